@@ -1,0 +1,92 @@
+#pragma once
+// Public face of the database engine's query object. The engine behind it
+// (storage, lexer, parser, executor) lives beside this header.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <stdexcept>
+
+namespace db {
+
+// Every engine failure: refused statement, syntax error (with the place),
+// table held elsewhere, missing table or field. The message names the table
+// and field where there is one.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+private:
+    QString message_;
+};
+
+class ResultSet;   // the snapshot an open SELECT works on
+
+// A value of the current row, read the ways the program reads fields.
+// NULL (a blank field) reads as an empty text, 0, or no date.
+class Field {
+public:
+    Field() = default;
+    Field(QString name, QVariant value) : name_(std::move(name)), value_(std::move(value)) {}
+    const QString& name() const { return name_; }
+    bool isNull() const;
+    QString asString() const;   // CHAR without trailing blanks; dates as dd.MM.yyyy; numbers with "."
+    qint64 asInteger() const;   // a non-numeric text gives 0
+    double asFloat() const;     // a non-numeric text gives 0
+    QDate asDate() const;       // invalid QDate when NULL
+    const QVariant& value() const { return value_; }
+private:
+    QString name_;
+    QVariant value_;
+};
+
+// The SQL statement is kept as text lines so one line (a filter, a sort) can
+// be replaced; the lines are joined with blanks when the statement runs.
+// Every value a user typed is bound with "?" and addParam, never spliced in.
+class Query {
+public:
+    Query();
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    QStringList sql;
+    QVariantList params;   // bound to "?" by position
+    void addParam(const QVariant& v) { params.append(v); }
+    void clear() { close(); sql.clear(); params.clear(); }
+
+    void open();           // runs a SELECT and keeps its result set
+    void close();
+    int exec();            // runs any other statement; returns the rows it touched
+    bool isActive() const;
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const;
+    bool bof() const;
+    int recordCount() const;
+    int recNo() const;     // 0-based position of the current row
+    void moveTo(int row);
+
+    QStringList fieldNames() const;
+    Field fieldByName(const QString& name) const;    // db::Error for an unknown field
+    Field field(int column) const;
+    bool locate(const QString& fieldName, const QVariant& value);   // exact, case-sensitive
+
+    // Views bound to the query stop following it between disable and enable
+    // (nested); the item model reads this to hold its repaints.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
+    std::shared_ptr<const ResultSet> resultSet() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace db

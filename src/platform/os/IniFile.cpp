@@ -1,0 +1,203 @@
+#include "platform/os/IniFile.h"
+
+#include "platform/os/Cp1250.h"
+#include "platform/os/Failure.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace os {
+
+namespace {
+
+QString sectionName(const QString& line)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return QString();
+    const qsizetype close = t.indexOf(QLatin1Char(']'));
+    return close < 0 ? t.mid(1).trimmed() : t.mid(1, close - 1).trimmed();
+}
+
+bool isSection(const QString& line) { return line.trimmed().startsWith(QLatin1Char('[')); }
+
+QString unquote(QString v)
+{
+    v = v.trimmed();
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    return v.left(IniFile::kMaxValue);
+}
+
+QStringList splitLines(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// An open file descriptor with an flock held on it; both go with the object.
+class LockedFile {
+public:
+    LockedFile(const QString& path, bool forWriting) : path_(path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        fd_ = ::open(native.constData(), forWriting ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0644);
+        if (fd_ < 0)
+            return;
+        while (::flock(fd_, forWriting ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+        }
+    }
+    ~LockedFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);   // releases the lock
+    }
+    bool isOpen() const { return fd_ >= 0; }
+
+    QString readAll() const
+    {
+        QByteArray bytes;
+        char buf[8192];
+        ::lseek(fd_, 0, SEEK_SET);
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            bytes.append(buf, n);
+        }
+        return fromCp1250(bytes);
+    }
+
+    void writeAll(const QString& text) const
+    {
+        const QByteArray bytes = toCp1250(text);
+        if (::ftruncate(fd_, 0) != 0)
+            fail();
+        ::lseek(fd_, 0, SEEK_SET);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                fail();
+            done += n;
+        }
+        ::fsync(fd_);
+    }
+
+    [[noreturn]] void fail() const
+    {
+        throw Failure(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(QDir::toNativeSeparators(path_),
+                                                                       QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
+private:
+    QString path_;
+    int fd_ = -1;
+};
+
+} // namespace
+
+QString IniFile::lookup(const QString& fileText, const QString& section, const QString& key, bool* found)
+{
+    if (found)
+        *found = false;
+    bool inSection = false;
+    for (const QString& line : splitLines(fileText)) {
+        if (isSection(line)) {
+            inSection = sectionName(line).compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        if (line.left(eq).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0) {
+            if (found)
+                *found = true;
+            return unquote(line.mid(eq + 1));
+        }
+    }
+    return QString();
+}
+
+QString IniFile::replace(const QString& fileText, const QString& section, const QString& key, const QString& value)
+{
+    QStringList lines = splitLines(fileText);
+    const QString entry = key.trimmed() + QLatin1Char('=') + value;
+    qsizetype sectionAt = -1, lastInSection = -1;
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (isSection(line)) {
+            if (inSection)
+                break;
+            inSection = sectionName(line).compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection)
+                sectionAt = lastInSection = i;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        if (!line.trimmed().isEmpty())
+            lastInSection = i;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0) {
+            lines[i] = entry;
+            return lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
+        }
+    }
+    if (sectionAt < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QString();
+        lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+    } else {
+        lines.insert(lastInSection + 1, entry);
+    }
+    return lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
+}
+
+QString IniFile::read(const QString& path, const QString& section, const QString& key, const QString& fallback)
+{
+    LockedFile f(path, false);
+    if (!f.isOpen())
+        return fallback;
+    bool found = false;
+    const QString v = lookup(f.readAll(), section, key, &found);
+    return found ? v : fallback;
+}
+
+void IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value)
+{
+    update(path, section, key, [&](const QString&) { return value; });
+}
+
+QString IniFile::update(const QString& path, const QString& section, const QString& key,
+                        const std::function<QString(const QString&)>& change)
+{
+    LockedFile f(path, true);
+    if (!f.isOpen())
+        f.fail();
+    const QString text = f.readAll();
+    const QString value = change(lookup(text, section, key));
+    f.writeAll(replace(text, section, key, value));
+    return value;
+}
+
+} // namespace os

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+namespace os {
+
+// INI profile files with the Windows reading and writing rules: section and
+// key names compare without case; values come back trimmed, without one pair
+// of enclosing quotes, and at most 2047 characters long; text is Windows-1250
+// on disk. Every call opens the file, handles one key and closes it, holding
+// an advisory lock meanwhile (shared to read, exclusive to write) so a reader
+// on another workstation never sees a half-written file. The first write
+// creates the file.
+class IniFile {
+public:
+    static constexpr int kMaxValue = 2047;
+
+    static QString read(const QString& path, const QString& section, const QString& key,
+                        const QString& fallback = QString());
+    // Throws os::Failure when the file cannot be written.
+    static void write(const QString& path, const QString& section, const QString& key, const QString& value);
+    // Reads a key and writes what `change` makes of it, under one exclusive
+    // lock, so no other process can slip in between. Returns the new value.
+    static QString update(const QString& path, const QString& section, const QString& key,
+                          const std::function<QString(const QString& current)>& change);
+
+    // The pure rules, on the text of a whole file.
+    static QString lookup(const QString& fileText, const QString& section, const QString& key, bool* found = nullptr);
+    static QString replace(const QString& fileText, const QString& section, const QString& key, const QString& value);
+};
+
+} // namespace os

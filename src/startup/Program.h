@@ -1,0 +1,52 @@
+#pragma once
+#include "platform/os/ProgramFolders.h"
+#include "startup/Settings.h"
+
+class MessagePort;
+namespace os {
+class ShellPort;
+class PickerPort;
+class ClockPort;
+class WebPort;
+}
+
+// The ports a run talks to the outside through; tests put fakes here.
+struct Ports {
+    MessagePort* messages = nullptr;
+    os::ShellPort* shell = nullptr;
+    os::PickerPort* pickers = nullptr;
+    os::ClockPort* clock = nullptr;
+    os::WebPort* web = nullptr;
+};
+
+// The one context object of a run: folders, settings access, the engine's
+// private folder and the ports. Every form and service receives it; there is
+// no global mutable state.
+class Program {
+public:
+    Program(const os::ProgramFolders& folders, const Ports& ports);
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    os::ProgramFolders& folders() { return folders_; }
+    const os::ProgramFolders& folders() const { return folders_; }
+    const Settings& settings() const { return settings_; }
+    Ports& ports() { return ports_; }
+
+    MessagePort& messages() const { return *ports_.messages; }
+    os::ShellPort& shell() const { return *ports_.shell; }
+    os::PickerPort& pickers() const { return *ports_.pickers; }
+    os::ClockPort& clock() const { return *ports_.clock; }
+    os::WebPort& web() const { return *ports_.web; }
+
+    // The database engine's private folder for its temporary files; empty when unset.
+    QString enginePrivateFolder;
+
+    // Name of the user logged in (the login name box of the main window).
+    QString currentUser;
+
+private:
+    os::ProgramFolders folders_;
+    Settings settings_;
+    Ports ports_;
+};

@@ -1,0 +1,108 @@
+#include "startup/Settings.h"
+
+#include "platform/os/IniFile.h"
+#include "platform/os/ProgramFolders.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace {
+const QString kWorkstationSection = QStringLiteral("35");
+const QString kCounters = QStringLiteral("INDEX");
+} // namespace
+
+Settings::Settings(const os::ProgramFolders& folders) : folders_(folders) {}
+
+QString Settings::sharedFile() const { return folders_.dataInUse + QStringLiteral("/PRM2.ini"); }
+QString Settings::localFile() const { return folders_.localData + QStringLiteral("/PRM2.ini"); }
+QString Settings::workstationFile() const { return folders_.workstationSettingsFile(); }
+
+QString Settings::numberText(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    // Four decimals at most, as the program keeps them; trailing zeros dropped.
+    QString t = QString::number(value, 'f', 4);
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+    }
+    if (t == QLatin1String("-0"))
+        t = QStringLiteral("0");
+    return t;
+}
+
+double Settings::parseNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(v))
+        return 0;
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+QString Settings::ReadSetting(const QString& section, const QString& key) const
+{
+    return os::IniFile::read(sharedFile(), section, key);
+}
+
+void Settings::WriteSetting(const QString& section, const QString& key, const QString& value) const
+{
+    os::IniFile::write(sharedFile(), section, key, value);
+}
+
+double Settings::ReadSettingNumber(const QString& section, const QString& key) const
+{
+    return parseNumber(os::IniFile::read(sharedFile(), section, key, QStringLiteral("0")));
+}
+
+void Settings::WriteSettingNumber(const QString& section, const QString& key, double value) const
+{
+    WriteSetting(section, key, numberText(value));
+}
+
+QString Settings::ReadLocalSetting(const QString& section, const QString& key) const
+{
+    return os::IniFile::read(localFile(), section, key);
+}
+
+void Settings::WriteLocalSetting(const QString& section, const QString& key, const QString& value) const
+{
+    os::IniFile::write(localFile(), section, key, value);
+}
+
+QString Settings::ReadWorkstationSetting(const QString& key) const
+{
+    return os::IniFile::read(workstationFile(), kWorkstationSection, key);
+}
+
+void Settings::WriteWorkstationSetting(const QString& key, const QString& value) const
+{
+    os::IniFile::write(workstationFile(), kWorkstationSection, key, value);
+}
+
+QString Settings::TakeCounter(const QString& key) const
+{
+    qint64 taken = 0;
+    os::IniFile::update(sharedFile(), kCounters, key, [&](const QString& current) {
+        taken = qint64(parseNumber(current.isEmpty() ? QStringLiteral("0") : current));
+        if (taken == 0)
+            taken = 1;
+        return numberText(double(taken + 1));
+    });
+    return QString::number(taken);
+}
+
+QString Settings::PeekCounter(const QString& key) const
+{
+    qint64 n = qint64(ReadSettingNumber(kCounters, key));
+    return QString::number(n == 0 ? 1 : n);
+}
+
+void Settings::SetCounter(const QString& key, double value) const
+{
+    WriteSettingNumber(kCounters, key, value);
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+
+namespace os { struct ProgramFolders; }
+
+// The three settings files: shared (PRM2.ini beside the data in use), local
+// (PRM2.ini in the local data folder) and workstation (section "35" of the
+// workstation file). Nothing is cached: every call opens and closes its file,
+// so a value written by one workstation is seen by the next read on another.
+class Settings {
+public:
+    explicit Settings(const os::ProgramFolders& folders);
+
+    QString sharedFile() const;
+    QString localFile() const;
+    QString workstationFile() const;
+
+    QString ReadSetting(const QString& section, const QString& key) const;
+    void WriteSetting(const QString& section, const QString& key, const QString& value) const;
+    double ReadSettingNumber(const QString& section, const QString& key) const;
+    void WriteSettingNumber(const QString& section, const QString& key, double value) const;
+
+    QString ReadLocalSetting(const QString& section, const QString& key) const;
+    void WriteLocalSetting(const QString& section, const QString& key, const QString& value) const;
+
+    QString ReadWorkstationSetting(const QString& key) const;
+    void WriteWorkstationSetting(const QString& key, const QString& value) const;
+
+    // Counters of section "INDEX" of the shared file. TakeCounter holds a lock
+    // on the shared file across its read and write, so two workstations never
+    // take the same value.
+    QString TakeCounter(const QString& key) const;
+    QString PeekCounter(const QString& key) const;
+    void SetCounter(const QString& key, double value) const;
+
+    // Shortest decimal text with "." (45123, 0.005, 3.0021).
+    static QString numberText(double value);
+    // "." decimal text to number; anything else gives 0.
+    static double parseNumber(const QString& text);
+
+private:
+    const os::ProgramFolders& folders_;
+};

@@ -1,0 +1,35 @@
+#include "tool/ToolCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+
+static std::vector<const ToolCommand*>& registry()
+{
+    static std::vector<const ToolCommand*> commands;
+    return commands;
+}
+
+ToolCommand::ToolCommand(const char* n, const char* u, const char* s, Run r)
+    : name(n), usage(u), summary(s), run(std::move(r))
+{
+    auto& c = registry();
+    c.insert(std::upper_bound(c.begin(), c.end(), this,
+                              [](const ToolCommand* a, const ToolCommand* b) { return qstrcmp(a->name, b->name) < 0; }),
+             this);
+}
+
+const std::vector<const ToolCommand*>& ToolCommand::all() { return registry(); }
+
+void toolPrint(const QString& text)
+{
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+void toolError(const QString& text)
+{
+    const QByteArray b = text.toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
+    std::fputc('\n', stderr);
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+// One subcommand of prm2-tool. Each command lives in its own file and
+// registers itself with a static ToolCommand object:
+//   static ToolCommand cmd{"sql", "[--csv] STATEMENT", "run one statement", &runSql};
+// `run` gets the arguments after the command name and returns the exit code.
+struct ToolCommand {
+    using Run = std::function<int(const QStringList& arguments)>;
+    ToolCommand(const char* name, const char* usage, const char* summary, Run run);
+
+    const char* name;
+    const char* usage;
+    const char* summary;
+    Run run;
+
+    static const std::vector<const ToolCommand*>& all();
+};
+
+// Shared helpers for the commands' output.
+void toolPrint(const QString& text);   // a line to standard output (UTF-8)
+void toolError(const QString& text);   // a line to standard error

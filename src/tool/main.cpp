@@ -1,0 +1,32 @@
+// prm2-tool: the administrator's command line over the program's libraries.
+#include "tool/ToolCommand.h"
+
+#include <QCoreApplication>
+
+static int usage(bool toError)
+{
+    QString text = QStringLiteral("usage: prm2-tool COMMAND [ARGUMENTS]\n\ncommands:");
+    for (const ToolCommand* c : ToolCommand::all())
+        text += QStringLiteral("\n  %1 %2\n      %3").arg(QLatin1String(c->name), QLatin1String(c->usage),
+                                                       QLatin1String(c->summary));
+    if (ToolCommand::all().empty())
+        text += QStringLiteral("\n  (none yet)");
+    toError ? toolError(text) : toolPrint(text);
+    return toError ? 2 : 0;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage(true);
+    const QString name = args.takeFirst();
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help"))
+        return usage(false);
+    for (const ToolCommand* c : ToolCommand::all())
+        if (name == QLatin1String(c->name))
+            return c->run(args);
+    toolError(QStringLiteral("prm2-tool: unknown command '%1'").arg(name));
+    return usage(true);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Fake ports: they record what the program asked and answer from a script.
+#include "platform/os/ClockPort.h"
+#include "platform/os/PickerPort.h"
+#include "platform/os/ShellPort.h"
+#include "shared/MessagePort.h"
+
+#include <QList>
+#include <QPointer>
+#include <QQueue>
+#include <QWidget>
+
+struct RecordedMessage {
+    QString title, text;
+    int kind = 0, buttons = 0, result = 0;
+};
+
+struct RecordedBalloon {
+    QString text;
+    QString controlName;
+};
+
+class FakeMessages : public MessagePort {
+public:
+    // Answers given in order; when the script runs out every question gets
+    // `defaultAnswer` (OK-only dialogs give 1, others 2 unless scripted).
+    QQueue<int> answers;
+    int defaultAnswer = -1;
+    QList<RecordedMessage> messages;
+    QList<RecordedBalloon> balloons;
+
+    int Mesaj(const QString& title, const QString& text, int kind, int buttons) override;
+    void WarningBalloon(const QString& text, QWidget* control) override;
+
+    QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
+    QString lastBalloon() const { return balloons.isEmpty() ? QString() : balloons.last().text; }
+};
+
+class FakeShell : public os::ShellPort {
+public:
+    struct Start { QString program; QStringList arguments; QString workingFolder; };
+    QStringList opened;
+    QList<Start> started;
+    bool succeed = true;
+    bool openDocument(const QString& path) override { opened << path; return succeed; }
+    bool startProgram(const QString& program, const QStringList& arguments, const QString& folder) override
+    {
+        started.append({program, arguments, folder});
+        return succeed;
+    }
+};
+
+class FakePickers : public os::PickerPort {
+public:
+    QQueue<QString> answers;   // empty text = cancelled
+    QStringList titles;
+    QString next(const QString& title) { titles << title; return answers.isEmpty() ? QString() : answers.dequeue(); }
+    QString chooseFolder(QWidget*, const QString& t, const QString&) override { return next(t); }
+    QString chooseOpenFile(QWidget*, const QString& t, const QString&, const QString&) override { return next(t); }
+    QString chooseSaveFile(QWidget*, const QString& t, const QString&, const QString&) override { return next(t); }
+};
+
+class FakeClock : public os::ClockPort {
+public:
+    QDateTime at = QDateTime(QDate(2026, 3, 15), QTime(10, 30, 0));
+    QDate today() const override { return at.date(); }
+    QDateTime now() const override { return at; }
+};

@@ -1,0 +1,38 @@
+#pragma once
+// A throw-away world for one test: a program folder, its own XDG folders and
+// a Program wired to fake ports.
+#include "startup/Program.h"
+#include "support/Fakes.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class Sandbox {
+public:
+    Sandbox();
+
+    QString root() const { return dir_.path(); }
+    QString path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
+
+    // Folders as start-up computes them for a program in root()/prog, with
+    // root()/config and root()/cache as the XDG folders. The folders exist.
+    os::ProgramFolders folders() const;
+
+    FakeMessages messages;
+    FakeShell shell;
+    FakePickers pickers;
+    FakeClock clock;
+
+    // A Program over folders(); built on first use.
+    Program& program();
+
+    // Environment for a child process (PRM2) that lives in this sandbox.
+    QProcessEnvironment environment() const;
+
+    static void writeFile(const QString& path, const QByteArray& bytes);
+    static QByteArray readFile(const QString& path);
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Program> program_;
+};
