@@ -10,6 +10,43 @@ class ClockPort;
 class WebPort;
 }
 
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm6;
+class TContor;
+class TPerSelect;
+class TEvidente;
+class TCerereAddF;
+class TFindSTAS;
+class TNrSearchF;
+class TLogView;
+class TExportXLSModel;
+class TSugestii;
+class TSetTaxe;
+class TTaxaIn;
+
+// The windows of a run, each created once at start and reused; a form reaches
+// another through here. A slot stays empty until its window is created (form
+// tests create only the ones they need).
+struct Windows {
+    TForm2* about = nullptr;
+    TForm3* main = nullptr;
+    TForm4* admin = nullptr;
+    TForm6* backup = nullptr;
+    TContor* progress = nullptr;
+    TPerSelect* reports = nullptr;
+    TEvidente* registry = nullptr;
+    TCerereAddF* requestForm = nullptr;
+    TFindSTAS* regimeTexts = nullptr;
+    TNrSearchF* numberSearch = nullptr;
+    TLogView* history = nullptr;
+    TExportXLSModel* exportXls = nullptr;
+    TSugestii* suggestions = nullptr;
+    TSetTaxe* fees = nullptr;
+    TTaxaIn* feeInput = nullptr;
+};
+
 // The ports a run talks to the outside through; tests put fakes here.
 struct Ports {
     MessagePort* messages = nullptr;
@@ -38,6 +75,7 @@ public:
     os::PickerPort& pickers() const { return *ports_.pickers; }
     os::ClockPort& clock() const { return *ports_.clock; }
     os::WebPort& web() const { return *ports_.web; }
+    Windows& windows() { return windows_; }
 
     // The database engine's private folder for its temporary files; empty when unset.
     QString enginePrivateFolder;
@@ -49,4 +87,5 @@ private:
     os::ProgramFolders folders_;
     Settings settings_;
     Ports ports_;
+    Windows windows_;
 };
