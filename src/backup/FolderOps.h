@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Folder operations of the backup work and of the program's clean-up at exit.
+// They never ask and never show anything; each reports only whether it worked.
+namespace backup {
+
+// Deletes the folder with all its contents (symbolic links are removed, never
+// followed). A folder that does not exist counts as deleted.
+bool DeleteFolder(const QString& folder);
+
+// Deletes every file directly in the folder; sub-folders stay.
+void DeleteFilesIn(const QString& folder);
+
+// Renames (moves) a folder; across file systems it copies, then deletes the source.
+bool MoveFolder(const QString& from, const QString& to);
+
+// Swaps two folders in one step, so that at no moment either name is missing
+// or names a mix of both. False when the file system cannot do it; then
+// nothing has changed.
+bool ExchangeFolders(const QString& first, const QString& second);
+
+// Creates the folder (with its parents) and makes it private to the user,
+// because it holds staging copies or opened archives of personal data.
+bool MakePrivateFolder(const QString& folder);
+
+// The first of base + first .. base + last that does not exist or could be
+// deleted with DeleteFolder; folders listed in `spare` are skipped because
+// another part of the program is using them. Empty when none is usable.
+QString PickNumberedFolder(const QString& base, int first, int last, const QStringList& spare = {});
+
+} // namespace backup
