@@ -16,6 +16,10 @@ public:
 
     // The balloon titled "Problema !" pointing at the control; it never blocks.
     virtual void WarningBalloon(const QString& text, QWidget* control) = 0;
+
+    // The program's general error report: an engine or file error that ended
+    // the operation in progress, shown in the standard error box.
+    virtual void ShowError(const QString& message) = 0;
 };
 
 namespace msg {

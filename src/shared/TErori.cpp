@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -171,4 +172,11 @@ void TErori::WarningBalloon(const QString& text, QWidget* control)
 {
     Hint1->showAt(control, QPoint(10, 10), QStringLiteral("Problema !"), text, widgets::BalloonHint::Icon::Error, 300,
                   5000, 50 * 4);
+}
+
+void TErori::ShowError(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
 }

@@ -22,6 +22,7 @@ public:
 
     int Mesaj(const QString& title, const QString& text, int kind, int buttons) override;
     void WarningBalloon(const QString& text, QWidget* control) override;
+    void ShowError(const QString& message) override;
 
     // Left edges of `count` evenly spread buttons of the bottom row.
     static QList<int> buttonLefts(int count);

@@ -31,6 +31,8 @@ public:
 
     int Mesaj(const QString& title, const QString& text, int kind, int buttons) override;
     void WarningBalloon(const QString& text, QWidget* control) override;
+    void ShowError(const QString& message) override { errors << message; }
+    QStringList errors;   // what the general error report showed
 
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
     QString lastBalloon() const { return balloons.isEmpty() ? QString() : balloons.last().text; }

@@ -9,8 +9,9 @@ Sandbox::Sandbox()
 {
     if (!dir_.isValid())
         throw std::runtime_error("cannot create a temporary folder");
-    for (const char* d : {"prog", "config", "cache", "home"})
+    for (const char* d : {"prog", "config", "cache", "home", "runtime"})
         QDir().mkpath(path(QLatin1String(d)));
+    QFile::setPermissions(path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QProcessEnvironment Sandbox::environment() const
@@ -19,7 +20,7 @@ QProcessEnvironment Sandbox::environment() const
     env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("home")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     return env;
 }

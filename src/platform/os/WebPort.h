@@ -4,14 +4,34 @@
 
 namespace os {
 
-// A GET into a file, read in blocks. `onBlock` is called after every block
-// with the bytes received so far; returning false stops the transfer.
+// A GET whose answer goes into a file, read in blocks, as both web services
+// of the program are used. The answer is written under a temporary name
+// beside the target and renamed onto it only when it is complete, so a
+// stopped or failed transfer never leaves a partial target behind.
 class WebPort {
 public:
-    enum class Outcome { Done, Stopped, Failed };
+    enum class Outcome {
+        Done,             // the whole answer is in the target file
+        Stopped,          // stopRequested said so; no target file
+        ConnectionError,  // address refused, unreachable, an HTTP error status, a read that failed
+        WriteError,       // the target file could not be created or written
+    };
+
+    struct Request {
+        QString url;
+        QString agent;            // the User-Agent the service sees
+        QString targetFile;
+        int blockSize = 1024;
+        // After every block written, with the number of blocks so far.
+        std::function<void(qint64 blocks)> onBlock;
+        // Asked before every read; true ends the transfer as Stopped.
+        std::function<bool()> stopRequested;
+    };
+
     virtual ~WebPort() = default;
-    virtual Outcome get(const QString& url, const QString& targetFile, int blockSize,
-                        const std::function<bool(qint64)>& onBlock, QString* error) = 0;
+    // Blocks the caller while pending window events keep being processed.
+    // `error`, when given, receives a text for the user on failure.
+    virtual Outcome get(const Request& request, QString* error = nullptr) = 0;
 };
 
 } // namespace os

@@ -1,0 +1,62 @@
+#include "database/ChangeLog.h"
+
+#include "database/Schema.h"
+#include "platform/dbengine/Query.h"
+#include "platform/os/ClockPort.h"
+#include "startup/Program.h"
+
+#include <QFileInfo>
+#include <QSysInfo>
+
+namespace {
+
+QString logFile(const Program& program) { return TableFile(program, QStringLiteral("Log")); }
+
+} // namespace
+
+void WriteLog(Program& program, const QString& action)
+{
+    const QString file = logFile(program);
+    if (!QFileInfo::exists(file)) {
+        db::Query create;
+        create.sql = CreateTableStatement(QStringLiteral("LOG"), file);
+        create.exec();
+    }
+    const QString id = program.settings().TakeCounter(QStringLiteral("IDLOG"));
+    const QDateTime now = program.clock().now();
+    const QString user = QSysInfo::machineHostName() + QStringLiteral(" - ") + program.currentUser;
+
+    db::Query q;
+    q.sql << QStringLiteral("INSERT INTO ") + QuotedTable(file)
+          << QStringLiteral("(IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR)")
+          << QStringLiteral("VALUES (") + id + QStringLiteral(", ?, ?, ?, ?)");
+    // Names typed by users reach the table only as bound values.
+    q.addParam(now.date().toString(QStringLiteral("dd.MM.yyyy")));
+    q.addParam(now.time().toString(QStringLiteral("HH:mm:ss")));
+    q.addParam(action.left(120));
+    q.addParam(user.left(16));
+    q.exec();
+}
+
+void PruneLog(Program& program)
+{
+    const QString file = logFile(program);
+    if (!QFileInfo::exists(file))
+        return;
+    db::Query q;
+    q.sql << QStringLiteral("SELECT * FROM ") + QuotedTable(file);
+    q.open();
+    q.last();
+    const int count = q.recordCount();
+    if (count < kLogKeep) {
+        q.close();
+        return;
+    }
+    const qint64 last = q.fieldByName(QStringLiteral("IDLOG")).asInteger();
+    q.close();
+
+    db::Query del;
+    del.sql << QStringLiteral("DELETE FROM ") + QuotedTable(file)
+            << QStringLiteral("WHERE IDLOG<") + QString::number(last - kLogKeep);
+    del.exec();
+}

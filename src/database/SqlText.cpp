@@ -1,0 +1,83 @@
+#include "database/SqlText.h"
+
+#include "database/Schema.h"
+#include "platform/dbengine/Query.h"
+
+namespace {
+
+// Blanks and control characters, as the trim of the original rules counts them.
+bool isTrimmed(QChar c) { return c.unicode() <= 0x20; }
+
+QString trimControls(const QString& text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && isTrimmed(text.at(begin)))
+        ++begin;
+    while (end > begin && isTrimmed(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QStringList distinct(const QString& selectLine, const QString& tableFile, const QString& field,
+                     const QString& condition)
+{
+    db::Query q;
+    q.sql << selectLine << QStringLiteral("FROM ") + QuotedTable(tableFile);
+    if (!condition.trimmed().isEmpty())
+        q.sql << QStringLiteral("WHERE ") + condition;
+    q.sql << QStringLiteral("ORDER BY ") + field;
+    q.open();
+    QStringList values;
+    for (; !q.eof(); q.next()) {
+        const QString v = q.fieldByName(field).asString();
+        if (!v.trimmed().isEmpty())
+            values << v;
+    }
+    q.close();
+    return values;
+}
+
+} // namespace
+
+QString SanitizeSqlText(const QString& text)
+{
+    QString s = trimControls(text);
+    s.replace(QLatin1Char('"'), QLatin1Char(' '));
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s)
+        if (!(c == QLatin1Char(' ') && out.endsWith(QLatin1Char(' '))))
+            out += c;
+    return out;
+}
+
+QString JoinFilters(const QString& text)
+{
+    QString s = trimControls(text);
+    s.replace(QStringLiteral(")("), QStringLiteral(") AND ("));
+    return s;
+}
+
+int SelectListItem(const QStringList& items, const QString& text)
+{
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QStringList DistinctValues(const QString& tableFile, const QString& field, const QString& condition)
+{
+    return distinct(QStringLiteral("SELECT DISTINCT ") + field, tableFile, field, condition);
+}
+
+QStringList DistinctUpperValues(const QString& tableFile, const QString& field, const QString& condition)
+{
+    return distinct(QStringLiteral("SELECT DISTINCT UPPER(") + field + QStringLiteral(") AS ") + field,
+                    tableFile, field, condition);
+}
+
+void ResetQuery(db::Query& query)
+{
+    query.clear();
+}

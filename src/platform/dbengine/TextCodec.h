@@ -1,0 +1,29 @@
+#pragma once
+// The 8-bit code page of a table, chosen by its language driver byte (29).
+// ANSI drivers and unknown bytes mean Windows-1250, the office's code page.
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+namespace db {
+
+class TextCodec {
+public:
+    // Shared, immutable codec for a language driver byte.
+    static const TextCodec& forLanguage(unsigned char languageByte);
+    // The byte written into tables this engine creates (Windows-1250).
+    static constexpr unsigned char kDefaultLanguage = 0xC8;
+
+    QString decode(const char* data, qsizetype size) const;
+    // Characters without a place in the code page become '?'.
+    QByteArray encode(const QString& text) const;
+    const char* name() const { return name_; }
+
+private:
+    explicit TextCodec(const char* name);
+    const char* name_;
+    bool cp1250_;
+    std::array<char16_t, 256> toUnicode_{};
+};
+
+} // namespace db

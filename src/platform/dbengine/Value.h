@@ -1,0 +1,40 @@
+#pragma once
+// One SQL value as the executor computes with it. Blank fields are Null.
+#include <QDate>
+#include <QString>
+
+namespace db {
+
+struct Value {
+    enum Kind : unsigned char { Null, Text, Number, Date, Bool };
+    Kind kind = Null;
+    double num = 0;      // Number; Bool as 0/1
+    qint64 day = 0;      // Date: Julian day number
+    QString text;        // Text, without trailing blanks
+
+    static Value null() { return {}; }
+    static Value ofText(QString s);
+    static Value ofNumber(double n) { Value v; v.kind = Number; v.num = n; return v; }
+    static Value ofDate(qint64 julianDay) { Value v; v.kind = Date; v.day = julianDay; return v; }
+    static Value ofDate(const QDate& d) { return d.isValid() ? ofDate(d.toJulianDay()) : Value(); }
+    static Value ofBool(bool b) { Value v; v.kind = Bool; v.num = b ? 1 : 0; return v; }
+
+    bool isNull() const { return kind == Null; }
+    bool truth() const { return kind == Bool ? num != 0 : (kind == Number ? num != 0 : false); }
+};
+
+// "dd.MM.yyyy" (also d.M.yyyy and yyyy-MM-dd); an invalid QDate otherwise.
+QDate parseDateText(const QString& text);
+// A decimal number with "." (blanks around allowed); false when it is not one.
+bool parseNumberText(const QString& text, double& out);
+// Numbers as the program writes them: "." and no needless decimals.
+QString formatNumber(double n);
+QString formatDate(qint64 julianDay);
+// Text form of a value (dates dd.MM.yyyy, numbers with ".", Null empty).
+QString valueToText(const Value& v);
+
+// Ordering used by ORDER BY, DISTINCT and GROUP BY: Null first, then by
+// kind; text compares by code unit, ignoring trailing blanks.
+int compareForSort(const Value& a, const Value& b);
+
+} // namespace db

@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+
+namespace os {
+
+// Data folders come from case-blind file systems: "Cereri.dbf" may be on disk
+// as "CERERI.DBF". Returns the folder + "/" + the name as it is on disk, or as
+// given when no entry matches (so the caller can create it under that name).
+QString findNoCase(const QString& folder, const QString& name);
+
+// True when both paths name the same place, ignoring letter case and
+// trailing separators (a target inside the data folder typed in other case).
+bool samePathNoCase(const QString& a, const QString& b);
+bool isInsideNoCase(const QString& path, const QString& folder);
+
+} // namespace os

@@ -1,0 +1,13 @@
+#pragma once
+#include "platform/os/ShellPort.h"
+
+namespace os {
+
+// The desktop's own handlers: xdg-open for documents, a detached process for programs.
+class QtShell : public ShellPort {
+public:
+    bool openDocument(const QString& path) override;
+    bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
+};
+
+} // namespace os

@@ -1,0 +1,95 @@
+#include "startup/Payloads.h"
+
+#include "platform/os/Failure.h"
+#include "platform/os/FileNames.h"
+#include "startup/Program.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace Payloads {
+
+namespace {
+
+const QString kRoot = QStringLiteral(":/payloads");
+
+// The resource path of KIND/NAME, matched without regard to case.
+QString resourcePath(const QString& kind, const QString& name)
+{
+    const QString kindPath = os::findNoCase(kRoot, kind);
+    if (!QFileInfo(kindPath).isDir())
+        return QString();
+    const QString file = os::findNoCase(kindPath, name);
+    return QFileInfo(file).isFile() ? file : QString();
+}
+
+struct Template {
+    const char* kind;
+    const char* file;
+};
+
+// In the order they are written at start.
+constexpr Template kTemplates[] = {
+    {"RapAC", "RaportAC.xls"},          {"RapCU", "RaportCU.xls"},
+    {"Aut", "ModelAut.rtf"},            {"Certf", "ModelCertif.rtf"},
+    {"AvizAC", "AvizConsiliuAC.rtf"},   {"AvizCU", "AvizConsiliuCU.rtf"},
+    {"PrelungireAC", "PrelungireAC.rtf"}, {"PrelungireCU", "PrelungireCU.rtf"},
+};
+
+} // namespace
+
+bool has(const QString& kind, const QString& name) { return !resourcePath(kind, name).isEmpty(); }
+
+QByteArray data(const QString& kind, const QString& name)
+{
+    const QString path = resourcePath(kind, name);
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        throw os::Failure(QStringLiteral("Resursa %1/%2 lipseste din program.").arg(kind, name));
+    return f.readAll();
+}
+
+void SavePayload(const QString& kind, const QString& name, const QString& file)
+{
+    const QByteArray bytes = data(kind, name);
+    // Written beside the target and renamed, so a failure never leaves a
+    // half-written template or program under the final name.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw os::Failure(QStringLiteral("Nu pot scrie fisierul %1: %2")
+                              .arg(QDir::toNativeSeparators(file), out.errorString()));
+}
+
+QString UniqueTempName(const Program& program, const QString& name, const QString& extension)
+{
+    const QString base = program.folders().tempFolder + QLatin1Char('/') + name;
+    for (int n = 0; n <= 999; ++n) {
+        const QString candidate = base + QString::number(n) + extension;
+        if (!QFileInfo::exists(candidate) || QFile::remove(candidate))
+            return candidate;
+        QCoreApplication::processEvents();
+    }
+    return QString();
+}
+
+void WriteInstalledFiles(const Program& program)
+{
+    const os::ProgramFolders& f = program.folders();
+    const QString icon = f.programFolder + QStringLiteral("/ico1.ico");
+    if (!QFileInfo::exists(icon))
+        SavePayload(QStringLiteral("ICO"), QStringLiteral("MODEL"), icon);
+    // The database engine's two libraries of the original installation have no
+    // counterpart here: the engine is part of the program.
+    for (const Template& t : kTemplates) {
+        const QString kind = QLatin1String(t.kind);
+        const QString target = os::findNoCase(f.dataInUse, QLatin1String(t.file));
+        if (QFileInfo::exists(target) || !has(kind, QStringLiteral("Model")))
+            continue;
+        SavePayload(kind, QStringLiteral("Model"), target);
+    }
+}
+
+} // namespace Payloads

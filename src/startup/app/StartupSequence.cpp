@@ -1,0 +1,242 @@
+#include "startup/app/StartupSequence.h"
+
+#include "platform/os/FileNames.h"
+#include "shared/MessagePort.h"
+#include "startup/Program.h"
+#include "startup/app/TForm1.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+
+const QString StartupSequence::kTitle = QStringLiteral("Permitra 3");
+const QString StartupSequence::kPendingUpdate = QStringLiteral("UpPRM2.exe");
+
+namespace {
+const char* const kServerTables[] = {"Cereri", "Aut", "Urb", "Regim"};
+constexpr int kBlankForms = 11;
+} // namespace
+
+StartupSequence::StartupSequence(Program& program, TForm1* splash, StartupHooks hooks, QStringList arguments)
+    : program_(program), splash_(splash), hooks_(std::move(hooks)), arguments_(std::move(arguments))
+{
+}
+
+QString StartupSequence::versionText() { return QString::number(kVersion, 'f', 4); }
+
+QString StartupSequence::statusText(const Program& program)
+{
+    const os::ProgramFolders& f = program.folders();
+    if (!f.openedBackup.isEmpty())
+        return QStringLiteral("Lucru in salvarea: ") + QFileInfo(f.openedBackup).fileName().toUpper() + QLatin1Char('.');
+    if (!f.worksLocally())
+        return QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(f.dataInUse);
+    return QStringLiteral("Lucru local.");
+}
+
+void StartupSequence::setStatus(const QString& label, int barMax, int barPosition)
+{
+    if (!splash_)
+        return;
+    if (!label.isNull())
+        splash_->Label5->setText(label);
+    if (barMax >= 0)
+        splash_->Bar1->setMaximum(barMax);
+    if (barPosition >= 0)
+        splash_->Bar1->setValue(barPosition);
+}
+
+void StartupSequence::chooseEnginePrivateFolder()
+{
+    const QString base = program_.folders().programFolder + QStringLiteral("/TMP");
+    for (int n = 0; n <= 99; ++n) {
+        const QString candidate = base + QString::number(n);
+        QDir dir(candidate);
+        if (dir.exists() && !dir.removeRecursively())
+            continue;
+        if (QDir().mkpath(candidate))
+            program_.enginePrivateFolder = candidate;
+        return;
+    }
+}
+
+bool StartupSequence::serverIsComplete(const QString& server) const
+{
+    for (const char* t : kServerTables)
+        if (!QFileInfo(os::findNoCase(server, QLatin1String(t) + QStringLiteral(".dbf"))).isFile())
+            return false;
+    return true;
+}
+
+void StartupSequence::chooseDataFolder()
+{
+    const QString server = program_.settings().ReadWorkstationSetting(QStringLiteral("SERVER"));
+    if (server.isEmpty())
+        return;
+    const QString folder = QDir::fromNativeSeparators(server);
+    if (serverIsComplete(folder)) {
+        program_.folders().dataInUse = QDir::cleanPath(folder);
+        return;
+    }
+    program_.messages().Mesaj(QStringLiteral("Conectare server"),
+                              QStringLiteral("Baza de date ") + server + QStringLiteral("\r") +
+                                  QStringLiteral("NU este accesibila sau este incompleta!") + QStringLiteral("\r") +
+                                  QStringLiteral("Verificati conexiunea si baza si reporniti programul!"),
+                              msg::Error, msg::OK);
+}
+
+void StartupSequence::cleanUp()
+{
+    const os::ProgramFolders& f = program_.folders();
+    if (hooks_.removeTemporaryFolder)
+        hooks_.removeTemporaryFolder(f.tempFolder);
+    for (int n = 1; n <= kBlankForms; ++n)
+        QFile::remove(f.programFolder + QLatin1Char('/') + QString::number(n) + QStringLiteral(".pdf"));
+}
+
+std::vector<StartupSequence::Step> StartupSequence::steps()
+{
+    auto call = [](const std::function<void()>& hook) {
+        return [hook] {
+            if (hook)
+                hook();
+        };
+    };
+    os::ProgramFolders& f = program_.folders();
+    return {
+        {QStringLiteral("number formats"), [] { QLocale::setDefault(QLocale::c()); }},
+        {QStringLiteral("progress bar"), [this] { setStatus(QString(), 100, -1); }},
+        {QStringLiteral("windows folder"), [&f] { QDir().mkpath(f.windowsFolder); }},
+        {QStringLiteral("folders"),
+         [&f] {
+             f.localData = f.programFolder + QStringLiteral("/Data");
+             f.dataInUse = f.localData;
+         }},
+        {QStringLiteral("engine private folder"), [this] { chooseEnginePrivateFolder(); }},
+        {QStringLiteral("local data and temporary folders"),
+         [&f] {
+             QDir().mkpath(f.localData);
+             QDir().mkpath(f.tempFolder);
+         }},
+        {QStringLiteral("version stamps"),
+         [this, &f] {
+             const Settings& s = program_.settings();
+             s.WriteWorkstationSetting(QStringLiteral("CALE"), QDir::toNativeSeparators(f.programFolder));
+             s.WriteWorkstationSetting(QStringLiteral("VER"), versionText());
+             s.WriteLocalSetting(QStringLiteral("35"), QStringLiteral("VER"), Settings::numberText(kVersion));
+         }},
+        {QStringLiteral("update hand-off"),
+         [this] {
+             if (hooks_.runUpdatePackage && hooks_.runUpdatePackage())
+                 stop(Outcome::HandedOff);
+         }},
+        {QStringLiteral("command line"),
+         [this] {
+             if (!arguments_.isEmpty() && QFileInfo(arguments_.first()).isFile()) {
+                 candidate_ = QFileInfo(arguments_.first()).absoluteFilePath();
+                 return;
+             }
+             if (hooks_.registerBackupExtension) {
+                 try {
+                     hooks_.registerBackupExtension(QStringLiteral("pm2"), QCoreApplication::applicationFilePath());
+                 } catch (...) {
+                     // The association is a convenience; the program runs without it.
+                 }
+             }
+         }},
+        {QStringLiteral("backup archive"),
+         [this, &f] {
+             if (candidate_.isEmpty())
+                 return;
+             if (QFileInfo(candidate_).suffix().toUpper() != QLatin1String("PM2")) {
+                 candidate_.clear();
+                 return;
+             }
+             f.openedBackup = candidate_;
+             if (!hooks_.openBackupForWork || !hooks_.openBackupForWork(candidate_)) {
+                 f.openedBackup.clear();
+                 stop(Outcome::Ended);
+                 return;
+             }
+             QDir::setCurrent(f.programFolder);
+             if (hooks_.setStatusText)
+                 hooks_.setStatusText(QStringLiteral("Salvare: ") + QDir::toNativeSeparators(candidate_));
+         }},
+        {QStringLiteral("server"),
+         [this, &f] {
+             if (f.openedBackup.isEmpty())
+                 chooseDataFolder();
+         }},
+        {QStringLiteral("check database"), [this] { setStatus(QStringLiteral("Verific baza de date ..."), -1, 0); }},
+        {QStringLiteral("tables and users file"),
+         [this, call] {
+             call(hooks_.createMissingTables)();
+             call(hooks_.createUsersFile)();
+         }},
+        {QStringLiteral("settings"), call(hooks_.loadSettings)},
+        {QStringLiteral("log pruning"), call(hooks_.pruneLog)},
+        {QStringLiteral("installed files"), call(hooks_.writeInstalledFiles)},
+        {QStringLiteral("schema upgrade"), call(hooks_.upgradeSchema)},
+        {QStringLiteral("packing bar"), [this] { setStatus(QString(), 5, -1); }},
+        {QStringLiteral("daily packing"),
+         [this] {
+             if (hooks_.dailyPacking)
+                 hooks_.dailyPacking([this](int done) {
+                     setStatus(QString(), -1, done);
+                     QCoreApplication::processEvents();
+                 });
+         }},
+        {QStringLiteral("status text"),
+         [this, &f] {
+             if (f.openedBackup.isEmpty() && !f.worksLocally() && hooks_.showServerFolder)
+                 hooks_.showServerFolder(f.dataInUse);
+             if (hooks_.setStatusText)
+                 hooks_.setStatusText(statusText(program_));
+         }},
+        {QStringLiteral("request counter"), call(hooks_.resetRequestCounter)},
+        {QStringLiteral("version texts"),
+         [this] {
+             if (hooks_.setVersionTexts)
+                 hooks_.setVersionTexts(QStringLiteral("versiunea  ") + versionText(),
+                                        kTitle + QStringLiteral("  ver.") + versionText());
+         }},
+        // From here on the clean-up runs whatever happens.
+        {QStringLiteral("updater"), call(hooks_.startUpdater)},
+        {QStringLiteral("hide splash"),
+         [this] {
+             if (splash_) {
+                 splash_->unsetCursor();
+                 splash_->hide();
+             }
+         }},
+        {QStringLiteral("main window"), call(hooks_.showMainWindow)},
+        {QStringLiteral("clean-up"), [this] { cleanUp(); }},
+    };
+}
+
+StartupSequence::Outcome StartupSequence::run()
+{
+    const std::vector<Step> all = steps();
+    const size_t guarded = size_t(std::find_if(all.begin(), all.end(), [](const Step& s) {
+                                     return s.name == QLatin1String("updater");
+                                 }) - all.begin());
+    for (size_t i = 0; i < all.size(); ++i) {
+        try {
+            all[i].run();
+        } catch (const std::exception& e) {
+            program_.messages().ShowError(QString::fromUtf8(e.what()));
+            if (i < guarded) {
+                // A failed database step leaves the splash up and goes no further.
+                return Outcome::Failed;
+            }
+        }
+        if (stopped_)
+            return outcome_;
+        QCoreApplication::processEvents();
+    }
+    return outcome_;
+}

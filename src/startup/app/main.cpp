@@ -1,0 +1,51 @@
+// PRM2: the records program of the urbanism office.
+#include "platform/os/ProgramFolders.h"
+#include "platform/os/QtPickers.h"
+#include "platform/os/QtShell.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/os/SystemClock.h"
+#include "shared/TErori.h"
+#include "startup/Program.h"
+#include "startup/app/PrmApplication.h"
+#include "startup/app/StartupSequence.h"
+#include "startup/app/SubsystemHooks.h"
+#include "startup/app/TForm1.h"
+
+#include <QToolTip>
+
+int main(int argc, char** argv)
+{
+    PrmApplication app(argc, argv);
+
+    // Before any window or file: a second launch only wakes the first one.
+    os::SingleInstance instance(StartupSequence::kTitle);
+    if (instance.activateRunning())
+        return 0;
+    if (!instance.listen() && instance.activateRunning())
+        return 0;
+    QObject::connect(&instance, &os::SingleInstance::activationRequested, &app, &os::raiseApplicationWindow);
+
+    QApplication::setApplicationName(StartupSequence::kTitle);
+    QApplication::setApplicationDisplayName(StartupSequence::kTitle);
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, Qt::white);
+    QToolTip::setPalette(tips);
+
+    TErori messages;
+    os::QtShell shell;
+    os::QtPickers pickers;
+    os::SystemClock clock;
+    Ports ports;
+    ports.messages = &messages;
+    ports.shell = &shell;
+    ports.pickers = &pickers;
+    ports.clock = &clock;
+    app.setErrorReport(&messages);
+
+    Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), ports);
+    TForm1 splash(program, subsystemHooks(program), app.arguments().mid(1));
+    QObject::connect(&splash, &TForm1::sequenceFinished, &app, &QCoreApplication::exit);
+    QObject::connect(&splash, &QDialog::rejected, &app, &QCoreApplication::quit);
+    splash.show();
+    return app.exec();
+}
