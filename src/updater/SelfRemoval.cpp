@@ -1,5 +1,6 @@
 #include "updater/SelfRemoval.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSaveFile>
 

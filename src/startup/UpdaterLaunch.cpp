@@ -1,0 +1,61 @@
+#include "startup/UpdaterLaunch.h"
+
+#include "platform/os/ShellPort.h"
+#include "platform/os/SignatureCheck.h"
+#include "startup/Payloads.h"
+#include "startup/Program.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kProductNumber = QStringLiteral("35");
+const QString kVersion = QStringLiteral("3.0021");
+const QString kUpdaterName = QStringLiteral("RaDezuv");
+const QString kPackageName = QStringLiteral("UpPRM2.exe");
+
+constexpr QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther;
+
+} // namespace
+
+QStringList UpdaterArguments(int countyIndex, const QString& institution)
+{
+    const QString name = institution.trimmed();
+    return {kProductNumber, kVersion, QString::number(countyIndex),
+            name.isEmpty() ? QStringLiteral("nespecificata") : name, QStringLiteral("-")};
+}
+
+bool StartUpdater(Program& program, int countyIndex, const QString& institution)
+{
+    const QString folder = program.folders().programFolder;
+    const QString target = folder + QLatin1Char('/') + kUpdaterName;
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        return false;
+    Payloads::SavePayload(QStringLiteral("UpDate"), QStringLiteral("UpDate"), target);
+    QFile::setPermissions(target, kExecutable);
+    return program.shell().startProgram(target, UpdaterArguments(countyIndex, institution), folder);
+}
+
+bool RunUpdatePackage(Program& program, const QString& ownExecutable)
+{
+    const QString folder = program.folders().programFolder;
+    const QString package = folder + QLatin1Char('/') + kPackageName;
+    if (!QFileInfo(package).isFile())
+        return false;
+    {
+        QFile probe(package);
+        if (!probe.open(QIODevice::ReadWrite))
+            return false;  // still being written, or not ours to touch: start normally
+    }
+    const QString key = program.settings().ReadWorkstationSetting(QStringLiteral("CHEIEACTUALIZARE"));
+    if (os::SignatureCheck::verifyFile(package, key) != os::SignatureCheck::Verdict::Valid) {
+        QFile::remove(package);
+        return false;
+    }
+    QFile::setPermissions(package, kExecutable);
+    // A package that cannot be started is kept for the next start.
+    return program.shell().startProgram(package, {ownExecutable}, folder);
+}

@@ -1,0 +1,36 @@
+// RaDezuv: the updater that PRM2 writes out and starts at every start-up.
+#include "platform/os/QtWeb.h"
+#include "shared/TErori.h"
+#include "updater/InstanceGuard.h"
+#include "updater/TUpdater.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QToolTip>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QString title = QStringLiteral("Actualizare");
+
+    InstanceGuard guard(title);
+    if (guard.askRunningInstance())
+        return 0;
+    // The title is taken only after the search, so a starting instance never finds itself.
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
+    QLocale::setDefault(QLocale::c());
+    QPalette hints = QToolTip::palette();
+    hints.setColor(QPalette::ToolTipBase, Qt::white);
+    QToolTip::setPalette(hints);
+    guard.listen();
+
+    os::QtWeb web;
+    TErori messages(TErori::TextStyle::RichText);
+    TUpdater updater(web, messages);
+    QObject::connect(&guard, &InstanceGuard::raiseRequested, &updater, &TUpdater::bringForward);
+    // exit, not quit: it also ends a download's or a dialog's own event loop.
+    QObject::connect(&updater, &TUpdater::ended, &app, [] { QCoreApplication::exit(0); });
+    return app.exec();
+}
