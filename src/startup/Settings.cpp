@@ -38,7 +38,11 @@ QString Settings::numberText(double value)
 double Settings::parseNumber(const QString& text)
 {
     bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    // "0,005" is not a number here: the comma is no decimal separator, nor a
+    // thousands separator to be skipped.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    const double v = c.toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(v))
         return 0;
     return std::round(v * 10000.0) / 10000.0;

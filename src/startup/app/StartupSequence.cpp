@@ -58,9 +58,10 @@ void StartupSequence::chooseEnginePrivateFolder()
         QDir dir(candidate);
         if (dir.exists() && !dir.removeRecursively())
             continue;
-        if (QDir().mkpath(candidate))
+        if (QDir().mkpath(candidate)) {
             program_.enginePrivateFolder = candidate;
-        return;
+            return;
+        }
     }
 }
 

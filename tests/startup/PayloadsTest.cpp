@@ -1,0 +1,42 @@
+#include "startup/Payloads.h"
+#include "support/Sandbox.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+TEST(Payloads, LookupIgnoresCaseAndMissingOnesFail)
+{
+    EXPECT_TRUE(Payloads::has(QStringLiteral("ico"), QStringLiteral("model")));
+    EXPECT_TRUE(Payloads::data(QStringLiteral("ICO"), QStringLiteral("MODEL")).startsWith(QByteArray("\0\0\1\0", 4)));
+    EXPECT_FALSE(Payloads::has(QStringLiteral("ICO"), QStringLiteral("none")));
+    Sandbox box;
+    EXPECT_THROW(Payloads::SavePayload(QStringLiteral("none"), QStringLiteral("x"), box.path(QStringLiteral("x"))),
+                 std::exception);
+    EXPECT_THROW(Payloads::SavePayload(QStringLiteral("ICO"), QStringLiteral("MODEL"), box.path(QStringLiteral("no/x"))),
+                 std::exception);
+}
+
+TEST(Payloads, UniqueTempNameTakesFirstFreeOrDeletable)
+{
+    Sandbox box;
+    const QString temp = box.program().folders().tempFolder;
+    EXPECT_EQ(Payloads::UniqueTempName(box.program(), QStringLiteral("M1"), QStringLiteral(".pdf")),
+              temp + QStringLiteral("/M10.pdf"));
+    Sandbox::writeFile(temp + QStringLiteral("/M10.pdf"), "old");
+    // An old copy that can be deleted is deleted and its name reused.
+    EXPECT_EQ(Payloads::UniqueTempName(box.program(), QStringLiteral("M1"), QStringLiteral(".pdf")),
+              temp + QStringLiteral("/M10.pdf"));
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/M10.pdf")));
+}
+
+TEST(Payloads, InstalledFilesWriteWhatIsMissingAndKeepEdits)
+{
+    Sandbox box;
+    const Program& p = box.program();
+    Payloads::WriteInstalledFiles(p);
+    const QString icon = p.folders().programFolder + QStringLiteral("/ico1.ico");
+    EXPECT_EQ(Sandbox::readFile(icon), Payloads::data(QStringLiteral("ICO"), QStringLiteral("MODEL")));
+    Sandbox::writeFile(icon, "edited");
+    Payloads::WriteInstalledFiles(p);
+    EXPECT_EQ(Sandbox::readFile(icon), QByteArray("edited"));
+}

@@ -1,0 +1,41 @@
+// Starts the real PRM2 from a temporary program folder, as a clerk would.
+#include "platform/os/IniFile.h"
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString builtProgram(const char* name)
+{
+    return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/") + QLatin1String(name);
+}
+
+} // namespace
+
+TEST(Prm2EndToEnd, FirstStartLeavesDataFolderStampsAndNoTemporaryFolder)
+{
+    Sandbox box;
+    const QString prog = box.path(QStringLiteral("prog"));
+    ASSERT_TRUE(QFile::copy(builtProgram("PRM2"), prog + QStringLiteral("/PRM2")));
+    QFile::setPermissions(prog + QStringLiteral("/PRM2"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess prm2;
+    prm2.setProcessEnvironment(box.environment());
+    prm2.setWorkingDirectory(prog);
+    prm2.start(prog + QStringLiteral("/PRM2"), {});
+    ASSERT_TRUE(prm2.waitForStarted(10000));
+    ASSERT_TRUE(prm2.waitForFinished(60000)) << prm2.readAllStandardError().constData();
+    EXPECT_EQ(prm2.exitCode(), 0) << prm2.readAllStandardError().constData();
+
+    EXPECT_TRUE(QDir(prog + QStringLiteral("/Data")).exists());
+    EXPECT_FALSE(QDir(prog + QStringLiteral("/TEMP")).exists());
+    EXPECT_EQ(os::IniFile::read(prog + QStringLiteral("/Data/PRM2.ini"), QStringLiteral("35"), QStringLiteral("VER")),
+              QStringLiteral("3.0021"));
+    const QString ws = box.path(QStringLiteral("config/Permitra/workstation.ini"));
+    EXPECT_EQ(os::IniFile::read(ws, QStringLiteral("35"), QStringLiteral("VER")), QStringLiteral("3.0021"));
+    EXPECT_EQ(os::IniFile::read(ws, QStringLiteral("35"), QStringLiteral("CALE")), prog);
+    EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/ico1.ico")));
+}

@@ -1,0 +1,217 @@
+#include "startup/app/StartupSequence.h"
+#include "startup/app/TForm1.h"
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records which hooks ran, in order, so each test states the path it expects.
+struct Recorder {
+    QStringList calls;
+    QString status;
+    QStringList statusTexts;
+    StartupHooks hooks()
+    {
+        StartupHooks h;
+        auto note = [this](const char* name) { return [this, name] { calls << QLatin1String(name); }; };
+        h.runUpdatePackage = [this] { calls << QStringLiteral("runUpdatePackage"); return false; };
+        h.registerBackupExtension = [this](const QString& ext, const QString&) { calls << QStringLiteral("register ") + ext; };
+        h.openBackupForWork = [this](const QString& a) { calls << QStringLiteral("open ") + QFileInfo(a).fileName(); return true; };
+        h.createMissingTables = note("createMissingTables");
+        h.createUsersFile = note("createUsersFile");
+        h.loadSettings = note("loadSettings");
+        h.pruneLog = note("pruneLog");
+        h.writeInstalledFiles = note("writeInstalledFiles");
+        h.upgradeSchema = note("upgradeSchema");
+        h.dailyPacking = [this](const std::function<void(int)>& progress) {
+            calls << QStringLiteral("dailyPacking");
+            for (int i = 1; i <= 5; ++i)
+                progress(i);
+        };
+        h.setStatusText = [this](const QString& t) { statusTexts << t; };
+        h.showServerFolder = [this](const QString& f) { calls << QStringLiteral("server ") + f; };
+        h.resetRequestCounter = note("resetRequestCounter");
+        h.setVersionTexts = [this](const QString& a, const QString& c) { calls << a << c; };
+        h.startUpdater = note("startUpdater");
+        h.showMainWindow = note("showMainWindow");
+        h.removeTemporaryFolder = [this](const QString& f) {
+            calls << QStringLiteral("removeTemporaryFolder");
+            QDir(f).removeRecursively();
+        };
+        return h;
+    }
+};
+
+struct Sequence : ::testing::Test {
+    Sandbox box;
+    Recorder rec;
+    StartupSequence::Outcome run(const QStringList& args = {}) { return run(args, rec.hooks()); }
+    StartupSequence::Outcome run(const QStringList& args, StartupHooks hooks)
+    {
+        StartupSequence seq(box.program(), nullptr, std::move(hooks), args);
+        return seq.run();
+    }
+    void makeServer(const QString& folder, const QStringList& tables)
+    {
+        for (const QString& t : tables)
+            Sandbox::writeFile(folder + QLatin1Char('/') + t, "x");
+    }
+};
+
+} // namespace
+
+TEST_F(Sequence, RunsEveryStepInOrderAndCleansUp)
+{
+    const os::ProgramFolders& f = box.program().folders();
+    Sandbox::writeFile(f.programFolder + QStringLiteral("/3.pdf"), "x");
+    Sandbox::writeFile(f.programFolder + QStringLiteral("/11.pdf"), "x");
+    Sandbox::writeFile(f.programFolder + QStringLiteral("/12.pdf"), "x");
+    EXPECT_EQ(run(), StartupSequence::Outcome::Finished);
+    EXPECT_EQ(rec.calls, (QStringList{"runUpdatePackage", "register pm2", "createMissingTables", "createUsersFile",
+                                      "loadSettings", "pruneLog", "writeInstalledFiles", "upgradeSchema", "dailyPacking",
+                                      "resetRequestCounter", "versiunea  3.0021", "Permitra 3  ver.3.0021",
+                                      "startUpdater", "showMainWindow", "removeTemporaryFolder"}));
+    EXPECT_EQ(rec.statusTexts, QStringList{"Lucru local."});
+    EXPECT_FALSE(QDir(f.tempFolder).exists());
+    EXPECT_FALSE(QFile::exists(f.programFolder + QStringLiteral("/3.pdf")));
+    EXPECT_FALSE(QFile::exists(f.programFolder + QStringLiteral("/11.pdf")));
+    EXPECT_TRUE(QFile::exists(f.programFolder + QStringLiteral("/12.pdf")));
+    EXPECT_TRUE(QDir(f.localData).exists());
+    EXPECT_EQ(box.program().enginePrivateFolder, f.programFolder + QStringLiteral("/TMP0"));
+    const Settings& s = box.program().settings();
+    EXPECT_EQ(s.ReadWorkstationSetting(QStringLiteral("VER")), QStringLiteral("3.0021"));
+    EXPECT_EQ(s.ReadWorkstationSetting(QStringLiteral("CALE")), f.programFolder);
+    EXPECT_EQ(s.ReadLocalSetting(QStringLiteral("35"), QStringLiteral("VER")), QStringLiteral("3.0021"));
+    EXPECT_TRUE(box.messages.messages.isEmpty());
+}
+
+TEST_F(Sequence, ServerFolderNeedsTheFourTablesButNotTheLog)
+{
+    const QString ok = box.path(QStringLiteral("srv"));
+    makeServer(ok, {"CERERI.DBF", "Aut.dbf", "urb.dbf", "Regim.dbf"});
+    box.program().settings().WriteWorkstationSetting(QStringLiteral("SERVER"), ok);
+    run();
+    EXPECT_EQ(box.program().folders().dataInUse, ok);
+    EXPECT_TRUE(rec.calls.contains(QStringLiteral("server ") + ok));
+    EXPECT_EQ(rec.statusTexts.last(), QStringLiteral("Lucru in retea: ") + ok);
+    EXPECT_TRUE(box.messages.messages.isEmpty());
+}
+
+TEST_F(Sequence, IncompleteServerIsReportedAndTheRunStaysLocal)
+{
+    const QString bad = box.path(QStringLiteral("srv"));
+    makeServer(bad, {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Log.dbf"});
+    box.program().settings().WriteWorkstationSetting(QStringLiteral("SERVER"), bad);
+    run();
+    ASSERT_EQ(box.messages.messages.size(), 1);
+    const RecordedMessage& m = box.messages.messages.first();
+    EXPECT_EQ(m.title, QStringLiteral("Conectare server"));
+    EXPECT_EQ(m.text, QStringLiteral("Baza de date ") + bad +
+                          QStringLiteral("\rNU este accesibila sau este incompleta!\rVerificati conexiunea si baza si "
+                                         "reporniti programul!"));
+    EXPECT_EQ(m.kind, 1);
+    EXPECT_EQ(m.buttons, 4);
+    EXPECT_TRUE(box.program().folders().worksLocally());
+    EXPECT_EQ(rec.statusTexts.last(), QStringLiteral("Lucru local."));
+    EXPECT_EQ(box.program().settings().ReadWorkstationSetting(QStringLiteral("SERVER")), bad);
+}
+
+TEST_F(Sequence, ArchiveArgumentOpensItAndIgnoresTheServer)
+{
+    const QString archive = box.path(QStringLiteral("saved/15032026_0.Pm2"));
+    Sandbox::writeFile(archive, "x");
+    const QString srv = box.path(QStringLiteral("srv"));
+    makeServer(srv, {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Regim.dbf"});
+    box.program().settings().WriteWorkstationSetting(QStringLiteral("SERVER"), srv);
+    run({archive});
+    EXPECT_TRUE(rec.calls.contains(QStringLiteral("open 15032026_0.Pm2")));
+    EXPECT_FALSE(rec.calls.contains(QStringLiteral("register pm2")));
+    EXPECT_EQ(rec.statusTexts,
+              (QStringList{QStringLiteral("Salvare: ") + archive, QStringLiteral("Lucru in salvarea: 15032026_0.PM2.")}));
+    EXPECT_EQ(box.program().folders().openedBackup, archive);
+    EXPECT_TRUE(box.messages.messages.isEmpty());
+}
+
+TEST_F(Sequence, OtherExistingFileIsIgnoredWithoutRegisteringTheAssociation)
+{
+    const QString doc = box.path(QStringLiteral("letter.rtf"));
+    Sandbox::writeFile(doc, "x");
+    run({doc, QStringLiteral("ignored")});
+    EXPECT_FALSE(rec.calls.contains(QStringLiteral("register pm2")));
+    EXPECT_FALSE(rec.calls.join(' ').contains(QStringLiteral("open ")));
+    EXPECT_TRUE(box.program().folders().openedBackup.isEmpty());
+    EXPECT_EQ(rec.statusTexts, QStringList{"Lucru local."});
+}
+
+TEST_F(Sequence, HandOffAndUnopenableArchiveEndAtOnce)
+{
+    StartupHooks h = rec.hooks();
+    h.runUpdatePackage = [] { return true; };
+    EXPECT_EQ(run({}, h), StartupSequence::Outcome::HandedOff);
+    EXPECT_TRUE(rec.calls.isEmpty());
+
+    const QString archive = box.path(QStringLiteral("a.pm2"));
+    Sandbox::writeFile(archive, "x");
+    h = rec.hooks();
+    h.openBackupForWork = [](const QString&) { return false; };
+    EXPECT_EQ(run({archive}, h), StartupSequence::Outcome::Ended);
+    EXPECT_EQ(rec.calls, QStringList{"runUpdatePackage"});
+}
+
+TEST_F(Sequence, DatabaseErrorIsReportedAndGoesNoFurther)
+{
+    StartupHooks h = rec.hooks();
+    h.upgradeSchema = [] { throw std::runtime_error("Tabela Cereri.dbf este folosita de alt program."); };
+    EXPECT_EQ(run({}, h), StartupSequence::Outcome::Failed);
+    EXPECT_EQ(box.messages.errors, QStringList{"Tabela Cereri.dbf este folosita de alt program."});
+    EXPECT_FALSE(rec.calls.contains(QStringLiteral("dailyPacking")));
+    EXPECT_FALSE(rec.calls.contains(QStringLiteral("removeTemporaryFolder")));
+}
+
+TEST_F(Sequence, ErrorsAfterTheDatabaseStillCleanUp)
+{
+    StartupHooks h = rec.hooks();
+    h.startUpdater = [] { throw std::runtime_error("updater"); };
+    h.showMainWindow = [] { throw std::runtime_error("window"); };
+    EXPECT_EQ(run({}, h), StartupSequence::Outcome::Finished);
+    EXPECT_EQ(box.messages.errors, (QStringList{"updater", "window"}));
+    EXPECT_EQ(rec.calls.last(), QStringLiteral("removeTemporaryFolder"));
+}
+
+TEST_F(Sequence, EnginePrivateFolderSkipsOnesThatCannotBeUsed)
+{
+    const QString prog = box.program().folders().programFolder;
+    // A plain file where TMP0 would go cannot be removed as a folder.
+    Sandbox::writeFile(prog + QStringLiteral("/TMP0"), "not a folder");
+    Sandbox::writeFile(prog + QStringLiteral("/TMP1/left.tmp"), "x");
+    run();
+    EXPECT_EQ(box.program().enginePrivateFolder, prog + QStringLiteral("/TMP1"));
+    EXPECT_FALSE(QFile::exists(prog + QStringLiteral("/TMP1/left.tmp")));
+}
+
+TEST(Splash, ShowsTitleVersionAndStartsTheSequenceOnItsTimer)
+{
+    Sandbox box;
+    Recorder rec;
+    TForm1 splash(box.program(), rec.hooks(), {});
+    EXPECT_EQ(splash.windowTitle(), QStringLiteral("Start..."));
+    EXPECT_EQ(splash.size(), QSize(394, 175));
+    EXPECT_EQ(splash.Label2->text(), QStringLiteral("PERMITRA 3.0"));
+    EXPECT_EQ(splash.Ver1->text(), QStringLiteral("ver. 3.0021"));
+    EXPECT_EQ(splash.Label5->text(), QStringLiteral("Incarcare date"));
+    EXPECT_EQ(splash.Timer1->interval(), 1000);
+    EXPECT_FALSE(splash.Timer1->isActive());
+    EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    splash.show();
+    EXPECT_TRUE(splash.Timer1->isActive());
+    splash.Timer1Timer();
+    EXPECT_TRUE(splash.finished());
+    EXPECT_EQ(splash.Bar1->maximum(), 5);
+    EXPECT_EQ(splash.Bar1->value(), 5);
+    EXPECT_EQ(splash.Label5->text(), QStringLiteral("Verific baza de date ..."));
+    EXPECT_FALSE(splash.isVisible());
+}
