@@ -1,0 +1,39 @@
+#pragma once
+// The backup archive (".pm2"): all integers 32-bit signed little-endian.
+//   entry count
+//   per entry: name length, name (Windows-1250, no terminator), size,
+//              one complete zlib stream (level 9) of the file's bytes
+// The compressed length is not stored: the next entry begins right after the
+// stream's Adler-32 trailer. Only non-empty files are stored.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ProgressPort;
+
+namespace backup {
+
+struct ArchiveEntry {
+    QString name;
+    qint64 size = 0;
+};
+
+// Writes the archive of the files ListDataFiles(folder) returns; nothing at
+// all when there is none. The archive is written beside the target and
+// renamed onto it at the end, so a failure never leaves a half-written file
+// under the target's name (an older file of that name stays as it was).
+// Files are compressed on `threads` worker threads (0: one per core); the
+// bytes do not depend on the number of threads. Throws os::Failure.
+void WriteArchive(const QString& target, const QString& folder, ProgressPort& progress, int threads = 0);
+
+// Recreates the archive's files in folder; false (and the reason in *error)
+// as soon as an entry cannot be read, created or decoded. Files recreated
+// before that entry stay; the failed one is removed.
+bool ExtractArchive(const QString& archive, const QString& folder, ProgressPort& progress,
+                    QString* error = nullptr);
+
+// Names and sizes of the entries, after checking every entry decodes
+// completely. Throws os::Failure.
+QList<ArchiveEntry> ListArchive(const QString& archive);
+
+} // namespace backup

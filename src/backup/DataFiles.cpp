@@ -1,0 +1,80 @@
+#include "backup/DataFiles.h"
+
+#include "backup/FolderOps.h"
+#include "platform/os/Failure.h"
+#include "platform/os/ProgramFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace backup {
+
+QStringList ListDataFiles(const QString& folder)
+{
+    QStringList files;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& fi : entries) {
+        if (fi.size() <= 0 || fi.fileName().contains(QLatin1Char('\\')) || fi.fileName().contains(QLatin1Char(':')))
+            continue;
+        QFile probe(fi.absoluteFilePath());
+        if (!probe.open(QIODevice::ReadOnly))
+            continue;
+        files << fi.absoluteFilePath();
+    }
+    return files;
+}
+
+QString StageDataCopy(const os::ProgramFolders& folders, const QString& folder)
+{
+    if (!MakePrivateFolder(folders.systemTemp))
+        return QString();
+    const QString staging = PickNumberedFolder(folders.systemTemp + QStringLiteral("/GMT"), 0, 99);
+    if (staging.isEmpty() || !MakePrivateFolder(staging))
+        return QString();
+    const QStringList files = ListDataFiles(folder);
+    for (const QString& file : files) {
+        const QString copy = staging + QLatin1Char('/') + QFileInfo(file).fileName();
+        std::error_code ec;
+        std::filesystem::copy_file(QFile::encodeName(file).toStdString(), QFile::encodeName(copy).toStdString(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            DeleteFolder(staging);
+            throw os::Failure(QStringLiteral("Fisierul %1 nu poate fi copiat: %2")
+                                  .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(ec.message().c_str())));
+        }
+    }
+    if (files.isEmpty()) {
+        DeleteFolder(staging);
+        return QString();
+    }
+    return staging;
+}
+
+void DetachStagedIndexes(const QString& stagingFolder)
+{
+    QDir dir(stagingFolder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (!name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
+            continue;
+        QFile table(dir.filePath(name));
+        if (!table.open(QIODevice::ReadWrite))
+            throw os::Failure(QStringLiteral("Tabela %1 nu poate fi deschisa: %2").arg(name, table.errorString()));
+        if (table.size() > 28 && table.seek(28)) {
+            if (!table.putChar('\0'))
+                throw os::Failure(QStringLiteral("Tabela %1 nu poate fi scrisa: %2").arg(name, table.errorString()));
+        }
+        table.close();
+        const QString stem = name.left(name.size() - 4);
+        for (const QString& other : names)
+            if (other.compare(stem + QLatin1String(".mdx"), Qt::CaseInsensitive) == 0)
+                dir.remove(other);
+    }
+}
+
+} // namespace backup
