@@ -2,6 +2,7 @@
 #include "platform/os/ProgramFolders.h"
 #include "platform/os/QtPickers.h"
 #include "platform/os/QtShell.h"
+#include "platform/os/QtWeb.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/os/SystemClock.h"
 #include "shared/TErori.h"
@@ -35,11 +36,13 @@ int main(int argc, char** argv)
     os::QtShell shell;
     os::QtPickers pickers;
     os::SystemClock clock;
+    os::QtWeb web;
     Ports ports;
     ports.messages = &messages;
     ports.shell = &shell;
     ports.pickers = &pickers;
     ports.clock = &clock;
+    ports.web = &web;
     app.setErrorReport(&messages);
 
     Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), ports);
