@@ -1,0 +1,96 @@
+#pragma once
+// One worksheet of a BIFF8 workbook: the cells it interprets and every other
+// record it carries over unchanged.
+#include "platform/xls/BiffRecord.h"
+#include "platform/xls/RowEdit.h"
+#include "platform/xls/XlsString.h"
+
+#include <QHash>
+#include <QString>
+#include <vector>
+
+namespace xls {
+
+// A block of cells, rows and columns counted from 0, both ends included.
+struct CellRange {
+    int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    bool operator==(const CellRange& o) const { return r1 == o.r1 && c1 == o.c1 && r2 == o.r2 && c2 == o.c2; }
+};
+
+class Sheet {
+public:
+    enum class Kind { Empty, Blank, Number, Text, BoolErr, Formula };
+
+    const QString& name() const { return name_; }
+    bool isWorksheet() const { return worksheet_; }
+
+    // Rows and columns are counted from 1 in this interface.
+    int rowCount() const;      // last row holding a cell or a row format
+    int colCount() const;      // last column holding a cell
+    Kind kind(int row, int col) const;
+    QString text(int row, int col) const;    // numbers in the shortest exact form; formulas by their result
+    double number(int row, int col) const;   // 0 for what is not a number
+    int xf(int row, int col) const;          // the cell's format, 15 (the default) for an empty cell
+    QString formulaTokens(int row, int col) const;   // hex of the parsed formula, for diagnostics
+
+    // Writing keeps the cell's format. An empty text leaves a blank cell.
+    void setText(int row, int col, const QString& text);
+    void setNumber(int row, int col, double value);
+    void setInteger(int row, int col, qint64 value) { setNumber(row, col, double(value)); }
+    void setXf(int row, int col, int xf);
+
+    // Inserts `copies` copies of rows first..last (heights, formats, cells,
+    // merged cells, formulas) at row `at`; what stood at `at` and below moves
+    // down. Throws xls::Error, changing nothing, when the sheet would pass 65,536 rows.
+    void insertRowCopies(int first, int last, int at, int copies);
+    void deleteRows(int first, int count);
+
+    const std::vector<CellRange>& merges() const { return merges_; }
+    void addMerge(const CellRange& range);
+    void setColumnWidth(int firstCol, int lastCol, int width256);
+    void setRowHeight(int row, int twips);
+
+private:
+    friend class Workbook;
+
+    struct Cell {
+        quint16 col = 0;
+        quint16 xf = 15;
+        Kind kind = Kind::Blank;
+        double number = 0;
+        RichString text;
+        QByteArray raw;            // BOOLERR value, or FORMULA data after the cell's format
+        QByteArray stringResult;   // STRING record after a formula
+        std::vector<Record> extras;   // ARRAY or TABLE record anchored at this cell
+    };
+    struct Row {
+        QByteArray record;   // ROW data; empty when the row has none
+        std::vector<Cell> cells;   // sorted by column
+    };
+
+    static Sheet parse(const QString& name, std::vector<Record> records, const std::vector<RichString>& sst);
+    static Sheet blank(const QString& name, bool selected);
+    // Appends the sheet's records; `strings` collects the texts for the SST.
+    void write(QByteArray& out, std::vector<RichString>& strings, QHash<QString, quint32>& plain,
+               quint32& uses) const;
+
+    Cell* find(int row0, int col0);
+    const Cell* find(int row0, int col0) const;
+    Cell& cell(int row0, int col0);
+    // Moves the references of formulas, merged cells and the row-bearing
+    // records after the cells; the cells themselves stay where they are.
+    void editFormulas(const RowEdit& edit);
+    void editTail(const RowEdit& edit);
+    int lastRowIndex() const;
+
+    QString name_;
+    bool worksheet_ = true;
+    std::vector<Record> head_;   // records before the cells (for other substreams: all of them)
+    int dimensionsAt_ = -1;      // place of DIMENSIONS in head_
+    std::vector<Row> rows_;
+    std::vector<Record> tail_;   // records after the cells
+    int mergesAt_ = -1;          // place of MERGEDCELLS in tail_
+    std::vector<CellRange> merges_;
+};
+
+} // namespace xls
