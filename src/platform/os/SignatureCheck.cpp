@@ -3,6 +3,7 @@
 #include "platform/os/Failure.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sodium.h>
 
@@ -89,7 +90,8 @@ void SignatureCheck::signFile(const QString& file, const QString& secretKey)
     if (sk.isEmpty())
         throw Failure(QStringLiteral("Cheia secreta nu este valida."));
     QFile f(file);
-    if (!f.open(QIODevice::ReadWrite))
+    // ReadWrite would create a missing file and sign nothing.
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         throw Failure(QStringLiteral("Nu pot deschide %1: %2").arg(file, f.errorString()));
     bool wasSigned = false;
     const qint64 length = contentLength(f, &wasSigned);

@@ -1,0 +1,107 @@
+// The built RaDezuv as PRM2 starts it, from a copy in a folder of its own
+// (it deletes its executable when it ends).
+#include "updater/QtPrinters.h"
+#include "platform/os/IniFile.h"
+#include "updater/LocalHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class RaDezuvProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString built = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/RaDezuv");
+        if (!QFile::exists(built))
+            GTEST_SKIP() << "RaDezuv not built";
+        folder = dir.filePath(QStringLiteral("Program Files/PRM"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const char* d : {"config/Permitra", "home", "cache"})
+            QDir().mkpath(dir.filePath(QLatin1String(d)));
+        exe = folder + QStringLiteral("/RaDezuv");
+        ASSERT_TRUE(QFile::copy(built, exe));
+        os::IniFile::write(dir.filePath(QStringLiteral("config/Permitra/workstation.ini")), QStringLiteral("35"),
+                           QStringLiteral("URLACTUALIZARE"), server.base());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(folder);
+    }
+
+    void TearDown() override
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // Waits while serving the test server; true when the process has ended.
+    bool waitForEnd(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (process.state() != QProcess::NotRunning && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return process.state() == QProcess::NotRunning;
+    }
+
+    QTemporaryDir dir;
+    QString folder, exe;
+    LocalHttpServer server;
+    QProcess process;
+};
+
+} // namespace
+
+TEST_F(RaDezuvProcess, FourArgumentsEndWithoutAnyRequest)
+{
+    process.start(exe, {QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("1"), QStringLiteral("P")});
+    ASSERT_TRUE(waitForEnd(15000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST_F(RaDezuvProcess, UpToDateRunEndsAndRemovesItsExecutable)
+{
+    server.route("/rezu/UpList.php", {200, "[35]\r\nVER=3.0021\r\n", 0, 10});
+    process.start(exe, {QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("-1"),
+                        QStringLiteral("Primaria A & B"), QStringLiteral("-")});
+    ASSERT_TRUE(waitForEnd(30000));
+    EXPECT_EQ(process.exitCode(), 0);
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_TRUE(server.requests[0].target.contains("lc=Primaria%20A%20%26%20B&"));
+    QElapsedTimer t;
+    t.start();
+    while ((QFile::exists(exe) || QFile::exists(folder + QStringLiteral("/s.sh"))) && t.elapsed() < 10000)
+        QThread::msleep(50);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(RaDezuvProcess, SecondLaunchEndsAtOnceWhileTheFirstRuns)
+{
+    process.start(exe, {QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("1"), QStringLiteral("P"),
+                        QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    QThread::msleep(1500);  // the first one is listening by now
+    QProcess second;
+    second.setProcessEnvironment(process.processEnvironment());
+    second.start(exe, {QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("1"), QStringLiteral("P"),
+                       QStringLiteral("-")});
+    ASSERT_TRUE(second.waitForFinished(3000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_NE(process.state(), QProcess::NotRunning);
+}

@@ -1,0 +1,127 @@
+// PRM2's side: writing out and starting the updater, and the hand-off to a
+// downloaded package that must carry the maker's signature.
+#include "updater/QtPrinters.h"
+#include "platform/os/SignatureCheck.h"
+#include "startup/UpdaterLaunch.h"
+#include "support/Sandbox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using os::SignatureCheck;
+
+namespace {
+
+class UpdaterLaunch : public ::testing::Test {
+protected:
+    QString prog() { return box.program().folders().programFolder; }
+    QString package() { return prog() + QStringLiteral("/UpPRM2.exe"); }
+    void writePackage(const QByteArray& bytes) { Sandbox::writeFile(package(), bytes); }
+    void setKey(const QString& key)
+    {
+        box.program().settings().WriteWorkstationSetting(QStringLiteral("CHEIEACTUALIZARE"), key);
+    }
+
+    Sandbox box;
+    const QString own = QStringLiteral("/opt/Permitra 3/PRM2");
+};
+
+} // namespace
+
+TEST_F(UpdaterLaunch, StartUpdaterWritesTheProgramAndStartsItWithFiveArguments)
+{
+    Sandbox::writeFile(prog() + QStringLiteral("/RaDezuv"), "an older updater");
+    EXPECT_TRUE(StartUpdater(box.program(), 4, QStringLiteral("  Primaria Sat & Co  ")));
+    const QString target = prog() + QStringLiteral("/RaDezuv");
+    EXPECT_TRUE(Sandbox::readFile(target).startsWith("#!/bin/sh"));
+    EXPECT_TRUE(QFileInfo(target).isExecutable());
+    ASSERT_EQ(box.shell.started.size(), 1);
+    EXPECT_EQ(box.shell.started[0].program, target);
+    EXPECT_EQ(box.shell.started[0].arguments,
+              (QStringList{QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("4"),
+                           QStringLiteral("Primaria Sat & Co"), QStringLiteral("-")}));
+    EXPECT_EQ(box.shell.started[0].workingFolder, prog());
+}
+
+TEST_F(UpdaterLaunch, BlankInstitutionAndNoCounty)
+{
+    EXPECT_EQ(UpdaterArguments(-1, QStringLiteral("   ")),
+              (QStringList{QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("-1"),
+                           QStringLiteral("nespecificata"), QStringLiteral("-")}));
+}
+
+TEST_F(UpdaterLaunch, OldUpdaterThatCannotBeReplacedIsLeftAlone)
+{
+    // A folder in place of the file: it cannot be deleted as a file is.
+    const QString target = prog() + QStringLiteral("/RaDezuv");
+    Sandbox::writeFile(target + QStringLiteral("/inside"), "x");
+    EXPECT_FALSE(StartUpdater(box.program(), 0, QStringLiteral("P")));
+    EXPECT_TRUE(box.shell.started.isEmpty());
+    EXPECT_TRUE(QFileInfo(target).isDir());
+}
+
+TEST_F(UpdaterLaunch, NoPackageStartsNormally)
+{
+    EXPECT_FALSE(RunUpdatePackage(box.program(), own));
+    EXPECT_TRUE(box.shell.started.isEmpty());
+}
+
+TEST_F(UpdaterLaunch, SignedPackageIsRunWithTheProgramsPath)
+{
+    const SignatureCheck::KeyPair maker = SignatureCheck::generate();
+    setKey(maker.publicKey);
+    writePackage("#!/bin/sh\nexit 0\n");
+    SignatureCheck::signFile(package(), maker.secretKey);
+    EXPECT_TRUE(RunUpdatePackage(box.program(), own));
+    ASSERT_EQ(box.shell.started.size(), 1);
+    EXPECT_EQ(box.shell.started[0].program, package());
+    EXPECT_EQ(box.shell.started[0].arguments, QStringList{own});
+    EXPECT_EQ(box.shell.started[0].workingFolder, prog());
+    EXPECT_TRUE(QFileInfo(package()).isExecutable());
+}
+
+TEST_F(UpdaterLaunch, PackagesWithoutAValidSignatureAreDeletedAndNeverRun)
+{
+    const SignatureCheck::KeyPair maker = SignatureCheck::generate();
+    const SignatureCheck::KeyPair stranger = SignatureCheck::generate();
+    struct Case {
+        const char* name;
+        QString key;       // CHEIEACTUALIZARE
+        QString signWith;  // empty: unsigned
+        bool tamper;
+    };
+    const Case cases[] = {
+        {"unsigned", maker.publicKey, QString(), false},
+        {"tampered", maker.publicKey, maker.secretKey, true},
+        {"signed by someone else", maker.publicKey, stranger.secretKey, false},
+        {"no key set", QString(), maker.secretKey, false},
+        {"malformed key", QStringLiteral("not a key"), maker.secretKey, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setKey(c.key);
+        writePackage("#!/bin/sh\nexit 0\n");
+        if (!c.signWith.isEmpty())
+            SignatureCheck::signFile(package(), c.signWith);
+        if (c.tamper) {
+            QByteArray b = Sandbox::readFile(package());
+            b[2] = 'X';
+            writePackage(b);
+        }
+        EXPECT_FALSE(RunUpdatePackage(box.program(), own));
+        EXPECT_FALSE(QFile::exists(package()));
+        EXPECT_TRUE(box.shell.started.isEmpty());
+    }
+}
+
+TEST_F(UpdaterLaunch, PackageThatCannotBeStartedIsKeptAndTheProgramGoesOn)
+{
+    const SignatureCheck::KeyPair maker = SignatureCheck::generate();
+    setKey(maker.publicKey);
+    writePackage("#!/bin/sh\nexit 0\n");
+    SignatureCheck::signFile(package(), maker.secretKey);
+    box.shell.succeed = false;
+    EXPECT_FALSE(RunUpdatePackage(box.program(), own));
+    EXPECT_TRUE(QFile::exists(package()));
+}
