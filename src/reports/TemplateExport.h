@@ -1,0 +1,31 @@
+#pragma once
+// Filling a spreadsheet template: header markers replaced anywhere on the
+// active sheet, and one copy of the "#DBF" pattern row per record.
+#include "platform/xls/Workbook.h"
+#include "reports/ExportRows.h"
+
+#include <functional>
+#include <optional>
+
+class TemplateExport {
+public:
+    // False, and nothing open, when the file does not exist; xls::Error when
+    // it is not a workbook. The first sheet becomes the active one.
+    bool open(const QString& path);
+    bool isOpen() const { return workbook_.has_value(); }
+    void close() { workbook_.reset(); }
+
+    // The rest throw xls::Error when no workbook is open.
+    void fillMarker(const QString& marker, const QString& text);
+    // `pump` runs after each record, so a window can repaint meanwhile.
+    void writeRows(ExportRows& rows, const std::function<void()>& pump = {});
+    void saveAs(const QString& path) const;
+
+    xls::Sheet& activeSheet();
+
+    // The text a marker is compared as: blanks around it removed, a to z in capitals.
+    static QString markerKey(const QString& text);
+
+private:
+    std::optional<xls::Workbook> workbook_;
+};
