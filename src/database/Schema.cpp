@@ -1,6 +1,7 @@
 #include "database/Schema.h"
 
 #include "platform/dbengine/Query.h"
+#include "platform/dbengine/Table.h"
 #include "platform/os/FileNames.h"
 #include "startup/Program.h"
 
@@ -150,4 +151,15 @@ void ResetRequestCounter(Program& program)
     const double largest = q.eof() ? 0 : Settings::parseNumber(q.fieldByName(QStringLiteral("MAX1")).asString());
     q.close();
     program.settings().SetCounter(QStringLiteral("IDCERERE"), std::floor(largest) + 1);
+}
+
+void PackTable(const QString& file)
+{
+    if (QFileInfo::exists(file))
+        db::packTable(file);
+}
+
+void DetachIndex(const QString& file)
+{
+    db::detachIndex(file);
 }

@@ -53,7 +53,7 @@ public:
         readJournal(resumeStep, resumeDone);
         for (size_t i = 0; i < steps.size(); ++i) {
             const int number = int(i) + 1;
-            const bool resuming = number == resumeStep;
+            const bool resuming = number == resumeStep && size_t(resumeDone) <= steps[i].ops.size();
             if (!steps[i].needed && !resuming)
                 continue;
             runStep(number, steps[i], resuming ? resumeDone : 0, resuming);
@@ -109,14 +109,19 @@ private:
 
     // --- journal -----------------------------------------------------------
 
+    // A value this program did not write (edited by hand, or from another
+    // version) is ignored: the probes alone then decide.
     void readJournal(int& step, int& done) const
     {
         const QStringList parts = program_.settings().ReadSetting(kConst, kJournal).split(QLatin1Char(':'));
         step = done = 0;
+        bool stepOk = false, doneOk = false;
         if (parts.size() == 2) {
-            step = parts[0].toInt();
-            done = parts[1].toInt();
+            step = parts[0].toInt(&stepOk);
+            done = parts[1].toInt(&doneOk);
         }
+        if (!stepOk || !doneOk || step < 1 || done < 0)
+            step = done = 0;
     }
 
     void writeJournal(const QString& value) { program_.settings().WriteSetting(kConst, kJournal, value); }
@@ -314,9 +319,8 @@ private:
         db::Query old;
         old.sql << QStringLiteral("SELECT * FROM ") + QuotedTable(regim);
         old.open();
-        db::Query add;
-        add.sql << QStringLiteral("INSERT INTO ") + QuotedTable(temp)
-                << QStringLiteral("(IDCERERE, DENUM, NRLINIE, LINIE) VALUES (?, ?, ?, ?)");
+        db::Table added(temp);
+        added.open(true);
         while (!old.eof()) {
             const QString id = old.fieldByName(QStringLiteral("IDCERERE")).asString();
             const QString name = old.fieldByName(QStringLiteral("DENUM")).asString();
@@ -327,11 +331,16 @@ private:
                 old.next();
             }
             for (int line = 1; !joined.trimmed().isEmpty(); ++line) {
-                add.params = {id.toDouble(), name, line, joined.left(120)};
-                add.exec();
+                added.append();
+                added.setField(QStringLiteral("IDCERERE"), id.toDouble());
+                added.setField(QStringLiteral("DENUM"), name);
+                added.setField(QStringLiteral("NRLINIE"), line);
+                added.setField(QStringLiteral("LINIE"), joined.left(120));
+                added.post();
                 joined.remove(0, 120);
             }
         }
+        added.close();
         old.close();
         replaceTable(temp, regim);
     }

@@ -1,35 +1,43 @@
 #include "database/TableLayout.h"
 
-#include "platform/dbengine/TableFile.h"
-
 TableLayout TableLayout::read(const QString& file)
 {
-    // Only the header is read: a probe of a large table stays cheap.
-    const db::TableFile table(file, db::TableFile::Mode::Read);
     TableLayout layout;
-    for (const db::FieldDesc& f : table.header().fields)
-        layout.fields_.push_back({f.name, f.type, f.width, f.decimals});
+    layout.fields_ = db::fieldDescriptions(file);
     return layout;
+}
+
+const db::FieldInfo* TableLayout::find(const QString& name) const
+{
+    for (const db::FieldInfo& f : fields_)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
 }
 
 int TableLayout::width(const QString& name) const
 {
-    for (const Field& f : fields_)
-        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
-            return f.width;
-    return -1;
+    const db::FieldInfo* f = find(name);
+    return f ? f->width : -1;
 }
 
 char TableLayout::type(const QString& name) const
 {
-    for (const Field& f : fields_)
-        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
-            return f.type;
-    return 0;
+    const db::FieldInfo* f = find(name);
+    return f ? f->type : 0;
 }
 
 void TableLayout::changeField(const QString& file, const QString& name, int width, bool toText)
 {
-    (void)file; (void)name; (void)width; (void)toText;
-    throw std::logic_error("restructure not available yet");
+    const TableLayout layout = read(file);
+    const db::FieldInfo* old = layout.find(name);
+    if (!old)
+        throw db::Error(QStringLiteral("Campul %1 lipseste din %2.").arg(name, file));
+    db::FieldInfo changed = *old;
+    changed.width = width;
+    if (toText) {
+        changed.type = 'C';
+        changed.decimals = 0;
+    }
+    db::restructureField(file, changed.name, changed);
 }

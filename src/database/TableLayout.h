@@ -1,25 +1,21 @@
 #pragma once
-// The physical field list of a table, as the upgrade probes it, and the
+// The physical field list of a table as the upgrade probes it, and the
 // in-place change of one field.
+#include "platform/dbengine/Table.h"
+
 #include <QString>
 #include <vector>
 
 class TableLayout {
 public:
-    struct Field {
-        QString name;
-        char type = 'C';
-        int width = 0;
-        int decimals = 0;
-    };
-
     // The fields of the table in `file`; db::Error when it cannot be read.
     static TableLayout read(const QString& file);
 
-    const std::vector<Field>& fields() const { return fields_; }
-    bool has(const QString& name) const { return width(name) >= 0; }
+    const std::vector<db::FieldInfo>& fields() const { return fields_; }
+    bool has(const QString& name) const { return find(name) != nullptr; }
     // -1 when the field is missing.
     int width(const QString& name) const;
+    // 0 when the field is missing.
     char type(const QString& name) const;
     // A missing field is not narrower than anything.
     bool narrowerThan(const QString& name, int w) const
@@ -33,5 +29,6 @@ public:
     static void changeField(const QString& file, const QString& name, int width, bool toText);
 
 private:
-    std::vector<Field> fields_;
+    const db::FieldInfo* find(const QString& name) const;
+    std::vector<db::FieldInfo> fields_;
 };

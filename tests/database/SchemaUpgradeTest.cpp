@@ -42,7 +42,9 @@ const QList<QVariantMap>& sampleRows(const QString& table)
           {{"IDCERERE", 2}, {"DENUM", "REGEC"}, {"LINIE", "scurt"}},
           {{"IDCERERE", 1}, {"DENUM", "REGTEH"}, {"LINIE", "tehnic"}}}},
     };
-    return rows[table];
+    static const QList<QVariantMap> none;
+    const auto it = rows.find(table);
+    return it == rows.end() ? none : *it;
 }
 
 QMap<QString, QString> fieldTypes(const OldLayout& layout, const QString& table)

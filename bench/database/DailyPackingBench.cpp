@@ -1,0 +1,146 @@
+// Daily packing of a data folder of 100,000 requests against copying the
+// same files with cp, measured in the same run. Budget: at most twice cp.
+#include "database/DailyPacking.h"
+#include "database/Schema.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/TableFile.h"
+#include "platform/dbengine/TextCodec.h"
+#include "platform/os/SystemClock.h"
+#include "startup/Program.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRequests = 100000;
+
+// Appends `count` rows built by `fill(row, record)` straight through the
+// engine's file layer, so the fixture takes seconds, not minutes.
+template <typename Fill>
+void appendRows(const QString& file, int count, Fill fill)
+{
+    db::TableFile table(file, db::TableFile::Mode::Write);
+    const db::DbfHeader& h = table.header();
+    const QByteArray blank = db::blankRecord(h);
+    QByteArray all;
+    all.reserve(qsizetype(blank.size()) * count);
+    for (int i = 0; i < count; ++i) {
+        QByteArray rec = blank;
+        fill(i, h, rec);
+        if (i % 97 == 0)
+            rec[0] = '*';   // a few rows deleted since the last packing
+        all += rec;
+    }
+    table.appendRecords(all.constData(), quint32(count));
+}
+
+void put(const db::DbfHeader& h, QByteArray& rec, const char* field, const db::Value& v)
+{
+    const int i = h.fieldIndex(QLatin1String(field));
+    db::encodeField(h.fields[size_t(i)], h.codec(), v, rec.data(), QStringLiteral("bench"));
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    std::unique_ptr<Program> program;
+    os::SystemClock clock;
+
+    Folder()
+    {
+        os::ProgramFolders f;
+        f.programFolder = dir.path();
+        f.localData = f.dataInUse = dir.path() + QStringLiteral("/Data");
+        f.windowsFolder = dir.path() + QStringLiteral("/config");
+        f.tempFolder = dir.path() + QStringLiteral("/TEMP");
+        for (const QString& d : {f.localData, f.windowsFolder, f.tempFolder})
+            QDir().mkpath(d);
+        Ports ports;
+        ports.clock = &clock;
+        program = std::make_unique<Program>(f, ports);
+        CreateMissingTables(*program);
+        Program& p = *program;
+        appendRows(TableFile(p, "Cereri"), kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
+            put(h, r, "IDCERERE", db::Value::ofNumber(i + 1));
+            put(h, r, "NRCERE", db::Value::ofNumber(i + 1));
+            put(h, r, "DATACERE", db::Value::ofDate(QDate(2020, 1, 1).addDays(i % 2000)));
+            put(h, r, "TIPCERE", db::Value::ofText(QStringLiteral("Certificat de urbanism")));
+            put(h, r, "SUBSEMN", db::Value::ofText(QStringLiteral("Popescu Ion %1").arg(i)));
+            put(h, r, "STRADA1", db::Value::ofText(QStringLiteral("Strada Mare")));
+            put(h, r, "CARTEF", db::Value::ofText(QStringLiteral("CF %1").arg(i)));
+        });
+        appendRows(TableFile(p, "Aut"), kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
+            put(h, r, "IDCERERE", db::Value::ofNumber(i + 1));
+            put(h, r, "NRAUT", db::Value::ofText(QString::number(i)));
+        });
+        appendRows(TableFile(p, "Urb"), kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
+            put(h, r, "IDCERERE", db::Value::ofNumber(i + 1));
+            put(h, r, "BB1", db::Value::ofText(QStringLiteral("aviz")));
+        });
+        appendRows(TableFile(p, "Regim"), 4 * kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
+            put(h, r, "IDCERERE", db::Value::ofNumber(i / 4 + 1));
+            put(h, r, "DENUM", db::Value::ofText(QStringLiteral("REGJUR")));
+            put(h, r, "NRLINIE", db::Value::ofNumber(1));
+            put(h, r, "LINIE", db::Value::ofText(QStringLiteral("Imobilul se afla in intravilan")));
+        });
+        appendRows(TableFile(p, "Log"), 5000, [](int i, const db::DbfHeader& h, QByteArray& r) {
+            put(h, r, "IDLOG", db::Value::ofNumber(i + 1));
+            put(h, r, "ACTIUNE", db::Value::ofText(QStringLiteral("Pornire program")));
+        });
+    }
+};
+
+Folder& folder()
+{
+    static Folder f;
+    return f;
+}
+
+double copySeconds(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    QElapsedTimer t;
+    t.start();
+    QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to});
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void BM_DailyPackingAgainstCp(benchmark::State& state)
+{
+    Folder& f = folder();
+    Program& p = *f.program;
+    const QString data = p.folders().dataInUse;
+    const QString copy = f.dir.path() + QStringLiteral("/copy");
+    double packing = 0, copying = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copying += copySeconds(data, copy);
+        p.settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("LASTPACK"), QStringLiteral("0"));
+        state.ResumeTiming();
+        QElapsedTimer t;
+        t.start();
+        PackDataFolderOncePerDay(p, {});
+        packing += double(t.nsecsElapsed()) / 1e9;
+    }
+    state.counters["cp_s"] = copying / double(state.iterations());
+    state.counters["pack_s"] = packing / double(state.iterations());
+    state.counters["ratio_to_cp"] = copying > 0 ? packing / copying : 0;
+}
+BENCHMARK(BM_DailyPackingAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
