@@ -27,7 +27,7 @@ QByteArray fontData(const Font& f)
 {
     QByteArray b;
     add16(b, quint16(f.height));
-    add16(b, f.italic ? 0x0002 : 0);
+    add16(b, quint16((f.italic ? 0x0002 : 0) | (f.bold ? 0x0001 : 0)));
     add16(b, 0x7FFF);
     add16(b, f.bold ? 700 : 400);
     add16(b, 0);

@@ -1,0 +1,55 @@
+#include "platform/xls/XlsInterop.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace xlsinterop {
+
+QString python(const QString& script, const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    if (!p.waitForFinished(60000)) {
+        ADD_FAILURE() << "python did not finish";
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString soffice(const QString& input, const QString& format, const QString& outDir)
+{
+    const QString profile = outDir + QStringLiteral("/lo-profile");
+    QDir().mkpath(profile);
+    QString filter = format;
+    if (format == QLatin1String("xls"))
+        filter = QStringLiteral("xls:MS Excel 97");
+    else if (format == QLatin1String("csv"))
+        filter = QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("soffice"),
+            {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
+             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"), filter,
+             QStringLiteral("--outdir"), outDir, input});
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "soffice did not finish";
+        return {};
+    }
+    const QString out = outDir + QLatin1Char('/') + QFileInfo(input).completeBaseName() + QLatin1Char('.') + format;
+    if (!QFileInfo::exists(out)) {
+        ADD_FAILURE() << "soffice wrote nothing: " << p.readAll().toStdString();
+        return {};
+    }
+    return out;
+}
+
+} // namespace xlsinterop

@@ -1,0 +1,17 @@
+#pragma once
+// Programs written by others, used as oracles for our XLS files.
+#include <QString>
+#include <QStringList>
+
+namespace xlsinterop {
+
+// Runs `script` with Debian's python3 (which carries xlrd), the arguments in
+// sys.argv[1:]; returns its standard output, or fails the test.
+QString python(const QString& script, const QStringList& args);
+
+// Converts `input` with LibreOffice headless into `outDir` ("csv", "xls",
+// "xlsx"); returns the written file, or an empty text (after a test failure).
+// Each call has its own LibreOffice profile under `outDir`.
+QString soffice(const QString& input, const QString& format, const QString& outDir);
+
+} // namespace xlsinterop
