@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <zlib.h>
 
@@ -268,7 +269,7 @@ void WriteArchive(const QString& target, const QString& folder, ProgressPort& pr
     if (files.isEmpty())
         return;
     if (threads <= 0)
-        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+        threads = std::max(1, QThread::idealThreadCount());
 
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))

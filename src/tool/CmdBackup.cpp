@@ -23,6 +23,7 @@ public:
         return msg::ResultOK;
     }
     void WarningBalloon(const QString& text, QWidget*) override { toolError(text); }
+    void ShowError(const QString& message) override { toolError(message); }
 };
 
 int runBackup(const QStringList& args)
