@@ -1,0 +1,106 @@
+// The upgrade in real processes: a child that dies halfway, and PRM2 itself
+// starting on a folder of the earliest layout.
+#include "database/DatabaseTestSupport.h"
+#include "database/OldLayouts.h"
+#include "database/Schema.h"
+#include "database/SchemaUpgrade.h"
+#include "database/TableLayout.h"
+#include "platform/os/ClockPort.h"
+#include "platform/os/IniFile.h"
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString built(const QString& relative) { return qEnvironmentVariable("PRM_BINARY_DIR") + "/" + relative; }
+
+void insertSamples(const QString& data)
+{
+    insertRow(tableIn(data, "CERERI"), {{"IDCERERE", 1}, {"NRCERE", 41}, {"SUBSEMN", "Ion"}, {"CARTEF", "CF 1"},
+                                        {"DURATA", 6}, {"CHITNR", 12}, {"NR2", "7"}});
+    insertRow(tableIn(data, "AUT"), {{"IDCERERE", 1}, {"NRPR", 5}});
+    insertRow(tableIn(data, "URB"), {{"IDCERERE", 1}, {"X1", "X"}, {"X2", "X"}});
+    for (int i = 0; i < 3; ++i)
+        insertRow(tableIn(data, "REGIM"), {{"IDCERERE", 1}, {"DENUM", "REGJUR"}, {"LINIE", QString(70, QChar('a' + i))}});
+}
+
+int runChild(Sandbox& s, int stopAfter)
+{
+    QProcess child;
+    child.setProcessEnvironment(s.environment());
+    child.start(built("tests/database_upgrade_child"), {s.path("prog"), QString::number(stopAfter)});
+    if (!child.waitForFinished(30000))
+        return -1;
+    return child.exitCode();
+}
+
+} // namespace
+
+TEST(UpgradeEndToEnd, AWorkstationDyingAfterAnyOperationLeavesAFolderTheNextStartFinishes)
+{
+    Sandbox reference;
+    const QString refData = reference.program().folders().dataInUse;
+    OldLayout::earliest().create(refData);
+    insertSamples(refData);
+    int total = 0;
+    UpgradeSchema(reference.program(), [&](int n) { total = n; });
+    const auto want = readFolder(refData);
+
+    for (int k = 1; k <= total; k += 3) {
+        SCOPED_TRACE(k);
+        Sandbox s;
+        const QString data = s.program().folders().dataInUse;
+        OldLayout::earliest().create(data);
+        insertSamples(data);
+        s.clock.at = QDateTime::currentDateTime();   // the child's clock is the system's
+        ASSERT_EQ(runChild(s, k), 3);
+        EXPECT_NO_THROW(readFolder(data));
+        UpgradeSchema(s.program());
+        auto got = readFolder(data);
+        // Dates of "today" differ between the two runs' clocks; compare the rest.
+        for (auto* rows : {&got["URB"], &got["AUT"]})
+            for (QVariantMap& r : *rows)
+                r.remove("DATACERT"), r.remove("DATAAUT");
+        auto expected = want;
+        for (auto* rows : {&expected["URB"], &expected["AUT"]})
+            for (QVariantMap& r : *rows)
+                r.remove("DATACERT"), r.remove("DATAAUT");
+        EXPECT_EQ(got, expected);
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST(UpgradeEndToEnd, Prm2StartingOnAnOldFolderUpgradesAndPacksIt)
+{
+    Sandbox box;
+    const QString prog = box.path("prog");
+    const QString data = prog + "/Data";
+    QDir().mkpath(data);
+    OldLayout::earliest().create(data);
+    insertSamples(data);
+    ASSERT_TRUE(QFile::copy(built("bin/PRM2"), prog + "/PRM2"));
+    QFile::setPermissions(prog + "/PRM2", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess prm2;
+    prm2.setProcessEnvironment(box.environment());
+    prm2.setWorkingDirectory(prog);
+    prm2.start(prog + "/PRM2", {});
+    ASSERT_TRUE(prm2.waitForFinished(60000)) << prm2.readAllStandardError().constData();
+    EXPECT_EQ(prm2.exitCode(), 0) << prm2.readAllStandardError().constData();
+
+    const QString ini = data + "/PRM2.ini";
+    EXPECT_EQ(os::IniFile::read(ini, "CONST", "VER3"), "3.0021");
+    EXPECT_EQ(os::IniFile::read(ini, "CONST", "LASTPACK"), QString::number(os::dayNumber(QDate::currentDate())));
+    EXPECT_EQ(os::IniFile::read(ini, "INDEX", "IDCERERE"), "2");
+    EXPECT_TRUE(TableLayout::read(tableIn(data, "URB")).has("X17"));
+    EXPECT_EQ(TableLayout::read(tableIn(data, "CERERI")).type("CHITNR"), 'C');
+    const auto regim = readRows(tableIn(data, "REGIM"));
+    ASSERT_EQ(regim.size(), 2);
+    EXPECT_EQ(regim[1]["LINIE"].toString(), QString(50, 'b') + QString(40, 'c'));
+    EXPECT_EQ(readRows(tableIn(data, "AUT"))[0]["NRAUT"].toString(), "41");
+    EXPECT_TRUE(QFile::exists(tableIn(data, "LOG")));
+}
