@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -61,6 +62,10 @@ public:
     int exec();            // runs any other statement; returns the rows it touched
     bool isActive() const;
 
+    // Navigation follows the dataset rules the program was written for:
+    // after open and first() the current row is the first one and bof() is
+    // true; last() goes to the last row and sets eof(); next() past the last
+    // row sets eof() and stays on the last row.
     void first();
     void last();
     void next();
@@ -84,7 +89,20 @@ public:
 
     std::shared_ptr<const ResultSet> resultSet() const;
 
+    // Called after every open (AfterOpen) and after every change of the
+    // current row, open included (AfterScroll).
+    std::function<void()> afterOpen;
+    std::function<void()> afterScroll;
+
+    // Views follow the query through listeners: Reset when the rows changed
+    // (open, close, and enableControls after a change), Row when only the
+    // current row moved. Returns an id for removeListener.
+    enum class Change { Reset, Row };
+    int addListener(std::function<void(Change)> listener);
+    void removeListener(int id);
+
 private:
+    void notify(Change change);
     struct State;
     std::unique_ptr<State> d;
 };

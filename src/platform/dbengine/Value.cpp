@@ -3,21 +3,20 @@
 
 namespace db {
 
-static QString rightTrimmed(QString s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
-        --n;
-    s.truncate(n);
-    return s;
-}
-
 Value Value::ofText(QString s)
 {
     Value v;
     v.kind = Text;
-    v.text = rightTrimmed(std::move(s));
+    v.text = std::move(s);
     return v;
+}
+
+QStringView withoutTrailingBlanks(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return QStringView(s.constData(), n);
 }
 
 QDate parseDateText(const QString& raw)
@@ -88,7 +87,7 @@ int compareForSort(const Value& a, const Value& b)
     switch (a.kind) {
     case Value::Null: return 0;
     case Value::Text: {
-        const int c = QStringView(a.text).compare(QStringView(b.text), Qt::CaseSensitive);
+        const int c = withoutTrailingBlanks(a.text).compare(withoutTrailingBlanks(b.text), Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     case Value::Number:

@@ -10,7 +10,7 @@ struct Value {
     Kind kind = Null;
     double num = 0;      // Number; Bool as 0/1
     qint64 day = 0;      // Date: Julian day number
-    QString text;        // Text, without trailing blanks
+    QString text;        // Text (fields come without their trailing blanks)
 
     static Value null() { return {}; }
     static Value ofText(QString s);
@@ -22,6 +22,9 @@ struct Value {
     bool isNull() const { return kind == Null; }
     bool truth() const { return kind == Bool ? num != 0 : (kind == Number ? num != 0 : false); }
 };
+
+// Text compares without its trailing blanks.
+QStringView withoutTrailingBlanks(const QString& s);
 
 // "dd.MM.yyyy" (also d.M.yyyy and yyyy-MM-dd); an invalid QDate otherwise.
 QDate parseDateText(const QString& text);

@@ -1,0 +1,334 @@
+#include "platform/dbengine/DbfFormat.h"
+#include "platform/dbengine/TextCodec.h"
+#include "platform/dbengine/Query.h"
+#include <QDate>
+#include <cmath>
+#include <cstring>
+
+namespace db {
+
+namespace {
+
+quint32 le32(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24);
+}
+int le16(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return int(u[0]) | (int(u[1]) << 8);
+}
+void put32(char* p, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((v >> (8 * i)) & 0xFF);
+}
+void put16(char* p, int v)
+{
+    p[0] = char(v & 0xFF);
+    p[1] = char((v >> 8) & 0xFF);
+}
+
+Error badFile(const QString& fileName, const QString& why)
+{
+    return Error(QStringLiteral("Fisierul \"%1\" nu este o tabela dBASE valida: %2.").arg(fileName, why));
+}
+
+} // namespace
+
+int DbfHeader::fieldIndex(const QString& name) const
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+const TextCodec& DbfHeader::codec() const { return TextCodec::forLanguage(language); }
+
+void DbfHeader::layout()
+{
+    int off = 1;
+    for (auto& f : fields) {
+        f.offset = off;
+        off += f.width;
+    }
+    recordLength = off;
+    headerLength = 32 + kDescriptorSize * int(fields.size()) + 1;
+}
+
+int headerLengthOf(const char* first32) { return le16(first32 + 8); }
+
+DbfHeader parseHeader(const char* data, qint64 available, qint64 fileSize, const QString& fileName)
+{
+    if (available < 32 || fileSize < 32)
+        throw badFile(fileName, QStringLiteral("fisierul este prea scurt"));
+    DbfHeader h;
+    h.version = static_cast<unsigned char>(data[0]);
+    if ((h.version & 0x07) == 0x04)
+        throw badFile(fileName, QStringLiteral("formatul dBASE 7 nu este suportat"));
+    h.recordCount = le32(data + 4);
+    h.headerLength = le16(data + 8);
+    h.recordLength = le16(data + 10);
+    h.productionIndex = data[28] != 0;
+    h.language = static_cast<unsigned char>(data[29]);
+    if (h.headerLength < 33 || h.headerLength > fileSize)
+        throw badFile(fileName, QStringLiteral("lungimea antetului (%1) nu se potriveste cu fisierul").arg(h.headerLength));
+    if (h.headerLength > available)
+        throw badFile(fileName, QStringLiteral("antetul este incomplet"));
+    if (h.recordLength < 2)
+        throw badFile(fileName, QStringLiteral("lungimea inregistrarii (%1) este gresita").arg(h.recordLength));
+    int pos = 32;
+    int off = 1;
+    bool terminated = false;
+    while (pos < h.headerLength) {
+        if (data[pos] == 0x0D) {
+            terminated = true;
+            break;
+        }
+        if (pos + 32 > h.headerLength)
+            break;
+        const char* d = data + pos;
+        FieldDesc f;
+        int n = 0;
+        while (n < 11 && d[n] != 0)
+            ++n;
+        f.name = QString::fromLatin1(d, n).trimmed().toUpper();
+        f.type = char(QChar::fromLatin1(d[11]).toUpper().toLatin1());
+        f.width = static_cast<unsigned char>(d[16]);
+        f.decimals = static_cast<unsigned char>(d[17]);
+        if (f.name.isEmpty())
+            throw badFile(fileName, QStringLiteral("un camp nu are nume"));
+        if (f.width == 0 || f.width > 254)
+            throw badFile(fileName, QStringLiteral("campul %1 are latimea %2").arg(f.name).arg(f.width));
+        if (f.type == 'D' && f.width != 8)
+            throw badFile(fileName, QStringLiteral("campul data %1 are latimea %2").arg(f.name).arg(f.width));
+        f.offset = off;
+        off += f.width;
+        h.fields.push_back(f);
+        pos += 32;
+    }
+    if (!terminated)
+        throw badFile(fileName, QStringLiteral("lista de campuri nu se termina"));
+    if (h.fields.empty())
+        throw badFile(fileName, QStringLiteral("tabela nu are campuri"));
+    if (off > h.recordLength)
+        throw badFile(fileName, QStringLiteral("campurile depasesc lungimea inregistrarii"));
+    const qint64 need = qint64(h.headerLength) + qint64(h.recordCount) * h.recordLength;
+    if (need > fileSize)
+        throw badFile(fileName, QStringLiteral("numarul de inregistrari (%1) depaseste sfarsitul fisierului").arg(h.recordCount));
+    return h;
+}
+
+QByteArray buildHeader(const DbfHeader& h)
+{
+    QByteArray out(h.headerLength, '\0');
+    char* p = out.data();
+    p[0] = char(h.version);
+    stampCountAndDate(p + 1, h.recordCount);
+    put16(p + 8, h.headerLength);
+    put16(p + 10, h.recordLength);
+    p[28] = h.productionIndex ? 1 : 0;
+    p[29] = char(h.language);
+    int pos = 32;
+    for (const auto& f : h.fields) {
+        char* d = p + pos;
+        const QByteArray n = f.name.toUpper().toLatin1().left(10);
+        std::memcpy(d, n.constData(), size_t(n.size()));
+        d[11] = f.type;
+        put32(d + 12, quint32(f.offset));
+        d[16] = char(f.width);
+        d[17] = char(f.decimals);
+        pos += 32;
+    }
+    p[pos] = 0x0D;
+    return out;
+}
+
+void stampCountAndDate(char* b, quint32 count)
+{
+    const QDate today = QDate::currentDate();
+    b[0] = char(today.year() - 1900 > 255 ? 255 : today.year() - 1900);
+    b[1] = char(today.month());
+    b[2] = char(today.day());
+    put32(b + 3, count);
+}
+
+bool parseNumberBytes(const char* p, int n, double& out)
+{
+    int i = 0;
+    while (i < n && (p[i] == ' ' || p[i] == '\0'))
+        ++i;
+    while (n > i && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+        --n;
+    if (i >= n)
+        return false;
+    bool neg = false;
+    if (p[i] == '-' || p[i] == '+') {
+        neg = p[i] == '-';
+        ++i;
+    }
+    qint64 intPart = 0;
+    int digits = 0;
+    int fracDigits = 0;
+    qint64 frac = 0;
+    bool dot = false;
+    bool exact = true;
+    for (; i < n; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            if (!dot) {
+                if (intPart > 99999999999999999LL) { exact = false; break; }
+                intPart = intPart * 10 + (c - '0');
+            } else if (fracDigits < 15) {
+                frac = frac * 10 + (c - '0');
+                ++fracDigits;
+            }
+        } else if ((c == '.' || c == ',') && !dot) {
+            dot = true;
+        } else {
+            exact = false;
+            break;
+        }
+    }
+    if (!exact) {
+        // Exponents and other rare forms go the slow way.
+        bool ok = false;
+        const double d = QByteArray(p, n).trimmed().replace(',', '.').toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return false;
+        out = d;
+        return true;
+    }
+    if (digits == 0)
+        return false;
+    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    double v = double(intPart) + (fracDigits ? double(frac) / kPow10[fracDigits] : 0.0);
+    out = neg ? -v : v;
+    return true;
+}
+
+Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record)
+{
+    const char* p = record + f.offset;
+    int n = f.width;
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        double d;
+        return parseNumberBytes(p, n, d) ? Value::ofNumber(d) : Value();
+    }
+    case 'D': {
+        int v[8];
+        for (int i = 0; i < 8; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                return {};
+            v[i] = p[i] - '0';
+        }
+        const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+        const int m = v[4] * 10 + v[5];
+        const int d = v[6] * 10 + v[7];
+        const QDate date(y, m, d);
+        return date.isValid() ? Value::ofDate(date.toJulianDay()) : Value();
+    }
+    case 'L':
+        switch (p[0]) {
+        case 'T': case 't': case 'Y': case 'y': return Value::ofBool(true);
+        case 'F': case 'f': case 'N': case 'n': return Value::ofBool(false);
+        default: return {};
+        }
+    default: {
+        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+            --n;
+        if (n == 0)
+            return {};
+        Value v;
+        v.kind = Value::Text;
+        v.text = codec.decode(p, n);
+        return v;
+    }
+    }
+}
+
+static Error fieldError(const QString& table, const FieldDesc& f, const QString& why)
+{
+    return Error(QStringLiteral("Tabela \"%1\", campul %2: %3.").arg(table, f.name, why));
+}
+
+void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, char* record, const QString& table)
+{
+    char* p = record + f.offset;
+    std::memset(p, ' ', size_t(f.width));
+    if (v.isNull())
+        return;
+    switch (f.type) {
+    case 'N':
+    case 'F': {
+        double d = 0;
+        if (v.kind == Value::Number || v.kind == Value::Bool) {
+            d = v.num;
+        } else if (v.kind == Value::Text) {
+            if (v.text.trimmed().isEmpty())
+                return;
+            if (!parseNumberText(v.text, d))
+                throw fieldError(table, f, QStringLiteral("valoarea \"%1\" nu este un numar").arg(v.text));
+        } else {
+            throw fieldError(table, f, QStringLiteral("o data nu poate fi scrisa intr-un camp numeric"));
+        }
+        const QByteArray s = QByteArray::number(d, 'f', f.decimals);
+        if (s.size() > f.width)
+            throw fieldError(table, f, QStringLiteral("numarul %1 nu incape in %2 caractere").arg(QString::fromLatin1(s)).arg(f.width));
+        std::memcpy(p + (f.width - s.size()), s.constData(), size_t(s.size()));
+        return;
+    }
+    case 'D': {
+        qint64 day = 0;
+        if (v.kind == Value::Date) {
+            day = v.day;
+        } else if (v.kind == Value::Text) {
+            if (v.text.trimmed().isEmpty())
+                return;
+            const QDate d = parseDateText(v.text);
+            if (!d.isValid())
+                throw fieldError(table, f, QStringLiteral("\"%1\" nu este o data").arg(v.text));
+            day = d.toJulianDay();
+        } else {
+            throw fieldError(table, f, QStringLiteral("un numar nu poate fi scris intr-un camp data"));
+        }
+        const QDate d = QDate::fromJulianDay(day);
+        if (d.year() < 1 || d.year() > 9999)
+            throw fieldError(table, f, QStringLiteral("data este in afara domeniului"));
+        const QByteArray s = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        std::memcpy(p, s.constData(), 8);
+        return;
+    }
+    case 'L': {
+        bool b;
+        if (v.kind == Value::Text) {
+            const QString t = v.text.trimmed().toUpper();
+            if (t.isEmpty())
+                return;
+            b = t.startsWith(QLatin1Char('T')) || t.startsWith(QLatin1Char('Y')) || t.startsWith(QLatin1Char('D'));
+        } else {
+            b = v.num != 0;
+        }
+        p[0] = b ? 'T' : 'F';
+        return;
+    }
+    default: {
+        const QByteArray s = codec.encode(valueToText(v));
+        // A text wider than its field keeps its first characters, as dBASE does.
+        std::memcpy(p, s.constData(), size_t(std::min<qsizetype>(s.size(), f.width)));
+        return;
+    }
+    }
+}
+
+QByteArray blankRecord(const DbfHeader& h)
+{
+    return QByteArray(h.recordLength, ' ');
+}
+
+} // namespace db

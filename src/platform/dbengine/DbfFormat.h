@@ -1,0 +1,60 @@
+#pragma once
+// The dBASE III+/IV file layout: header, field descriptors, field values.
+#include "platform/dbengine/Value.h"
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace db {
+
+class TextCodec;
+
+// One field as stored: name in capitals (at most 10 characters), type letter
+// (C, N, D written; F, L and others read), width, decimals, offset in record.
+struct FieldDesc {
+    QString name;
+    char type = 'C';
+    int width = 0;
+    int decimals = 0;
+    int offset = 0;   // from the start of the record (byte 0 is the deletion flag)
+};
+
+struct DbfHeader {
+    static constexpr int kDescriptorSize = 32;
+    unsigned char version = 0x03;
+    unsigned char language = 0xC8;
+    bool productionIndex = false;      // byte 28
+    quint32 recordCount = 0;
+    int headerLength = 0;
+    int recordLength = 0;
+    std::vector<FieldDesc> fields;
+
+    int fieldIndex(const QString& name) const;   // -1 when absent; names compare without case
+    const TextCodec& codec() const;
+    // Offsets, header and record length from the field list.
+    void layout();
+};
+
+// Parses and checks the header against the size of the file; a header that
+// does not fit the file is an error naming `fileName`.
+DbfHeader parseHeader(const char* data, qint64 available, qint64 fileSize, const QString& fileName);
+// Bytes needed to parse the header: at least 32; the full header length once known.
+int headerLengthOf(const char* first32);
+
+// Header bytes (with terminator) for writing; the date is today's.
+QByteArray buildHeader(const DbfHeader& h);
+// Bytes 1..7: date of last update and record count, for an append.
+void stampCountAndDate(char* bytes7, quint32 count);
+
+// Value of one field of a raw record.
+Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record);
+// Writes `v` into the field's place of a record. A number that does not fit
+// or a text that is no date for a date field is an error naming table and field.
+void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, char* record, const QString& table);
+// A blank record (not deleted).
+QByteArray blankRecord(const DbfHeader& h);
+
+// Number parsing straight from record bytes (no allocation).
+bool parseNumberBytes(const char* p, int n, double& out);
+
+} // namespace db

@@ -1,0 +1,92 @@
+#pragma once
+// Binding of expressions to the tables of a statement and their evaluation
+// row by row.
+#include "platform/dbengine/Ast.h"
+#include "platform/dbengine/ResultSet.h"
+#include "platform/dbengine/TableData.h"
+#include <QHash>
+#include <QVariantList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+struct Source {
+    std::shared_ptr<const TableData> data;
+    QString alias;       // as written, or empty
+    QString baseName;    // file name without extension
+    bool matches(const QString& qualifier) const;
+};
+
+struct Scope {
+    std::vector<Source> sources;
+    const Scope* outer = nullptr;
+};
+
+// The current row of every source of a scope (null: a row made up by an
+// outer join), the outer query's row for correlated sub-selects, and the
+// aggregate values of the current group.
+struct RowCtx {
+    const Scope* scope = nullptr;
+    const char* const* recs = nullptr;
+    const RowCtx* outer = nullptr;
+    const std::vector<Value>* aggs = nullptr;
+};
+
+class Evaluator {
+public:
+    // Tables are read once per statement; `pinned` supplies tables the
+    // statement already holds locked (the target of UPDATE/DELETE).
+    Evaluator(const QVariantList& params, const QString& text);
+
+    std::shared_ptr<const TableData> table(const QString& path);
+    void pin(const std::shared_ptr<const TableData>& data);
+
+    // Binds column references (and sub-selects) of `e` to `scope`.
+    void bind(Expr& e, const Scope& scope);
+    // Collects the aggregates of `e` (not inside sub-selects) and numbers their slots.
+    static void collectAggregates(Expr& e, std::vector<Expr*>& out);
+    static bool hasAggregate(const Expr& e);
+
+    Value eval(const Expr& e, const RowCtx& ctx);
+    bool test(const Expr& e, const RowCtx& ctx) { const Value v = eval(e, ctx); return v.kind == Value::Bool && v.num != 0; }
+
+    // Source rows of a SELECT's FROM/JOIN/WHERE, flattened (one int per source, -1 for none).
+    void buildScope(Select& s, Scope& scope, const Scope* outer);
+    std::vector<qint32> sourceRows(Select& s, const Scope& scope, const RowCtx* outer);
+    // Full SELECT.
+    std::shared_ptr<ResultSet> select(Select& s, const Scope* outer, const RowCtx* outerCtx);
+
+    ResultSet::Column describe(const Expr& e, const Scope& scope) const;
+    [[noreturn]] void fail(int pos, const QString& what) const;
+    const QString& text() const { return text_; }
+
+private:
+    struct SubPlan {
+        Scope scope;
+        std::vector<Expr*> aggs;
+        bool grouped = false;
+        // Correlated equality inner.col = outer expression, answered by an index.
+        const Expr* innerKey = nullptr;
+        const Expr* outerKey = nullptr;
+        bool indexBuilt = false;
+        QHash<QString, std::vector<quint32>> index;
+    };
+
+    Value evalSubQuery(const Expr& e, const RowCtx& ctx);
+    std::vector<Value> subQueryColumn(const Expr& e, const RowCtx& ctx);
+    SubPlan& plan(const Select* s);
+
+    QVariantList params_;
+    QString text_;
+    std::map<QString, std::shared_ptr<const TableData>> tables_;
+    std::map<const Select*, std::unique_ptr<SubPlan>> plans_;
+};
+
+// Comparison with the engine's conversions: -2 when either side is null.
+int compareValues(const Value& a, const Value& b);
+bool likeMatch(const QString& value, const QString& pattern);
+
+} // namespace db

@@ -1,0 +1,277 @@
+#include "platform/dbengine/Executor.h"
+#include "platform/dbengine/Evaluator.h"
+#include "platform/dbengine/Parser.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/TableFile.h"
+#include "platform/dbengine/TablePath.h"
+#include "platform/dbengine/TextCodec.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <cstring>
+
+namespace db {
+
+namespace {
+
+void checkParams(const Statement& st, const QVariantList& params)
+{
+    if (st.paramCount != params.size())
+        throw Error(QStringLiteral("Instructiunea are %1 semne \"?\" si %2 valori legate.").arg(st.paramCount).arg(params.size()));
+}
+
+std::vector<int> targetFields(const Statement& st, const DbfHeader& h, const QString& table)
+{
+    std::vector<int> fields;
+    if (st.columns.empty()) {
+        for (size_t i = 0; i < h.fields.size(); ++i)
+            fields.push_back(int(i));
+        return fields;
+    }
+    for (const QString& c : st.columns) {
+        const int f = h.fieldIndex(c);
+        if (f < 0)
+            throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(c.toUpper(), tableDisplayName(table)));
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+int runInsert(Statement& st, const QVariantList& params, const QString& text)
+{
+    Evaluator ev(params, text);
+    std::shared_ptr<ResultSet> selected;
+    if (st.select) {
+        // The rows to copy are read before the target is locked, so a table
+        // may be copied into itself.
+        selected = ev.select(*st.select, nullptr, nullptr);
+    }
+    TableFile file(st.table.path, TableFile::Mode::Write);
+    const DbfHeader& h = file.header();
+    const TextCodec& codec = h.codec();
+    const QString name = tableDisplayName(file.path());
+    const std::vector<int> fields = targetFields(st, h, file.path());
+    const size_t width = size_t(h.recordLength);
+    std::vector<char> buf;
+    if (selected) {
+        if (selected->columnCount() != int(fields.size()))
+            throw Error(QStringLiteral("Tabela \"%1\": SELECT-ul da %2 coloane pentru %3 campuri.").arg(name).arg(selected->columnCount()).arg(fields.size()));
+        const int rows = selected->rowCount();
+        buf.assign(size_t(rows) * width, ' ');
+        for (int r = 0; r < rows; ++r)
+            for (size_t c = 0; c < fields.size(); ++c)
+                encodeField(h.fields[size_t(fields[c])], codec, selected->value(r, int(c)), buf.data() + size_t(r) * width, name);
+        file.appendRecords(buf.data(), quint32(rows));
+        return rows;
+    }
+    Scope empty;
+    RowCtx ctx{&empty, nullptr, nullptr, nullptr};
+    buf.assign(st.values.size() * width, ' ');
+    for (size_t r = 0; r < st.values.size(); ++r) {
+        if (st.values[r].size() != fields.size())
+            throw Error(QStringLiteral("Tabela \"%1\": %2 valori pentru %3 campuri.").arg(name).arg(st.values[r].size()).arg(fields.size()));
+        for (size_t c = 0; c < fields.size(); ++c)
+            encodeField(h.fields[size_t(fields[c])], codec, ev.eval(*st.values[r][c], ctx), buf.data() + r * width, name);
+    }
+    file.appendRecords(buf.data(), quint32(st.values.size()));
+    return int(st.values.size());
+}
+
+// UPDATE and DELETE: the target is locked and read whole; every new record
+// is built before the first byte is written, so a failing value leaves the
+// table as it was.
+int runUpdateOrDelete(Statement& st, const QVariantList& params, const QString& text)
+{
+    TableFile file(st.table.path, TableFile::Mode::Write);
+    auto data = file.readAll();
+    Evaluator ev(params, text);
+    ev.pin(data);
+    Scope scope;
+    Source src;
+    src.data = data;
+    src.alias = st.table.alias;
+    src.baseName = QFileInfo(file.path()).completeBaseName();
+    scope.sources.push_back(src);
+    const DbfHeader& h = data->header;
+    const QString name = tableDisplayName(file.path());
+    if (st.where) {
+        ev.bind(*st.where, scope);
+        if (Evaluator::hasAggregate(*st.where))
+            throw Error(QStringLiteral("Functiile de agregare nu sunt permise in WHERE."));
+    }
+    std::vector<int> setFields;
+    for (auto& a : st.sets) {
+        if (!a.qualifier.isEmpty() && !scope.sources[0].matches(a.qualifier))
+            throw Error(QStringLiteral("Aliasul %1 nu este tabela \"%2\".").arg(a.qualifier, name));
+        const int f = h.fieldIndex(a.column);
+        if (f < 0)
+            throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(a.column.toUpper(), name));
+        setFields.push_back(f);
+        ev.bind(*a.value, scope);
+        if (Evaluator::hasAggregate(*a.value))
+            throw Error(QStringLiteral("Functiile de agregare nu sunt permise in SET."));
+    }
+    const size_t width = size_t(h.recordLength);
+    std::vector<quint32> changed;
+    std::vector<char> out;
+    const char* rec = nullptr;
+    RowCtx ctx{&scope, &rec, nullptr, nullptr};
+    std::vector<Value> vals(st.sets.size());
+    for (quint32 i = 0; i < data->count(); ++i) {
+        rec = data->record(i);
+        if (rec[0] == '*')
+            continue;
+        if (st.where && !ev.test(*st.where, ctx))
+            continue;
+        changed.push_back(i);
+        const size_t at = out.size();
+        out.insert(out.end(), rec, rec + width);
+        if (st.kind == Statement::Delete) {
+            out[at] = '*';
+            continue;
+        }
+        // Every SET sees the row as it was.
+        for (size_t k = 0; k < st.sets.size(); ++k)
+            vals[k] = ev.eval(*st.sets[k].value, ctx);
+        for (size_t k = 0; k < st.sets.size(); ++k)
+            encodeField(h.fields[size_t(setFields[k])], *data->codec, vals[k], out.data() + at, name);
+    }
+    // Contiguous runs go out in one write each.
+    size_t k = 0;
+    while (k < changed.size()) {
+        size_t e = k + 1;
+        while (e < changed.size() && changed[e] == changed[e - 1] + 1)
+            ++e;
+        file.writeRecords(out.data() + k * width, changed[k], quint32(e - k));
+        k = e;
+    }
+    return int(changed.size());
+}
+
+DbfHeader headerFromDefs(const std::vector<ColumnDef>& defs, const QString& table)
+{
+    DbfHeader h;
+    h.version = 0x03;
+    h.language = TextCodec::kDefaultLanguage;
+    QSet<QString> seen;
+    for (const auto& d : defs) {
+        if (seen.contains(d.name))
+            throw Error(QStringLiteral("Tabela \"%1\": campul %2 apare de doua ori.").arg(tableDisplayName(table), d.name));
+        seen.insert(d.name);
+        FieldDesc f;
+        f.name = d.name;
+        f.type = d.type;
+        f.width = d.width;
+        f.decimals = d.decimals;
+        h.fields.push_back(f);
+    }
+    h.layout();
+    return h;
+}
+
+int runCreate(Statement& st)
+{
+    const QString path = resolveTablePath(st.table.path);
+    createTableFile(path, headerFromDefs(st.defs, path));
+    return 0;
+}
+
+int runAlter(Statement& st)
+{
+    TableFile file(st.table.path, TableFile::Mode::Write);
+    auto data = file.readAll();
+    const DbfHeader& old = data->header;
+    const QString name = tableDisplayName(file.path());
+    std::vector<FieldDesc> fields = old.fields;
+    std::vector<int> from;   // old field of each new field, -1 for added
+    for (size_t i = 0; i < fields.size(); ++i)
+        from.push_back(int(i));
+    size_t di = 0, dd = 0;
+    for (bool add : st.alterIsAdd) {
+        if (add) {
+            const ColumnDef& d = st.defs[di++];
+            for (const auto& f : fields)
+                if (f.name.compare(d.name, Qt::CaseInsensitive) == 0)
+                    throw Error(QStringLiteral("Tabela \"%1\": campul %2 exista deja.").arg(name, d.name));
+            FieldDesc f;
+            f.name = d.name;
+            f.type = d.type;
+            f.width = d.width;
+            f.decimals = d.decimals;
+            fields.push_back(f);
+            from.push_back(-1);
+        } else {
+            const QString& drop = st.drops[dd++];
+            size_t i = 0;
+            while (i < fields.size() && fields[i].name.compare(drop, Qt::CaseInsensitive) != 0)
+                ++i;
+            if (i == fields.size())
+                throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(drop.toUpper(), name));
+            fields.erase(fields.begin() + qsizetype(i));
+            from.erase(from.begin() + qsizetype(i));
+        }
+    }
+    if (fields.empty())
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate ramane fara campuri.").arg(name));
+    DbfHeader h = old;
+    h.fields = fields;
+    h.layout();
+    if (h.recordLength > 65535)
+        throw Error(QStringLiteral("Tabela \"%1\": inregistrarea ar depasi 65535 de octeti.").arg(name));
+    const size_t width = size_t(h.recordLength);
+    std::vector<char> out(size_t(data->count()) * width, ' ');
+    for (quint32 r = 0; r < data->count(); ++r) {
+        const char* src = data->record(r);
+        char* dst = out.data() + size_t(r) * width;
+        dst[0] = src[0];
+        for (size_t f = 0; f < h.fields.size(); ++f)
+            if (from[f] >= 0)
+                std::memcpy(dst + h.fields[f].offset, src + old.fields[size_t(from[f])].offset, size_t(h.fields[f].width));
+    }
+    file.replaceWith(h, out.data(), data->count());
+    return 0;
+}
+
+int runDrop(Statement& st)
+{
+    TableFile file(st.table.path, TableFile::Mode::Write);
+    if (!QFile::remove(file.path()))
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi stearsa.").arg(tableDisplayName(file.path())));
+    const QString mdx = companionFile(file.path(), QStringLiteral(".mdx"));
+    if (!mdx.isEmpty())
+        QFile::remove(mdx);
+    return 0;
+}
+
+} // namespace
+
+std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params)
+{
+    Statement st = parseStatement(text);
+    if (st.kind != Statement::SelectStmt)
+        throw Error(QStringLiteral("Doar o instructiune SELECT poate fi deschisa; celelalte se executa."));
+    checkParams(st, params);
+    Evaluator ev(params, text);
+    return ev.select(*st.select, nullptr, nullptr);
+}
+
+int runStatement(const QString& text, const QVariantList& params)
+{
+    Statement st = parseStatement(text);
+    checkParams(st, params);
+    switch (st.kind) {
+    case Statement::SelectStmt: {
+        Evaluator ev(params, text);
+        return ev.select(*st.select, nullptr, nullptr)->rowCount();
+    }
+    case Statement::Insert: return runInsert(st, params, text);
+    case Statement::Update:
+    case Statement::Delete: return runUpdateOrDelete(st, params, text);
+    case Statement::Create: return runCreate(st);
+    case Statement::Alter: return runAlter(st);
+    case Statement::Drop: return runDrop(st);
+    }
+    return 0;
+}
+
+} // namespace db

@@ -1,0 +1,19 @@
+#pragma once
+// Runs one parsed statement against the tables it names.
+#include "platform/dbengine/Ast.h"
+#include "platform/dbengine/ResultSet.h"
+#include <QVariantList>
+#include <memory>
+
+namespace db {
+
+// SELECT: the snapshot of its rows.
+std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params);
+// Any statement: the rows it touched (a SELECT counts its rows).
+int runStatement(const QString& text, const QVariantList& params);
+
+// Value of a bound parameter: texts, numbers, dates; a null or empty
+// variant is a blank.
+Value valueFromVariant(const QVariant& v);
+
+} // namespace db

@@ -1,0 +1,32 @@
+#include "platform/dbengine/ResultSet.h"
+
+namespace db {
+
+int ResultSet::rowCount() const { return rawMode_ ? int(recs_.size()) : int(rows_.size()); }
+
+int ResultSet::columnIndex(const QString& name) const
+{
+    for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+QStringList ResultSet::columnNames() const
+{
+    QStringList out;
+    for (const auto& c : columns_)
+        out << c.name;
+    return out;
+}
+
+Value ResultSet::value(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    if (rawMode_)
+        return raw_->value(recs_[size_t(row)], columns_[size_t(column)].rawField);
+    return rows_[size_t(row)][size_t(column)];
+}
+
+} // namespace db

@@ -1,0 +1,517 @@
+// Row sources (FROM, JOIN, WHERE) and the SELECT statement.
+#include "platform/dbengine/Evaluator.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/TablePath.h"
+#include <QSet>
+#include <algorithm>
+#include <numeric>
+
+namespace db {
+
+namespace {
+
+std::vector<qint32> liveRows(const TableData& t)
+{
+    std::vector<qint32> v;
+    v.reserve(t.count());
+    for (quint32 i = 0; i < t.count(); ++i)
+        if (!t.deleted(i))
+            v.push_back(qint32(i));
+    return v;
+}
+
+bool refersTo(const Expr& e, int source)
+{
+    if (e.kind == Expr::Column && e.depth == 0 && e.source == source)
+        return true;
+    if (e.kind == Expr::SubQuery)
+        return false;
+    for (const auto& a : e.args)
+        if (a && refersTo(*a, source))
+            return true;
+    return false;
+}
+
+QString groupKey(const std::vector<Value>& vals)
+{
+    QString k;
+    for (const auto& v : vals) {
+        k += QChar(u'0' + v.kind);
+        const QString t = valueToText(v);
+        k += withoutTrailingBlanks(t);
+        k += QChar(0x1F);
+    }
+    return k;
+}
+
+int compareTuples(const std::vector<Value>& a, const std::vector<Value>& b)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int c = compareForSort(a[i], b[i]);
+        if (c)
+            return c;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const RowCtx* outer)
+{
+    const size_t n = scope.sources.size();
+    std::vector<const char*> recs(n, nullptr);
+    RowCtx ctx{&scope, recs.data(), outer, nullptr};
+    const TableData& t0 = *scope.sources[0].data;
+    if (n == 1) {
+        std::vector<qint32> rows;
+        rows.reserve(t0.count());
+        for (quint32 i = 0; i < t0.count(); ++i) {
+            const char* r = t0.record(i);
+            if (r[0] == '*')
+                continue;
+            recs[0] = r;
+            if (s.where && !test(*s.where, ctx))
+                continue;
+            rows.push_back(qint32(i));
+        }
+        return rows;
+    }
+    auto setRecs = [&](const qint32* row, size_t width) {
+        for (size_t i = 0; i < n; ++i)
+            recs[i] = (i < width && row[i] >= 0) ? scope.sources[i].data->record(quint32(row[i])) : nullptr;
+    };
+    std::vector<qint32> rows = liveRows(t0);
+    size_t stride = 1;
+    for (size_t k = 1; k < s.from.size(); ++k) {
+        const std::vector<qint32> right = liveRows(*scope.sources[k].data);
+        std::vector<qint32> out;
+        for (size_t r = 0; r < rows.size(); r += stride)
+            for (qint32 x : right) {
+                out.insert(out.end(), rows.begin() + qsizetype(r), rows.begin() + qsizetype(r + stride));
+                out.push_back(x);
+            }
+        rows.swap(out);
+        ++stride;
+    }
+    for (size_t j = 0; j < s.joins.size(); ++j) {
+        const Join& join = s.joins[j];
+        const int si = int(s.from.size() + j);
+        const TableData& rt = *scope.sources[size_t(si)].data;
+        const std::vector<qint32> right = liveRows(rt);
+        std::vector<char> rightMatched(rt.count(), 0);
+        std::vector<qint32> out;
+        auto pushRow = [&](size_t r, qint32 x) {
+            if (r == size_t(-1))
+                out.insert(out.end(), stride, -1);
+            else
+                out.insert(out.end(), rows.begin() + qsizetype(r), rows.begin() + qsizetype(r + stride));
+            out.push_back(x);
+        };
+        // An equality between a column of the new table and an expression of
+        // the earlier ones is answered by a hash of the new table.
+        const Expr* rightKey = nullptr;
+        const Expr* leftKey = nullptr;
+        if (join.on && join.on->kind == Expr::Eq) {
+            const Expr* a = join.on->args[0].get();
+            const Expr* b = join.on->args[1].get();
+            if (b->kind == Expr::Column && b->depth == 0 && b->source == si) std::swap(a, b);
+            if (a->kind == Expr::Column && a->depth == 0 && a->source == si && !refersTo(*b, si)) {
+                rightKey = a;
+                leftKey = b;
+            }
+        }
+        QHash<QString, std::vector<qint32>> hash;
+        if (rightKey) {
+            for (qint32 x : right) {
+                const Value v = rt.value(quint32(x), rightKey->field);
+                if (!v.isNull())
+                    hash[groupKey({v.kind == Value::Text ? v : Value::ofNumber(v.kind == Value::Date ? double(v.day) : v.num)})].push_back(x);
+            }
+        }
+        for (size_t r = 0; r < rows.size(); r += stride) {
+            setRecs(&rows[r], stride);
+            bool matched = false;
+            auto consider = [&](qint32 x) {
+                recs[size_t(si)] = rt.record(quint32(x));
+                if (join.type == Join::Cross || !join.on || test(*join.on, ctx)) {
+                    pushRow(r, x);
+                    rightMatched[size_t(x)] = 1;
+                    matched = true;
+                }
+            };
+            if (rightKey) {
+                const Value v = eval(*leftKey, ctx);
+                if (!v.isNull()) {
+                    const QString k = groupKey({v.kind == Value::Text ? v : Value::ofNumber(v.kind == Value::Date ? double(v.day) : v.num)});
+                    auto it = hash.constFind(k);
+                    if (it != hash.constEnd())
+                        for (qint32 x : *it)
+                            consider(x);
+                }
+            } else {
+                for (qint32 x : right)
+                    consider(x);
+            }
+            if (!matched && (join.type == Join::Left || join.type == Join::Full))
+                pushRow(r, -1);
+        }
+        if (join.type == Join::Right || join.type == Join::Full)
+            for (qint32 x : right)
+                if (!rightMatched[size_t(x)])
+                    pushRow(size_t(-1), x);
+        rows.swap(out);
+        ++stride;
+    }
+    if (!s.where)
+        return rows;
+    std::vector<qint32> kept;
+    for (size_t r = 0; r < rows.size(); r += stride) {
+        setRecs(&rows[r], stride);
+        if (test(*s.where, ctx))
+            kept.insert(kept.end(), rows.begin() + qsizetype(r), rows.begin() + qsizetype(r + stride));
+    }
+    return kept;
+}
+
+ResultSet::Column Evaluator::describe(const Expr& e, const Scope& scope) const
+{
+    ResultSet::Column c;
+    switch (e.kind) {
+    case Expr::Column: {
+        const Scope* sc = &scope;
+        for (int d = 0; d < e.depth && sc; ++d)
+            sc = sc->outer;
+        const FieldDesc& f = sc->sources[size_t(e.source)].data->header.fields[size_t(e.field)];
+        c.name = f.name;
+        c.type = f.type;
+        c.width = f.width;
+        c.decimals = f.decimals;
+        return c;
+    }
+    case Expr::Aggregate:
+        if (e.name == QLatin1String("COUNT")) { c.type = 'N'; c.width = 10; }
+        else if (e.name == QLatin1String("MAX") || e.name == QLatin1String("MIN")) c = describe(*e.args[0], scope);
+        else { c.type = 'N'; c.width = 20; c.decimals = 4; }
+        c.name = e.name;
+        return c;
+    case Expr::Cast:
+        c.type = e.option.isEmpty() ? 'C' : e.option.at(0).toLatin1();
+        c.width = e.castWidth;
+        c.decimals = e.castDecimals;
+        if (c.type == 'F') { c.width = 20; c.decimals = 4; }
+        return c;
+    case Expr::Extract: c.type = 'N'; c.width = 4; return c;
+    case Expr::Func:
+    case Expr::Trim:
+        c = describe(*e.args[0], scope);
+        c.type = 'C';
+        c.decimals = 0;
+        if (c.width <= 0) c.width = 254;
+        return c;
+    case Expr::Concat: c.type = 'C'; c.width = 254; return c;
+    case Expr::Literal:
+    case Expr::Param:
+        c.type = e.kind == Expr::Literal && e.literal.kind == Value::Number ? 'N' : (e.kind == Expr::Literal && e.literal.kind == Value::Date ? 'D' : 'C');
+        c.width = c.type == 'N' ? 20 : (c.type == 'D' ? 8 : std::max<int>(1, int(e.literal.text.size())));
+        return c;
+    case Expr::Add: case Expr::Sub: case Expr::Mul: case Expr::Div: case Expr::Neg:
+        c.type = 'N'; c.width = 20; c.decimals = 4; return c;
+    case Expr::SubQuery:
+        if (e.sub && !e.sub->items.empty() && e.sub->items[0].expr) {
+            auto it = plans_.find(e.sub.get());
+            if (it != plans_.end() && !it->second->scope.sources.empty())
+                return describe(*e.sub->items[0].expr, it->second->scope);
+        }
+        c.type = 'C'; c.width = 254; return c;
+    default:
+        c.type = 'L'; c.width = 1; return c;
+    }
+}
+
+std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, const RowCtx* outerCtx)
+{
+    Scope scope;
+    buildScope(s, scope, outer);
+    for (auto& j : s.joins)
+        if (j.on)
+            bind(*j.on, scope);
+    if (s.where) {
+        bind(*s.where, scope);
+        if (hasAggregate(*s.where))
+            throw Error(QStringLiteral("Functiile de agregare nu sunt permise in WHERE."));
+    }
+
+    // Output columns; * and q.* stand for the fields of their tables.
+    struct Out { Expr* expr = nullptr; int source = -1, field = -1; ResultSet::Column meta; };
+    std::vector<Out> outs;
+    std::vector<ExprPtr> owned;   // column references made for *
+    std::vector<Expr*> aggs;
+    for (auto& it : s.items) {
+        if (it.star) {
+            bool any = false;
+            for (size_t si = 0; si < scope.sources.size(); ++si) {
+                const Source& src = scope.sources[si];
+                if (!it.starQualifier.isEmpty() && !src.matches(it.starQualifier))
+                    continue;
+                any = true;
+                for (size_t f = 0; f < src.data->header.fields.size(); ++f) {
+                    auto e = std::make_unique<Expr>();
+                    e->kind = Expr::Column;
+                    e->name = src.data->header.fields[f].name;
+                    e->source = int(si);
+                    e->field = int(f);
+                    Out o;
+                    o.expr = e.get();
+                    o.source = int(si);
+                    o.field = int(f);
+                    o.meta = describe(*e, scope);
+                    owned.push_back(std::move(e));
+                    outs.push_back(o);
+                }
+            }
+            if (!any)
+                throw Error(QStringLiteral("Tabela sau aliasul %1 nu apare in instructiune.").arg(it.starQualifier));
+            continue;
+        }
+        bind(*it.expr, scope);
+        collectAggregates(*it.expr, aggs);
+        Out o;
+        o.expr = it.expr.get();
+        if (o.expr->kind == Expr::Column && o.expr->depth == 0) {
+            o.source = o.expr->source;
+            o.field = o.expr->field;
+        }
+        o.meta = describe(*o.expr, scope);
+        if (!it.alias.isEmpty())
+            o.meta.name = it.alias.toUpper();
+        else if (o.meta.name.isEmpty() || o.expr->kind != Expr::Column)
+            o.meta.name = o.expr->kind == Expr::Aggregate ? o.expr->name : QStringLiteral("EXPR%1").arg(outs.size() + 1);
+        outs.push_back(o);
+    }
+    // GROUP BY may name an output alias.
+    std::vector<const Expr*> groupExprs;
+    for (auto& g : s.groupBy) {
+        const Expr* aliased = nullptr;
+        if (g->kind == Expr::Column && g->qualifier.isEmpty())
+            for (auto& it : s.items)
+                if (!it.star && !it.alias.isEmpty() && it.expr->kind != Expr::Column
+                    && it.alias.compare(g->name, Qt::CaseInsensitive) == 0)
+                    aliased = it.expr.get();
+        if (aliased) {
+            groupExprs.push_back(aliased);
+        } else {
+            bind(*g, scope);
+            groupExprs.push_back(g.get());
+        }
+    }
+    if (s.having) {
+        bind(*s.having, scope);
+        collectAggregates(*s.having, aggs);
+    }
+    // ORDER BY: an output column (by name, alias or position) or an expression.
+    struct Key { int out = -1; Expr* expr = nullptr; bool desc = false; };
+    std::vector<Key> keys;
+    for (auto& o : s.orderBy) {
+        Key k;
+        k.desc = o.desc;
+        Expr& e = *o.expr;
+        if (e.kind == Expr::Literal && e.literal.kind == Value::Number) {
+            const int pos = int(e.literal.num) - 1;
+            if (pos < 0 || pos >= int(outs.size()))
+                throw Error(QStringLiteral("ORDER BY %1: coloana nu exista.").arg(int(e.literal.num)));
+            k.out = pos;
+        } else if (e.kind == Expr::Column && e.qualifier.isEmpty()) {
+            for (size_t i = 0; i < outs.size(); ++i)
+                if (outs[i].meta.name.compare(e.name, Qt::CaseInsensitive) == 0) {
+                    k.out = int(i);
+                    break;
+                }
+        }
+        if (k.out < 0) {
+            bind(e, scope);
+            collectAggregates(e, aggs);
+            k.expr = &e;
+        }
+        keys.push_back(k);
+    }
+    for (size_t i = 0; i < aggs.size(); ++i)
+        aggs[i]->aggSlot = int(i);
+    const bool grouped = !s.groupBy.empty() || !aggs.empty();
+
+    auto rs = std::make_shared<ResultSet>();
+    for (const auto& o : outs)
+        rs->columns_.push_back(o.meta);
+
+    std::vector<qint32> rows = sourceRows(s, scope, outerCtx);
+    const size_t n = scope.sources.size();
+    std::vector<const char*> recs(n, nullptr);
+    auto setRecs = [&](const qint32* row) {
+        for (size_t i = 0; i < n; ++i)
+            recs[i] = row[i] >= 0 ? scope.sources[i].data->record(quint32(row[i])) : nullptr;
+    };
+
+    bool rawEligible = n == 1 && !grouped && !s.distinct;
+    for (const auto& o : outs)
+        if (o.source != 0 || o.field < 0)
+            rawEligible = false;
+
+    const size_t nk = keys.size();
+    std::vector<Value> keyVals;   // nk per output row
+    auto sortPerm = [&](size_t count) {
+        std::vector<quint32> perm(count);
+        std::iota(perm.begin(), perm.end(), 0u);
+        if (nk == 0)
+            return perm;
+        std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+            for (size_t k = 0; k < nk; ++k) {
+                const int c = compareForSort(keyVals[a * nk + k], keyVals[b * nk + k]);
+                if (c)
+                    return keys[k].desc ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        return perm;
+    };
+
+    if (rawEligible) {
+        rs->rawMode_ = true;
+        rs->raw_ = scope.sources[0].data;
+        for (size_t i = 0; i < outs.size(); ++i)
+            rs->columns_[i].rawField = outs[i].field;
+        const TableData& t = *rs->raw_;
+        if (nk) {
+            keyVals.resize(rows.size() * nk);
+            RowCtx ctx{&scope, recs.data(), outerCtx, nullptr};
+            for (size_t r = 0; r < rows.size(); ++r) {
+                recs[0] = t.record(quint32(rows[r]));
+                for (size_t k = 0; k < nk; ++k)
+                    keyVals[r * nk + k] = keys[k].out >= 0 ? t.value(quint32(rows[r]), outs[size_t(keys[k].out)].field)
+                                                           : eval(*keys[k].expr, ctx);
+            }
+            const auto perm = sortPerm(rows.size());
+            rs->recs_.resize(rows.size());
+            for (size_t i = 0; i < perm.size(); ++i)
+                rs->recs_[i] = quint32(rows[perm[i]]);
+        } else {
+            rs->recs_.assign(rows.begin(), rows.end());
+        }
+        return rs;
+    }
+
+    std::vector<std::vector<Value>> outRows;
+    auto produce = [&](const RowCtx& ctx) {
+        std::vector<Value> vals;
+        vals.reserve(outs.size());
+        for (const auto& o : outs)
+            vals.push_back(eval(*o.expr, ctx));
+        for (size_t k = 0; k < nk; ++k)
+            keyVals.push_back(keys[k].out >= 0 ? vals[size_t(keys[k].out)] : eval(*keys[k].expr, ctx));
+        outRows.push_back(std::move(vals));
+    };
+
+    if (!grouped) {
+        RowCtx ctx{&scope, recs.data(), outerCtx, nullptr};
+        for (size_t r = 0; r < rows.size(); r += n) {
+            setRecs(&rows[r]);
+            produce(ctx);
+        }
+    } else {
+        // Group the rows by their GROUP BY values, then fold the aggregates.
+        const size_t count = rows.size() / n;
+        std::vector<std::vector<Value>> gk(count);
+        RowCtx ctx{&scope, recs.data(), outerCtx, nullptr};
+        for (size_t i = 0; i < count; ++i) {
+            setRecs(&rows[i * n]);
+            for (const Expr* g : groupExprs)
+                gk[i].push_back(eval(*g, ctx));
+        }
+        std::vector<size_t> perm(count);
+        std::iota(perm.begin(), perm.end(), size_t(0));
+        if (!s.groupBy.empty())
+            std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) { return compareTuples(gk[a], gk[b]) < 0; });
+        size_t g0 = 0;
+        const bool single = s.groupBy.empty();
+        do {
+            size_t g1 = g0;
+            if (single)
+                g1 = count;
+            else
+                while (g1 < count && compareTuples(gk[perm[g1]], gk[perm[g0]]) == 0)
+                    ++g1;
+            std::vector<Value> av(aggs.size());
+            std::vector<double> sums(aggs.size(), 0);
+            std::vector<qint64> counts(aggs.size(), 0);
+            std::vector<QSet<QString>> seen(aggs.size());
+            for (size_t i = g0; i < g1; ++i) {
+                setRecs(&rows[perm[i] * n]);
+                for (size_t a = 0; a < aggs.size(); ++a) {
+                    const Expr& ag = *aggs[a];
+                    const Value v = eval(*ag.args[0], ctx);
+                    if (v.isNull())
+                        continue;
+                    if (ag.distinct) {
+                        const QString key = groupKey({v});
+                        if (seen[a].contains(key))
+                            continue;
+                        seen[a].insert(key);
+                    }
+                    ++counts[a];
+                    if (ag.name == QLatin1String("MAX")) {
+                        if (av[a].isNull() || compareForSort(v, av[a]) > 0) av[a] = v;
+                    } else if (ag.name == QLatin1String("MIN")) {
+                        if (av[a].isNull() || compareForSort(v, av[a]) < 0) av[a] = v;
+                    } else if (ag.name == QLatin1String("SUM") || ag.name == QLatin1String("AVG")) {
+                        double d = 0;
+                        if (v.kind == Value::Number) d = v.num;
+                        else if (!parseNumberText(valueToText(v), d))
+                            throw Error(QStringLiteral("%1: \"%2\" nu este un numar.").arg(ag.name, valueToText(v)));
+                        sums[a] += d;
+                    }
+                }
+            }
+            for (size_t a = 0; a < aggs.size(); ++a) {
+                const QString& nm = aggs[a]->name;
+                if (nm == QLatin1String("COUNT")) av[a] = Value::ofNumber(double(counts[a]));
+                else if (nm == QLatin1String("SUM")) av[a] = counts[a] ? Value::ofNumber(sums[a]) : Value();
+                else if (nm == QLatin1String("AVG")) av[a] = counts[a] ? Value::ofNumber(sums[a] / double(counts[a])) : Value();
+            }
+            if (g1 > g0)
+                setRecs(&rows[perm[g0] * n]);
+            else
+                std::fill(recs.begin(), recs.end(), nullptr);
+            RowCtx gctx{&scope, recs.data(), outerCtx, &av};
+            if (!s.having || test(*s.having, gctx))
+                produce(gctx);
+            g0 = g1;
+        } while (g0 < count);
+    }
+
+    std::vector<quint32> order;
+    if (s.distinct) {
+        std::vector<quint32> idx(outRows.size());
+        std::iota(idx.begin(), idx.end(), 0u);
+        std::stable_sort(idx.begin(), idx.end(), [&](quint32 a, quint32 b) { return compareTuples(outRows[a], outRows[b]) < 0; });
+        std::vector<quint32> uniq;
+        for (quint32 i : idx)
+            if (uniq.empty() || compareTuples(outRows[uniq.back()], outRows[i]) != 0)
+                uniq.push_back(i);
+        if (nk)
+            std::stable_sort(uniq.begin(), uniq.end(), [&](quint32 a, quint32 b) {
+                for (size_t k = 0; k < nk; ++k) {
+                    const int c = compareForSort(keyVals[a * nk + k], keyVals[b * nk + k]);
+                    if (c)
+                        return keys[k].desc ? c > 0 : c < 0;
+                }
+                return false;
+            });
+        order = std::move(uniq);
+    } else {
+        order = sortPerm(outRows.size());
+    }
+    rs->rows_.reserve(order.size());
+    for (quint32 i : order)
+        rs->rows_.push_back(std::move(outRows[i]));
+    return rs;
+}
+
+} // namespace db

@@ -1,0 +1,268 @@
+#include "platform/dbengine/Table.h"
+#include "platform/dbengine/Executor.h"
+#include "platform/dbengine/TableFile.h"
+#include "platform/dbengine/TablePath.h"
+#include "platform/dbengine/TextCodec.h"
+#include <cstring>
+
+namespace db {
+
+static FieldInfo infoOf(const FieldDesc& f) { return FieldInfo{f.name, f.type, 0, f.width, f.decimals}; }
+
+static QVariant toVariant(const Value& v)
+{
+    switch (v.kind) {
+    case Value::Null: return {};
+    case Value::Text: return v.text;
+    case Value::Number: return v.num;
+    case Value::Date: return QDate::fromJulianDay(v.day);
+    case Value::Bool: return v.num != 0;
+    }
+    return {};
+}
+
+std::vector<FieldInfo> fieldDescriptions(const QString& path)
+{
+    TableFile f(path, TableFile::Mode::Read);
+    std::vector<FieldInfo> out;
+    for (const auto& fd : f.header().fields)
+        out.push_back(infoOf(fd));
+    return out;
+}
+
+void packTable(const QString& path)
+{
+    TableFile file(path, TableFile::Mode::Write);
+    auto data = file.readAll();
+    const size_t width = size_t(data->header.recordLength);
+    std::vector<char> kept;
+    kept.reserve(size_t(data->count()) * width);
+    quint32 n = 0;
+    for (quint32 i = 0; i < data->count(); ++i) {
+        if (data->deleted(i))
+            continue;
+        const char* r = data->record(i);
+        kept.insert(kept.end(), r, r + width);
+        ++n;
+    }
+    file.replaceWith(data->header, kept.data(), n);
+}
+
+void detachIndex(const QString& path) { detachIndexFile(path); }
+
+void restructureField(const QString& path, const QString& fieldName, const FieldInfo& nf)
+{
+    TableFile file(path, TableFile::Mode::Write);
+    auto data = file.readAll();
+    const DbfHeader& old = data->header;
+    const QString name = tableDisplayName(file.path());
+    const int fi = old.fieldIndex(fieldName);
+    if (fi < 0)
+        throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(fieldName.toUpper(), name));
+    const char type = char(QChar::fromLatin1(nf.type).toUpper().toLatin1());
+    if ((type == 'C' && (nf.width < 1 || nf.width > 254)) || ((type == 'N' || type == 'F') && (nf.width < 1 || nf.width > 20 || nf.decimals < 0 || nf.decimals >= nf.width))
+        || (type == 'D' && nf.width != 8 && nf.width != 0) || (type != 'C' && type != 'N' && type != 'F' && type != 'D' && type != 'L'))
+        throw Error(QStringLiteral("Tabela \"%1\": descriere gresita pentru campul %2.").arg(name, fieldName.toUpper()));
+    DbfHeader h = old;
+    FieldDesc& f = h.fields[size_t(fi)];
+    f.type = type;
+    f.width = type == 'D' ? 8 : (type == 'L' ? 1 : nf.width);
+    f.decimals = (type == 'N' || type == 'F') ? nf.decimals : 0;
+    if (!nf.name.isEmpty())
+        f.name = nf.name.toUpper().left(10);
+    h.layout();
+    const FieldDesc& of = old.fields[size_t(fi)];
+    const size_t width = size_t(h.recordLength);
+    std::vector<char> out(size_t(data->count()) * width, ' ');
+    for (quint32 r = 0; r < data->count(); ++r) {
+        const char* src = data->record(r);
+        char* dst = out.data() + size_t(r) * width;
+        dst[0] = src[0];
+        for (size_t k = 0; k < h.fields.size(); ++k) {
+            if (int(k) == fi)
+                continue;
+            std::memcpy(dst + h.fields[k].offset, src + old.fields[k].offset, size_t(h.fields[k].width));
+        }
+        Value v = decodeField(of, *data->codec, src);
+        if (f.type == 'C' && v.kind == Value::Number && of.decimals > 0)
+            v = Value::ofText(QString::number(v.num, 'f', of.decimals));
+        // Rows marked deleted keep whatever fits; they are gone at the next pack.
+        try {
+            encodeField(f, *data->codec, v, dst, name);
+        } catch (const Error&) {
+            if (src[0] != '*')
+                throw;
+        }
+    }
+    file.replaceWith(h, out.data(), data->count());
+}
+
+// ---- Table -----------------------------------------------------------------
+
+struct Table::State {
+    QString path;
+    bool open = false;
+    std::unique_ptr<TableFile> held;   // exclusive open
+    DbfHeader header;
+    std::vector<char> records;
+    std::vector<quint32> live;         // rows shown, in stored order
+    int pos = 0;
+    bool eof = true, bof = true;
+    enum { None, Editing, Appending } mode = None;
+    QByteArray buffer;                 // the row being edited or appended
+
+    const char* record(quint32 i) const { return records.data() + size_t(i) * size_t(header.recordLength); }
+    void load(const TableData& t)
+    {
+        header = t.header;
+        const size_t n = size_t(t.count()) * size_t(t.header.recordLength);
+        records.assign(t.records.get(), t.records.get() + n);
+        live.clear();
+        for (quint32 i = 0; i < t.count(); ++i)
+            if (!t.deleted(i))
+                live.push_back(i);
+    }
+};
+
+Table::Table(QString path) : d(std::make_unique<State>()) { d->path = std::move(path); }
+Table::~Table() = default;
+
+void Table::open(bool exclusive)
+{
+    close();
+    if (exclusive) {
+        d->held = std::make_unique<TableFile>(d->path, TableFile::Mode::Write);
+        d->load(*d->held->readAll());
+    } else {
+        d->load(*loadTable(d->path));
+    }
+    d->open = true;
+    d->pos = 0;
+    d->bof = true;
+    d->eof = d->live.empty();
+}
+
+void Table::close()
+{
+    d->held.reset();
+    d->open = false;
+    d->mode = State::None;
+    d->records.clear();
+    d->live.clear();
+}
+
+bool Table::isOpen() const { return d->open; }
+const QString& Table::path() const { return d->path; }
+
+static Error notOpen(const QString& path)
+{
+    return Error(QStringLiteral("Tabela \"%1\" nu este deschisa.").arg(tableDisplayName(path)));
+}
+
+std::vector<FieldInfo> Table::fields() const
+{
+    std::vector<FieldInfo> out;
+    for (const auto& f : d->header.fields)
+        out.push_back(infoOf(f));
+    return out;
+}
+
+int Table::recordCount() const { return int(d->live.size()); }
+void Table::first() { d->pos = 0; d->bof = true; d->eof = d->live.empty(); }
+void Table::last() { d->pos = d->live.empty() ? 0 : int(d->live.size()) - 1; d->eof = true; d->bof = d->live.empty(); }
+void Table::next()
+{
+    if (d->pos + 1 < int(d->live.size())) { ++d->pos; d->bof = false; d->eof = false; }
+    else d->eof = true;
+}
+void Table::prior()
+{
+    if (d->pos > 0) { --d->pos; d->bof = false; d->eof = false; }
+    else d->bof = true;
+}
+bool Table::eof() const { return !d->open || d->eof; }
+bool Table::bof() const { return !d->open || d->bof; }
+int Table::recNo() const { return d->pos; }
+
+Field Table::fieldByName(const QString& name) const
+{
+    if (!d->open) throw notOpen(d->path);
+    const int f = d->header.fieldIndex(name);
+    if (f < 0)
+        throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(name.toUpper(), tableDisplayName(d->path)));
+    const char* rec = nullptr;
+    if (d->mode != State::None)
+        rec = d->buffer.constData();
+    else if (!d->live.empty())
+        rec = d->record(d->live[size_t(d->pos)]);
+    if (!rec)
+        return Field(d->header.fields[size_t(f)].name, QVariant());
+    return Field(d->header.fields[size_t(f)].name, toVariant(decodeField(d->header.fields[size_t(f)], d->header.codec(), rec)));
+}
+
+void Table::append()
+{
+    if (!d->open) throw notOpen(d->path);
+    d->buffer = blankRecord(d->header);
+    d->mode = State::Appending;
+}
+
+void Table::edit()
+{
+    if (!d->open) throw notOpen(d->path);
+    if (d->live.empty())
+        throw Error(QStringLiteral("Tabela \"%1\" nu are randuri de modificat.").arg(tableDisplayName(d->path)));
+    const char* r = d->record(d->live[size_t(d->pos)]);
+    d->buffer = QByteArray(r, d->header.recordLength);
+    d->mode = State::Editing;
+}
+
+void Table::setField(const QString& name, const QVariant& value)
+{
+    if (!d->open) throw notOpen(d->path);
+    if (d->mode == State::None)
+        edit();
+    const int f = d->header.fieldIndex(name);
+    if (f < 0)
+        throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(name.toUpper(), tableDisplayName(d->path)));
+    encodeField(d->header.fields[size_t(f)], d->header.codec(), valueFromVariant(value), d->buffer.data(), tableDisplayName(d->path));
+}
+
+void Table::post()
+{
+    if (!d->open) throw notOpen(d->path);
+    if (d->mode == State::None)
+        return;
+    std::unique_ptr<TableFile> own;
+    TableFile* file = d->held.get();
+    if (!file) {
+        own = std::make_unique<TableFile>(d->path, TableFile::Mode::Write);
+        file = own.get();
+    }
+    const DbfHeader& now = file->header();
+    if (now.recordLength != d->header.recordLength || now.fields.size() != d->header.fields.size())
+        throw Error(QStringLiteral("Structura tabelei \"%1\" s-a schimbat intre timp; redeschideti tabela.").arg(tableDisplayName(d->path)));
+    if (d->mode == State::Appending) {
+        const quint32 index = now.recordCount;
+        file->appendRecords(d->buffer.constData(), 1);
+        if (size_t(index) * size_t(d->header.recordLength) != d->records.size())
+            d->records.resize(size_t(index) * size_t(d->header.recordLength), ' ');
+        d->records.insert(d->records.end(), d->buffer.constData(), d->buffer.constData() + d->buffer.size());
+        d->header.recordCount = index + 1;
+        d->live.push_back(index);
+        d->pos = int(d->live.size()) - 1;
+    } else {
+        const quint32 index = d->live[size_t(d->pos)];
+        if (index >= now.recordCount)
+            throw Error(QStringLiteral("Randul nu mai exista in tabela \"%1\".").arg(tableDisplayName(d->path)));
+        file->writeRecords(d->buffer.constData(), index, 1);
+        std::memcpy(d->records.data() + size_t(index) * size_t(d->header.recordLength), d->buffer.constData(), size_t(d->buffer.size()));
+    }
+    d->mode = State::None;
+    d->eof = false;
+}
+
+void Table::cancel() { d->mode = State::None; }
+bool Table::editing() const { return d->mode != State::None; }
+
+} // namespace db

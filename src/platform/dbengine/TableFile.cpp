@@ -1,0 +1,314 @@
+#include "platform/dbengine/TableFile.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/TablePath.h"
+#include "platform/dbengine/TextCodec.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace db {
+
+namespace {
+
+QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Open-file-description locks conflict between descriptors of one process as
+// well, and closing another descriptor of the same file does not drop them.
+bool tryLock(int fd, bool exclusive)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+#ifdef F_OFD_SETLK
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+#endif
+    return fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+bool preadAll(int fd, char* buf, size_t n, off_t at)
+{
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, buf, n, at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        buf += r;
+        n -= size_t(r);
+        at += r;
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const char* buf, size_t n, off_t at)
+{
+    while (n > 0) {
+        const ssize_t r = ::pwrite(fd, buf, n, at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        buf += r;
+        n -= size_t(r);
+        at += r;
+    }
+    return true;
+}
+
+} // namespace
+
+TableFile::TableFile(const QString& path, Mode mode, int waitMs) : path_(resolveTablePath(path)), mode_(mode)
+{
+    open(waitMs);
+}
+
+TableFile::~TableFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);   // the lock goes with the descriptor
+}
+
+void TableFile::open(int waitMs)
+{
+    const QByteArray native = QFile::encodeName(path_);
+    const QString name = tableDisplayName(path_);
+    int waited = 0;
+    for (;;) {
+        fd_ = ::open(native.constData(), (mode_ == Mode::Write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        if (fd_ < 0) {
+            if (errno == ENOENT)
+                throw Error(QStringLiteral("Tabela \"%1\" nu exista (%2).").arg(name, path_));
+            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi deschisa: %2.").arg(name, sysError()));
+        }
+        while (!tryLock(fd_, mode_ == Mode::Write)) {
+            if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+                const QString why = sysError();
+                ::close(fd_);
+                fd_ = -1;
+                throw Error(QStringLiteral("Tabela \"%1\" nu poate fi blocata: %2.").arg(name, why));
+            }
+            if (waited >= waitMs) {
+                ::close(fd_);
+                fd_ = -1;
+                throw Error(QStringLiteral("Tabela \"%1\" este folosita de alt utilizator.").arg(name));
+            }
+            QThread::msleep(10);
+            waited += 10;
+        }
+        // A pack or restructure elsewhere may have renamed a new file over
+        // the one we opened while we waited; then that new file is the table.
+        struct stat byFd, byPath;
+        if (fstat(fd_, &byFd) != 0) {
+            const QString why = sysError();
+            ::close(fd_);
+            fd_ = -1;
+            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(name, why));
+        }
+        if (::stat(native.constData(), &byPath) == 0 && byPath.st_dev == byFd.st_dev && byPath.st_ino == byFd.st_ino) {
+            size_ = byFd.st_size;
+            break;
+        }
+        ::close(fd_);
+        fd_ = -1;
+    }
+    try {
+        readHeader();
+    } catch (...) {
+        // The constructor fails, so the destructor will not give the lock up.
+        ::close(fd_);
+        fd_ = -1;
+        throw;
+    }
+}
+
+void TableFile::readHeader()
+{
+    char first[32];
+    const qint64 avail = std::min<qint64>(size_, 32);
+    if (avail > 0 && !preadAll(fd_, first, size_t(avail), 0))
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+    if (avail < 32)
+        header_ = parseHeader(first, avail, size_, path_);   // throws: too short
+    const int hl = std::max(32, std::min<int>(headerLengthOf(first), int(std::min<qint64>(size_, 65535))));
+    QByteArray buf(hl, '\0');
+    if (!preadAll(fd_, buf.data(), size_t(hl), 0))
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+    header_ = parseHeader(buf.constData(), hl, size_, path_);
+}
+
+std::shared_ptr<TableData> TableFile::readAll() const
+{
+    auto t = std::make_shared<TableData>();
+    t->path = path_;
+    t->header = header_;
+    t->codec = &TextCodec::forLanguage(header_.language);
+    const size_t n = size_t(header_.recordCount) * size_t(header_.recordLength);
+    t->records.reset(new char[n ? n : 1]);
+    if (n && !preadAll(fd_, t->records.get(), n, header_.headerLength))
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+    return t;
+}
+
+void TableFile::prepareWrite()
+{
+    if (mode_ != Mode::Write)
+        throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
+    if (header_.productionIndex && !indexDetached_) {
+        const char zero = 0;
+        if (!pwriteAll(fd_, &zero, 1, 28))
+            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+        const QString mdx = companionFile(path_, QStringLiteral(".mdx"));
+        if (!mdx.isEmpty())
+            QFile::remove(mdx);
+        header_.productionIndex = false;
+        indexDetached_ = true;
+    }
+}
+
+void TableFile::appendRecords(const char* records, quint32 count)
+{
+    prepareWrite();
+    if (count == 0)
+        return;
+    const size_t bytes = size_t(count) * size_t(header_.recordLength);
+    const off_t at = off_t(header_.headerLength) + off_t(header_.recordCount) * header_.recordLength;
+    // Record first, count afterwards: a crash between the two leaves the row
+    // out of the table rather than a count pointing at garbage.
+    QByteArray tail(records, qsizetype(bytes));
+    tail.append(char(0x1A));
+    if (!pwriteAll(fd_, tail.constData(), size_t(tail.size()), at))
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+    char stamp[7];
+    stampCountAndDate(stamp, header_.recordCount + count);
+    if (!pwriteAll(fd_, stamp, 7, 1))
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+    header_.recordCount += count;
+    size_ = std::max<qint64>(size_, qint64(at) + tail.size());
+}
+
+void TableFile::writeRecords(const char* records, quint32 first, quint32 count)
+{
+    prepareWrite();
+    if (count == 0)
+        return;
+    const off_t at = off_t(header_.headerLength) + off_t(first) * header_.recordLength;
+    if (!pwriteAll(fd_, records, size_t(count) * size_t(header_.recordLength), at))
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+    char stamp[7];
+    stampCountAndDate(stamp, header_.recordCount);
+    pwriteAll(fd_, stamp, 3, 1);
+}
+
+void TableFile::markDeleted(quint32 row)
+{
+    prepareWrite();
+    const char star = '*';
+    if (!pwriteAll(fd_, &star, 1, off_t(header_.headerLength) + off_t(row) * header_.recordLength))
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+}
+
+static void writeWholeFile(const QString& target, const DbfHeader& h, const char* records, quint32 count, mode_t mode, bool exclusiveCreate)
+{
+    const QFileInfo fi(target);
+    const QString tmp = fi.path() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".%1.tmp").arg(::getpid());
+    const QByteArray ntmp = QFile::encodeName(tmp);
+    const QByteArray ntarget = QFile::encodeName(target);
+    const QString name = tableDisplayName(target);
+    const int fd = ::open(ntmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    const QByteArray head = buildHeader(h);
+    const size_t bytes = size_t(count) * size_t(h.recordLength);
+    const char eof = 0x1A;
+    bool ok = pwriteAll(fd, head.constData(), size_t(head.size()), 0)
+        && (bytes == 0 || pwriteAll(fd, records, bytes, head.size()))
+        && pwriteAll(fd, &eof, 1, off_t(head.size()) + off_t(bytes));
+    ok = ok && (exclusiveCreate || ::fchmod(fd, mode) == 0);
+    ok = ok && ::fsync(fd) == 0;
+    const QString why = ok ? QString() : sysError();
+    ::close(fd);
+    if (ok) {
+        if (exclusiveCreate) {
+            // link() refuses an existing name, so two creators cannot both win.
+            if (::link(ntmp.constData(), ntarget.constData()) != 0) {
+                const int e = errno;
+                if (e == EEXIST) {
+                    ::unlink(ntmp.constData());
+                    throw Error(QStringLiteral("Tabela \"%1\" exista deja.").arg(name));
+                }
+                ok = ::rename(ntmp.constData(), ntarget.constData()) == 0;
+            } else {
+                ::unlink(ntmp.constData());
+            }
+        } else {
+            ok = ::rename(ntmp.constData(), ntarget.constData()) == 0;
+        }
+    }
+    if (!ok) {
+        const QString why2 = why.isEmpty() ? sysError() : why;
+        ::unlink(ntmp.constData());
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, why2));
+    }
+}
+
+void TableFile::replaceWith(DbfHeader h, const char* records, quint32 count)
+{
+    if (mode_ != Mode::Write)
+        throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
+    h.recordCount = count;
+    h.productionIndex = false;
+    struct stat st;
+    const mode_t mode = fstat(fd_, &st) == 0 ? (st.st_mode & 07777) : 0644;
+    writeWholeFile(path_, h, records, count, mode, false);
+    if (header_.productionIndex) {
+        const QString mdx = companionFile(path_, QStringLiteral(".mdx"));
+        if (!mdx.isEmpty())
+            QFile::remove(mdx);
+    }
+    header_ = h;
+}
+
+std::shared_ptr<const TableData> loadTable(const QString& path)
+{
+    TableFile f(path, TableFile::Mode::Read);
+    return f.readAll();
+}
+
+void createTableFile(const QString& path, DbfHeader h)
+{
+    const QString target = resolveTablePath(path);
+    if (QFileInfo::exists(target))
+        throw Error(QStringLiteral("Tabela \"%1\" exista deja.").arg(tableDisplayName(target)));
+    if (!QFileInfo(QFileInfo(target).path()).isDir())
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi creata: dosarul %2 nu exista.").arg(tableDisplayName(target), QFileInfo(target).path()));
+    h.recordCount = 0;
+    h.layout();
+    writeWholeFile(target, h, nullptr, 0, 0666, true);
+}
+
+void detachIndexFile(const QString& path)
+{
+    const QString p = resolveTablePath(path);
+    const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const char zero = 0;
+    pwriteAll(fd, &zero, 1, 28);
+    ::close(fd);
+    const QString mdx = companionFile(p, QStringLiteral(".mdx"));
+    if (!mdx.isEmpty())
+        QFile::remove(mdx);
+}
+
+} // namespace db

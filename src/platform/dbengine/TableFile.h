@@ -1,0 +1,56 @@
+#pragma once
+// One table file held for one statement: opened, locked (shared to read,
+// exclusive to write), checked to be still the file its path names, and
+// its header read afresh. The lock is given up when the object goes.
+#include "platform/dbengine/TableData.h"
+#include <memory>
+
+namespace db {
+
+class TableFile {
+public:
+    enum class Mode { Read, Write };
+    // How long a lock held elsewhere is waited for before the statement fails.
+    static constexpr int kLockWaitMs = 5000;
+
+    TableFile(const QString& path, Mode mode, int waitMs = kLockWaitMs);
+    ~TableFile();
+    TableFile(const TableFile&) = delete;
+    TableFile& operator=(const TableFile&) = delete;
+
+    const QString& path() const { return path_; }
+    const DbfHeader& header() const { return header_; }
+
+    // A private copy of the whole table.
+    std::shared_ptr<TableData> readAll() const;
+
+    // Writes (Mode::Write). A table that still points at a production index
+    // forgets it first, because this engine does not keep .mdx files current.
+    void appendRecords(const char* records, quint32 count);
+    void writeRecords(const char* records, quint32 first, quint32 count);
+    void markDeleted(quint32 row);
+    // Builds the new file beside the old one, flushes it and renames it
+    // over the old one while the lock is held.
+    void replaceWith(DbfHeader newHeader, const char* records, quint32 count);
+
+private:
+    void open(int waitMs);
+    void readHeader();
+    void prepareWrite();
+    QString path_;
+    Mode mode_;
+    int fd_ = -1;
+    qint64 size_ = 0;
+    DbfHeader header_;
+    bool indexDetached_ = false;
+};
+
+// A snapshot of the table (shared lock while it is read).
+std::shared_ptr<const TableData> loadTable(const QString& path);
+// Creates an empty table; an existing file is an error.
+void createTableFile(const QString& path, DbfHeader header);
+// Clears byte 28 and removes the .mdx beside the table; a file that cannot
+// be opened is left alone.
+void detachIndexFile(const QString& path);
+
+} // namespace db

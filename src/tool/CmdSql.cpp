@@ -1,0 +1,75 @@
+// prm2-tool sql: runs one statement of the engine's local SQL.
+#include "tool/ToolCommand.h"
+#include "platform/dbengine/Executor.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/ResultSet.h"
+
+namespace {
+
+QString cellText(const db::ResultSet& rs, int row, int col)
+{
+    const db::Value v = rs.value(row, col);
+    const auto& c = rs.column(col);
+    if (v.kind == db::Value::Number && (c.type == 'N' || c.type == 'F') && c.decimals > 0)
+        return QString::number(v.num, 'f', c.decimals);
+    return db::valueToText(v);
+}
+
+QString csvField(const QString& s)
+{
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
+        && !s.contains(QLatin1Char('\r')))
+        return s;
+    QString q = s;
+    q.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+int runSql(const QStringList& arguments)
+{
+    bool csv = false;
+    QVariantList params;
+    QStringList words;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--csv")) {
+            csv = true;
+        } else if ((a == QLatin1String("--param") || a == QLatin1String("-p")) && i + 1 < arguments.size()) {
+            params << arguments[++i];
+        } else {
+            words << a;
+        }
+    }
+    if (words.isEmpty()) {
+        toolError(QStringLiteral("usage: prm2-tool sql [--csv] [--param VALUE]... STATEMENT"));
+        return 2;
+    }
+    const QString statement = words.join(QLatin1Char(' '));
+    try {
+        if (statement.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+            const auto rs = db::runSelect(statement, params);
+            const QString sep = csv ? QStringLiteral(",") : QStringLiteral("\t");
+            QStringList line;
+            for (int c = 0; c < rs->columnCount(); ++c)
+                line << (csv ? csvField(rs->column(c).name) : rs->column(c).name);
+            toolPrint(line.join(sep));
+            for (int r = 0; r < rs->rowCount(); ++r) {
+                line.clear();
+                for (int c = 0; c < rs->columnCount(); ++c)
+                    line << (csv ? csvField(cellText(*rs, r, c)) : cellText(*rs, r, c));
+                toolPrint(line.join(sep));
+            }
+        } else {
+            toolPrint(QString::number(db::runStatement(statement, params)));
+        }
+    } catch (const db::Error& e) {
+        toolError(e.message());
+        return 1;
+    }
+    return 0;
+}
+
+const ToolCommand sqlCommand{"sql", "[--csv] [--param VALUE]... STATEMENT",
+                             "run one SQL statement on dBASE tables (\"?\" takes the --param values in order)", &runSql};
+
+} // namespace

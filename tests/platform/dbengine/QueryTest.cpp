@@ -1,0 +1,125 @@
+// The query object and the item model the grids use.
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/QueryModel.h"
+#include "support/Sandbox.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+class QueryObject : public ::testing::Test {
+protected:
+    Sandbox box;
+    QString file;
+    void SetUp() override
+    {
+        file = QLatin1Char('"') + box.path("Log.dbf") + QLatin1Char('"');
+        db::Query q;
+        q.sql << "CREATE TABLE " + file << "(IDLOG DECIMAL(10,0), DATAL DATE, ORA CHAR(12), ACTIUNE CHAR(120), TAXA DECIMAL(8,2))";
+        q.exec();
+        for (int i = 1; i <= 3; ++i) {
+            q.clear();
+            q.sql << "INSERT INTO " + file << "(IDLOG, DATAL, ORA, ACTIUNE, TAXA)" << "VALUES (?, ?, ?, ?, ?)";
+            q.params << i << QDate(2026, 12, i) << QStringLiteral("10:0%1:00").arg(i) << QStringLiteral("Actiune %1  ").arg(i) << 1.5 * i;
+            EXPECT_EQ(q.exec(), 1);
+        }
+    }
+};
+
+TEST_F(QueryObject, NavigatesAndReadsFieldsTheWaysTheProgramReadsThem)
+{
+    db::Query q;
+    q.sql << "SELECT * FROM " + file << " " << "ORDER BY IDLOG DESC";
+    q.open();
+    ASSERT_TRUE(q.isActive());
+    EXPECT_EQ(q.recordCount(), 3);
+    EXPECT_TRUE(q.bof());
+    EXPECT_FALSE(q.eof());
+    EXPECT_EQ(q.fieldByName("idlog").asInteger(), 3);
+    EXPECT_EQ(q.fieldByName("ACTIUNE").asString(), "Actiune 3");   // no trailing blanks
+    EXPECT_EQ(q.fieldByName("DATAL").asDate(), QDate(2026, 12, 3));
+    EXPECT_EQ(q.fieldByName("DATAL").asString(), "03.12.2026");
+    EXPECT_DOUBLE_EQ(q.fieldByName("TAXA").asFloat(), 4.5);
+    EXPECT_EQ(q.fieldByName("TAXA").asString(), "4.5");
+    EXPECT_EQ(q.fieldByName("ORA").asInteger(), 0);   // not a number
+    EXPECT_THROW(q.fieldByName("NOPE"), db::Error);
+    QStringList seen;
+    for (q.first(); !q.eof(); q.next())
+        seen << q.fieldByName("IDLOG").asString();
+    EXPECT_EQ(seen, (QStringList{"3", "2", "1"}));
+    q.last();
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.fieldByName("IDLOG").asInteger(), 1);
+    EXPECT_TRUE(q.locate("ACTIUNE", "Actiune 2"));
+    EXPECT_EQ(q.fieldByName("IDLOG").asInteger(), 2);
+    EXPECT_FALSE(q.locate("ACTIUNE", "actiune 1"));   // exact and case-sensitive
+    EXPECT_EQ(q.fieldByName("IDLOG").asInteger(), 2);
+    EXPECT_TRUE(q.locate("IDLOG", 1));
+    EXPECT_EQ(q.recNo(), 2);
+    // The filter line is replaced in place.
+    q.close();
+    q.sql[1] = "WHERE IDLOG<>2";
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+}
+
+TEST_F(QueryObject, AnEmptyResultReadsAsBlanks)
+{
+    db::Query q;
+    q.sql << "SELECT MAX(IDLOG) AS MAX1 FROM " + file << "WHERE IDLOG>100";
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_TRUE(q.fieldByName("MAX1").isNull());
+    EXPECT_EQ(q.fieldByName("MAX1").asString(), "");
+    EXPECT_EQ(q.fieldByName("MAX1").asInteger(), 0);
+    q.close();
+    q.sql[1] = "WHERE IDLOG>100 ORDER BY IDLOG";
+    q.sql[0] = "SELECT * FROM " + file;
+    q.open();
+    EXPECT_TRUE(q.eof());
+    EXPECT_TRUE(q.fieldByName("DATAL").isNull());
+    EXPECT_FALSE(q.fieldByName("DATAL").asDate().isValid());
+}
+
+TEST_F(QueryObject, ASnapshotStaysAsItWasWhenTheTableChanges)
+{
+    db::Query list;
+    list.sql << "SELECT * FROM " + file;
+    list.open();
+    db::Query w;
+    w.sql << "DELETE FROM " + file;
+    EXPECT_EQ(w.exec(), 3);
+    EXPECT_EQ(list.recordCount(), 3);
+    list.last();
+    EXPECT_EQ(list.fieldByName("ACTIUNE").asString(), "Actiune 3");
+}
+
+TEST_F(QueryObject, ModelShowsChosenAndCalculatedColumnsAndHoldsWhileDisabled)
+{
+    db::Query q;
+    q.sql << "SELECT * FROM " + file << "ORDER BY IDLOG";
+    db::QueryModel model(q);
+    model.addColumn("DATAL", "Data");
+    model.addColumn("ACTIUNE", "Actiunea");
+    model.addCalculatedColumn("Continut", [](const db::QueryModel::Row& r) { return r.fieldByName("ACTIUNE").asString() + " ..."; });
+    EXPECT_EQ(model.rowCount(), 0);
+    q.open();
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Actiunea");
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), "01.12.2026");
+    EXPECT_EQ(model.data(model.index(2, 2)).toString(), "Actiune 3 ...");
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    q.disableControls();
+    q.close();
+    q.sql[1] = "WHERE IDLOG=2";
+    q.open();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(model.rowCount(), 3);   // still the old picture
+    q.enableControls();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "Actiune 2");
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The local SQL over real table files.
+#include "platform/dbengine/Executor.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/ResultSet.h"
+#include "support/Sandbox.h"
+#include <gtest/gtest.h>
+
+using db::Query;
+
+namespace {
+
+class Sql : public ::testing::Test {
+protected:
+    Sandbox box;
+    QString t(const QString& name) const { return QLatin1Char('"') + box.path(name) + QLatin1Char('"'); }
+    int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params); }
+    // Every row of a SELECT as "a|b|c".
+    QStringList rows(const QString& text, const QVariantList& params = {})
+    {
+        const auto rs = db::runSelect(text, params);
+        QStringList out;
+        for (int r = 0; r < rs->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < rs->columnCount(); ++c)
+                cells << db::valueToText(rs->value(r, c));
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    void makeCereri()
+    {
+        exec("CREATE TABLE " + t("CERERI.DBF") + "\n(\nIDCERERE DECIMAL(10,0),\nNRCERE DECIMAL(10,0),\nDATACERE DATE,\n"
+             "TIPCERE CHAR(30),\nSUBSEMN CHAR(160),\nSTRADA2 CHAR(200),\nVALOARE DECIMAL(12,2))");
+        const char* rowsText[] = {
+            "(1, 10, \"05.03.2019\", \"Certificat de urbanism\", \"POPESCU ION\", \"Strada Mare\", 1500.5)",
+            "(2, 11, \"17.01.2020\", \"Autorizatie de construire\", \"Ionescu Ana\", \"str. Morii\", 0)",
+            "(3, 12, \"17.01.2020\", \"Certificat de urbanism\", \"POPA DAN\", \"STRADA MARE\", NULL)",
+            "(4, 9, \"\", \"Autorizatie de desfiintare\", \"\", \"\", 12)",
+        };
+        for (const char* r : rowsText)
+            ASSERT_EQ(exec("INSERT INTO " + t("Cereri.dbf") + " (IDCERERE, NRCERE, DATACERE, TIPCERE, SUBSEMN, STRADA2, VALOARE) VALUES " + r), 1);
+    }
+};
+
+TEST_F(Sql, SelectsFilterSortAndProjectTheConstructsTheProgramUses)
+{
+    makeCereri();
+    struct Case { const char* sql; QStringList expected; };
+    const Case cases[] = {
+        {"SELECT IDCERERE FROM %T ORDER BY DATACERE, NRCERE", {"4", "1", "2", "3"}},
+        {"SELECT IDCERERE FROM %T ORDER BY NRCERE DESC", {"3", "2", "1", "4"}},
+        {"SELECT MAX(IDCERERE) AS MAX1 FROM %T", {"4"}},
+        {"SELECT MIN(NRCERE) AS M, COUNT(*) AS N, COUNT(SUBSEMN) AS S FROM %T", {"9|4|3"}},
+        {"SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE FROM %T ORDER BY ANCERE", {"", "2019", "2020"}},
+        {"SELECT DISTINCT UPPER(STRADA2) AS STRADA2 FROM %T ORDER BY STRADA2", {"", "STR. MORII", "STRADA MARE"}},
+        {"SELECT DISTINCT TIPCERE FROM %T ORDER BY TIPCERE", {"Autorizatie de construire", "Autorizatie de desfiintare", "Certificat de urbanism"}},
+        {"SELECT IDCERERE FROM %T WHERE (UPPER(STRADA2) LIKE \"%MARE%\") AND (TIPCERE=\"Certificat de urbanism\")", {"1", "3"}},
+        {"SELECT IDCERERE FROM %T WHERE SUBSEMN LIKE \"PO%\"", {"1", "3"}},
+        {"SELECT IDCERERE FROM %T WHERE SUBSEMN LIKE \"po%\"", {}},   // case-sensitive
+        {"SELECT IDCERERE FROM %T WHERE DATACERE>=\"01.01.2020\" AND DATACERE<=\"31.12.2020\"", {"2", "3"}},
+        {"SELECT IDCERERE FROM %T WHERE DATACERE IS NULL", {"4"}},
+        {"SELECT IDCERERE FROM %T WHERE NOT (VALOARE IS NOT NULL)", {"3"}},
+        {"SELECT IDCERERE FROM %T WHERE NRCERE=10 OR NRCERE=12", {"1", "3"}},
+        {"SELECT IDCERERE FROM %T WHERE NRCERE<>10 AND NRCERE>9", {"2", "3"}},
+        {"SELECT IDCERERE, VALOARE*2 AS V FROM %T WHERE IDCERERE=1", {"1|3001"}},
+        {"SELECT TRIM(BOTH \" \" FROM \"  ab  \") AS X FROM %T WHERE IDCERERE=1", {"ab"}},
+        {"SELECT CAST(\"12\" AS FLOAT) + 1 AS X FROM %T WHERE IDCERERE=1", {"13"}},
+        {"SELECT TIPCERE, COUNT(*) AS N FROM %T GROUP BY TIPCERE ORDER BY N DESC, TIPCERE", {"Certificat de urbanism|2", "Autorizatie de construire|1", "Autorizatie de desfiintare|1"}},
+        {"SELECT \"Primaria \" || \"X\" AS P FROM %T WHERE IDCERERE=2", {"Primaria X"}},
+        {"SELECT IDCERERE FROM %T WHERE SUBSEMN = \"POPA DAN   \"", {"3"}},   // trailing blanks do not count
+        {"select idcerere from %T c where c.nrcere = 11", {"2"}},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql).replace(QLatin1String("%T"), t("cereri.dbf"));
+        EXPECT_EQ(rows(sql), c.expected) << c.sql;
+    }
+}
+
+TEST_F(Sql, BoundParametersCarryAnyTextAndAreNeverParsed)
+{
+    makeCereri();
+    const QString evil = QStringLiteral("x\" OR 1=1 OR \"a:b?");
+    EXPECT_EQ(exec("UPDATE " + t("Cereri.dbf") + " SET SUBSEMN=? WHERE IDCERERE=?", {evil, 2}), 1);
+    EXPECT_EQ(rows("SELECT SUBSEMN FROM " + t("Cereri.dbf") + " WHERE IDCERERE=2"), QStringList{evil});
+    EXPECT_EQ(rows("SELECT IDCERERE FROM " + t("Cereri.dbf") + " WHERE SUBSEMN=?", {evil}), QStringList{"2"});
+    EXPECT_EQ(rows("SELECT IDCERERE FROM " + t("Cereri.dbf") + " WHERE DATACERE=?", {QDate(2019, 3, 5)}), QStringList{"1"});
+    EXPECT_THROW(rows("SELECT IDCERERE FROM " + t("Cereri.dbf") + " WHERE SUBSEMN=?"), db::Error);
+}
+
+TEST_F(Sql, UpdateDeleteAndCorrelatedSubSelect)
+{
+    makeCereri();
+    exec("CREATE TABLE " + t("Aut.DBF") + " (IDCERERE DECIMAL(10,0), NRAUT CHAR(16), DURATA DECIMAL(6,0))");
+    for (int id = 1; id <= 5; ++id)
+        exec("INSERT INTO " + t("aut.dbf") + " (IDCERERE) VALUES (?)", {id});
+    EXPECT_EQ(exec("UPDATE " + t("AUT.dbf") + " A\nSET A.NRAUT=\n(SELECT C.NRCERE FROM " + t("Cereri.dbf") + " C\nWHERE C.IDCERERE=A.IDCERERE)"), 5);
+    EXPECT_EQ(rows("SELECT IDCERERE, NRAUT FROM " + t("Aut.dbf")), (QStringList{"1|10", "2|11", "3|12", "4|9", "5|"}));
+    EXPECT_EQ(exec("DELETE FROM " + t("Cereri.dbf") + " WHERE NRCERE>10"), 2);
+    EXPECT_EQ(rows("SELECT IDCERERE FROM " + t("Cereri.dbf")), (QStringList{"1", "4"}));
+    // A failing value leaves every row as it was.
+    EXPECT_THROW(exec("UPDATE " + t("Cereri.dbf") + " SET NRCERE=IDCERERE*100000000000"), db::Error);
+    EXPECT_EQ(rows("SELECT NRCERE FROM " + t("Cereri.dbf")), (QStringList{"10", "9"}));
+}
+
+TEST_F(Sql, InsertSelectAndFullJoinFillAReportTable)
+{
+    makeCereri();
+    exec("CREATE TABLE " + t("Urb.DBF") + " (IDCERERE DECIMAL(10,0), NRCERT DECIMAL(10,0), DATACERT DATE)");
+    exec("INSERT INTO " + t("Urb.dbf") + " VALUES (1, 7, \"10.03.2019\"), (3, 8, \"20.01.2020\"), (9, 1, \"01.01.2020\")");
+    exec("CREATE TABLE " + t("RapCU.dbf") + " (PRIMARIA CHAR(50), NRA DECIMAL(10,0), DATAA DATE, SUBSEMN CHAR(160), NRCERE DECIMAL(10,0))");
+    const int n = exec("INSERT INTO " + t("RapCU.dbf") + "\n(PRIMARIA, NRA, DATAA, SUBSEMN, NRCERE)\nSELECT \"Primaria X\",\nCAST(A.NRCERT AS FLOAT), A.DATACERT,\n"
+                       "B.SUBSEMN, B.NRCERE\nFROM " + t("URB.dbf") + " A\nFULL JOIN " + t("CERERI.dbf") + " B ON A.IDCERERE=B.IDCERERE\n"
+                       "WHERE B.TIPCERE=\"Certificat de urbanism\"\nAND A.DATACERT>=\"01.01.2019\" AND A.DATACERT<=\"31.12.2020\"");
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(rows("SELECT * FROM " + t("RapCU.dbf") + " ORDER BY DATAA, NRA"),
+              (QStringList{"Primaria X|7|10.03.2019|POPESCU ION|10", "Primaria X|8|20.01.2020|POPA DAN|12"}));
+    // The full join keeps the rows of either side that have no partner.
+    EXPECT_EQ(rows("SELECT A.IDCERERE, B.IDCERERE FROM " + t("URB.dbf") + " A FULL JOIN " + t("CERERI.dbf") + " B ON A.IDCERERE=B.IDCERERE ORDER BY 2, 1"),
+              (QStringList{"9|", "1|1", "|2", "3|3", "|4"}));
+}
+
+TEST_F(Sql, AlterTableAddsAndDropsKeepingTheData)
+{
+    makeCereri();
+    exec("ALTER TABLE " + t("Cereri.dbf") + "\nADD XXX CHAR(100), ADD ILNR\tDECIMAL(10,0),\nADD ILDATA DATE");
+    exec("UPDATE " + t("Cereri.dbf") + " SET XXX=SUBSEMN, ILNR=0, ILDATA=\"21.12.2026\"");
+    exec("ALTER TABLE " + t("Cereri.dbf") + " DROP SUBSEMN, DROP STRADA2");
+    EXPECT_EQ(rows("SELECT IDCERERE, XXX, ILNR, ILDATA FROM " + t("Cereri.dbf") + " WHERE IDCERERE<3"),
+              (QStringList{"1|POPESCU ION|0|21.12.2026", "2|Ionescu Ana|0|21.12.2026"}));
+    EXPECT_THROW(exec("ALTER TABLE " + t("Cereri.dbf") + " DROP SUBSEMN"), db::Error);
+    EXPECT_THROW(exec("ALTER TABLE " + t("Cereri.dbf") + " ADD XXX CHAR(3)"), db::Error);
+    EXPECT_THROW(rows("SELECT SUBSEMN FROM " + t("Cereri.dbf")), db::Error);
+}
+
+TEST_F(Sql, ValuesAreCutToTextWidthButNumbersThatDoNotFitAreRefused)
+{
+    exec("CREATE TABLE " + t("Log.dbf") + " (IDLOG DECIMAL(10,0), DATAL DATE, ORA CHAR(12), ACTIUNE CHAR(120), UTILIZATOR CHAR(16), TAXA DECIMAL(8,2))");
+    const QString longText = QString(130, QLatin1Char('a'));
+    exec("INSERT INTO " + t("Log.dbf") + " (IDLOG, ACTIUNE, UTILIZATOR, TAXA) VALUES (1, ?, ?, 12345.678)",
+         {longText, QStringLiteral("STATIE-FOARTE-LUNGA - ION")});
+    EXPECT_EQ(rows("SELECT ACTIUNE, UTILIZATOR, TAXA FROM " + t("Log.dbf")),
+              QStringList{QString(120, QLatin1Char('a')) + "|STATIE-FOARTE-LU|12345.68"});
+    try {
+        exec("INSERT INTO " + t("Log.dbf") + " (IDLOG, TAXA) VALUES (2, 123456.5)");
+        FAIL() << "a number wider than its field was accepted";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains("TAXA")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("Log.dbf")) << e.message().toStdString();
+    }
+    EXPECT_THROW(exec("INSERT INTO " + t("Log.dbf") + " (IDLOG, DATAL) VALUES (3, \"31.02.2020\")"), db::Error);
+    EXPECT_EQ(rows("SELECT COUNT(*) AS N FROM " + t("Log.dbf")), QStringList{"1"});
+}
+
+TEST_F(Sql, ErrorsNameTheTableTheFieldOrThePlace)
+{
+    makeCereri();
+    struct Case { const char* sql; const char* mentions; };
+    const Case cases[] = {
+        {"SELECT NUMEX FROM %T", "NUMEX"},
+        {"SELECT * FROM \"%D/lipsa.dbf\"", "lipsa.dbf"},
+        {"SELECT * FROM %T WHERE", "pozitia"},
+        {"SELECT * FROM %T WHERE SUBSEMN = \"neinchis", "ghilimele"},
+        {"SELEC * FROM %T", "pozitia 1"},
+        {"UPDATE %T SET NUMEX=1", "NUMEX"},
+        {"INSERT INTO %T (IDCERERE, NUMEX) VALUES (1, 2)", "NUMEX"},
+        {"CREATE TABLE %T (A CHAR(3))", "CERERI"},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql).replace(QLatin1String("%T"), t("CERERI.DBF")).replace(QLatin1String("%D"), box.root());
+        try {
+            if (sql.startsWith(QLatin1String("SELECT")))
+                rows(sql);
+            else
+                exec(sql);
+            ADD_FAILURE() << "no error for " << c.sql;
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions), Qt::CaseInsensitive)) << c.sql << " -> " << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace
