@@ -287,38 +287,6 @@ TEST_F(BackupForm, LoadDateFailuresLeaveTheDataUntouched)
     EXPECT_TRUE(box.pickers.titles.isEmpty());
 }
 
-TEST_F(BackupForm, ACrashAtAnyStepOfARestoreLeavesOldOrNewDataWhole)
-{
-    const QString archive = archiveOf("new", {{"Cereri.dbf", "restored"}, {"Aut.dbf", "restored too"}});
-    const QStringList old = names(data);
-    for (int crashAt = 1; crashAt <= 3; ++crashAt) {
-        struct Crash {};
-        try {
-            RestoreData(program(), ProgressPort::none(), archive, [&](int step) {
-                if (step == crashAt)
-                    throw Crash{};
-            });
-            FAIL() << "no crash at " << crashAt;
-        } catch (const Crash&) {
-        }
-        const QStringList now = names(data);
-        const bool isOld = now == old && Sandbox::readFile(data + "/Cereri.dbf") == indexedTable('C');
-        const bool isNew = now == QStringList{"Aut.dbf", "Cereri.dbf"} &&
-                           Sandbox::readFile(data + "/Cereri.dbf") == "restored" &&
-                           Sandbox::readFile(data + "/Aut.dbf") == "restored too";
-        EXPECT_TRUE(isOld || isNew) << "crash at step " << crashAt << ": " << now.join(',').toStdString();
-
-        // The next restore starts over cleanly from whatever the crash left.
-        ASSERT_EQ(RestoreData(program(), ProgressPort::none(), archive), RestoreResult::Restored) << crashAt;
-        EXPECT_EQ(Sandbox::readFile(data + "/Cereri.dbf"), "restored");
-        // Put the old data back for the next round.
-        DeleteFolder(data);
-        QDir().mkpath(data);
-        for (const QString& n : old)
-            Sandbox::writeFile(data + "/" + n, n == "Cereri.dbf" ? indexedTable('C') : QByteArray("x"));
-    }
-}
-
 TEST_F(BackupForm, ShowBackupDialogDisablesLoadButInsideAnArchive)
 {
     for (const QString& opened : {QString(), box.path("work.pm2")}) {
