@@ -3,6 +3,7 @@
 #include "support/Sandbox.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,17 @@ namespace {
 QString builtProgram(const char* name)
 {
     return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/") + QLatin1String(name);
+}
+
+// PRM2 starts its updater detached; a test ends whatever it left running
+// from its own program folder.
+void endProgramsStartedFrom(const QString& folder)
+{
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const QString exe = QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
+        if (!exe.isEmpty() && exe.startsWith(folder + QLatin1Char('/')))
+            QProcess::execute(QStringLiteral("kill"), {pid});
+    }
 }
 
 } // namespace
@@ -29,6 +41,7 @@ TEST(Prm2EndToEnd, FirstStartLeavesDataFolderStampsAndNoTemporaryFolder)
     ASSERT_TRUE(prm2.waitForStarted(10000));
     ASSERT_TRUE(prm2.waitForFinished(60000)) << prm2.readAllStandardError().constData();
     EXPECT_EQ(prm2.exitCode(), 0) << prm2.readAllStandardError().constData();
+    endProgramsStartedFrom(prog);
 
     EXPECT_TRUE(QDir(prog + QStringLiteral("/Data")).exists());
     EXPECT_FALSE(QDir(prog + QStringLiteral("/TEMP")).exists());

@@ -8,6 +8,8 @@
 struct StartupHooks {
     // Hand-off to a downloaded update; true when the program must end at once.
     std::function<bool()> runUpdatePackage;
+    // Puts back a data folder that an interrupted restore left aside.
+    std::function<void()> recoverDataFolder;
     // The file association for backup archives (errors are ignored by the caller).
     std::function<void(const QString& extension, const QString& programFile)> registerBackupExtension;
     // Works inside the archive: moves the folders to its extracted data; false

@@ -119,7 +119,8 @@ std::vector<StartupSequence::Step> StartupSequence::steps()
          }},
         {QStringLiteral("engine private folder"), [this] { chooseEnginePrivateFolder(); }},
         {QStringLiteral("local data and temporary folders"),
-         [&f] {
+         [this, call, &f] {
+             call(hooks_.recoverDataFolder)();
              QDir().mkpath(f.localData);
              QDir().mkpath(f.tempFolder);
          }},

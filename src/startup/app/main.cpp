@@ -8,6 +8,7 @@
 #include "shared/TErori.h"
 #include "startup/Program.h"
 #include "startup/app/PrmApplication.h"
+#include "startup/app/ProgramWindows.h"
 #include "startup/app/StartupSequence.h"
 #include "startup/app/SubsystemHooks.h"
 #include "startup/app/TForm1.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
 
     Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), ports);
     TForm1 splash(program, subsystemHooks(program), app.arguments().mid(1));
+    ProgramWindows windows(program);
     QObject::connect(&splash, &TForm1::sequenceFinished, &app, &QCoreApplication::exit);
     QObject::connect(&splash, &QDialog::rejected, &app, &QCoreApplication::quit);
     splash.show();

@@ -1,0 +1,37 @@
+#include "startup/app/ProgramWindows.h"
+
+#include "backup/TContor.h"
+#include "backup/TForm6.h"
+#include "reports/TExportXLSModel.h"
+#include "startup/Program.h"
+#include "suggestions/TSugestii.h"
+
+#include <type_traits>
+
+template <class T> T* ProgramWindows::keep(std::unique_ptr<T> window)
+{
+    T* raw = window.get();
+    if constexpr (std::is_base_of_v<QObject, T>)
+        owned_.push_back(std::move(window));
+    else
+        plain_.push_back(std::shared_ptr<T>(std::move(window)));
+    return raw;
+}
+
+ProgramWindows::ProgramWindows(Program& program) : program_(program)
+{
+    Windows& w = program.windows();
+    w.backup = keep(std::make_unique<TForm6>(program));
+    w.progress = keep(std::make_unique<TContor>(program));
+    w.exportXls = keep(std::make_unique<TExportXLSModel>(program));
+    w.suggestions = keep(std::make_unique<TSugestii>(program));
+}
+
+ProgramWindows::~ProgramWindows()
+{
+    program_.windows() = Windows{};
+    while (!owned_.empty())
+        owned_.pop_back();
+    while (!plain_.empty())
+        plain_.pop_back();
+}

@@ -1,0 +1,22 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+class Program;
+class QObject;
+
+// Creates every window of the run once, in the fixed order, and registers it
+// in Program::windows(); they live until this object goes.
+class ProgramWindows {
+public:
+    explicit ProgramWindows(Program& program);
+    ~ProgramWindows();
+    ProgramWindows(const ProgramWindows&) = delete;
+    ProgramWindows& operator=(const ProgramWindows&) = delete;
+
+private:
+    template <class T> T* keep(std::unique_ptr<T> window);
+    Program& program_;
+    std::vector<std::unique_ptr<QObject>> owned_;   // in creation order; destroyed in reverse
+    std::vector<std::shared_ptr<void>> plain_;      // windows that are not QObjects
+};
