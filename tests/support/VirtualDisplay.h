@@ -1,0 +1,34 @@
+#pragma once
+// A private X server (Xvfb) for end-to-end tests that drive the real program
+// with keystrokes through xdotool, as a clerk's keyboard would.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+
+    // False when Xvfb or xdotool is not installed or the server did not come up.
+    bool isRunning() const { return running_; }
+    QString display() const { return display_; }
+
+    // `base` with DISPLAY set and the xcb platform chosen.
+    QProcessEnvironment environment(QProcessEnvironment base) const;
+
+    // The id of the first visible window whose title matches `pattern`
+    // (a regular expression), waiting up to `timeoutMs`; empty when none came.
+    QString waitForWindow(const QString& pattern, int timeoutMs = 20000) const;
+    bool waitForWindowGone(const QString& pattern, int timeoutMs = 20000) const;
+    // Focuses the window and types text / presses keys (xdotool key names).
+    void focus(const QString& window) const;
+    void type(const QString& text) const;
+    void key(const QString& keys) const;
+
+private:
+    QString xdotool(const QStringList& args) const;
+    QProcess server_;
+    QString display_;
+    bool running_ = false;
+};
