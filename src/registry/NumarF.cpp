@@ -43,7 +43,9 @@ double TNumericF::Value() const
     else if (t.startsWith(QLatin1Char('-')) && t.mid(1).startsWith(kSeparator))
         t.insert(1, QLatin1Char('0'));
     bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    const double v = c.toDouble(t, &ok);
     return ok ? v : 0.0;
 }
 

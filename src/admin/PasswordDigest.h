@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+// The protected form of a password in the users file. A digest field is 32
+// characters: the marker "a" and 31 characters of unpadded URL-safe Base64
+// holding an 8-byte random salt and the first 15 bytes of the Argon2id digest
+// (libsodium crypto_pwhash, 64 MiB, 2 passes; the salt zero-padded to 16
+// bytes) of the password's UTF-8 bytes. The password boxes write capitals
+// only, so a lower-case "a" can never start a typed password: a field is
+// either a digest or, left by an earlier version, a password in the clear.
+// An empty password is an empty field.
+namespace passwords {
+
+// The field to store for `password`; empty for an empty password.
+QString Protect(const QString& password);
+bool IsDigest(const QString& field);
+// Whether the stored field accepts the typed password.
+bool Accepts(const QString& field, const QString& typed);
+
+} // namespace passwords

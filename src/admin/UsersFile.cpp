@@ -1,0 +1,154 @@
+#include "admin/UsersFile.h"
+
+#include "admin/PasswordDigest.h"
+#include "platform/os/Cp1250.h"
+#include "platform/os/Failure.h"
+#include "platform/os/FileNames.h"
+#include "startup/Program.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace users {
+
+namespace {
+
+QString cut(const QString& text) { return text.left(kFieldChars); }
+
+QString readField(const QByteArray& bytes, qsizetype at)
+{
+    const int length = qMin(int(quint8(bytes.at(at))), kFieldChars);
+    return os::fromCp1250(bytes.constData() + at + 1, length);
+}
+
+void writeField(QByteArray& record, qsizetype at, const QString& text)
+{
+    const QByteArray bytes = os::toCp1250(cut(text)).left(kFieldChars);
+    record[at] = char(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), record.begin() + at + 1);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw os::Failure(QStringLiteral("Nu pot citi fisierul utilizatorilor ") + path + QStringLiteral(" !"));
+    return f.readAll();
+}
+
+QList<UserRecord> readUsers(const Program& program)
+{
+    CreateUsersFile(program);
+    return ParseUsers(readAll(UsersFilePath(program)));
+}
+
+[[noreturn]] void cannotWrite(const QString& path)
+{
+    throw os::Failure(QStringLiteral("Nu pot scrie fisierul utilizatorilor ") + path + QStringLiteral(" !"));
+}
+
+} // namespace
+
+QList<UserRecord> ParseUsers(const QByteArray& bytes)
+{
+    QList<UserRecord> records;
+    for (qsizetype at = 0; at + kRecordBytes <= bytes.size(); at += kRecordBytes)
+        records.append({readField(bytes, at), readField(bytes, at + 33)});
+    return records;
+}
+
+QByteArray EncodeUser(const UserRecord& record)
+{
+    QByteArray bytes(kRecordBytes, '\0');
+    writeField(bytes, 0, record.name);
+    writeField(bytes, 33, record.password);
+    return bytes;
+}
+
+QString UsersFilePath(const Program& program)
+{
+    return os::findNoCase(program.folders().dataInUse, QStringLiteral("ini.mpg"));
+}
+
+void CreateUsersFile(const Program& program)
+{
+    const QString path = UsersFilePath(program);
+    if (QFile::exists(path))
+        return;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(EncodeUser({kAdmin, QString()})) != kRecordBytes
+        || !f.commit())
+        cannotWrite(path);
+}
+
+int FindUser(const Program& program, const QString& name, const QString& password)
+{
+    const QList<UserRecord> records = readUsers(program);
+    const QString n = cut(name), p = cut(password);
+    for (int i = 0; i < records.size(); ++i)
+        if (records[i].name == n && passwords::Accepts(records[i].password, p))
+            return i;
+    return -1;
+}
+
+void SetUserPassword(const Program& program, const QString& name, const QString& password)
+{
+    const QList<UserRecord> records = readUsers(program);
+    const QString n = cut(name);
+    for (int i = 0; i < records.size(); ++i) {
+        if (records[i].name != n)
+            continue;
+        const QString path = UsersFilePath(program);
+        QFile f(path);
+        const QByteArray record = EncodeUser({n, passwords::Protect(cut(password))});
+        if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(i) * kRecordBytes) || f.write(record) != kRecordBytes
+            || !f.flush())
+            cannotWrite(path);
+        return;
+    }
+}
+
+bool AddUser(const Program& program, const QString& name)
+{
+    const QString n = cut(name);
+    const QByteArray bytes = [&] { CreateUsersFile(program); return readAll(UsersFilePath(program)); }();
+    for (const UserRecord& r : ParseUsers(bytes))
+        if (r.name == n)
+            return false;
+    const QString path = UsersFilePath(program);
+    QFile f(path);
+    // A short last record left by a damaged file would shift every later one.
+    const qint64 end = bytes.size() - bytes.size() % kRecordBytes;
+    if (!f.open(QIODevice::ReadWrite) || !f.resize(end) || !f.seek(end) || f.write(EncodeUser({n, QString()})) != kRecordBytes
+        || !f.flush())
+        cannotWrite(path);
+    return true;
+}
+
+void DeleteUser(const Program& program, const QString& name)
+{
+    const QString n = cut(name);
+    const QList<UserRecord> records = readUsers(program);
+    QByteArray kept;
+    for (const UserRecord& r : records)
+        if (r.name != n)
+            kept += EncodeUser(r);
+    const QString path = UsersFilePath(program);
+    // Unbuffered, so a failing write is seen here and the new file is
+    // dropped instead of being renamed over the old one half written.
+    QSaveFile f(path);
+    f.setDirectWriteFallback(false);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(kept) != kept.size() || !f.commit())
+        cannotWrite(path);
+}
+
+QStringList UserNames(const Program& program)
+{
+    QStringList names;
+    for (const UserRecord& r : readUsers(program))
+        if (r.name != kAdmin)
+            names << r.name;
+    return names;
+}
+
+} // namespace users

@@ -1,0 +1,54 @@
+#include "admin/WorkingPaths.h"
+
+#include "platform/os/FileNames.h"
+#include "startup/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace paths {
+
+QString WithoutTrailingSeparator(const QString& folder)
+{
+    QString f = folder;
+    if (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
+        f.chop(1);
+    return f;
+}
+
+bool CanWriteIn(const QString& folder, const QString& fileName)
+{
+    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + fileName : folder + QLatin1Char('/') + fileName;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    f.close();
+    f.remove();
+    return true;
+}
+
+QString MissingTable(const QString& folder)
+{
+    for (const char* table : {"Cereri", "Aut", "Urb", "Regim", "Log"}) {
+        const QString path = os::findNoCase(folder, QLatin1String(table) + QStringLiteral(".dbf"));
+        if (!QFileInfo(path).isFile())
+            return QLatin1String(table);
+    }
+    return {};
+}
+
+QString ReadBackupFolder(const Settings& settings, const QString& home)
+{
+    const QString key = QStringLiteral("CALESALVARI");
+    QString folder = settings.ReadWorkstationSetting(key);
+    if (!folder.isEmpty())
+        return folder;
+    folder = home + QStringLiteral("/Salvari_Date");
+    if (home.isEmpty() || !QDir().mkpath(folder))
+        return QStringLiteral("-");
+    settings.WriteWorkstationSetting(key, folder);
+    return folder;
+}
+
+} // namespace paths

@@ -1,0 +1,118 @@
+#include "admin/FormTestSupport.h"
+#include "admin/TSetTaxe.h"
+#include "admin/TTaxaIn.h"
+#include "registry/NumarF.h"
+#include "support/Sandbox.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FeeDialogs : ::testing::Test {
+    Sandbox s;
+    TSetTaxe fees{s.program()};
+    TTaxaIn input{s.program(), fees};
+    const Settings& settings() { return s.program().settings(); }
+    QString stored(const char* key) { return settings().ReadSetting(QStringLiteral("TAXE"), QLatin1String(key)); }
+};
+
+TEST_F(FeeDialogs, FeesOfTheInitialValuesWithNothingStored)
+{
+    EXPECT_EQ(fees.ComputeFee(200), 4);
+    EXPECT_EQ(fees.ComputeFee(1000), 7);
+    EXPECT_EQ(fees.ComputeFee(1099), 7);
+    EXPECT_EQ(fees.ComputeFee(1100), 8);
+    EXPECT_EQ(fees.ComputeFee(1200), 8);
+    EXPECT_EQ(fees.Vs->text(), QStringLiteral("0.005"));
+}
+
+TEST_F(FeeDialogs, ComputationUsesTheStoredTiers)
+{
+    settings().WriteSetting(QStringLiteral("TAXE"), QStringLiteral("V2"), QStringLiteral("40"));
+    EXPECT_EQ(fees.ComputeFee(200), 40);
+    EXPECT_EQ(fees.V2->text(), QStringLiteral("40"));
+}
+
+TEST_F(FeeDialogs, ChecksOfMemoreaza)
+{
+    const struct { const char* v[5]; const char* balloon; const char* at; } cases[] = {
+        {{"0", "4", "5", "6", "7"}, "Nu ati scris valoarea!", "V1"},
+        {{"", "4", "5", "6", "7"}, "Nu ati scris valoarea!", "V1"},
+        {{"5", "4", "5", "6", "7"}, "Valoare incorecta!", "V2"},
+        {{"3", "3", "2", "6", "7"}, "Valoare incorecta!", "V3"},
+        {{"3", "4", "5", "4", "7"}, "Valoare incorecta!", "V4"},
+        {{"3", "4", "5", "6", "5"}, "Valoare incorecta!", "V5"},
+    };
+    TNumericF* fields[] = {fees.V1, fees.V2, fees.V3, fees.V4, fees.V5};
+    for (const auto& c : cases) {
+        for (int i = 0; i < 5; ++i)
+            fields[i]->setText(QLatin1String(c.v[i]));
+        s.messages.balloons.clear();
+        fees.MemoButClick();
+        ASSERT_EQ(s.messages.balloons.size(), 1) << c.balloon;
+        EXPECT_EQ(s.messages.balloons[0].text, QLatin1String(c.balloon));
+        EXPECT_EQ(s.messages.balloons[0].controlName, QLatin1String(c.at));
+        EXPECT_EQ(fees.result(), 0);
+    }
+}
+
+TEST_F(FeeDialogs, SavedOnlyWithMemoreaza)
+{
+    whenModal([this](QWidget*) {
+        fees.V1->setText(QStringLiteral("3"));
+        fees.V2->setText(QStringLiteral("3"));   // equal neighbours are accepted
+        fees.V6->setText(QString());
+        fees.Vs->setText(QStringLiteral(".00125"));
+        QTest::mouseClick(fees.MemoBut, Qt::LeftButton);
+    });
+    EXPECT_TRUE(fees.ShowFeeSettings());
+    EXPECT_TRUE(s.messages.balloons.isEmpty());
+    EXPECT_EQ(stored("V2"), QStringLiteral("3"));
+    EXPECT_EQ(stored("V6"), QStringLiteral("0"));   // an empty V6 is saved as 0
+    EXPECT_EQ(stored("VS"), QStringLiteral("0.00125"));
+    EXPECT_EQ(fees.Vs->text(), QStringLiteral("0.00125"));
+
+    whenModal([this](QWidget*) {
+        fees.V1->setText(QStringLiteral("99"));
+        QTest::keyClick(fees.V1, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(fees.ShowFeeSettings());
+    EXPECT_EQ(stored("V1"), QStringLiteral("3"));
+    EXPECT_EQ(fees.ComputeFee(100), 3);   // the field shows the stored value again
+}
+
+TEST_F(FeeDialogs, SurfaceDialog)
+{
+    QLineEdit taxa;
+    taxa.setText(QStringLiteral("55"));
+    whenModal([this](QWidget*) {
+        input.Sup->setText(QStringLiteral("0.05"));
+        QTest::mouseClick(input.MemoBut, Qt::LeftButton);
+        EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Suprafata incorecta!"));
+        EXPECT_TRUE(input.isVisible());
+        QTest::mouseClick(input.CloseBut, Qt::LeftButton);
+    });
+    EXPECT_FALSE(input.AskFee(&taxa));
+    EXPECT_EQ(taxa.text(), QStringLiteral("55"));   // cancelling leaves the fee as it was
+
+    whenModal([this](QWidget*) {
+        input.Sup->setText(QStringLiteral("0.1"));
+        QTest::mouseClick(input.MemoBut, Qt::LeftButton);
+    });
+    EXPECT_TRUE(input.AskFee(&taxa));
+    EXPECT_EQ(taxa.text(), QStringLiteral("3"));
+
+    whenModal([this](QWidget*) {
+        EXPECT_EQ(input.Sup->text(), QStringLiteral("0.1"));   // the last surface stays
+        input.Sup->setText(QStringLiteral("1100"));
+        QTest::keyClick(input.Sup, Qt::Key_Return);
+    });
+    EXPECT_TRUE(input.AskFee(&taxa));
+    EXPECT_EQ(taxa.text(), QStringLiteral("8"));
+    EXPECT_EQ(input.lastFee(), 8);
+}
+
+} // namespace
