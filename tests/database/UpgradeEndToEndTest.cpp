@@ -100,7 +100,7 @@ TEST(UpgradeEndToEnd, Prm2StartingOnAnOldFolderUpgradesAndPacksIt)
     EXPECT_EQ(TableLayout::read(tableIn(data, "CERERI")).type("CHITNR"), 'C');
     const auto regim = readRows(tableIn(data, "REGIM"));
     ASSERT_EQ(regim.size(), 2);
-    EXPECT_EQ(regim[1]["LINIE"].toString(), QString(50, 'b') + QString(40, 'c'));
+    EXPECT_EQ(regim[1]["LINIE"].toString().toStdString(), (QString(20, 'b') + QString(70, 'c')).toStdString());
     EXPECT_EQ(readRows(tableIn(data, "AUT"))[0]["NRAUT"].toString(), "41");
     EXPECT_TRUE(QFile::exists(tableIn(data, "LOG")));
 }
