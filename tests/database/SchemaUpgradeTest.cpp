@@ -346,3 +346,34 @@ TEST(SchemaUpgrade, AStopAfterAnyOperationLeavesReadableTablesAndTheNextRunFinis
             break;
     }
 }
+
+TEST(SchemaUpgrade, AStopDuringTheTemplateRefreshRefreshesThemAtTheNextRun)
+{
+    const QStringList templates = {"RaportAC.xls", "RaportCU.xls", "AvizConsiliuAC.rtf", "AvizConsiliuCU.rtf",
+                                   "PrelungireAC.rtf", "PrelungireCU.rtf"};
+    const auto editedFolder = [&](Sandbox& s) {
+        CreateMissingTables(s.program());
+        for (const QString& f : templates)
+            Sandbox::writeFile(s.program().folders().dataInUse + "/" + f, "edited by the office");
+    };
+    int total = 0;
+    {
+        Sandbox s;
+        editedFolder(s);
+        UpgradeSchema(s.program(), [&](int n) { total = n; });
+    }
+    EXPECT_EQ(total, 9);   // six deletions, two writes, the version
+
+    struct Stop {};
+    for (int k = 1; k < total; ++k) {
+        SCOPED_TRACE(k);
+        Sandbox s;
+        editedFolder(s);
+        EXPECT_THROW(UpgradeSchema(s.program(), [k](int n) { if (n == k) throw Stop{}; }), Stop);
+        UpgradeSchema(s.program());
+        for (const QString& f : templates)
+            EXPECT_NE(Sandbox::readFile(s.program().folders().dataInUse + "/" + f), "edited by the office")
+                << f.toStdString();
+        EXPECT_EQ(s.program().settings().ReadSetting("CONST", "VER3"), "3.0021");
+    }
+}
