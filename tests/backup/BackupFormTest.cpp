@@ -338,3 +338,17 @@ TEST_F(BackupForm, OpenBackupForWorkWithoutAWorkingFolderEndsTheProgram)
     EXPECT_EQ(program().folders().programFolder, programFolder);
     EXPECT_TRUE(program().folders().openedBackup.isEmpty());
 }
+
+TEST_F(BackupForm, AnInterruptedRestoreWithoutDataFolderGetsDataBAKBack)
+{
+    const QString bak = program().folders().programFolder + "/DataBAK";
+    ASSERT_TRUE(MoveFolder(data, bak));
+    FinishInterruptedRestore(program().folders());
+    EXPECT_EQ(Sandbox::readFile(data + "/Cereri.dbf"), indexedTable('C'));
+    EXPECT_FALSE(QFileInfo::exists(bak));
+
+    // With a data folder in place DataBAK is the previous data and stays.
+    Sandbox::writeFile(bak + "/Cereri.dbf", "previous");
+    FinishInterruptedRestore(program().folders());
+    EXPECT_EQ(Sandbox::readFile(bak + "/Cereri.dbf"), "previous");
+}
