@@ -56,9 +56,9 @@ void LocalHttpServer::serve(QTcpSocket* socket)
         if (routes_.contains(path))
             r = routes_.value(path);
         else
-            r = {404, "<!DOCTYPE html><html><body>Not Found</body></html>\r\n", 0, 10};
+            r = {404, "<!DOCTYPE html><html><body>Not Found</body></html>\r\n", 0, 10, -1};
         socket->write("HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: text/plain\r\nContent-Length: " +
-                      QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n");
+                      QByteArray::number(r.declaredLength < 0 ? r.body.size() : r.declaredLength) + "\r\nConnection: close\r\n\r\n");
         if (r.chunk <= 0) {
             socket->write(r.body);
             socket->disconnectFromHost();

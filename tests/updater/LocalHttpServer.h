@@ -18,6 +18,7 @@ public:
         QByteArray body;
         int chunk = 0;        // bytes sent per tick; 0 sends the body at once
         int intervalMs = 10;  // time between ticks
+        qsizetype declaredLength = -1;  // Content-Length sent; -1: the body's
     };
     struct Seen {
         QByteArray target;     // path and query as sent

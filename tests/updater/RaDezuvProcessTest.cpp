@@ -1,6 +1,7 @@
 // The built RaDezuv as PRM2 starts it, from a copy in a folder of its own
 // (it deletes its executable when it ends).
 #include "updater/QtPrinters.h"
+#include "updater/BuiltPrograms.h"
 #include "platform/os/IniFile.h"
 #include "updater/LocalHttpServer.h"
 
@@ -19,7 +20,7 @@ class RaDezuvProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString built = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/RaDezuv");
+        const QString built = builtProgram("RaDezuv");
         if (!QFile::exists(built))
             GTEST_SKIP() << "RaDezuv not built";
         folder = dir.filePath(QStringLiteral("Program Files/PRM"));

@@ -1,4 +1,5 @@
 #include "updater/QtPrinters.h"
+#include "updater/BuiltPrograms.h"
 #include "platform/os/Failure.h"
 #include "platform/os/SignatureCheck.h"
 
@@ -78,7 +79,7 @@ TEST(SignatureCheck, BadSecretKeyLeavesTheFileAlone)
 
 TEST(SignatureCheck, ToolCommandsKeygenSignVerify)
 {
-    const QString tool = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool");
+    const QString tool = builtProgram("prm2-tool");
     if (!QFileInfo(tool).isExecutable())
         GTEST_SKIP() << "prm2-tool not built";
     QTemporaryDir dir;

@@ -1,0 +1,90 @@
+// The web port on Qt Network against the local server: what reaches the
+// target file, and that nothing partial is ever left behind.
+#include "updater/QtPrinters.h"
+#include "platform/os/QtWeb.h"
+#include "updater/LocalHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using Outcome = os::WebPort::Outcome;
+
+namespace {
+
+class QtWebGet : public ::testing::Test {
+protected:
+    Outcome get(const QString& path, qint64* blocks = nullptr, std::function<bool()> stop = {})
+    {
+        os::WebPort::Request r;
+        r.url = path.startsWith(QLatin1String("http")) ? path : server.base() + path;
+        r.agent = QStringLiteral("Test");
+        r.targetFile = target;
+        r.onBlock = [blocks](qint64 n) {
+            if (blocks)
+                *blocks = n;
+        };
+        r.stopRequested = std::move(stop);
+        return web.get(r, &error);
+    }
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+    QString target = dir.filePath(QStringLiteral("answer.txt"));
+    LocalHttpServer server;
+    os::QtWeb web;
+    QString error;
+};
+
+} // namespace
+
+TEST_F(QtWebGet, WholeAnswerInBlocksOf1024)
+{
+    const QByteArray body = QByteArray(2049, 'a');
+    server.route("/f", {200, body, 700, 5, -1});
+    qint64 blocks = 0;
+    EXPECT_EQ(get(QStringLiteral("f"), &blocks), Outcome::Done);
+    EXPECT_EQ(blocks, 3);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), body);
+    EXPECT_EQ(files(), QStringList{QStringLiteral("answer.txt")});
+}
+
+TEST_F(QtWebGet, FailuresLeaveNoFile)
+{
+    server.route("/short", {200, QByteArray(1000, 's'), 0, 10, 5000});
+    server.route("/empty", {200, QByteArray(), 0, 10, -1});
+    EXPECT_EQ(get(QStringLiteral("missing")), Outcome::ConnectionError);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(get(QStringLiteral("short")), Outcome::ConnectionError);
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_EQ(get(QStringLiteral("http://127.0.0.1:%1/x").arg(LocalHttpServer::closedPort())), Outcome::ConnectionError);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(files().isEmpty());
+    target = dir.filePath(QStringLiteral("no/such/folder/answer.txt"));
+    EXPECT_EQ(get(QStringLiteral("empty")), Outcome::WriteError);
+    EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(QtWebGet, StopLeavesNoPartialFile)
+{
+    server.route("/slow", {200, QByteArray(100 * 1024, 'z'), 1024, 5, -1});
+    qint64 blocks = 0;
+    EXPECT_EQ(get(QStringLiteral("slow"), &blocks, [&blocks] { return blocks >= 3; }), Outcome::Stopped);
+    EXPECT_EQ(blocks, 3);
+    EXPECT_TRUE(files().isEmpty()) << files().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(QtWebGet, OnlyHttpsOrLoopbackHttp)
+{
+    for (const char* ok : {"https://actualizare.permitra.invalid/x", "http://127.0.0.1:8/x", "http://localhost/x",
+                           "http://[::1]:80/x"})
+        EXPECT_TRUE(os::QtWeb::addressAllowed(QUrl(QString::fromLatin1(ok)))) << ok;
+    for (const char* bad : {"http://example.com/x", "file:///etc/passwd", "ftp://127.0.0.1/x", "https:///x", "x"})
+        EXPECT_FALSE(os::QtWeb::addressAllowed(QUrl(QString::fromLatin1(bad)))) << bad;
+    EXPECT_EQ(get(QStringLiteral("http://example.com/x")), Outcome::ConnectionError);
+    EXPECT_TRUE(files().isEmpty());
+}
