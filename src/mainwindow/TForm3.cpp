@@ -12,6 +12,7 @@
 #include "platform/widgets/CapsEdit.h"
 #include "shared/MessagePort.h"
 #include "startup/Program.h"
+#include "suggestions/TSugestii.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -56,6 +58,14 @@ TForm3::TForm3(Program& program, QWidget* parent)
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
+    MBut2 = commandButton(Panel1, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
+    PopupMenu2 = new QMenu(MBut2);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    CondicadeSugestii1 = PopupMenu2->addAction(QStringLiteral("Condica de Sugestii"), this, &TForm3::CondicadeSugestii1Click);
+    CondicadeSugestii1->setObjectName(QStringLiteral("CondicadeSugestii1"));
+    // A button with a menu only drops it down, below its bottom-left corner.
+    MBut2->setMenu(PopupMenu2);
+    MBut2->setPopupMode(QToolButton::InstantPopup);
     MButAdm = commandButton(Panel1, "MButAdm", "Setari", "Administrare program.", QStyle::SP_FileDialogDetailedView);
     MBut3 = commandButton(Panel1, "MBut3", "Salvare", "Salvare sau restaurare date.", QStyle::SP_DialogSaveButton);
     ToolButton3 = commandButton(Panel1, "ToolButton3", "Despre...", "Date despre program.", QStyle::SP_MessageBoxInformation);
@@ -63,7 +73,7 @@ TForm3::TForm3(Program& program, QWidget* parent)
     auto* commands = new QHBoxLayout(Panel1);
     commands->setContentsMargins(0, 0, 0, 0);
     commands->setSpacing(0);
-    for (QToolButton* b : {MButAdm, MBut3, ToolButton3, ModelF})
+    for (QToolButton* b : {MBut2, MButAdm, MBut3, ToolButton3, ModelF})
         commands->addWidget(b);
     Panel1->hide();
 
@@ -258,3 +268,9 @@ void TForm3::MButAdmClick()
 void TForm3::MBut3Click() { program_.windows().backup->ShowBackupDialog(); }
 
 void TForm3::ToolButton3Click() { program_.windows().about->exec(); }
+
+void TForm3::CondicadeSugestii1Click()
+{
+    const TForm4* admin = program_.windows().admin;
+    program_.windows().suggestions->ShowSuggestions(admin->primaria(), admin->judetName());
+}

@@ -2,7 +2,9 @@
 #include <QDialog>
 
 class Program;
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QToolButton;
@@ -40,6 +42,9 @@ public:
     QPushButton* StartB;
     QLabel* DataAzi;
     QStatusBar* StatusBar1;
+    QToolButton* MBut2;
+    QMenu* PopupMenu2;
+    QAction* CondicadeSugestii1;
     QToolButton* MButAdm;
     QToolButton* MBut3;
     QToolButton* ToolButton3;
@@ -51,6 +56,7 @@ public slots:
     void MBut3Click();
     void ToolButton3Click();
     void ModelFClick();
+    void CondicadeSugestii1Click();
     // The close sequence's questions; true when the window may close.
     bool FormClose();
 

@@ -7,6 +7,9 @@
 #include "mainwindow/TForm3.h"
 #include "platform/widgets/CapsEdit.h"
 #include "support/Sandbox.h"
+#include "suggestions/TSugestii.h"
+
+#include <QMenu>
 
 #include <QDir>
 #include <QLabel>
@@ -22,6 +25,7 @@ struct MainWindow : ::testing::Test {
     TForm2 about;
     TForm4 admin{s.program()};
     TForm6 backup{s.program()};
+    TSugestii suggestions{s.program()};
     TForm3 form{s.program()};
 
     void SetUp() override
@@ -31,6 +35,7 @@ struct MainWindow : ::testing::Test {
         w.about = &about;
         w.admin = &admin;
         w.backup = &backup;
+        w.suggestions = &suggestions;
         w.main = &form;
     }
     QString backups() { return s.path(QStringLiteral("home/Salvari_Date")); }
@@ -276,6 +281,18 @@ TEST_F(MainWindow, ConnectingToAServerEndsTheProgramWithoutQuestions)
     EXPECT_EQ(logActions(s.program()), (QStringList{QStringLiteral("Pornire program"), QStringLiteral("Pornire program."),
                                                      QStringLiteral("Inchidere Program.")}));
     EXPECT_TRUE(QDir(backups()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainWindow, SuggestionsFromTheReportsMenu)
+{
+    EXPECT_EQ(form.MBut2->text(), QStringLiteral("Raportari"));
+    EXPECT_EQ(form.MBut2->menu(), form.PopupMenu2);
+    EXPECT_EQ(form.CondicadeSugestii1->text(), QStringLiteral("Condica de Sugestii"));
+    whenModal([this](QWidget* d) {
+        EXPECT_EQ(d, &suggestions);
+        d->close();
+    });
+    form.CondicadeSugestii1->trigger();
 }
 
 TEST_F(MainWindow, AboutDialog)
