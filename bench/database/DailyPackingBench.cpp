@@ -34,8 +34,6 @@ void appendRows(const QString& file, int count, Fill fill)
     for (int i = 0; i < count; ++i) {
         QByteArray rec = blank;
         fill(i, h, rec);
-        if (i % 97 == 0)
-            rec[0] = '*';   // a few rows deleted since the last packing
         all += rec;
     }
     table.appendRecords(all.constData(), quint32(count));
@@ -102,6 +100,22 @@ Folder& folder()
     return f;
 }
 
+// A day's work that leaves rows to remove: one request deleted from the four
+// request tables and the oldest log entries pruned.
+void deleteOneRequestAndOldLog(Program& p, int day)
+{
+    for (const char* t : {"Cereri", "Aut", "Urb", "Regim"}) {
+        db::Query q;
+        q.sql << QStringLiteral("DELETE FROM ") + QuotedTable(TableFile(p, QLatin1String(t)))
+              << QStringLiteral("WHERE IDCERERE=") + QString::number(day * 1000 + 1);
+        q.exec();
+    }
+    db::Query q;
+    q.sql << QStringLiteral("DELETE FROM ") + QuotedTable(TableFile(p, QStringLiteral("Log")))
+          << QStringLiteral("WHERE IDLOG<") + QString::number(day * 10);
+    q.exec();
+}
+
 double copySeconds(const QString& from, const QString& to)
 {
     QDir(to).removeRecursively();
@@ -118,8 +132,10 @@ void BM_DailyPackingAgainstCp(benchmark::State& state)
     const QString data = p.folders().dataInUse;
     const QString copy = f.dir.path() + QStringLiteral("/copy");
     double packing = 0, copying = 0;
+    int day = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        deleteOneRequestAndOldLog(p, ++day);
         copying += copySeconds(data, copy);
         p.settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("LASTPACK"), QStringLiteral("0"));
         state.ResumeTiming();
