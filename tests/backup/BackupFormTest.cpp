@@ -9,6 +9,7 @@
 #include "platform/os/Failure.h"
 #include "support/Sandbox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -193,6 +194,21 @@ TEST_F(BackupForm, NothingToBackUp)
 
     EXPECT_FALSE(form.BackupToFile(box.path("y.pm2")));
     EXPECT_EQ(last().text, "Nu pot scrie pe harddisk!!");
+}
+
+TEST_F(BackupForm, SaveDateThatCannotWriteEndsInTheErrorReportWithEverythingCleanedUp)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    QApplication::setActiveWindow(&mainWindow);
+    form.show();
+    box.pickers.answers << box.path("no/such/folder/x.pm2");
+    EXPECT_THROW(form.SaveDate(), os::Failure);
+    EXPECT_TRUE(box.messages.messages.isEmpty());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(contor.isVisible());
+    EXPECT_TRUE(mainWindow.isEnabled());
+    EXPECT_TRUE(names(program().folders().systemTemp).filter("GMT").isEmpty());
 }
 
 TEST_F(BackupForm, ClosingBackupWritesOverTheOpenedArchiveOnlyWhenComplete)
