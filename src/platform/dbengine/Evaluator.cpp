@@ -38,12 +38,14 @@ std::shared_ptr<const TableData> Evaluator::table(const QString& path)
     auto it = tables_.find(key);
     if (it != tables_.end())
         return it->second;
-    auto t = loadTable(path);
+    auto t = viewTable(path);
     tables_[key] = t;
     return t;
 }
 
 void Evaluator::pin(const std::shared_ptr<const TableData>& data) { tables_[canonical(data->path)] = data; }
+
+void Evaluator::releaseTables() { tables_.clear(); }
 
 void Evaluator::buildScope(Select& s, Scope& scope, const Scope* outer)
 {

@@ -43,6 +43,8 @@ public:
 
     std::shared_ptr<const TableData> table(const QString& path);
     void pin(const std::shared_ptr<const TableData>& data);
+    // Gives up the views (and the locks) of the tables read so far.
+    void releaseTables();
 
     // Binds column references (and sub-selects) of `e` to `scope`.
     void bind(Expr& e, const Scope& scope);

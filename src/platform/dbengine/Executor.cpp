@@ -45,6 +45,7 @@ int runInsert(Statement& st, const QVariantList& params, const QString& text)
         // The rows to copy are read before the target is locked, so a table
         // may be copied into itself.
         selected = ev.select(*st.select, nullptr, nullptr);
+        ev.releaseTables();
     }
     TableFile file(st.table.path, TableFile::Mode::Write);
     const DbfHeader& h = file.header();

@@ -3,6 +3,8 @@
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/TablePath.h"
 #include <QSet>
+#include <cstring>
+#include <unordered_map>
 #include <algorithm>
 #include <numeric>
 
@@ -42,6 +44,22 @@ QString groupKey(const std::vector<Value>& vals)
         k += QChar(0x1F);
     }
     return k;
+}
+
+size_t hashTuple(const std::vector<Value>& vals)
+{
+    size_t h = 1469598103934665603ull;
+    for (const auto& v : vals) {
+        size_t x;
+        switch (v.kind) {
+        case Value::Text: x = qHash(withoutTrailingBlanks(v.text)); break;
+        case Value::Number: case Value::Bool: x = qHash(v.num); break;
+        case Value::Date: x = qHash(v.day); break;
+        default: x = 0; break;
+        }
+        h = (h ^ x) * 1099511628211ull;
+    }
+    return h;
 }
 
 int compareTuples(const std::vector<Value>& a, const std::vector<Value>& b)
@@ -374,11 +392,10 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
     };
 
     if (rawEligible) {
-        rs->rawMode_ = true;
-        rs->raw_ = scope.sources[0].data;
-        for (size_t i = 0; i < outs.size(); ++i)
-            rs->columns_[i].rawField = outs[i].field;
-        const TableData& t = *rs->raw_;
+        // The rows are copied out of the file in their final order, so the
+        // result needs neither the file nor its lock once it is built.
+        const TableData& t = *scope.sources[0].data;
+        std::vector<quint32> order;
         if (nk) {
             keyVals.resize(rows.size() * nk);
             RowCtx ctx{&scope, recs.data(), outerCtx, nullptr};
@@ -388,22 +405,45 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
                     keyVals[r * nk + k] = keys[k].out >= 0 ? t.value(quint32(rows[r]), outs[size_t(keys[k].out)].field)
                                                            : eval(*keys[k].expr, ctx);
             }
-            const auto perm = sortPerm(rows.size());
-            rs->recs_.resize(rows.size());
-            for (size_t i = 0; i < perm.size(); ++i)
-                rs->recs_[i] = quint32(rows[perm[i]]);
+            order = sortPerm(rows.size());
         } else {
-            rs->recs_.assign(rows.begin(), rows.end());
+            order.resize(rows.size());
+            std::iota(order.begin(), order.end(), 0u);
         }
+        const size_t width = size_t(t.header.recordLength);
+        auto buf = allocateRecords(rows.size() * width);
+        for (size_t i = 0; i < order.size(); ++i)
+            std::memcpy(buf.get() + i * width, t.record(quint32(rows[order[i]])), width);
+        auto copy = std::make_shared<TableData>();
+        copy->path = t.path;
+        copy->header = t.header;
+        copy->header.recordCount = quint32(rows.size());
+        copy->codec = t.codec;
+        copy->base = buf.get();
+        copy->owner = buf;
+        rs->rawMode_ = true;
+        rs->raw_ = copy;
+        for (size_t i = 0; i < outs.size(); ++i)
+            rs->columns_[i].rawField = outs[i].field;
+        rs->recs_.resize(rows.size());
+        std::iota(rs->recs_.begin(), rs->recs_.end(), 0u);
         return rs;
     }
 
     std::vector<std::vector<Value>> outRows;
+    std::unordered_map<size_t, std::vector<quint32>> seenRows;   // DISTINCT: hash -> rows kept
     auto produce = [&](const RowCtx& ctx) {
         std::vector<Value> vals;
         vals.reserve(outs.size());
         for (const auto& o : outs)
             vals.push_back(eval(*o.expr, ctx));
+        if (s.distinct) {
+            auto& bucket = seenRows[hashTuple(vals)];
+            for (quint32 i : bucket)
+                if (compareTuples(outRows[i], vals) == 0)
+                    return;
+            bucket.push_back(quint32(outRows.size()));
+        }
         for (size_t k = 0; k < nk; ++k)
             keyVals.push_back(keys[k].out >= 0 ? vals[size_t(keys[k].out)] : eval(*keys[k].expr, ctx));
         outRows.push_back(std::move(vals));

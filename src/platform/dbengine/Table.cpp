@@ -33,19 +33,38 @@ std::vector<FieldInfo> fieldDescriptions(const QString& path)
 void packTable(const QString& path)
 {
     TableFile file(path, TableFile::Mode::Write);
-    auto data = file.readAll();
-    const size_t width = size_t(data->header.recordLength);
-    std::vector<char> kept;
-    kept.reserve(size_t(data->count()) * width);
-    quint32 n = 0;
-    for (quint32 i = 0; i < data->count(); ++i) {
-        if (data->deleted(i))
-            continue;
-        const char* r = data->record(i);
-        kept.insert(kept.end(), r, r + width);
-        ++n;
+    const DbfHeader h = file.header();
+    const char* base = file.mappedRecords();
+    std::shared_ptr<TableData> copy;
+    if (!base && h.recordCount > 0) {
+        copy = file.readAll();
+        base = copy->base;
     }
-    file.replaceWith(data->header, kept.data(), n);
+    const size_t width = size_t(h.recordLength);
+    quint32 n = 0;
+    for (quint32 i = 0; i < h.recordCount; ++i)
+        if (base[size_t(i) * width] != '*')
+            ++n;
+    if (n == h.recordCount) {
+        file.replaceWith(h, base, n);   // nothing deleted: the file is still rewritten, which drops a stale index
+        return;
+    }
+    auto kept = allocateRecords(size_t(n) * width);
+    char* out = kept.get();
+    quint32 i = 0;
+    while (i < h.recordCount) {
+        if (base[size_t(i) * width] == '*') {
+            ++i;
+            continue;
+        }
+        quint32 e = i + 1;
+        while (e < h.recordCount && base[size_t(e) * width] != '*')
+            ++e;
+        std::memcpy(out, base + size_t(i) * width, size_t(e - i) * width);
+        out += size_t(e - i) * width;
+        i = e;
+    }
+    file.replaceWith(h, kept.get(), n);
 }
 
 void detachIndex(const QString& path) { detachIndexFile(path); }
@@ -116,7 +135,7 @@ struct Table::State {
     {
         header = t.header;
         const size_t n = size_t(t.count()) * size_t(t.header.recordLength);
-        records.assign(t.records.get(), t.records.get() + n);
+        records.assign(t.base, t.base + n);
         live.clear();
         for (quint32 i = 0; i < t.count(); ++i)
             if (!t.deleted(i))
@@ -134,7 +153,7 @@ void Table::open(bool exclusive)
         d->held = std::make_unique<TableFile>(d->path, TableFile::Mode::Write);
         d->load(*d->held->readAll());
     } else {
-        d->load(*loadTable(d->path));
+        d->load(*viewTable(d->path));
     }
     d->open = true;
     d->pos = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// A table read whole under a shared lock: its header and a private copy of
-// its records. Nothing here depends on the file once it is built.
+// The records of a table as one statement sees them: either a read-only
+// view of the file, valid while the statement holds its lock, or a private
+// copy that no longer depends on the file (result sets keep only those).
 #include "platform/dbengine/DbfFormat.h"
 #include <memory>
 
@@ -9,13 +10,19 @@ namespace db {
 struct TableData {
     QString path;        // the file as found on disk
     DbfHeader header;
-    std::unique_ptr<char[]> records;   // recordCount * recordLength bytes
+    const char* base = nullptr;          // recordCount * recordLength bytes
+    std::shared_ptr<const void> owner;   // keeps `base` alive (buffer, or mapped file and its lock)
     const TextCodec* codec = nullptr;
 
     quint32 count() const { return header.recordCount; }
-    const char* record(quint32 i) const { return records.get() + size_t(i) * size_t(header.recordLength); }
+    const char* record(quint32 i) const { return base + size_t(i) * size_t(header.recordLength); }
     bool deleted(quint32 i) const { return record(i)[0] == '*'; }
     Value value(quint32 row, int field) const { return decodeField(header.fields[size_t(field)], *codec, record(row)); }
 };
+
+// Memory for `bytes` bytes of records, not cleared; large blocks come from
+// huge pages where the system offers them, so a big copy is not slowed by
+// page faults.
+std::shared_ptr<char> allocateRecords(size_t bytes);
 
 } // namespace db

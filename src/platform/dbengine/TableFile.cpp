@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,8 @@ TableFile::TableFile(const QString& path, Mode mode, int waitMs) : path_(resolve
 
 TableFile::~TableFile()
 {
+    if (map_)
+        ::munmap(map_, mapLength_);
     if (fd_ >= 0)
         ::close(fd_);   // the lock goes with the descriptor
 }
@@ -147,6 +150,22 @@ void TableFile::readHeader()
     header_ = parseHeader(buf.constData(), hl, size_, path_);
 }
 
+std::shared_ptr<char> allocateRecords(size_t bytes)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (bytes >= 4 * kHuge) {
+        const size_t len = (bytes + kHuge - 1) / kHuge * kHuge;
+        void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+            ::madvise(p, len, MADV_HUGEPAGE);
+#endif
+            return std::shared_ptr<char>(static_cast<char*>(p), [len](char* q) { ::munmap(q, len); });
+        }
+    }
+    return std::shared_ptr<char>(new char[bytes ? bytes : 1], std::default_delete<char[]>());
+}
+
 std::shared_ptr<TableData> TableFile::readAll() const
 {
     auto t = std::make_shared<TableData>();
@@ -154,10 +173,27 @@ std::shared_ptr<TableData> TableFile::readAll() const
     t->header = header_;
     t->codec = &TextCodec::forLanguage(header_.language);
     const size_t n = size_t(header_.recordCount) * size_t(header_.recordLength);
-    t->records.reset(new char[n ? n : 1]);
-    if (n && !preadAll(fd_, t->records.get(), n, header_.headerLength))
+    auto buf = allocateRecords(n);
+    if (n && !preadAll(fd_, buf.get(), n, header_.headerLength))
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+    t->base = buf.get();
+    t->owner = buf;
     return t;
+}
+
+const char* TableFile::mappedRecords()
+{
+    const size_t n = size_t(header_.recordCount) * size_t(header_.recordLength);
+    if (n == 0)
+        return nullptr;
+    if (!map_) {
+        mapLength_ = size_t(header_.headerLength) + n;
+        void* p = ::mmap(nullptr, mapLength_, PROT_READ, MAP_SHARED, fd_, 0);
+        if (p == MAP_FAILED)
+            return nullptr;
+        map_ = p;
+    }
+    return static_cast<const char*>(map_) + header_.headerLength;
 }
 
 void TableFile::prepareWrite()
@@ -283,6 +319,22 @@ std::shared_ptr<const TableData> loadTable(const QString& path)
 {
     TableFile f(path, TableFile::Mode::Read);
     return f.readAll();
+}
+
+std::shared_ptr<const TableData> viewTable(const QString& path)
+{
+    auto file = std::make_shared<TableFile>(path, TableFile::Mode::Read);
+    const char* base = file->mappedRecords();
+    if (!base && file->header().recordCount > 0)
+        return file->readAll();   // a file system without mapping
+    auto t = std::make_shared<TableData>();
+    t->path = file->path();
+    t->header = file->header();
+    t->codec = &TextCodec::forLanguage(t->header.language);
+    static const char none = 0;
+    t->base = base ? base : &none;
+    t->owner = file;
+    return t;
 }
 
 void createTableFile(const QString& path, DbfHeader h)

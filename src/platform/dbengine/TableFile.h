@@ -23,6 +23,9 @@ public:
 
     // A private copy of the whole table.
     std::shared_ptr<TableData> readAll() const;
+    // The records as they are in the file (mapped read-only), valid while
+    // this object lives.
+    const char* mappedRecords();
 
     // Writes (Mode::Write). A table that still points at a production index
     // forgets it first, because this engine does not keep .mdx files current.
@@ -43,10 +46,15 @@ private:
     qint64 size_ = 0;
     DbfHeader header_;
     bool indexDetached_ = false;
+    void* map_ = nullptr;
+    size_t mapLength_ = 0;
 };
 
-// A snapshot of the table (shared lock while it is read).
+// A private copy of the table (shared lock while it is read).
 std::shared_ptr<const TableData> loadTable(const QString& path);
+// A view of the table that holds its shared lock for as long as it lives:
+// for a statement that reads and then forgets the table.
+std::shared_ptr<const TableData> viewTable(const QString& path);
 // Creates an empty table; an existing file is an error.
 void createTableFile(const QString& path, DbfHeader header);
 // Clears byte 28 and removes the .mdx beside the table; a file that cannot
