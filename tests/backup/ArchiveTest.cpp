@@ -134,6 +134,22 @@ print(n)
     EXPECT_EQ(list[1].size, 3 * 512 * 1024 + 777);
 }
 
+TEST(Archive, TheWindowKeepsAnsweringWhileFilesAreCompressed)
+{
+    struct Count : ProgressPort {
+        int alive = 0;
+        void begin(const QString&) override {}
+        void end() override {}
+        void setMaximum(int) override {}
+        void setPosition(int) override {}
+        void keepAlive() override { ++alive; }
+    } progress;
+    Sandbox box;
+    Sandbox::writeFile(box.path("Data/Cereri.dbf"), tableLike(4 * 1024 * 1024, 9));
+    WriteArchive(box.path("a.pm2"), box.path("Data"), progress, 1);
+    EXPECT_GT(progress.alive, 0);
+}
+
 TEST(Archive, NothingToStoreWritesNothing)
 {
     Sandbox box;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -303,12 +304,14 @@ TEST_F(BackupForm, LoadDateFailuresLeaveTheDataUntouched)
     EXPECT_TRUE(box.pickers.titles.isEmpty());
 }
 
-TEST_F(BackupForm, ShowBackupDialogDisablesLoadButInsideAnArchive)
+TEST_F(BackupForm, ShowBackupDialogDisablesLoadButInsideAnArchiveAndEscClosesIt)
 {
     for (const QString& opened : {QString(), box.path("work.pm2")}) {
         program().folders().openedBackup = opened;
-        QTimer::singleShot(0, &form, &QDialog::reject);
+        QTimer::singleShot(0, &form, [this] { QTest::keyClick(&form, Qt::Key_Escape); });
+        QTimer::singleShot(5000, &form, &QDialog::accept);   // only if Esc did nothing
         EXPECT_FALSE(form.ShowBackupDialog());
+        EXPECT_EQ(form.result(), QDialog::Rejected);
         EXPECT_EQ(form.LoadBut->isEnabled(), opened.isEmpty());
         EXPECT_TRUE(form.SaveBut->isEnabled());
     }
