@@ -1,7 +1,10 @@
 // Daily packing of a data folder of 100,000 requests against copying the
-// same files with cp, measured in the same run. Budget: at most twice cp.
+// same files with cp, measured in the same run (budget: at most twice cp),
+// and the database work of every start on such a folder.
+#include "database/ChangeLog.h"
 #include "database/DailyPacking.h"
 #include "database/Schema.h"
+#include "database/SchemaUpgrade.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TextCodec.h"
@@ -149,6 +152,21 @@ void BM_DailyPackingAgainstCp(benchmark::State& state)
     state.counters["ratio_to_cp"] = copying > 0 ? packing / copying : 0;
 }
 BENCHMARK(BM_DailyPackingAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What the database services add to every start on a current folder:
+// pruning the log, the upgrade probes and the request id counter.
+void BM_StartupDatabaseWork(benchmark::State& state)
+{
+    Program& p = *folder().program;
+    p.settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("VER3"), QStringLiteral("3.0021"));
+    for (auto _ : state) {
+        CreateMissingTables(p);
+        PruneLog(p);
+        UpgradeSchema(p);
+        ResetRequestCounter(p);
+    }
+}
+BENCHMARK(BM_StartupDatabaseWork)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
