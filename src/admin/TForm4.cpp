@@ -172,6 +172,8 @@ QString TForm4::serverFolder() const { return CaleServer->text(); }
 QString TForm4::backupFolder() const { return CaleSalvari->text(); }
 QString TForm4::scansFolder() const { return CaleScanari->text(); }
 
+void TForm4::ShowServerFolder(const QString& folder) { CaleServer->setText(folder); }
+
 void TForm4::ShowAdministration()
 {
     endProgram_ = false;

@@ -31,6 +31,9 @@ public:
     QString backupFolder() const;   // text of CaleSalvari; "-" when switched off
     QString scansFolder() const;    // text of CaleScanari, unchanged
 
+    // Start-up shows the server folder in use when the data are on a server.
+    void ShowServerFolder(const QString& folder);
+
     // Set by connecting to or disconnecting from a server: the program must end.
     bool endProgramRequested() const { return endProgram_; }
 

@@ -111,10 +111,10 @@ void TSetTaxe::MemoButClick()
         m.WarningBalloon(QStringLiteral("Nu ati scris valoarea!"), V1);
         return;
     }
-    const TNumericF* order[] = {V1, V2, V3, V4, V5};
+    TNumericF* order[] = {V1, V2, V3, V4, V5};
     for (int i = 1; i < 5; ++i) {
         if (order[i - 1]->Value() > order[i]->Value()) {
-            m.WarningBalloon(QStringLiteral("Valoare incorecta!"), const_cast<TNumericF*>(order[i]));
+            m.WarningBalloon(QStringLiteral("Valoare incorecta!"), order[i]);
             return;
         }
     }

@@ -111,15 +111,18 @@ void SetUserPassword(const Program& program, const QString& name, const QString&
 bool AddUser(const Program& program, const QString& name)
 {
     const QString n = cut(name);
-    const QByteArray bytes = [&] { CreateUsersFile(program); return readAll(UsersFilePath(program)); }();
-    for (const UserRecord& r : ParseUsers(bytes))
+    for (const UserRecord& r : readUsers(program))
         if (r.name == n)
             return false;
     const QString path = UsersFilePath(program);
     QFile f(path);
-    // A short last record left by a damaged file would shift every later one.
-    const qint64 end = bytes.size() - bytes.size() % kRecordBytes;
-    if (!f.open(QIODevice::ReadWrite) || !f.resize(end) || !f.seek(end) || f.write(EncodeUser({n, QString()})) != kRecordBytes
+    if (!f.open(QIODevice::ReadWrite))
+        cannotWrite(path);
+    // A short last record left by a damaged file would shift every later
+    // one; the size is taken now, so a record another workstation has just
+    // appended stays.
+    const qint64 end = f.size() - f.size() % kRecordBytes;
+    if ((end != f.size() && !f.resize(end)) || !f.seek(end) || f.write(EncodeUser({n, QString()})) != kRecordBytes
         || !f.flush())
         cannotWrite(path);
     return true;
