@@ -52,6 +52,12 @@ void LocalHttpServer::serve(QTcpSocket* socket)
         requests << seen;
         const QByteArray path = seen.target.left(seen.target.indexOf('?') < 0 ? seen.target.size()
                                                                                : seen.target.indexOf('?'));
+        if (redirects_.contains(path)) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirects_.value(path) +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         Response r;
         if (routes_.contains(path))
             r = routes_.value(path);

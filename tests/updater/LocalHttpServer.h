@@ -31,6 +31,8 @@ public:
     quint16 port() const;
     QString base() const;  // "http://127.0.0.1:PORT/"
     void route(const QByteArray& path, const Response& response) { routes_[path] = response; }
+    // Answers `path` with "302 Found" to `location`.
+    void redirect(const QByteArray& path, const QByteArray& location) { redirects_[path] = location; }
 
     QList<Seen> requests;
 
@@ -41,4 +43,5 @@ private:
     void serve(QTcpSocket* socket);
     QTcpServer* server_;
     QHash<QByteArray, Response> routes_;
+    QHash<QByteArray, QByteArray> redirects_;
 };

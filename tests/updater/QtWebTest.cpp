@@ -88,3 +88,19 @@ TEST_F(QtWebGet, OnlyHttpsOrLoopbackHttp)
     EXPECT_EQ(get(QStringLiteral("http://example.com/x")), Outcome::ConnectionError);
     EXPECT_TRUE(files().isEmpty());
 }
+
+TEST_F(QtWebGet, RedirectsFollowTheSameAddressRules)
+{
+    server.route("/target", {200, "moved here", 0, 10, -1});
+    server.redirect("/inside", server.base().toLatin1() + "target");
+    server.redirect("/outside", "http://example.com/target");
+    EXPECT_EQ(get(QStringLiteral("inside")), Outcome::Done);
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("moved here"));
+    f.close();
+    QFile::remove(target);
+    EXPECT_EQ(get(QStringLiteral("outside")), Outcome::ConnectionError);
+    EXPECT_TRUE(error.contains(QLatin1String("cancel"), Qt::CaseInsensitive)) << error.toStdString();  // refused, not tried
+    EXPECT_TRUE(files().isEmpty());
+}

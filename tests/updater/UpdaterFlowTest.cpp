@@ -161,12 +161,29 @@ TEST_F(UpdaterFlow, DeclinedUpdateLeavesNoPackage)
 {
     list(newerList());
     server.route("/pkg/UpPRM2.exe", {200, "never fetched", 0, 10});
-    pressWhenShown(updater->download(), updater->download()->CloseBut);
-    runCheck();
-    EXPECT_EQ(server.requests.size(), 1);
-    EXPECT_TRUE(updater->viewUp()->Closer->isActive());
-    EXPECT_TRUE(folderFiles().isEmpty());
-    EXPECT_TRUE(messages.messages.isEmpty());
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "Data viitoare");
+        updater->viewUp()->hide();
+        updater->viewUp()->Closer->stop();
+        server.requests.clear();
+        if (escape) {
+            auto* poll = new QTimer(updater.get());
+            QObject::connect(poll, &QTimer::timeout, [this, poll] {
+                if (updater->download()->isVisible()) {
+                    poll->stop();
+                    QTest::keyClick(updater->download(), Qt::Key_Escape);
+                }
+            });
+            poll->start(20);
+        } else {
+            pressWhenShown(updater->download(), updater->download()->CloseBut);
+        }
+        runCheck();
+        EXPECT_EQ(server.requests.size(), 1);
+        EXPECT_TRUE(updater->viewUp()->Closer->isActive());
+        EXPECT_TRUE(folderFiles().isEmpty());
+        EXPECT_TRUE(messages.messages.isEmpty());
+    }
 }
 
 TEST_F(UpdaterFlow, CheckOutcomesThatEndInTheClosing)

@@ -58,12 +58,21 @@ WebPort::Outcome QtWeb::get(const Request& request, QString* error)
     netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     netRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     netRequest.setTransferTimeout(kTransferTimeoutMs);
+    // A redirect must obey the same address rules as the address itself.
+    netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
 
     std::unique_ptr<QNetworkReply> reply(manager.get(netRequest));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&loop] { loop.exit(kWake); });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, [&loop] { loop.exit(kWake); });
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&loop] { loop.exit(kWake); });
+
+    QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [r = reply.get()](const QUrl& to) {
+        if (addressAllowed(r->url().resolved(to)))
+            emit r->redirectAllowed();
+        else
+            r->abort();
+    });
 
     const int blockSize = request.blockSize > 0 ? request.blockSize : 1024;
     auto stopped = [&] { return request.stopRequested && request.stopRequested(); };
