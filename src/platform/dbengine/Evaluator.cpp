@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace db {
@@ -310,6 +311,64 @@ bool likeMatch(const QString& value, const QString& pattern)
 
 // ---- evaluation -------------------------------------------------------------
 
+// UPPER(field) LIKE pattern straight on the record bytes, for the street and
+// land-register filters that run at every keystroke: 1 match, 0 none,
+// 2 blank field, -1 when the text is not plain ASCII (then the general way).
+int Evaluator::upperLikeRaw(const Expr& col, const RowCtx& ctx, const QString& pattern)
+{
+    const RowCtx* c = &ctx;
+    for (int d = 0; d < col.depth && c; ++d)
+        c = c->outer;
+    if (!c || !c->recs || !c->recs[col.source])
+        return -1;
+    const Source& src = c->scope->sources[size_t(col.source)];
+    const FieldDesc& f = src.data->header.fields[size_t(col.field)];
+    if (f.type != 'C')
+        return -1;
+    const char* p = c->recs[col.source] + f.offset;
+    qsizetype n = f.width;
+    static const char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (n >= 8 && std::memcmp(p + n - 8, kBlanks, 8) == 0)
+        n -= 8;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+        --n;
+    if (n == 0)
+        return pattern.size() > 0 && pattern.count(QLatin1Char('%')) == pattern.size() ? -1 : 2;
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return -1;
+    qsizetype pn = pattern.size();
+    while (pn > 0 && pattern.at(pn - 1) == QLatin1Char(' '))
+        --pn;
+    const QChar* pat = pattern.constData();
+    qsizetype b = 0, e = pn;
+    const bool lead = pn > 0 && pat[0] == QLatin1Char('%');
+    if (lead) ++b;
+    const bool trail = e > b && pat[e - 1] == QLatin1Char('%');
+    if (trail) --e;
+    for (qsizetype i = b; i < e; ++i)
+        if (pat[i].unicode() >= 0x80 || pat[i] == QLatin1Char('%') || pat[i] == QLatin1Char('_'))
+            return -1;
+    const qsizetype m = e - b;
+    auto up = [](char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 32) : ch; };
+    auto matchAt = [&](qsizetype at) {
+        for (qsizetype j = 0; j < m; ++j)
+            if (up(p[at + j]) != char(pat[b + j].unicode()))
+                return false;
+        return true;
+    };
+    if (!lead && !trail)
+        return n == m && matchAt(0) ? 1 : 0;
+    if (!lead)
+        return n >= m && matchAt(0) ? 1 : 0;
+    if (!trail)
+        return n >= m && matchAt(n - m) ? 1 : 0;
+    for (qsizetype at = 0; at + m <= n; ++at)
+        if (matchAt(at))
+            return 1;
+    return 0;
+}
+
 static Value truth(int c, Expr::Kind k)
 {
     if (c == -2)
@@ -434,6 +493,15 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         return Value::ofText(valueToText(a) + valueToText(b));
     }
     case Expr::Like: {
+        const Expr& lhs = *e.args[0];
+        if (lhs.kind == Expr::Func && lhs.name == QLatin1String("UPPER") && lhs.args.size() == 1 && lhs.args[0]->kind == Expr::Column) {
+            const Value p = eval(*e.args[1], ctx);
+            if (p.kind == Value::Text) {
+                const int r = upperLikeRaw(*lhs.args[0], ctx, p.text);
+                if (r == 2) return {};
+                if (r >= 0) return Value::ofBool((r == 1) != e.negated);
+            }
+        }
         const Value v = eval(*e.args[0], ctx);
         const Value p = eval(*e.args[1], ctx);
         if (v.isNull() || p.isNull()) {

@@ -77,6 +77,7 @@ private:
         QHash<QString, std::vector<quint32>> index;
     };
 
+    int upperLikeRaw(const Expr& column, const RowCtx& ctx, const QString& pattern);
     Value evalSubQuery(const Expr& e, const RowCtx& ctx);
     std::vector<Value> subQueryColumn(const Expr& e, const RowCtx& ctx);
     SubPlan& plan(const Select* s);

@@ -4,6 +4,8 @@
 #include "platform/dbengine/TablePath.h"
 #include <QSet>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <unordered_map>
 #include <algorithm>
 #include <numeric>
@@ -375,11 +377,37 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
 
     const size_t nk = keys.size();
     std::vector<Value> keyVals;   // nk per output row
+    std::function<std::vector<quint32>(std::vector<quint32>)> sortRows;
     auto sortPerm = [&](size_t count) {
         std::vector<quint32> perm(count);
         std::iota(perm.begin(), perm.end(), 0u);
         if (nk == 0)
             return perm;
+        return sortRows(std::move(perm));
+    };
+    auto sortRowsImpl = [&](std::vector<quint32> perm) {
+        // Numbers and dates (the usual keys) sort as plain doubles.
+        bool numeric = true;
+        for (quint32 r : perm)
+            for (size_t k = 0; k < nk && numeric; ++k)
+                if (keyVals[r * nk + k].kind == Value::Text)
+                    numeric = false;
+        if (numeric) {
+            std::vector<double> dk(keyVals.size());
+            for (size_t i = 0; i < keyVals.size(); ++i) {
+                const Value& v = keyVals[i];
+                dk[i] = v.kind == Value::Null ? -std::numeric_limits<double>::infinity() : (v.kind == Value::Date ? double(v.day) : v.num);
+            }
+            std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+                for (size_t k = 0; k < nk; ++k) {
+                    const double x = dk[a * nk + k], y = dk[b * nk + k];
+                    if (x != y)
+                        return keys[k].desc ? x > y : x < y;
+                }
+                return false;
+            });
+            return perm;
+        }
         std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
             for (size_t k = 0; k < nk; ++k) {
                 const int c = compareForSort(keyVals[a * nk + k], keyVals[b * nk + k]);
@@ -390,6 +418,7 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
         });
         return perm;
     };
+    sortRows = sortRowsImpl;
 
     if (rawEligible) {
         // The rows are copied out of the file in their final order, so the
@@ -527,24 +556,11 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
     }
 
     std::vector<quint32> order;
-    if (s.distinct) {
-        std::vector<quint32> idx(outRows.size());
-        std::iota(idx.begin(), idx.end(), 0u);
-        std::stable_sort(idx.begin(), idx.end(), [&](quint32 a, quint32 b) { return compareTuples(outRows[a], outRows[b]) < 0; });
-        std::vector<quint32> uniq;
-        for (quint32 i : idx)
-            if (uniq.empty() || compareTuples(outRows[uniq.back()], outRows[i]) != 0)
-                uniq.push_back(i);
-        if (nk)
-            std::stable_sort(uniq.begin(), uniq.end(), [&](quint32 a, quint32 b) {
-                for (size_t k = 0; k < nk; ++k) {
-                    const int c = compareForSort(keyVals[a * nk + k], keyVals[b * nk + k]);
-                    if (c)
-                        return keys[k].desc ? c > 0 : c < 0;
-                }
-                return false;
-            });
-        order = std::move(uniq);
+    if (s.distinct && nk == 0) {
+        // Without ORDER BY the distinct rows come sorted by all their columns.
+        order.resize(outRows.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return compareTuples(outRows[a], outRows[b]) < 0; });
     } else {
         order = sortPerm(outRows.size());
     }

@@ -49,8 +49,8 @@ void packTable(const QString& path)
         file.replaceWith(h, base, n);   // nothing deleted: the file is still rewritten, which drops a stale index
         return;
     }
-    auto kept = allocateRecords(size_t(n) * width);
-    char* out = kept.get();
+    // The kept rows go from the mapped file straight into the new one.
+    std::vector<std::pair<const char*, size_t>> runs;
     quint32 i = 0;
     while (i < h.recordCount) {
         if (base[size_t(i) * width] == '*') {
@@ -60,11 +60,10 @@ void packTable(const QString& path)
         quint32 e = i + 1;
         while (e < h.recordCount && base[size_t(e) * width] != '*')
             ++e;
-        std::memcpy(out, base + size_t(i) * width, size_t(e - i) * width);
-        out += size_t(e - i) * width;
+        runs.emplace_back(base + size_t(i) * width, size_t(e - i) * width);
         i = e;
     }
-    file.replaceWith(h, kept.get(), n);
+    file.replaceWithRuns(h, runs, n);
 }
 
 void detachIndex(const QString& path) { detachIndexFile(path); }

@@ -254,7 +254,8 @@ void TableFile::markDeleted(quint32 row)
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
 }
 
-static void writeWholeFile(const QString& target, const DbfHeader& h, const char* records, quint32 count, mode_t mode, bool exclusiveCreate)
+static void writeWholeFile(const QString& target, const DbfHeader& h, const std::vector<std::pair<const char*, size_t>>& body,
+                           mode_t mode, bool exclusiveCreate)
 {
     const QFileInfo fi(target);
     const QString tmp = fi.path() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".%1.tmp").arg(::getpid());
@@ -265,11 +266,14 @@ static void writeWholeFile(const QString& target, const DbfHeader& h, const char
     if (fd < 0)
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     const QByteArray head = buildHeader(h);
-    const size_t bytes = size_t(count) * size_t(h.recordLength);
     const char eof = 0x1A;
-    bool ok = pwriteAll(fd, head.constData(), size_t(head.size()), 0)
-        && (bytes == 0 || pwriteAll(fd, records, bytes, head.size()))
-        && pwriteAll(fd, &eof, 1, off_t(head.size()) + off_t(bytes));
+    bool ok = pwriteAll(fd, head.constData(), size_t(head.size()), 0);
+    off_t at = head.size();
+    for (const auto& [data, len] : body) {
+        ok = ok && pwriteAll(fd, data, len, at);
+        at += off_t(len);
+    }
+    ok = ok && pwriteAll(fd, &eof, 1, at);
     ok = ok && (exclusiveCreate || ::fchmod(fd, mode) == 0);
     ok = ok && ::fsync(fd) == 0;
     const QString why = ok ? QString() : sysError();
@@ -300,13 +304,21 @@ static void writeWholeFile(const QString& target, const DbfHeader& h, const char
 
 void TableFile::replaceWith(DbfHeader h, const char* records, quint32 count)
 {
+    std::vector<std::pair<const char*, size_t>> body;
+    if (count)
+        body.emplace_back(records, size_t(count) * size_t(h.recordLength));
+    replaceWithRuns(std::move(h), body, count);
+}
+
+void TableFile::replaceWithRuns(DbfHeader h, const std::vector<std::pair<const char*, size_t>>& body, quint32 count)
+{
     if (mode_ != Mode::Write)
         throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
     h.recordCount = count;
     h.productionIndex = false;
     struct stat st;
     const mode_t mode = fstat(fd_, &st) == 0 ? (st.st_mode & 07777) : 0644;
-    writeWholeFile(path_, h, records, count, mode, false);
+    writeWholeFile(path_, h, body, mode, false);
     if (header_.productionIndex) {
         const QString mdx = companionFile(path_, QStringLiteral(".mdx"));
         if (!mdx.isEmpty())
@@ -346,7 +358,7 @@ void createTableFile(const QString& path, DbfHeader h)
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi creata: dosarul %2 nu exista.").arg(tableDisplayName(target), QFileInfo(target).path()));
     h.recordCount = 0;
     h.layout();
-    writeWholeFile(target, h, nullptr, 0, 0666, true);
+    writeWholeFile(target, h, {}, 0666, true);
 }
 
 void detachIndexFile(const QString& path)

@@ -4,6 +4,8 @@
 // its header read afresh. The lock is given up when the object goes.
 #include "platform/dbengine/TableData.h"
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace db {
 
@@ -35,6 +37,8 @@ public:
     // Builds the new file beside the old one, flushes it and renames it
     // over the old one while the lock is held.
     void replaceWith(DbfHeader newHeader, const char* records, quint32 count);
+    // The same with the records given as runs of bytes (`count` records in all).
+    void replaceWithRuns(DbfHeader newHeader, const std::vector<std::pair<const char*, size_t>>& runs, quint32 count);
 
 private:
     void open(int waitMs);

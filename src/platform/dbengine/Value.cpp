@@ -11,13 +11,6 @@ Value Value::ofText(QString s)
     return v;
 }
 
-QStringView withoutTrailingBlanks(const QString& s)
-{
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
-        --n;
-    return QStringView(s.constData(), n);
-}
 
 QDate parseDateText(const QString& raw)
 {
@@ -75,26 +68,13 @@ QString valueToText(const Value& v)
     return {};
 }
 
-int compareForSort(const Value& a, const Value& b)
+int compareMixed(const Value& a, const Value& b)
 {
-    if (a.kind != b.kind) {
-        if (a.kind == Value::Null) return -1;
-        if (b.kind == Value::Null) return 1;
-        if ((a.kind == Value::Number || a.kind == Value::Bool) && (b.kind == Value::Number || b.kind == Value::Bool))
-            return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
-        return a.kind < b.kind ? -1 : 1;
-    }
-    switch (a.kind) {
-    case Value::Null: return 0;
-    case Value::Text: {
-        const int c = withoutTrailingBlanks(a.text).compare(withoutTrailingBlanks(b.text), Qt::CaseSensitive);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    case Value::Number:
-    case Value::Bool: return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
-    case Value::Date: return a.day < b.day ? -1 : (a.day > b.day ? 1 : 0);
-    }
-    return 0;
+    if (a.kind == Value::Null) return -1;
+    if (b.kind == Value::Null) return 1;
+    if ((a.kind == Value::Number || a.kind == Value::Bool) && (b.kind == Value::Number || b.kind == Value::Bool))
+        return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
+    return a.kind < b.kind ? -1 : 1;
 }
 
 } // namespace db

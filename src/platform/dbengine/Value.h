@@ -24,7 +24,14 @@ struct Value {
 };
 
 // Text compares without its trailing blanks.
-QStringView withoutTrailingBlanks(const QString& s);
+inline QStringView withoutTrailingBlanks(const QString& s)
+{
+    qsizetype n = s.size();
+    const QChar* d = s.constData();
+    while (n > 0 && d[n - 1] == QLatin1Char(' '))
+        --n;
+    return QStringView(d, n);
+}
 
 // "dd.MM.yyyy" (also d.M.yyyy and yyyy-MM-dd); an invalid QDate otherwise.
 QDate parseDateText(const QString& text);
@@ -38,6 +45,21 @@ QString valueToText(const Value& v);
 
 // Ordering used by ORDER BY, DISTINCT and GROUP BY: Null first, then by
 // kind; text compares by code unit, ignoring trailing blanks.
-int compareForSort(const Value& a, const Value& b);
+int compareMixed(const Value& a, const Value& b);
+inline int compareForSort(const Value& a, const Value& b)
+{
+    if (a.kind == b.kind) {
+        switch (a.kind) {
+        case Value::Null: return 0;
+        case Value::Text: {
+            const int c = withoutTrailingBlanks(a.text).compare(withoutTrailingBlanks(b.text), Qt::CaseSensitive);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        case Value::Date: return a.day < b.day ? -1 : (a.day > b.day ? 1 : 0);
+        default: return a.num < b.num ? -1 : (a.num > b.num ? 1 : 0);
+        }
+    }
+    return compareMixed(a, b);
+}
 
 } // namespace db
