@@ -68,7 +68,8 @@ void deflateChunk(Job& job)
                              uInt(job.dictionary.size()));
     // Room for the worst case plus the empty stored block of a sync flush.
     job.output.resize(qsizetype(deflateBound(&z, uLong(job.input.size()))) + 16);
-    z.next_in = reinterpret_cast<Bytef*>(job.input.data());
+    // constData: the buffer is never detached (copied) on a worker thread.
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(job.input.constData()));
     z.avail_in = uInt(job.input.size());
     z.next_out = reinterpret_cast<Bytef*>(job.output.data());
     z.avail_out = uInt(job.output.size());
@@ -195,8 +196,10 @@ public:
                                       .arg(QDir::toNativeSeparators(path), in.errorString()));
             left -= n;
             job->last = left == 0;
-            job->dictionary = tail;
-            tail = job->input.right(kWindow);
+            // Deep copies: no buffer is shared between this thread and the workers.
+            job->dictionary = std::move(tail);
+            const qsizetype window = std::min<qsizetype>(kWindow, job->input.size());
+            tail = QByteArray(job->input.constData() + job->input.size() - window, window);
             workers_.submit(job);
             items_.push_back({Item::Chunk, {}, job, 0});
             if (++inFlight_ >= limit_)
