@@ -377,3 +377,35 @@ TEST(SchemaUpgrade, AStopDuringTheTemplateRefreshRefreshesThemAtTheNextRun)
         EXPECT_EQ(s.program().settings().ReadSetting("CONST", "VER3"), "3.0021");
     }
 }
+
+TEST(SchemaUpgrade, NarrowerThanProbesOnMissingFieldsAreFalse)
+{
+    OldLayout layout;
+    layout.drop("CERERI", {"CARTEF", "NR2", "SUBSEMN", "CHITNR"}).drop("URB", {"AA1"});
+    Upgraded u(layout);
+    int operations = 0;
+    UpgradeSchema(u.sandbox.program(), [&](int) { ++operations; });
+    EXPECT_EQ(operations, 0);
+    EXPECT_FALSE(TableLayout::read(tableIn(u.folder, "CERERI")).has("CARTEF"));
+}
+
+TEST(SchemaUpgrade, AFieldChangeThatFailsLeavesItsFieldAndTheOthersStillChange)
+{
+    OldLayout layout = OldLayout::forProbe('H');
+    layout.set("AUT", "NRPR", "DECIMAL(20,0)");
+    Upgraded u(layout);
+    db::Query q;
+    q.sql << "UPDATE \"" + tableIn(u.folder, "AUT") + "\" SET NRPR=1000000000000000000, NRAUT=42";
+    q.exec();
+
+    UpgradeSchema(u.sandbox.program());
+    const TableLayout cereri = TableLayout::read(tableIn(u.folder, "CERERI"));
+    const TableLayout aut = TableLayout::read(tableIn(u.folder, "AUT"));
+    EXPECT_EQ(cereri.type("CHITNR"), 'C');
+    EXPECT_EQ(aut.type("NRPR"), 'N');   // nineteen digits do not fit 16 characters
+    EXPECT_EQ(aut.type("NRAUT"), 'C');
+    const auto rows = readRows(tableIn(u.folder, "AUT"));
+    EXPECT_EQ(rows[0]["NRPR"].toString(), "1000000000000000000");
+    EXPECT_EQ(rows[0]["NRAUT"].toString(), "42");
+    EXPECT_EQ(readRows(tableIn(u.folder, "CERERI"))[0]["CHITNR"].toString(), "555");
+}
