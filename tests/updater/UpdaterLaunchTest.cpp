@@ -1,12 +1,15 @@
 // PRM2's side: writing out and starting the updater, and the hand-off to a
 // downloaded package that must carry the maker's signature.
 #include "updater/QtPrinters.h"
+#include "platform/os/QtShell.h"
 #include "platform/os/SignatureCheck.h"
 #include "startup/UpdaterLaunch.h"
 #include "support/Sandbox.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using os::SignatureCheck;
@@ -124,4 +127,22 @@ TEST_F(UpdaterLaunch, PackageThatCannotBeStartedIsKeptAndTheProgramGoesOn)
     box.shell.succeed = false;
     EXPECT_FALSE(RunUpdatePackage(box.program(), own));
     EXPECT_TRUE(QFile::exists(package()));
+}
+
+TEST_F(UpdaterLaunch, SignedPackageReallyRunsWithTheQuotedPathAsOneArgument)
+{
+    os::QtShell shell;
+    box.program().ports().shell = &shell;
+    const SignatureCheck::KeyPair maker = SignatureCheck::generate();
+    setKey(maker.publicKey);
+    // The trailer after "exit" is never read by the shell.
+    writePackage("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > ran.txt\nexit 0\n");
+    SignatureCheck::signFile(package(), maker.secretKey);
+    ASSERT_TRUE(RunUpdatePackage(box.program(), own));
+    const QString ran = prog() + QStringLiteral("/ran.txt");
+    QElapsedTimer t;
+    t.start();
+    while (Sandbox::readFile(ran).isEmpty() && t.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(Sandbox::readFile(ran), ("1|" + own).toUtf8());
 }
