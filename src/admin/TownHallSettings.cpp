@@ -33,7 +33,7 @@ TownHallData ReadTownHall(const Settings& settings)
     d.primar = settings.ReadSetting(kConst, QStringLiteral("Primar"));
     d.secretar = settings.ReadSetting(kConst, QStringLiteral("Secretar"));
     d.arhitect = settings.ReadSetting(kConst, QStringLiteral("Arhitect"));
-    const qint64 judet = qint64(settings.ReadSettingNumber(kConst, QStringLiteral("JUDET")));
+    const double judet = settings.ReadSettingNumber(kConst, QStringLiteral("JUDET"));
     d.judet = judet >= 0 && judet < CountyList().size() ? int(judet) : 0;
     d.primaria = settings.ReadSetting(kConst, QStringLiteral("Primaria"));
     return d;

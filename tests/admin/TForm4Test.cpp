@@ -73,6 +73,11 @@ TEST_F(Admin, LoadSettings)
     EXPECT_EQ(form.primar(), QStringLiteral("ION POPESCU"));
     EXPECT_EQ(form.judetName(), QStringLiteral("BUCURESTI"));
     EXPECT_EQ(form.judetIndex(), 41);
+    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("12.7"));
+    form.LoadSettings();
+    EXPECT_EQ(form.judetName(), QStringLiteral("CLUJ"));   // the fraction is dropped
+    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("41"));
+    form.LoadSettings();
     EXPECT_EQ(form.primaria(), QStringLiteral("PRIMARIA X"));
     EXPECT_EQ(form.serverFolder(), QStringLiteral("-"));
     EXPECT_EQ(form.scansFolder(), QStringLiteral("-"));
@@ -84,7 +89,7 @@ TEST_F(Admin, LoadSettings)
     EXPECT_TRUE(QDir(backups).exists());
     EXPECT_TRUE(s.messages.messages.isEmpty());
 
-    for (const char* judet : {"", "abc", "-3", "42"}) {
+    for (const char* judet : {"", "abc", "-3", "42", "1e300"}) {
         settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QLatin1String(judet));
         form.LoadSettings();
         EXPECT_EQ(form.judetName(), QStringLiteral("ALBA")) << judet;

@@ -140,6 +140,21 @@ TEST(NumericF, KeypadDigitsAndSeparator)
     EXPECT_EQ(edit.text(), QStringLiteral("4.5"));
 }
 
+TEST(NumericF, EnteringSelectsTheWholeText)
+{
+    TNumericF edit(numericf::NrCere);
+    edit.setText(QStringLiteral("125"));
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    edit.setFocus();
+    for (int i = 0; i < 200 && edit.selectedText().isEmpty(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(edit.selectedText(), QStringLiteral("125"));
+    QTest::keyClicks(&edit, QStringLiteral("7"));   // typing replaces it
+    EXPECT_EQ(edit.text(), QStringLiteral("7"));
+}
+
 TEST(NumericF, ValueAndIsValid)
 {
     struct ValueCase { const char* text; double value; };
