@@ -8,7 +8,7 @@ namespace xls::formula {
 
 namespace {
 
-enum class Ref { Cell, Area, CellN, AreaN, Exp };
+enum class Ref { Cell, Area, CellN, AreaN, Exp, Cell3d, Area3d };
 
 // Walks the tokens; calls `visit` with each reference token's kind and the
 // offset of its data. False on an unknown or cut token.
@@ -58,8 +58,10 @@ bool walk(const QByteArray& t, const std::function<void(Ref, qsizetype)>& visit)
             case 0x2C: if (i + 4 > n) return false; if (visit) visit(Ref::CellN, i); size = 4; break;
             case 0x2D: if (i + 8 > n) return false; if (visit) visit(Ref::AreaN, i); size = 8; break;
             case 0x39: size = 6; break;
-            case 0x3A: case 0x3C: size = 6; break;   // other sheets: not moved
-            case 0x3B: case 0x3D: size = 10; break;
+            case 0x3A: if (i + 6 > n) return false; if (visit) visit(Ref::Cell3d, i); size = 6; break;
+            case 0x3B: if (i + 10 > n) return false; if (visit) visit(Ref::Area3d, i); size = 10; break;
+            case 0x3C: size = 6; break;
+            case 0x3D: size = 10; break;
             default: return false;
             }
         }
@@ -70,11 +72,12 @@ bool walk(const QByteArray& t, const std::function<void(Ref, qsizetype)>& visit)
     return true;
 }
 
-// The token before `dataAt` becomes its #REF! form (same size).
+// The token before `dataAt` becomes its #REF! form of the same size.
 void makeError(QByteArray& t, qsizetype dataAt, bool area)
 {
     const quint8 ptg = u8(t, dataAt - 1);
-    t[dataAt - 1] = char((ptg & 0x60) | (area ? 0x0B : 0x0A));
+    const bool is3d = (ptg & 0x1F) >= 0x1A;
+    t[dataAt - 1] = char((ptg & 0x60) | (is3d ? (area ? 0x1D : 0x1C) : (area ? 0x0B : 0x0A)));
 }
 
 bool rowRelative(quint16 colWord) { return (colWord & 0x8000) != 0; }
@@ -83,28 +86,44 @@ bool rowRelative(quint16 colWord) { return (colWord & 0x8000) != 0; }
 
 bool applyRowEdit(QByteArray& rgce, const RowEdit& edit)
 {
+    return applyRowEdit3d(rgce, edit, {});
+}
+
+bool applyRowEdit3d(QByteArray& rgce, const RowEdit& edit, const std::function<bool(int)>& onSheet)
+{
     if (!walk(rgce, {}))
         return false;
-    walk(rgce, [&](Ref k, qsizetype at) {
-        if (k == Ref::Cell || k == Ref::Exp) {
-            const int r = edit.row(u16(rgce, at));
-            if (r < 0 || r > 0xFFFF) {
-                if (k == Ref::Cell)
-                    makeError(rgce, at, false);
-            } else {
-                put16(rgce, at, quint16(r));
-            }
-        } else if (k == Ref::Area) {
-            int r1 = u16(rgce, at), r2 = u16(rgce, at + 2);
-            if (r1 > r2)
-                std::swap(r1, r2);
-            if (!edit.range(r1, r2) || r2 > 0xFFFF) {
-                makeError(rgce, at, true);
-            } else {
-                put16(rgce, at, quint16(r1));
-                put16(rgce, at + 2, quint16(r2));
-            }
+    // `tokenAt` is where the token's data starts; rows follow the sheet index of 3D references.
+    auto cell = [&](qsizetype tokenAt, qsizetype rowAt, bool isExp) {
+        const int r = edit.row(u16(rgce, rowAt));
+        if (r < 0 || r > 0xFFFF) {
+            if (!isExp)
+                makeError(rgce, tokenAt, false);
+        } else {
+            put16(rgce, rowAt, quint16(r));
         }
+    };
+    auto area = [&](qsizetype tokenAt, qsizetype rowAt) {
+        int r1 = u16(rgce, rowAt), r2 = u16(rgce, rowAt + 2);
+        if (r1 > r2)
+            std::swap(r1, r2);
+        if (!edit.range(r1, r2) || r2 > 0xFFFF) {
+            makeError(rgce, tokenAt, true);
+        } else {
+            put16(rgce, rowAt, quint16(r1));
+            put16(rgce, rowAt + 2, quint16(r2));
+        }
+    };
+    walk(rgce, [&](Ref k, qsizetype at) {
+        const bool here = onSheet == nullptr;
+        if ((k == Ref::Cell && here) || k == Ref::Exp)
+            cell(at, at, k == Ref::Exp);
+        else if (k == Ref::Area && here)
+            area(at, at);
+        else if (k == Ref::Cell3d && !here && onSheet(u16(rgce, at)))
+            cell(at, at + 2, false);
+        else if (k == Ref::Area3d && !here && onSheet(u16(rgce, at)))
+            area(at, at + 2);
     });
     return true;
 }

@@ -5,12 +5,16 @@
 #include "platform/xls/RowEdit.h"
 
 #include <QByteArray>
+#include <functional>
 
 namespace xls::formula {
 
 // References to cells of the formula's own sheet follow the edit; references
 // to deleted cells become #REF!.
 bool applyRowEdit(QByteArray& rgce, const RowEdit& edit);
+// For the formulas of defined names (print areas and the like): 3D references
+// whose sheet index `onSheet` accepts follow the edit.
+bool applyRowEdit3d(QByteArray& rgce, const RowEdit& edit, const std::function<bool(int ixti)>& onSheet);
 
 // A formula copied `delta` rows down (or up): relative row references move with it.
 bool moveRelative(QByteArray& rgce, int delta);

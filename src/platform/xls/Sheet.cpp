@@ -202,8 +202,7 @@ Sheet Sheet::parse(const QString& name, std::vector<Record> records, const std::
         switch (r.type) {
         case rt::Row:
             need(r, 16);
-            s.cell(u16(d, 0), -1);
-            s.rows_[u16(d, 0)].record = d;
+            s.row(u16(d, 0)).record = d;
             break;
         case rt::Blank:
             need(r, 6);
@@ -340,18 +339,21 @@ const Sheet::Cell* Sheet::find(int row0, int col0) const
     return it != cells.end() && it->col == col0 ? &*it : nullptr;
 }
 
-// The cell at row0, col0, created blank when missing; a column of -1 only
-// makes sure the row exists.
-Sheet::Cell& Sheet::cell(int row0, int col0)
+Sheet::Row& Sheet::row(int row0)
 {
-    if (row0 < 0 || row0 >= kMaxRows || col0 > 0xFFFF)
-        throw Error(QStringLiteral("Celula %1,%2 este in afara foii.").arg(row0 + 1).arg(col0 + 1));
+    if (row0 < 0 || row0 >= kMaxRows)
+        throw Error(QStringLiteral("Randul %1 este in afara foii.").arg(row0 + 1));
     if (row0 >= int(rows_.size()))
         rows_.resize(size_t(row0) + 1);
-    auto& cells = rows_[size_t(row0)].cells;
-    static Cell none;
-    if (col0 < 0)
-        return none;
+    return rows_[size_t(row0)];
+}
+
+// The cell at row0, col0, created blank when missing.
+Sheet::Cell& Sheet::cell(int row0, int col0)
+{
+    if (col0 < 0 || col0 > 0xFFFF)
+        throw Error(QStringLiteral("Celula %1,%2 este in afara foii.").arg(row0 + 1).arg(col0 + 1));
+    auto& cells = row(row0).cells;
     auto it = std::lower_bound(cells.begin(), cells.end(), col0, [](const Cell& c, int col) { return c.col < col; });
     if (it == cells.end() || it->col != col0) {
         Cell c;
@@ -491,8 +493,7 @@ void Sheet::setColumnWidth(int firstCol, int lastCol, int width256)
 
 void Sheet::setRowHeight(int row, int twips)
 {
-    cell(row - 1, -1);
-    QByteArray& rec = rows_[size_t(row - 1)].record;
+    QByteArray& rec = this->row(row - 1).record;
     if (rec.isEmpty()) {
         rec = QByteArray(16, '\0');
         put32(rec, 12, 0x000F0100);
@@ -679,6 +680,7 @@ void Sheet::insertRowCopies(int first, int last, int at, int copies)
     }
     editFormulas(edit);
     editTail(edit);
+    edits_.push_back(edit);
 
     if (int(rows_.size()) < a)
         rows_.resize(size_t(a));
@@ -737,6 +739,7 @@ void Sheet::deleteRows(int first, int count)
     merges_ = std::move(kept);
     editFormulas(edit);
     editTail(edit);
+    edits_.push_back(edit);
     const int a = first - 1;
     if (a < int(rows_.size()))
         rows_.erase(rows_.begin() + a, rows_.begin() + std::min<qsizetype>(qsizetype(a) + count, qsizetype(rows_.size())));

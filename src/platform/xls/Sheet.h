@@ -77,6 +77,7 @@ private:
     Cell* find(int row0, int col0);
     const Cell* find(int row0, int col0) const;
     Cell& cell(int row0, int col0);
+    Row& row(int row0);
     // Moves the references of formulas, merged cells and the row-bearing
     // records after the cells; the cells themselves stay where they are.
     void editFormulas(const RowEdit& edit);
@@ -91,6 +92,7 @@ private:
     std::vector<Record> tail_;   // records after the cells
     int mergesAt_ = -1;          // place of MERGEDCELLS in tail_
     std::vector<CellRange> merges_;
+    std::vector<RowEdit> edits_;   // every row edit since reading, for the workbook's defined names
 };
 
 } // namespace xls

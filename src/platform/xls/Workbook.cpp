@@ -1,11 +1,13 @@
 #include "platform/xls/Workbook.h"
 
 #include "platform/xls/ByteIo.h"
+#include "platform/xls/Formula.h"
 #include "platform/xls/XlsError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <functional>
 
 namespace xls {
 
@@ -56,6 +58,49 @@ QByteArray xfData(int font, int fmt, bool style, quint8 align, quint32 borders1,
 }
 
 const QString kWorkbook = QStringLiteral("Workbook");
+constexpr quint16 kName = 0x0018, kExternSheet = 0x0017, kSupBook = 0x01AE;
+
+// Defined names (print areas, print titles, named ranges) refer to sheets
+// through EXTERNSHEET entries; rows inserted into or deleted from a sheet move
+// the names that point at it.
+void moveNames(std::vector<Record>& globals, const std::vector<Sheet>& sheets,
+               const std::function<const std::vector<RowEdit>&(size_t)>& editsOf)
+{
+    int supBooks = 0, internal = -1;
+    struct Xti { int book, first, last; };
+    std::vector<Xti> xti;
+    for (const Record& r : globals) {
+        if (r.type == kSupBook) {
+            if (r.data.size() == 4 && u16(r.data, 2) == 0x0401)
+                internal = supBooks;
+            ++supBooks;
+        } else if (r.type == kExternSheet && r.data.size() >= 2) {
+            const int n = std::min<int>(u16(r.data, 0), int(r.data.size() - 2) / 6);
+            for (int i = 0; i < n; ++i)
+                xti.push_back({u16(r.data, 2 + 6 * i), u16(r.data, 4 + 6 * i), u16(r.data, 6 + 6 * i)});
+        }
+    }
+    if (internal < 0)
+        return;
+    for (Record& r : globals) {
+        if (r.type != kName || r.data.size() < 15)
+            continue;
+        const int cch = u8(r.data, 3), cce = u16(r.data, 4);
+        const qsizetype at = 15 + qsizetype(cch) * ((u8(r.data, 14) & 1) ? 2 : 1);
+        if (cce == 0 || at + cce > r.data.size())
+            continue;
+        QByteArray rgce = r.data.mid(at, cce);
+        for (size_t k = 0; k < sheets.size(); ++k) {
+            auto onSheet = [&](int ixti) {
+                return ixti < int(xti.size()) && xti[size_t(ixti)].book == internal &&
+                       xti[size_t(ixti)].first == int(k) && xti[size_t(ixti)].last == int(k);
+            };
+            for (const RowEdit& e : editsOf(k))
+                formula::applyRowEdit3d(rgce, e, onSheet);
+        }
+        r.data.replace(at, cce, rgce);
+    }
+}
 
 } // namespace
 
@@ -162,6 +207,8 @@ void Workbook::readGlobals(const QByteArray& stream)
         }
         if (r.type == rt::ExtSst)
             continue;
+        if (r.type == 0x002F)   // FILEPASS: everything after it is encrypted
+            throw Error(QStringLiteral("Registrul de calcul este protejat cu parola; salvati-l fara parola."));
         if (r.type == rt::Eof) {
             if (sstAt_ < 0)
                 sstAt_ = int(globals_.size());
@@ -257,9 +304,12 @@ QByteArray Workbook::toBytes() const
     }
     const SstData sst = buildSst(strings, uses);
 
+    std::vector<Record> globals = globals_;
+    moveNames(globals, sheets_, [&](size_t k) -> const std::vector<RowEdit>& { return sheets_[k].edits_; });
+
     QByteArray out;
     std::vector<qsizetype> offsetAt;
-    for (int i = 0; i < int(globals_.size()); ++i) {
+    for (int i = 0; i < int(globals.size()); ++i) {
         if (i == sstAt_) {
             std::vector<qsizetype> recordStart;
             for (size_t k = 0; k < sst.records.size(); ++k) {
@@ -275,7 +325,7 @@ QByteArray Workbook::toBytes() const
             }
             appendRecord(out, rt::ExtSst, ext);
         }
-        const Record& r = globals_[size_t(i)];
+        const Record& r = globals[size_t(i)];
         if (r.type == rt::BoundSheet)
             offsetAt.push_back(out.size() + 4);
         appendRecord(out, r.type, r.data);

@@ -188,6 +188,7 @@ TEST(BiffRead, CutOrInconsistentStreamsGiveAClearError)
         {"string count beyond the data", badSst},
         {"string index beyond the table", badIndex},
         {"older BIFF", biff5},
+        {"encrypted", good.left(20) + rec(0x002F, QByteArray(6, '\0')) + good.mid(20)},
         {"sheet offset beyond the stream", [&] { QByteArray b = good; put32(b, 24, 0x7FFFFFF0); return b; }()},
     };
     for (const auto& [what, stream] : cases) {

@@ -37,6 +37,8 @@ for s in b.sheets():
                 continue
             fmt = b.format_map[b.xf_list[cell.xf_index].format_key].format_str
             print(r, c, cell.ctype, repr(cell.value), fmt, b.font_list[b.xf_list[cell.xf_index].font_index].bold)
+for n in b.name_obj_list:
+    print("name", repr(n.name), n.area2d()[1:])
 )";
 
 } // namespace
@@ -54,7 +56,7 @@ static QString libreOfficeTemplate(const QString& dir)
 <style:style style:name="cdate" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N1"/>
 <style:style style:name="cbold" style:family="table-cell" style:parent-style-name="Default"><style:text-properties fo:font-weight="bold"/></style:style>
 </office:automatic-styles>
-<office:body><office:spreadsheet><table:table table:name="Raport">
+<office:body><office:spreadsheet><table:table table:name="Raport" table:print-ranges="Raport.A1:Raport.G5">
 <table:table-row><table:table-cell table:number-columns-spanned="4" table:number-rows-spanned="1" office:value-type="string" table:style-name="cbold"><text:p>  #titlu </text:p></table:table-cell><table:covered-table-cell table:number-columns-repeated="3"/></table:table-row>
 <table:table-row><table:table-cell office:value-type="string"><text:p>Nr.</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Nume</text:p></table:table-cell><table:table-cell/><table:table-cell office:value-type="string"><text:p>Data</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Suma</text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell office:value-type="string"><text:p>%NRCRT</text:p></table:table-cell><table:table-cell table:number-columns-spanned="2" table:number-rows-spanned="1" office:value-type="string"><text:p>#Nume</text:p></table:table-cell><table:covered-table-cell/><table:table-cell table:style-name="cdate" office:value-type="string"><text:p>#DATA</text:p></table:table-cell><table:table-cell table:style-name="cbold" office:value-type="string"><text:p>#Suma</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>#LIPSA</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>#DBF</text:p></table:table-cell></table:table-row>
@@ -130,6 +132,9 @@ TEST(XlsInterop, LibreOfficeTemplatesKeepWhatWeDoNotTouchAndFollowInsertedRows)
     EXPECT_TRUE(dump.contains(QStringLiteral("[(0, 1, 0, 4), (2, 3, 1, 3), (3, 4, 1, 3), (4, 5, 1, 3)]")))
         << dump.toStdString();
     EXPECT_TRUE(dump.contains(QStringLiteral("3 3 3 42800.0 dd\\.mm\\.yyyy"))) << dump.toStdString();
+    // The print area grew with the rows.
+    EXPECT_TRUE(before.contains(QStringLiteral("name 'Print_Area' (0, 5, 0, 7)"))) << before.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("name 'Print_Area' (0, 7, 0, 7)"))) << dump.toStdString();
 
     // LibreOffice computes the moved formulas: the total sums the three data rows.
     const QString csv = readText(xlsinterop::soffice(filled, QStringLiteral("csv"), dir.filePath(QStringLiteral("lo"))));
