@@ -6,7 +6,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <unordered_map>
 #include <algorithm>
 #include <numeric>
 
@@ -408,6 +407,28 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
             });
             return perm;
         }
+        // A single text key (a name, a street) sorts on views of its text.
+        bool oneText = nk == 1;
+        for (quint32 r : perm)
+            if (oneText && keyVals[r].kind != Value::Text && keyVals[r].kind != Value::Null)
+                oneText = false;
+        if (oneText) {
+            std::vector<QStringView> views(keyVals.size());
+            std::vector<char> nulls(keyVals.size());
+            for (size_t i = 0; i < keyVals.size(); ++i) {
+                nulls[i] = keyVals[i].isNull();
+                if (!nulls[i])
+                    views[i] = withoutTrailingBlanks(keyVals[i].text);
+            }
+            const bool desc = keys[0].desc;
+            std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+                if (nulls[a] || nulls[b])
+                    return desc ? (nulls[b] && !nulls[a]) : (nulls[a] && !nulls[b]);
+                const int c = views[a].compare(views[b], Qt::CaseSensitive);
+                return desc ? c > 0 : c < 0;
+            });
+            return perm;
+        }
         std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
             for (size_t k = 0; k < nk; ++k) {
                 const int c = compareForSort(keyVals[a * nk + k], keyVals[b * nk + k]);
@@ -460,18 +481,37 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
     }
 
     std::vector<std::vector<Value>> outRows;
-    std::unordered_map<size_t, std::vector<quint32>> seenRows;   // DISTINCT: hash -> rows kept
+    // DISTINCT: open-addressing set of the rows kept, by the hash of their values.
+    std::vector<quint32> slotTable;
+    std::vector<size_t> rowHash;
+    if (s.distinct)
+        slotTable.assign(size_t(64), UINT32_MAX);
     auto produce = [&](const RowCtx& ctx) {
         std::vector<Value> vals;
         vals.reserve(outs.size());
         for (const auto& o : outs)
             vals.push_back(eval(*o.expr, ctx));
         if (s.distinct) {
-            auto& bucket = seenRows[hashTuple(vals)];
-            for (quint32 i : bucket)
-                if (compareTuples(outRows[i], vals) == 0)
+            const size_t h = hashTuple(vals);
+            size_t mask = slotTable.size() - 1;
+            size_t at = h & mask;
+            while (slotTable[at] != UINT32_MAX) {
+                if (rowHash[slotTable[at]] == h && compareTuples(outRows[slotTable[at]], vals) == 0)
                     return;
-            bucket.push_back(quint32(outRows.size()));
+                at = (at + 1) & mask;
+            }
+            slotTable[at] = quint32(outRows.size());
+            rowHash.push_back(h);
+            if (rowHash.size() * 2 > slotTable.size()) {
+                slotTable.assign(slotTable.size() * 2, UINT32_MAX);
+                mask = slotTable.size() - 1;
+                for (quint32 i = 0; i < rowHash.size(); ++i) {
+                    size_t a = rowHash[i] & mask;
+                    while (slotTable[a] != UINT32_MAX)
+                        a = (a + 1) & mask;
+                    slotTable[a] = i;
+                }
+            }
         }
         for (size_t k = 0; k < nk; ++k)
             keyVals.push_back(keys[k].out >= 0 ? vals[size_t(keys[k].out)] : eval(*keys[k].expr, ctx));
