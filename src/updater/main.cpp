@@ -1,7 +1,7 @@
 // RaDezuv: the updater that PRM2 writes out and starts at every start-up.
 #include "platform/os/QtWeb.h"
+#include "platform/os/SingleInstance.h"
 #include "shared/TErori.h"
-#include "updater/InstanceGuard.h"
 #include "updater/TUpdater.h"
 
 #include <QApplication>
@@ -14,8 +14,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const QString title = QStringLiteral("Actualizare");
 
-    InstanceGuard guard(title);
-    if (guard.askRunningInstance())
+    os::SingleInstance guard(title);
+    if (guard.activateRunning())
         return 0;
     // The title is taken only after the search, so a starting instance never finds itself.
     QApplication::setApplicationName(title);
@@ -24,12 +24,15 @@ int main(int argc, char** argv)
     QPalette hints = QToolTip::palette();
     hints.setColor(QPalette::ToolTipBase, Qt::white);
     QToolTip::setPalette(hints);
-    guard.listen();
+    // Another one that started meanwhile answers now; a socket that cannot be
+    // made at all must not keep the updater from running.
+    if (!guard.listen() && guard.activateRunning())
+        return 0;
 
     os::QtWeb web;
     TErori messages(TErori::TextStyle::RichText);
     TUpdater updater(web, messages);
-    QObject::connect(&guard, &InstanceGuard::raiseRequested, &updater, &TUpdater::bringForward);
+    QObject::connect(&guard, &os::SingleInstance::activationRequested, &updater, &TUpdater::bringForward);
     // exit, not quit: it also ends a download's or a dialog's own event loop.
     QObject::connect(&updater, &TUpdater::ended, &app, [] { QCoreApplication::exit(0); });
     return app.exec();
