@@ -71,13 +71,13 @@ void GuardedEdit::keyPressEvent(QKeyEvent* event)
 void GuardedEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    QAction* cut = menu.addAction(tr("Cu&t"), this, [this] { cutRequested(); });
+    QAction* cut = menu.addAction(QStringLiteral("&Taie"), this, [this] { cutRequested(); });
     cut->setEnabled(hasSelectedText());
-    QAction* copy = menu.addAction(tr("&Copy"), this, &QLineEdit::copy);
+    QAction* copy = menu.addAction(QStringLiteral("&Copiaza"), this, &QLineEdit::copy);
     copy->setEnabled(hasSelectedText());
-    menu.addAction(tr("&Paste"), this, [this] { pasteRequested(QApplication::clipboard()->text()); });
+    menu.addAction(QStringLiteral("&Lipeste"), this, [this] { pasteRequested(QApplication::clipboard()->text()); });
     menu.addSeparator();
-    menu.addAction(tr("Select All"), this, &QLineEdit::selectAll);
+    menu.addAction(QStringLiteral("&Selecteaza tot"), this, &QLineEdit::selectAll);
     menu.exec(event->globalPos());
 }
 
