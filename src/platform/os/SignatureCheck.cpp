@@ -86,7 +86,11 @@ QByteArray SignatureCheck::parseSecretKey(const QString& text) { return parseHex
 void SignatureCheck::signFile(const QString& file, const QString& secretKey)
 {
     ensureSodium();
-    const QByteArray sk = parseSecretKey(secretKey);
+    QByteArray sk = parseSecretKey(secretKey);
+    struct Wipe {
+        QByteArray& bytes;
+        ~Wipe() { sodium_memzero(bytes.data(), size_t(bytes.size())); }
+    } wipe{sk};
     if (sk.isEmpty())
         throw Failure(QStringLiteral("Cheia secreta nu este valida."));
     QFile f(file);
