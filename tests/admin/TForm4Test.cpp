@@ -1,6 +1,7 @@
 #include "admin/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
 #include "admin/TForm4.h"
+#include "admin/TSetTaxe.h"
 #include "admin/UsersFile.h"
 #include "platform/widgets/CapsEdit.h"
 #include "support/Sandbox.h"
@@ -320,6 +321,19 @@ TEST_F(Admin, UsersGroupOnlyForAdmin)
         d->close();
     });
     form.ShowAdministration();
+}
+
+TEST_F(Admin, FeesButtonOpensTheFeeSettings)
+{
+    TSetTaxe fees(s.program());
+    s.program().windows().fees = &fees;
+    whenModal([&fees](QWidget* d) {
+        EXPECT_EQ(d, &fees);
+        EXPECT_EQ(fees.windowTitle(), QStringLiteral("Setari"));
+        d->close();
+    });
+    form.Button1->click();
+    EXPECT_EQ(fees.result(), QDialog::Rejected);
 }
 
 TEST_F(Admin, ChangingThePassword)

@@ -295,6 +295,15 @@ TEST_F(MainWindow, SuggestionsFromTheReportsMenu)
     form.CondicadeSugestii1->trigger();
 }
 
+TEST_F(MainWindow, BackupButtonOpensTheBackupDialog)
+{
+    whenModal([this](QWidget* d) {
+        EXPECT_EQ(d, &backup);
+        d->close();
+    });
+    form.MBut3->click();
+}
+
 TEST_F(MainWindow, AboutDialog)
 {
     about.SetVersionText(QStringLiteral("versiunea  3.0021"));
