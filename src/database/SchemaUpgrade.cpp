@@ -332,7 +332,7 @@ private:
             }
             for (int line = 1; !joined.trimmed().isEmpty(); ++line) {
                 added.append();
-                added.setField(QStringLiteral("IDCERERE"), id.toDouble());
+                added.setField(QStringLiteral("IDCERERE"), id.isEmpty() ? QVariant() : QVariant(id.toDouble()));
                 added.setField(QStringLiteral("DENUM"), name);
                 added.setField(QStringLiteral("NRLINIE"), line);
                 added.setField(QStringLiteral("LINIE"), joined.left(120));
