@@ -3,6 +3,7 @@
 #include "VectorRows.h"
 #include "platform/dbengine/Query.h"
 #include "platform/xls/Workbook.h"
+#include "platform/xls/XlsInterop.h"
 #include "platform/xls/XlsError.h"
 #include "support/Sandbox.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 using V = VectorRows;
 
-QString logTemplate() { return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/payloads/LogXLS.xls"); }
+QString logTemplate() { return xlsinterop::buildDir() + QStringLiteral("/payloads/LogXLS.xls"); }
 
 struct ExportFixture : ::testing::Test {
     Sandbox box;
