@@ -1,18 +1,20 @@
-// Starts the real PRM2 from a temporary program folder, as a clerk would.
+// Starts the real PRM2 from a temporary program folder and works it with the
+// keyboard and mouse on a private X server, as a clerk would.
+#include "platform/os/FileNames.h"
 #include "platform/os/IniFile.h"
 #include "support/Sandbox.h"
+#include "support/VirtualDisplay.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString builtProgram(const char* name)
-{
-    return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/") + QLatin1String(name);
-}
+const QString kMainWindow = QStringLiteral("^Permitra 3  ver\\.3\\.0021$");
 
 // PRM2 starts its updater detached; a test ends whatever it left running
 // from its own program folder.
@@ -25,30 +27,119 @@ void endProgramsStartedFrom(const QString& folder)
     }
 }
 
+struct Prm2Run : ::testing::Test {
+    Sandbox box;
+    VirtualDisplay x;
+    QProcess prm2;
+    QString prog = box.path(QStringLiteral("prog"));
+
+    void SetUp() override
+    {
+        if (!x.isRunning())
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        const QString built = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/PRM2");
+        ASSERT_TRUE(QFile::copy(built, prog + QStringLiteral("/PRM2")));
+        QFile::setPermissions(prog + QStringLiteral("/PRM2"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void TearDown() override
+    {
+        if (prm2.state() != QProcess::NotRunning) {
+            prm2.kill();
+            prm2.waitForFinished(5000);
+        }
+        endProgramsStartedFrom(prog);
+    }
+    QProcessEnvironment environment() const { return x.environment(box.environment()); }
+    void start(QProcess& p, const QStringList& args = {})
+    {
+        p.setProcessEnvironment(environment());
+        p.setWorkingDirectory(prog);
+        p.start(prog + QStringLiteral("/PRM2"), args);
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+    QString mainWindow()
+    {
+        const QString id = x.waitForWindow(kMainWindow, 30000);
+        EXPECT_FALSE(id.isEmpty()) << prm2.readAllStandardError().constData();
+        return id;
+    }
+    // Esc starts the close sequence; "Nu" to its question closes without a backup.
+    void closeWithoutBackup(const QString& window)
+    {
+        x.focus(window);
+        x.key(QStringLiteral("Escape"));
+        const QString question = x.waitForWindow(QStringLiteral("^Confirmare$"), 10000);
+        ASSERT_FALSE(question.isEmpty());
+        x.focus(question);
+        x.key(QStringLiteral("alt+n"));
+        ASSERT_TRUE(prm2.waitForFinished(30000));
+        EXPECT_EQ(prm2.exitCode(), 0) << prm2.readAllStandardError().constData();
+    }
+    QString ini(const QString& file, const char* section, const char* key) const
+    {
+        return os::IniFile::read(file, QLatin1String(section), QLatin1String(key));
+    }
+};
+
 } // namespace
 
-TEST(Prm2EndToEnd, FirstStartLeavesDataFolderStampsAndNoTemporaryFolder)
+TEST_F(Prm2Run, FirstStartReachesTheMainWindowAndCleansUpAfterIt)
 {
-    Sandbox box;
-    const QString prog = box.path(QStringLiteral("prog"));
-    ASSERT_TRUE(QFile::copy(builtProgram("PRM2"), prog + QStringLiteral("/PRM2")));
-    QFile::setPermissions(prog + QStringLiteral("/PRM2"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    start(prm2);
+    const QString w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    EXPECT_TRUE(QDir(prog + QStringLiteral("/TEMP")).exists());
+    closeWithoutBackup(w);
 
-    QProcess prm2;
-    prm2.setProcessEnvironment(box.environment());
-    prm2.setWorkingDirectory(prog);
-    prm2.start(prog + QStringLiteral("/PRM2"), {});
-    ASSERT_TRUE(prm2.waitForStarted(10000));
-    ASSERT_TRUE(prm2.waitForFinished(60000)) << prm2.readAllStandardError().constData();
-    EXPECT_EQ(prm2.exitCode(), 0) << prm2.readAllStandardError().constData();
-    endProgramsStartedFrom(prog);
-
-    EXPECT_TRUE(QDir(prog + QStringLiteral("/Data")).exists());
     EXPECT_FALSE(QDir(prog + QStringLiteral("/TEMP")).exists());
-    EXPECT_EQ(os::IniFile::read(prog + QStringLiteral("/Data/PRM2.ini"), QStringLiteral("35"), QStringLiteral("VER")),
-              QStringLiteral("3.0021"));
+    for (const char* table : {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Regim.dbf", "Log.dbf", "ini.mpg"})
+        EXPECT_TRUE(QFileInfo::exists(os::findNoCase(prog + QStringLiteral("/Data"), QLatin1String(table)))) << table;
+    EXPECT_EQ(ini(prog + QStringLiteral("/Data/PRM2.ini"), "35", "VER"), QStringLiteral("3.0021"));
     const QString ws = box.path(QStringLiteral("config/Permitra/workstation.ini"));
-    EXPECT_EQ(os::IniFile::read(ws, QStringLiteral("35"), QStringLiteral("VER")), QStringLiteral("3.0021"));
-    EXPECT_EQ(os::IniFile::read(ws, QStringLiteral("35"), QStringLiteral("CALE")), prog);
+    EXPECT_EQ(ini(ws, "35", "VER"), QStringLiteral("3.0021"));
+    EXPECT_EQ(ini(ws, "35", "CALE"), prog);
     EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/ico1.ico")));
+}
+
+TEST_F(Prm2Run, SecondLaunchWakesTheFirstAndTouchesNothing)
+{
+    start(prm2);
+    const QString w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    const QString ws = box.path(QStringLiteral("config/Permitra/workstation.ini"));
+    const QDateTime stamp = QFileInfo(ws).lastModified();
+    QThread::msleep(1100);
+
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(QFileInfo(ws).lastModified(), stamp);
+    EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Start\\.\\.\\.$"), 1500).isEmpty());   // no second splash
+    EXPECT_EQ(prm2.state(), QProcess::Running);
+    closeWithoutBackup(w);
+}
+
+TEST_F(Prm2Run, AdministratorSavesTheMayorsName)
+{
+    start(prm2);
+    const QString w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    x.focus(w);
+    x.type(QStringLiteral("admin"));   // the name box writes capitals
+    x.key(QStringLiteral("Return"));
+    x.key(QStringLiteral("Return"));  // ADMIN has no password at first
+    // The strip now shows the commands; "Setari" is the second button.
+    x.click(w, 123, 30);
+    const QString admin = x.waitForWindow(QStringLiteral("^Administrator program$"), 10000);
+    ASSERT_FALSE(admin.isEmpty());
+    x.focus(admin);
+    x.type(QStringLiteral("Ion Popescu"));
+    // "&Schimba parola" shares the mnemonic, so Alt+S only moves the focus
+    // to "&Salveaza si inchide"; the space bar presses it.
+    x.key(QStringLiteral("alt+s"));
+    x.key(QStringLiteral("space"));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Administrator program$"), 10000));
+    EXPECT_EQ(ini(prog + QStringLiteral("/Data/PRM2.ini"), "CONST", "Primar"), QStringLiteral("Ion Popescu"));
+    closeWithoutBackup(w);
 }

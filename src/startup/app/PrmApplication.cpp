@@ -23,5 +23,5 @@ void PrmApplication::report(const QString& message)
     if (messages_)
         messages_->ShowError(message);
     else
-        QMessageBox::critical(nullptr, applicationDisplayName(), message);
+        QMessageBox::critical(nullptr, applicationName(), message);
 }

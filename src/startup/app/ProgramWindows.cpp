@@ -1,7 +1,12 @@
 #include "startup/app/ProgramWindows.h"
 
+#include "admin/TForm4.h"
+#include "admin/TSetTaxe.h"
+#include "admin/TTaxaIn.h"
 #include "backup/TContor.h"
 #include "backup/TForm6.h"
+#include "mainwindow/TForm2.h"
+#include "mainwindow/TForm3.h"
 #include "reports/TExportXLSModel.h"
 #include "startup/Program.h"
 #include "suggestions/TSugestii.h"
@@ -21,10 +26,15 @@ template <class T> T* ProgramWindows::keep(std::unique_ptr<T> window)
 ProgramWindows::ProgramWindows(Program& program) : program_(program)
 {
     Windows& w = program.windows();
+    w.about = keep(std::make_unique<TForm2>());
+    w.main = keep(std::make_unique<TForm3>(program));
+    w.admin = keep(std::make_unique<TForm4>(program));
     w.backup = keep(std::make_unique<TForm6>(program));
     w.progress = keep(std::make_unique<TContor>(program));
     w.exportXls = keep(std::make_unique<TExportXLSModel>(program));
     w.suggestions = keep(std::make_unique<TSugestii>(program));
+    w.fees = keep(std::make_unique<TSetTaxe>(program));
+    w.feeInput = keep(std::make_unique<TTaxaIn>(program, *w.fees));
 }
 
 ProgramWindows::~ProgramWindows()

@@ -1,5 +1,7 @@
 #include "startup/app/SubsystemHooks.h"
 
+#include "admin/TForm4.h"
+#include "admin/UsersFile.h"
 #include "backup/BackupService.h"
 #include "backup/FolderOps.h"
 #include "backup/TContor.h"
@@ -7,6 +9,8 @@
 #include "database/DailyPacking.h"
 #include "database/Schema.h"
 #include "database/SchemaUpgrade.h"
+#include "mainwindow/TForm2.h"
+#include "mainwindow/TForm3.h"
 #include "platform/os/FileAssociation.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
@@ -26,17 +30,25 @@ StartupHooks subsystemHooks(Program& program)
         return backup::OpenBackupForWork(program, *program.windows().progress, archive);
     };
     h.createMissingTables = [&program] { CreateMissingTables(program); };
+    h.createUsersFile = [&program] { users::CreateUsersFile(program); };
+    h.loadSettings = [&program] { program.windows().admin->LoadSettings(); };
     h.pruneLog = [&program] { PruneLog(program); };
     h.writeInstalledFiles = [&program] { Payloads::WriteInstalledFiles(program); };
     h.upgradeSchema = [&program] { UpgradeSchema(program); };
     h.dailyPacking = [&program](const std::function<void(int)>& progress) {
         PackDataFolderOncePerDay(program, progress);
     };
+    h.setStatusText = [&program](const QString& text) { program.windows().main->SetStatusText(text); };
+    h.showServerFolder = [&program](const QString& folder) { program.windows().admin->ShowServerFolder(folder); };
     h.resetRequestCounter = [&program] { ResetRequestCounter(program); };
+    h.setVersionTexts = [&program](const QString& about, const QString& caption) {
+        program.windows().about->SetVersionText(about);
+        program.windows().main->setWindowTitle(caption);
+    };
+    h.showMainWindow = [&program] { program.windows().main->ShowMainWindow(); };
     h.startUpdater = [&program] {
-        const Settings& s = program.settings();
-        StartUpdater(program, int(s.ReadSettingNumber(QStringLiteral("CONST"), QStringLiteral("JUDET"))),
-                     s.ReadSetting(QStringLiteral("CONST"), QStringLiteral("Primaria")));
+        const TForm4& admin = *program.windows().admin;
+        StartUpdater(program, admin.judetIndex(), admin.primaria());
     };
     h.removeTemporaryFolder = [](const QString& folder) {
         backup::DeleteFilesIn(folder);

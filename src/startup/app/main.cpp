@@ -27,8 +27,8 @@ int main(int argc, char** argv)
         return 0;
     QObject::connect(&instance, &os::SingleInstance::activationRequested, &app, &os::raiseApplicationWindow);
 
+    // Only the name: a display name would be appended to every window title.
     QApplication::setApplicationName(StartupSequence::kTitle);
-    QApplication::setApplicationDisplayName(StartupSequence::kTitle);
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, Qt::white);
     QToolTip::setPalette(tips);
