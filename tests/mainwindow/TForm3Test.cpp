@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ TEST_F(MainWindow, Strip)
     EXPECT_EQ(form.statusText(), QStringLiteral("Lucru local."));
     EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("UtzParola")), form.UtzParola);
     EXPECT_EQ(form.UtzParola->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form.UtzParola->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, form.UtzParola), 'X');
 }
 
 TEST_F(MainWindow, LoginWithLowerCaseTyping)
