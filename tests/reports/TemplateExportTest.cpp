@@ -34,7 +34,7 @@ void writeText(const QString& path, const QString& text)
 // A template made by LibreOffice: title marker in lower case with blanks
 // around it, merged title; pattern row 3 with a merged name cell, a date
 // cell, a bold sum, a marker without a field and a general cell for a date;
-// a total under it and a formula over the total.
+// a formula on its own row; a total under it and a formula over the total.
 QString libreOfficeTemplate(const QString& dir)
 {
     const QString cell = QStringLiteral("<table:table-cell office:value-type=\"string\"%2><text:p>%1</text:p></table:table-cell>");
@@ -59,7 +59,8 @@ QString libreOfficeTemplate(const QString& dir)
              c("Nr.") + c("Nume") + c("") + c("Data") + c("Suma") + c("Zi"),
              c("%nrcrt ") + c("#Nume", QStringLiteral(" table:number-columns-spanned=\"2\"")) +
                  QStringLiteral("<table:covered-table-cell/>") + c("#DATA", QStringLiteral(" table:style-name=\"cdate\"")) +
-                 c(" #suma", QStringLiteral(" table:style-name=\"cbold\"")) + c("#DATA") + c("#LIPSA") + c("#dbf"),
+                 c(" #suma", QStringLiteral(" table:style-name=\"cbold\"")) + c("#DATA") + c("#LIPSA") + c("#dbf") +
+                 QStringLiteral("<table:table-cell table:formula=\"of:=[.E3]*2\" office:value-type=\"float\" office:value=\"0\"/>"),
              c("Total")));
     return xlsinterop::soffice(fods, QStringLiteral("xls"), dir);
 }
@@ -107,12 +108,12 @@ for r in range(2, 5):
 
     const QStringList lines = csvLines(out, dir.filePath(QStringLiteral("lo")));
     ASSERT_GE(lines.size(), 6);
-    EXPECT_EQ(lines[0].toStdString(), "Raport lunar,,,,,,");
-    EXPECT_EQ(lines[2].toStdString(), "1,Nume 1,,05.03.2017,10,42799,#LIPSA");
-    EXPECT_EQ(lines[3].toStdString(), "2,Nume 2,,06.03.2017,,42800,#LIPSA");
-    EXPECT_EQ(lines[4].toStdString(), "3,Nume 3,,07.03.2017,30,42801,#LIPSA");
-    EXPECT_EQ(lines[5].toStdString(), ",,,Total,40,,");
-    EXPECT_EQ(lines[6].toStdString(), ",,,,80,,");
+    EXPECT_EQ(lines[0].toStdString(), "Raport lunar,,,,,,,,");
+    EXPECT_EQ(lines[2].toStdString(), "1,Nume 1,,05.03.2017,10,42799,#LIPSA,,20");
+    EXPECT_EQ(lines[3].toStdString(), "2,Nume 2,,06.03.2017,,42800,#LIPSA,,0");
+    EXPECT_EQ(lines[4].toStdString(), "3,Nume 3,,07.03.2017,30,42801,#LIPSA,,60");
+    EXPECT_EQ(lines[5].toStdString(), ",,,Total,40,,,,");
+    EXPECT_EQ(lines[6].toStdString(), ",,,,80,,,,");
 }
 
 TEST(TemplateExport, EmptyDatasetLeavesHeadersWithoutPatternRow)
