@@ -1,5 +1,6 @@
 #include "reports/TemplateExport.h"
 
+#include "platform/os/FileNames.h"
 #include "platform/xls/XlsError.h"
 
 #include <QFileInfo>
@@ -28,9 +29,12 @@ QString TemplateExport::markerKey(const QString& text)
 bool TemplateExport::open(const QString& path)
 {
     workbook_.reset();
-    if (!QFileInfo(path).isFile())
+    // Templates live in data folders that come from case-blind file systems.
+    const QFileInfo given(path);
+    const QString onDisk = given.exists() ? path : os::findNoCase(given.absolutePath(), given.fileName());
+    if (!QFileInfo(onDisk).isFile())
         return false;
-    workbook_ = xls::Workbook::open(path);
+    workbook_ = xls::Workbook::open(onDisk);
     return true;
 }
 

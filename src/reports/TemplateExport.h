@@ -9,8 +9,9 @@
 
 class TemplateExport {
 public:
-    // False, and nothing open, when the file does not exist; xls::Error when
-    // it is not a workbook. The first sheet becomes the active one.
+    // False, and nothing open, when the file does not exist (its name is
+    // matched without regard to case); xls::Error when it is not a workbook.
+    // The first sheet becomes the active one.
     bool open(const QString& path);
     bool isOpen() const { return workbook_.has_value(); }
     void close() { workbook_.reset(); }

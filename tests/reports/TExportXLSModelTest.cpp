@@ -83,6 +83,15 @@ TEST_F(ExportFixture, MissingTemplateOpensNothing)
     EXPECT_FALSE(QFile::exists(rap(0)));
 }
 
+TEST_F(ExportFixture, TemplateNameIsFoundWithoutRegardToCase)
+{
+    const QString data = box.program().folders().dataInUse;
+    QDir().mkpath(data);
+    ASSERT_TRUE(QFile::copy(logTemplate(), data + QStringLiteral("/RAPORTAC.XLS")));
+    ASSERT_TRUE(model.OpenTemplate(data + QStringLiteral("/RaportAC.xls")));
+    EXPECT_TRUE(model.opened());
+}
+
 TEST_F(ExportFixture, DamagedTemplateIsAnErrorForTheUser)
 {
     const QString bad = box.path(QStringLiteral("RaportAC.xls"));
