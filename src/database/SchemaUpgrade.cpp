@@ -27,7 +27,8 @@ const QString kConst = QStringLiteral("CONST");
 // on from here instead of leaving the data in the helper field.
 const QString kJournal = QStringLiteral("UPGRADEPAS");
 
-qint64 tenThousandths(double v) { return std::llround(v * 10000.0); }
+// Versions compare in whole ten-thousandths, as their "0.0000" texts do.
+double tenThousandths(double v) { return std::round(v * 10000.0); }
 
 // One thing the upgrade does; `done` tells, after a stop, whether it had
 // completed (UPDATE statements and file operations may simply run again).
@@ -82,7 +83,7 @@ private:
         QString text = program_.settings().ReadSetting(kConst, QStringLiteral("VER3"));
         while (text.size() < 6)
             text += QLatin1Char('0');
-        const qint64 stored = tenThousandths(Settings::parseNumber(text));
+        const double stored = tenThousandths(Settings::parseNumber(text));
         if (stored < 30011)
             replaceTemplates({"RaportAC.xls", "RaportCU.xls"});
         if (stored < 30017)
