@@ -14,21 +14,26 @@ namespace {
 const char* codePageName(unsigned char b)
 {
     switch (b) {
-    case 0x01: return "IBM437";
-    case 0x02: return "IBM850";
-    case 0x64: return "IBM852";
-    case 0x65: return "IBM866";
-    case 0x26: return "IBM866";
-    case 0x66: return "IBM865";
+    case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18: case 0x19: case 0x1B:
+        return "IBM437";
+    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A: case 0x1D: case 0x25: case 0x37:
+        return "IBM850";
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87:
+        return "IBM852";
+    case 0x24: return "IBM860";
     case 0x67: return "IBM861";
-    case 0x6A: return "IBM737";
-    case 0x6B: return "IBM857";
+    case 0x1C: case 0x6C: return "IBM863";
+    case 0x08: case 0x17: case 0x66: return "IBM865";
+    case 0x26: case 0x65: return "IBM866";
+    case 0x6A: case 0x86: return "IBM737";
+    case 0x6B: case 0x88: return "IBM857";
     case 0xC9: return "windows-1251";
     case 0xCA: return "windows-1254";
     case 0xCB: return "windows-1253";
+    case 0xCC: return "windows-1257";
     case 0x7D: return "windows-1255";
     case 0x7E: return "windows-1256";
-    default: return "windows-1250";
+    default: return "windows-1250";   // ANSI (0x03, 0x57, 0x58, 0x59, 0xC8), none, multi-byte and unknown
     }
 }
 

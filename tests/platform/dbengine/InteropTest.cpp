@@ -1,0 +1,163 @@
+// Tables shared with other programs: python-dbf and dbfread write and read
+// them, LibreOffice reads them.
+#include "platform/dbengine/Executor.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/ResultSet.h"
+#include "support/Sandbox.h"
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// Runs a python snippet with the given arguments; skips the test when the
+// interpreter or its dBASE modules are not there.
+QByteArray python(const QString& code, const QStringList& args, bool* skipped)
+{
+    *skipped = false;
+    if (!QFile::exists(kPython)) {
+        *skipped = true;
+        return {};
+    }
+    QProcess p;
+    p.start(kPython, QStringList{QStringLiteral("-c"), code} + args);
+    if (!p.waitForFinished(60000))
+        return {};
+    const QByteArray err = p.readAllStandardError();
+    if (err.contains("No module named")) {
+        *skipped = true;
+        return {};
+    }
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    return p.readAllStandardOutput();
+}
+
+QStringList rows(const QString& sql)
+{
+    const auto rs = db::runSelect(sql, {});
+    QStringList out;
+    for (int r = 0; r < rs->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < rs->columnCount(); ++c)
+            cells << db::valueToText(rs->value(r, c));
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+const QString kWritePython = QStringLiteral(R"(
+import sys, datetime, dbf
+folder = sys.argv[1]
+t = dbf.Table(folder + '/PYIII.DBF', 'NUME C(30); NR N(10,0); VAL N(12,2); ZI D; OK L', dbf_type='db3', codepage='cp1250')
+t.open(dbf.READ_WRITE)
+t.append(('Şerban Ţăran ă î', 12, 3.5, datetime.date(2020, 1, 2), True))
+t.append(('gol', None, None, None, None))
+t.append(('sters', 1, 1, datetime.date(2001, 1, 1), False))
+dbf.delete(t[-1])
+t.append(('ultimul', -7, -0.25, datetime.date(1999, 12, 31), False))
+t.close()
+v = dbf.Table(folder + '/PYVFP.DBF', 'NUME C(10); F F(12,3)', dbf_type='vfp', codepage='cp1250')
+v.open(dbf.READ_WRITE)
+v.append(('unu', 1.125))
+v.close()
+d = dbf.Table(folder + '/PYDOS.DBF', 'NUME C(10)', dbf_type='db3', codepage='cp852')
+d.open(dbf.READ_WRITE)
+d.append(('Şţăî',))
+d.close()
+)");
+
+TEST(Interop, TablesWrittenByPythonDbfReadCorrectly)
+{
+    Sandbox box;
+    bool skipped;
+    python(kWritePython, {box.root()}, &skipped);
+    if (skipped)
+        GTEST_SKIP() << "python3-dbf is not installed";
+    EXPECT_EQ(rows("SELECT * FROM \"" + box.path("pyiii.dbf") + "\""),
+              (QStringList{QString::fromUtf8("Şerban Ţăran ă î|12|3.5|02.01.2020|T"), "gol||||", "ultimul|-7|-0.25|31.12.1999|F"}));
+    EXPECT_EQ(rows("SELECT NUME, F FROM \"" + box.path("PYVFP.DBF") + "\""), QStringList{"unu|1.125"});
+    EXPECT_EQ(rows("SELECT NUME FROM \"" + box.path("PYDOS.DBF") + "\""), QStringList{QString::fromUtf8("Şţăî")});
+    // Our writes into their table read back in both.
+    db::runStatement("INSERT INTO \"" + box.path("PYIII.DBF") + "\" (NUME, NR, VAL, ZI) VALUES (?, 5, 2.75, \"03.04.2021\")",
+                     {QString::fromUtf8("Ţară")});
+    db::runStatement("UPDATE \"" + box.path("PYIII.DBF") + "\" SET NR=13 WHERE NR=12", {});
+    const QByteArray out = python(QStringLiteral(
+        "import sys, json, dbfread\n"
+        "t = dbfread.DBF(sys.argv[1], encoding='cp1250')\n"
+        "print(json.dumps([[str(v) for v in r.values()] for r in t], ensure_ascii=False))\n"), {box.path("PYIII.DBF")}, &skipped);
+    const QJsonArray a = QJsonDocument::fromJson(out).array();
+    ASSERT_EQ(a.size(), 4);
+    EXPECT_EQ(a[0].toArray()[1].toString(), "13");
+    EXPECT_EQ(a[3].toArray()[0].toString(), QString::fromUtf8("Ţară"));
+    EXPECT_EQ(a[3].toArray()[2].toString(), "2.75");
+    EXPECT_EQ(a[3].toArray()[3].toString(), "2021-04-03");
+}
+
+class WrittenHere : public ::testing::Test {
+protected:
+    Sandbox box;
+    QString file;
+    void SetUp() override
+    {
+        file = box.path("Cereri.dbf");
+        const QString q = "\"" + file + "\"";
+        db::runStatement("CREATE TABLE " + q + "\n(\nIDCERERE DECIMAL(10,0),\nSUBSEMN CHAR(160),\nDATACERE DATE,\nVALOARE DECIMAL(12,2))", {});
+        db::runStatement("INSERT INTO " + q + " VALUES (1, ?, \"05.03.2019\", 1500.5)", {QString::fromUtf8("ŞTEFĂNESCU Ţ. ÎON")});
+        db::runStatement("INSERT INTO " + q + " VALUES (2, \"sters\", \"06.03.2019\", 1)", {});
+        db::runStatement("INSERT INTO " + q + " VALUES (3, \"gol\", NULL, NULL)", {});
+        db::runStatement("DELETE FROM " + q + " WHERE IDCERERE=2", {});
+    }
+};
+
+TEST_F(WrittenHere, DbfreadAndPythonDbfReadTheSameValues)
+{
+    bool skipped;
+    const QByteArray a = python(QStringLiteral(
+        "import sys, json, dbfread\n"
+        "t = dbfread.DBF(sys.argv[1], encoding='cp1250')\n"
+        "print(json.dumps([[str(v) for v in r.values()] for r in t], ensure_ascii=False))\n"), {file}, &skipped);
+    if (skipped)
+        GTEST_SKIP() << "python3-dbfread is not installed";
+    EXPECT_EQ(QString::fromUtf8(a).trimmed(),
+              QString::fromUtf8(R"([["1", "ŞTEFĂNESCU Ţ. ÎON", "2019-03-05", "1500.5"], ["3", "gol", "None", "None"]])"));
+    const QByteArray b = python(QStringLiteral(
+        "import sys, json, dbf\n"
+        "t = dbf.Table(sys.argv[1]); t.open()\n"
+        "print(json.dumps([[str(v).strip() for v in r] for r in t if not dbf.is_deleted(r)], ensure_ascii=False))\n"
+        "print(t.codepage.name if hasattr(t.codepage, 'name') else t.codepage)\n"), {file}, &skipped);
+    if (skipped)
+        GTEST_SKIP() << "python3-dbf is not installed";
+    const QStringList lines = QString::fromUtf8(b).trimmed().split('\n');
+    ASSERT_GE(lines.size(), 1);
+    EXPECT_EQ(lines[0], QString::fromUtf8(R"([["1", "ŞTEFĂNESCU Ţ. ÎON", "2019-03-05", "1500.5"], ["3", "gol", "None", "None"]])"));
+}
+
+TEST_F(WrittenHere, LibreOfficeReadsTheSameValues)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/soffice")))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString out = box.path("lo");
+    QDir().mkpath(out);
+    QProcess p;
+    // LibreOffice does not act on the language byte; the code page is given
+    // to its dBASE filter as the user would pick it (33: Windows-1250).
+    p.start(QStringLiteral("/usr/bin/soffice"),
+            {"-env:UserInstallation=file://" + box.path("lo-profile"), "--headless", "--infilter=dBase:33",
+             "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", out, file});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QByteArray csv = Sandbox::readFile(out + "/Cereri.csv");
+    if (csv.isEmpty() && p.readAllStandardError().contains("could not be loaded"))
+        GTEST_SKIP() << "LibreOffice has no dBASE driver (libreoffice-base-drivers)";
+    const QStringList lines = QString::fromUtf8(csv).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << csv.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("\"IDCERERE,N,10,0\",\"SUBSEMN,C,160\",\"DATACERE,D\",\"VALOARE,N,12,2\"")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QString::fromUtf8("1,ŞTEFĂNESCU Ţ. ÎON,03/05/19,1500.50"));
+    EXPECT_EQ(lines[2], "3,gol,,");
+}
+
+} // namespace
