@@ -42,12 +42,12 @@ function(prm_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} prm_testsupport GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The test main sets QT_QPA_PLATFORM, PRM_SOURCE_DIR and PRM_BINARY_DIR
+  # (a list here would lose its separators on the way through discovery).
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PRM_SOURCE_DIR=${CMAKE_SOURCE_DIR};PRM_BINARY_DIR=${CMAKE_BINARY_DIR}"
-      TIMEOUT 600)
+    PROPERTIES TIMEOUT 600)
 endfunction()
 
 # prm_fuzz(NAME SOURCE file [DEPS ...] [CORPUS dir])
@@ -63,7 +63,11 @@ function(prm_fuzz name)
     add_executable(${name} ${A_SOURCE})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    set(runargs -max_total_time=20 -rss_limit_mb=2048 -timeout=10 ${A_CORPUS})
+    # New inputs go to a scratch folder in the build tree, never into the
+    # committed seeds.
+    set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    file(MAKE_DIRECTORY ${scratch})
+    set(runargs -max_total_time=20 -rss_limit_mb=2048 -timeout=10 ${scratch} ${A_CORPUS})
   else()
     add_executable(${name} ${A_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
     set(runargs ${A_CORPUS})

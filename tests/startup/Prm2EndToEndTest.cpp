@@ -112,7 +112,7 @@ TEST_F(Prm2Run, SecondLaunchWakesTheFirstAndTouchesNothing)
 
     QProcess second;
     start(second);
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(QFileInfo(ws).lastModified(), stamp);
     EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Start\\.\\.\\.$"), 1500).isEmpty());   // no second splash

@@ -104,3 +104,10 @@ void VirtualDisplay::key(const QString& keys) const
     xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50"), keys});
     QThread::msleep(250);
 }
+
+void VirtualDisplay::click(const QString& window, int x, int y) const
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
+             QStringLiteral("click"), QStringLiteral("1")});
+    QThread::msleep(250);
+}

@@ -25,6 +25,8 @@ public:
     void focus(const QString& window) const;
     void type(const QString& text) const;
     void key(const QString& keys) const;
+    // A left click at (x, y) of the window.
+    void click(const QString& window, int x, int y) const;
 
 private:
     QString xdotool(const QStringList& args) const;
