@@ -1,0 +1,1 @@
+SELECT * FROM "/d/Cereri.dbf" WHERE (UPPER(STRADA2) LIKE ?) AND (TIPCERE="Certificat de urbanism") ORDER BY DATACERE, NRCERE
