@@ -81,6 +81,55 @@ bool editFormulaRaw(QByteArray& raw, const RowEdit& e)
     return true;
 }
 
+constexpr quint16 kDv = 0x01BE, kDVal = 0x01B2;
+
+// Rewrites the list of ranges (a count, then rows first/last and columns
+// first/last) that starts at `at` and ends the record; gives the rows it spans.
+// False when no range is left.
+bool editRanges(QByteArray& d, qsizetype at, const RowEdit& edit, int& lo, int& hi)
+{
+    const int n = std::min<int>(u16(d, at), int(d.size() - at - 2) / 8);
+    QByteArray out = d.left(at + 2);
+    int kept = 0;
+    lo = kMaxRows;
+    hi = -1;
+    for (int k = 0; k < n; ++k) {
+        const qsizetype p = at + 2 + qsizetype(k) * 8;
+        int r1 = u16(d, p), r2 = u16(d, p + 2);
+        if (!edit.range(r1, r2) || r1 >= kMaxRows)
+            continue;
+        r2 = std::min(r2, kMaxRows - 1);
+        add16(out, quint16(r1));
+        add16(out, quint16(r2));
+        out.append(d.mid(p + 4, 4));
+        lo = std::min(lo, r1);
+        hi = std::max(hi, r2);
+        ++kept;
+    }
+    put16(out, at, quint16(kept));
+    d = out;
+    return kept > 0;
+}
+
+// Where the ranges of a data validation start: after its flags, four texts
+// and two formulas; 0 when the record is not laid out as expected.
+qsizetype dvRangesAt(const QByteArray& d)
+{
+    qsizetype at = 4;
+    for (int i = 0; i < 4; ++i) {
+        if (at + 3 > d.size())
+            return 0;
+        const int cch = u16(d, at);
+        at += 3 + qsizetype(cch) * ((u8(d, at + 2) & 1) ? 2 : 1);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (at + 4 > d.size())
+            return 0;
+        at += 4 + u16(d, at);
+    }
+    return at + 2 <= d.size() ? at : 0;
+}
+
 } // namespace
 
 Sheet Sheet::blank(const QString& name, bool selected)
@@ -586,36 +635,24 @@ void Sheet::editTail(const RowEdit& edit)
             }
             break;
         case rt::CondFmt:
+            // Formats and validations of the pattern row cover its copies too.
             if (d.size() >= 14) {
-                const int n = std::min<int>(u16(d, 12), int(d.size() - 14) / 8);
-                QByteArray refs;
-                int kept = 0;
-                int lo = kMaxRows, hi = -1;
-                for (int k = 0; k < n; ++k) {
-                    const qsizetype at = 14 + qsizetype(k) * 8;
-                    int r1 = u16(d, at), r2 = u16(d, at + 2);
-                    if (!plain.range(r1, r2) || r1 >= kMaxRows)
-                        continue;
-                    r2 = std::min(r2, kMaxRows - 1);
-                    add16(refs, quint16(r1));
-                    add16(refs, quint16(r2));
-                    refs.append(d.mid(at + 4, 4));
-                    lo = std::min(lo, r1);
-                    hi = std::max(hi, r2);
-                    ++kept;
-                }
-                if (kept == 0) {
+                int lo, hi;
+                if (!editRanges(d, 12, edit, lo, hi)) {
                     dropCf = true;   // its CF records go with it
                     continue;
                 }
-                QByteArray out = d.left(12);
-                put16(out, 4, quint16(lo));
-                put16(out, 6, quint16(hi));
-                add16(out, quint16(kept));
-                out.append(refs);
-                d = out;
+                put16(d, 4, quint16(lo));
+                put16(d, 6, quint16(hi));
             }
             break;
+        case kDv: {
+            const qsizetype at = dvRangesAt(d);
+            int lo, hi;
+            if (at > 0 && !editRanges(d, at, edit, lo, hi))
+                continue;
+            break;
+        }
         case rt::MsoDrawing: {
             qsizetype pos = 0;
             while (pos + 8 <= d.size()) {
@@ -644,6 +681,12 @@ void Sheet::editTail(const RowEdit& edit)
         }
         kept.push_back(std::move(r));
     }
+    int validations = 0;
+    for (const Record& r : kept)
+        validations += r.type == kDv;
+    for (Record& r : kept)
+        if (r.type == kDVal && r.data.size() >= 18)
+            put32(r.data, 14, quint32(validations));
     if (mergesAt_ > int(kept.size()))
         mergesAt_ = int(kept.size());
     tail_ = std::move(kept);

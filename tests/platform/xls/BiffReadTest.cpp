@@ -90,6 +90,18 @@ QByteArray workbookStream()
     sheet += rec(rt::DbCell, QByteArray(6, '\0'));
     sheet += rec(rt::Window2, words({0x06B6, 0, 0, 64, 0, 0, 0, 0, 0}));
     sheet += rec(rt::MergedCells, words({1, 2, 2, 0, 1}));
+    // A conditional format and a validation of row 6 (the shared formula's first cell).
+    sheet += rec(rt::CondFmt, words({1, 0, 5, 5, 0, 0, 1, 5, 5, 0, 0}));
+    sheet += rec(0x01B1, words({0x0301, 0, 0, 0}));
+    QByteArray dval = words({0, 0, 0, 0, 0});
+    add32(dval, 0xFFFFFFFF);
+    add32(dval, 1);
+    sheet += rec(0x01B2, dval);
+    QByteArray dv = QByteArray(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        dv += words({1}) + QByteArray(2, '\0');
+    dv += QByteArray(8, '\0') + words({1, 5, 5, 0, 0});
+    sheet += rec(0x01BE, dv);
     // An embedded chart: its cached values are not cells of the sheet.
     sheet += bof(0x20);
     QByteArray cached = cellHead(0, 0);
@@ -170,6 +182,40 @@ TEST(BiffRead, RecordsOfOtherWritersAreReadAndWrittenBack)
     const QByteArray stream = cf.root.child(QStringLiteral("Workbook"))->data;
     EXPECT_TRUE(stream.contains("CHARTDATA."));
     EXPECT_EQ(stream.count(QByteArray("\x0B\x02", 2)), 0);   // no stale INDEX
+}
+
+// The rows of each CONDFMT and DV record of the written workbook stream.
+static QStringList rangesOf(const QByteArray& file)
+{
+    const QByteArray stream = CompoundFile::parse(file).root.child(QStringLiteral("Workbook"))->data;
+    QStringList out;
+    for (qsizetype at = 0; at + 4 <= stream.size();) {
+        const quint16 type = u16(stream, at), len = u16(stream, at + 2);
+        const QByteArray d = stream.mid(at + 4, len);
+        if (type == rt::CondFmt)
+            out << QStringLiteral("CF %1-%2 bound %3-%4").arg(u16(d, 14)).arg(u16(d, 16)).arg(u16(d, 4)).arg(u16(d, 6));
+        if (type == 0x01BE)
+            out << QStringLiteral("DV %1-%2").arg(u16(d, d.size() - 8)).arg(u16(d, d.size() - 6));
+        at += 4 + len;
+    }
+    return out;
+}
+
+TEST(BiffRead, FormatsAndValidationsOfThePatternRowCoverItsCopies)
+{
+    Workbook wb = Workbook::fromBytes(fileOf(workbookStream()));
+    Sheet& s = wb.sheet(0);
+    s.insertRowCopies(6, 6, 6, 2);
+    EXPECT_EQ(rangesOf(wb.toBytes()), (QStringList{"CF 5-7 bound 5-7", "DV 5-7"}));
+    s.deleteRows(8, 1);
+    EXPECT_EQ(rangesOf(wb.toBytes()), (QStringList{"CF 5-6 bound 5-6", "DV 5-6"}));
+    s.deleteRows(6, 2);   // every row they covered: they go, and the validation count follows
+    EXPECT_EQ(rangesOf(wb.toBytes()), QStringList());
+    const QByteArray stream = CompoundFile::parse(wb.toBytes()).root.child(QStringLiteral("Workbook"))->data;
+    const qsizetype dval = stream.indexOf(QByteArray("\xB2\x01\x12\x00", 4));
+    ASSERT_GT(dval, 0);
+    EXPECT_EQ(u32(stream, dval + 4 + 14), 0u);
+    EXPECT_FALSE(stream.contains(QByteArray("\xB1\x01", 2) + QByteArray("\x08\x00", 2)));
 }
 
 TEST(BiffRead, CutOrInconsistentStreamsGiveAClearError)
