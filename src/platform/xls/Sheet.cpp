@@ -49,9 +49,9 @@ QString numberText(double v)
     return QString::number(v, 'g', 15);
 }
 
-QByteArray rgceOf(const QByteArray& formulaRaw, qsizetype& cceAt)
+// The parsed tokens of a FORMULA record's data (after the cell's format).
+QByteArray rgceOf(const QByteArray& formulaRaw)
 {
-    cceAt = 14;
     if (formulaRaw.size() < 16)
         return {};
     const int cce = u16(formulaRaw, 14);
@@ -68,17 +68,14 @@ void setRgce(QByteArray& raw, const QByteArray& rgce)
     put16(raw, 8, quint16(u16(raw, 8) | 0x0001));
 }
 
-bool editFormulaRaw(QByteArray& raw, const RowEdit& e)
+void editFormulaRaw(QByteArray& raw, const RowEdit& e)
 {
     if (raw.size() < 16)
-        return false;
-    qsizetype at;
-    QByteArray t = rgceOf(raw, at);
+        return;
+    QByteArray t = rgceOf(raw);
     const QByteArray before = t;
-    if (!formula::applyRowEdit(t, e) || t == before)
-        return false;
-    setRgce(raw, t);
-    return true;
+    if (formula::applyRowEdit(t, e) && t != before)
+        setRgce(raw, t);
 }
 
 constexpr quint16 kDv = 0x01BE, kDVal = 0x01B2;
@@ -352,9 +349,8 @@ Sheet Sheet::parse(const QString& name, std::vector<Record> records, const std::
             for (Cell& c : s.rows_[size_t(row)].cells) {
                 if (c.kind != Kind::Formula || !c.extras.empty())
                     continue;
-                qsizetype at;
                 int ar, ac;
-                if (!formula::isExpReference(rgceOf(c.raw, at), ar, ac))
+                if (!formula::isExpReference(rgceOf(c.raw), ar, ac))
                     continue;
                 auto it = shared.find({ar, ac});
                 if (it == shared.end())
@@ -492,8 +488,7 @@ QString Sheet::formulaTokens(int row, int col) const
     const Cell* c = find(row - 1, col - 1);
     if (!c || c->kind != Kind::Formula)
         return {};
-    qsizetype at;
-    return QString::fromLatin1(rgceOf(c->raw, at).toHex());
+    return QString::fromLatin1(rgceOf(c->raw).toHex());
 }
 
 void Sheet::setText(int row, int col, const QString& t)
@@ -750,8 +745,7 @@ void Sheet::insertRowCopies(int first, int last, int at, int copies)
                 c.number = v;
                 continue;
             }
-            qsizetype cceAt;
-            QByteArray t = rgceOf(c.raw, cceAt);
+            QByteArray t = rgceOf(c.raw);
             if (formula::moveRelative(t, dest - src))
                 setRgce(c.raw, t);
         }

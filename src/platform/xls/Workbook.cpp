@@ -104,8 +104,6 @@ void moveNames(std::vector<Record>& globals, const std::vector<Sheet>& sheets,
 
 } // namespace
 
-Workbook::Workbook(int) {}
-
 Workbook::Workbook(const QStringList& sheetNames)
 {
     globals_.push_back({rt::Bof, bofData(0x0005)});
@@ -163,7 +161,7 @@ Workbook Workbook::open(const QString& path)
 
 Workbook Workbook::fromBytes(const QByteArray& bytes)
 {
-    Workbook wb(0);
+    Workbook wb{Unread{}};
     wb.file_ = CompoundFile::parse(bytes);
     const CfbEntry* stream = wb.file_.root.child(kWorkbook);
     if (!stream || stream->storage) {

@@ -53,7 +53,8 @@ public:
     void save(const QString& path) const;
 
 private:
-    Workbook(int);
+    struct Unread {};
+    explicit Workbook(Unread) {}
     void readGlobals(const QByteArray& stream);
     int insertAfterLast(quint16 type, Record record, quint16 orBefore);
 
