@@ -10,8 +10,13 @@
 #include "support/Sandbox.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +30,23 @@ void insertSamples(const QString& data)
     insertRow(tableIn(data, "URB"), {{"IDCERERE", 1}, {"X1", "X"}, {"X2", "X"}});
     for (int i = 0; i < 3; ++i)
         insertRow(tableIn(data, "REGIM"), {{"IDCERERE", 1}, {"DENUM", "REGJUR"}, {"LINIE", QString(70, QChar('a' + i))}});
+}
+
+// PRM2 starts its updater detached; whatever runs from the test's program
+// folder is ended with it.
+void endProgramsStartedFrom(const QString& folder)
+{
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        const QString exe = QFileInfo("/proc/" + pid + "/exe").symLinkTarget();
+        if (!exe.isEmpty() && exe.startsWith(folder + "/"))
+            QProcess::execute("kill", {pid});
+    }
+}
+
+ino_t inodeOf(const QString& file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
 int runChild(Sandbox& s, int stopAfter)
@@ -85,14 +107,31 @@ TEST(UpgradeEndToEnd, Prm2StartingOnAnOldFolderUpgradesAndPacksIt)
     ASSERT_TRUE(QFile::copy(built("bin/PRM2"), prog + "/PRM2"));
     QFile::setPermissions(prog + "/PRM2", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QProcess prm2;
-    prm2.setProcessEnvironment(box.environment());
-    prm2.setWorkingDirectory(prog);
-    prm2.start(prog + "/PRM2", {});
-    ASSERT_TRUE(prm2.waitForFinished(60000)) << prm2.readAllStandardError().constData();
-    EXPECT_EQ(prm2.exitCode(), 0) << prm2.readAllStandardError().constData();
-
+    // The request id counter is the last of the start-up steps that touch the
+    // database; once it is written the main window is on its way and PRM2
+    // can go (the window itself is the main window's tests' business).
     const QString ini = data + "/PRM2.ini";
+    const auto startUntilTheDatabaseIsReady = [&] {
+        os::IniFile::write(ini, "INDEX", "IDCERERE", "");
+        QProcess prm2;
+        prm2.setProcessEnvironment(box.environment());
+        prm2.setWorkingDirectory(prog);
+        prm2.start(prog + "/PRM2", {});
+        EXPECT_TRUE(prm2.waitForStarted(10000));
+        QElapsedTimer waited;
+        waited.start();
+        while (os::IniFile::read(ini, "INDEX", "IDCERERE").isEmpty() && prm2.state() == QProcess::Running &&
+               waited.elapsed() < 60000)
+            QThread::msleep(50);
+        const QByteArray errors = prm2.readAllStandardError();
+        prm2.kill();
+        prm2.waitForFinished(5000);
+        endProgramsStartedFrom(prog);
+        EXPECT_FALSE(os::IniFile::read(ini, "INDEX", "IDCERERE").isEmpty()) << errors.constData();
+    };
+    startUntilTheDatabaseIsReady();
+    ASSERT_FALSE(HasFailure());
+
     EXPECT_EQ(os::IniFile::read(ini, "CONST", "VER3"), "3.0021");
     EXPECT_EQ(os::IniFile::read(ini, "CONST", "LASTPACK"), QString::number(os::dayNumber(QDate::currentDate())));
     EXPECT_EQ(os::IniFile::read(ini, "INDEX", "IDCERERE"), "2");
@@ -103,4 +142,18 @@ TEST(UpgradeEndToEnd, Prm2StartingOnAnOldFolderUpgradesAndPacksIt)
     EXPECT_EQ(regim[1]["LINIE"].toString().toStdString(), (QString(20, 'b') + QString(70, 'c')).toStdString());
     EXPECT_EQ(readRows(tableIn(data, "AUT"))[0]["NRAUT"].toString(), "41");
     EXPECT_TRUE(QFile::exists(tableIn(data, "LOG")));
+
+    // A second start the same day neither upgrades nor packs: packing would
+    // put a new file in each table's place.
+    QMap<QString, QByteArray> before;
+    QMap<QString, ino_t> files;
+    for (const char* t : {"CERERI", "AUT", "URB", "REGIM"}) {
+        before[t] = Sandbox::readFile(tableIn(data, t));
+        files[t] = inodeOf(tableIn(data, t));
+    }
+    startUntilTheDatabaseIsReady();
+    for (const char* t : {"CERERI", "AUT", "URB", "REGIM"}) {
+        EXPECT_EQ(Sandbox::readFile(tableIn(data, t)), before[t]) << t;
+        EXPECT_EQ(inodeOf(tableIn(data, t)), files[t]) << t;
+    }
 }
