@@ -18,13 +18,7 @@ bool Source::matches(const QString& q) const
     return baseName.compare(q, Qt::CaseInsensitive) == 0;
 }
 
-Evaluator::Evaluator(const QVariantList& params, const QString& text) : params_(params), text_(text) {}
-
-void Evaluator::fail(int pos, const QString& what) const
-{
-    Q_UNUSED(pos);
-    throw Error(what);
-}
+Evaluator::Evaluator(const QVariantList& params) : params_(params) {}
 
 static QString canonical(const QString& path)
 {

@@ -39,7 +39,7 @@ class Evaluator {
 public:
     // Tables are read once per statement; `pinned` supplies tables the
     // statement already holds locked (the target of UPDATE/DELETE).
-    Evaluator(const QVariantList& params, const QString& text);
+    explicit Evaluator(const QVariantList& params);
 
     std::shared_ptr<const TableData> table(const QString& path);
     void pin(const std::shared_ptr<const TableData>& data);
@@ -62,8 +62,6 @@ public:
     std::shared_ptr<ResultSet> select(Select& s, const Scope* outer, const RowCtx* outerCtx);
 
     ResultSet::Column describe(const Expr& e, const Scope& scope) const;
-    [[noreturn]] void fail(int pos, const QString& what) const;
-    const QString& text() const { return text_; }
 
 private:
     struct SubPlan {
@@ -83,7 +81,6 @@ private:
     SubPlan& plan(const Select* s);
 
     QVariantList params_;
-    QString text_;
     std::map<QString, std::shared_ptr<const TableData>> tables_;
     std::map<const Select*, std::unique_ptr<SubPlan>> plans_;
 };

@@ -37,9 +37,9 @@ std::vector<int> targetFields(const Statement& st, const DbfHeader& h, const QSt
     return fields;
 }
 
-int runInsert(Statement& st, const QVariantList& params, const QString& text)
+int runInsert(Statement& st, const QVariantList& params)
 {
-    Evaluator ev(params, text);
+    Evaluator ev(params);
     std::shared_ptr<ResultSet> selected;
     if (st.select) {
         // The rows to copy are read before the target is locked, so a table
@@ -81,11 +81,22 @@ int runInsert(Statement& st, const QVariantList& params, const QString& text)
 // UPDATE and DELETE: the target is locked and read whole; every new record
 // is built before the first byte is written, so a failing value leaves the
 // table as it was.
-int runUpdateOrDelete(Statement& st, const QVariantList& params, const QString& text)
+int runUpdateOrDelete(Statement& st, const QVariantList& params)
 {
     TableFile file(st.table.path, TableFile::Mode::Write);
-    auto data = file.readAll();
-    Evaluator ev(params, text);
+    // The rows are read from the mapped file; nothing is written until every
+    // new record is ready, so the view stays what it was while it is read.
+    std::shared_ptr<TableData> data;
+    if (const char* base = file.mappedRecords()) {
+        data = std::make_shared<TableData>();
+        data->path = file.path();
+        data->header = file.header();
+        data->codec = &data->header.codec();
+        data->base = base;
+    } else {
+        data = file.readAll();
+    }
+    Evaluator ev(params);
     ev.pin(data);
     Scope scope;
     Source src;
@@ -252,7 +263,7 @@ std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantLi
     if (st.kind != Statement::SelectStmt)
         throw Error(QStringLiteral("Doar o instructiune SELECT poate fi deschisa; celelalte se executa."));
     checkParams(st, params);
-    Evaluator ev(params, text);
+    Evaluator ev(params);
     return ev.select(*st.select, nullptr, nullptr);
 }
 
@@ -262,12 +273,12 @@ int runStatement(const QString& text, const QVariantList& params)
     checkParams(st, params);
     switch (st.kind) {
     case Statement::SelectStmt: {
-        Evaluator ev(params, text);
+        Evaluator ev(params);
         return ev.select(*st.select, nullptr, nullptr)->rowCount();
     }
-    case Statement::Insert: return runInsert(st, params, text);
+    case Statement::Insert: return runInsert(st, params);
     case Statement::Update:
-    case Statement::Delete: return runUpdateOrDelete(st, params, text);
+    case Statement::Delete: return runUpdateOrDelete(st, params);
     case Statement::Create: return runCreate(st);
     case Statement::Alter: return runAlter(st);
     case Statement::Drop: return runDrop(st);

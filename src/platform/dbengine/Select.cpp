@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <algorithm>
 #include <numeric>
 
@@ -462,8 +463,25 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
         }
         const size_t width = size_t(t.header.recordLength);
         auto buf = allocateRecords(rows.size() * width);
-        for (size_t i = 0; i < order.size(); ++i)
-            std::memcpy(buf.get() + i * width, t.record(quint32(rows[order[i]])), width);
+        auto copyRange = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i)
+                std::memcpy(buf.get() + i * width, t.record(quint32(rows[order[i]])), width);
+        };
+        // A big copy (the whole registry) is shared out to the cores: most of
+        // its time goes to the kernel clearing fresh pages.
+        const size_t bytes = order.size() * width;
+        const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+        if (bytes >= (size_t(32) << 20) && cores > 1) {
+            std::vector<std::thread> workers;
+            const size_t step = (order.size() + cores - 1) / cores;
+            for (unsigned c = 1; c < cores; ++c)
+                workers.emplace_back(copyRange, std::min(order.size(), c * step), std::min(order.size(), (c + 1) * step));
+            copyRange(0, std::min(order.size(), step));
+            for (auto& w : workers)
+                w.join();
+        } else {
+            copyRange(0, order.size());
+        }
         auto copy = std::make_shared<TableData>();
         copy->path = t.path;
         copy->header = t.header;
