@@ -35,6 +35,9 @@ bool TemplateExport::open(const QString& path)
     if (!QFileInfo(onDisk).isFile())
         return false;
     workbook_ = xls::Workbook::open(onDisk);
+    if (workbook_->sheetCount() == 0 || !workbook_->sheet(0).isWorksheet())
+        throw xls::Error(QStringLiteral("Prima foaie din %1 nu este o foaie de calcul.").arg(given.fileName()));
+    workbook_->setActiveSheet(0);
     return true;
 }
 
@@ -42,7 +45,7 @@ xls::Sheet& TemplateExport::activeSheet()
 {
     if (!workbook_)
         throw xls::Error(QStringLiteral("Nu este deschis niciun registru de calcul."));
-    return workbook_->sheet(0);
+    return workbook_->sheet(workbook_->activeSheet());
 }
 
 void TemplateExport::fillMarker(const QString& marker, const QString& text)

@@ -224,6 +224,24 @@ void Workbook::readGlobals(const QByteArray& stream)
     }
     for (const Bound& b : bounds)
         sheets_.push_back(Sheet::parse(b.name, readSubstream(stream, b.offset), sst));
+    for (const Record& r : globals_)
+        if (r.type == rt::Window1 && r.data.size() >= 12 && u16(r.data, 10) < sheets_.size())
+            active_ = u16(r.data, 10);
+}
+
+void Workbook::setActiveSheet(int index)
+{
+    sheet(index);   // throws for a sheet that does not exist
+    active_ = index;
+    for (Record& r : globals_)
+        if (r.type == rt::Window1 && r.data.size() >= 12)
+            put16(r.data, 10, quint16(index));
+    for (size_t k = 0; k < sheets_.size(); ++k)
+        for (Record& r : sheets_[k].tail_)
+            if (r.type == rt::Window2 && r.data.size() >= 2) {
+                const quint16 flags = u16(r.data, 0) & ~0x0600;
+                put16(r.data, 0, quint16(flags | (int(k) == index ? 0x0600 : 0)));
+            }
 }
 
 Sheet& Workbook::sheet(int index)

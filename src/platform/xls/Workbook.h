@@ -43,6 +43,10 @@ public:
     Sheet& sheet(int index);             // from 0
     const Sheet& sheet(int index) const;
 
+    // The sheet the workbook opens on (WINDOW1 and each sheet's selection flag).
+    int activeSheet() const { return active_; }
+    void setActiveSheet(int index);
+
     int addFont(const Font& font);
     int addNumberFormat(const QString& code);
     int addFormat(const CellFormat& format);   // a cell XF
@@ -63,6 +67,7 @@ private:
     int sstAt_ = -1;                // place of the shared strings in globals_
     std::vector<Sheet> sheets_;     // in the order of their BOUNDSHEET records
     std::vector<int> boundSheets_;  // place of each sheet's BOUNDSHEET in globals_
+    int active_ = 0;
 };
 
 } // namespace xls

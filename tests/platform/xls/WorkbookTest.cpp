@@ -73,6 +73,10 @@ TEST(Workbook, CellsFormatsAndSheetsSurviveSaving)
     EXPECT_EQ(b.merges()[0], (CellRange{4, 0, 4, 3}));
     EXPECT_EQ(back.sheet(1).text(5, 5), QStringLiteral("a doua"));
     EXPECT_EQ(back.toBytes(), wb.toBytes());
+
+    wb.setActiveSheet(1);
+    EXPECT_EQ(reread(wb).activeSheet(), 1);
+    EXPECT_THROW(wb.setActiveSheet(2), Error);
 }
 
 TEST(Workbook, InsertedCopiesTakeThePatternsPlace)
