@@ -160,6 +160,28 @@ TEST(TemplateExport, ShippedPermitReportIsFilledAsThePeriodReportNeedsIt)
     EXPECT_EQ(lines[13].toStdString(), ",,,,,\"DIRECTOR,\",,,,");
 }
 
+TEST(TemplateExport, TemplateResavedByLibreOfficeIsFilledTheSameWay)
+{
+    QTemporaryDir dir;
+    const QString resaved = xlsinterop::soffice(payload(QStringLiteral("LogXLS.xls")), QStringLiteral("xls"),
+                                                dir.filePath(QStringLiteral("lo")));
+    ASSERT_FALSE(resaved.isEmpty());
+    TemplateExport ex;
+    ASSERT_TRUE(ex.open(resaved));
+    V rows({"IDLOG", "DATAL", "ORA", "ACTIUNE", "UTILIZATOR"},
+           {{V::number(2), V::number(42800), V::text("10:05:00"), V::text("Listare 7"), V::text("ana")},
+            {V::number(1), V::number(42799), V::text("09:00:00"), V::text("Pornire"), V::text("")}});
+    ex.writeRows(rows);
+    const QString out = dir.filePath(QStringLiteral("istoric.xls"));
+    ex.saveAs(out);
+    const QStringList lines = csvLines(out, dir.filePath(QStringLiteral("lo2")));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0].toStdString(), "Nr. crt.,Data,Ora,Actiunea,Operator");
+    EXPECT_EQ(lines[1].toStdString(), "1,06.03.2017,10:05:00,Listare 7,ana");
+    EXPECT_EQ(lines[2].toStdString(), "2,05.03.2017,09:00:00,Pornire,");
+    EXPECT_EQ(lines[3].toStdString(), "");
+}
+
 TEST(TemplateExport, WithoutAnOpenWorkbookEveryOperationFails)
 {
     TemplateExport ex;
