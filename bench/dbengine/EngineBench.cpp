@@ -171,13 +171,11 @@ void Pack_dbf(benchmark::State& s)
 void Pack_cp(benchmark::State& s)
 {
     const QString src = world().folder + QStringLiteral("/CERERI.DBF");
+    // Packing replaces a file, so cp replaces one too.
     const QString copy = world().dir.path() + QStringLiteral("/cp-CERERI.DBF");
-    for (auto _ : s) {
-        s.PauseTiming();
-        QFile::remove(copy);
-        s.ResumeTiming();
+    QFile::copy(src, copy);
+    for (auto _ : s)
         QProcess::execute(QStringLiteral("cp"), {src, copy});
-    }
 }
 
 long rssKb()
@@ -225,8 +223,8 @@ BENCHMARK(DistinctLists_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(3)->
 BENCHMARK(MaxId_dbf)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(MaxId_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(AddRequest_dbf)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(Pack_dbf)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Pack_cp)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Pack_dbf)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Pack_cp)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RegistryOpenRss)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)

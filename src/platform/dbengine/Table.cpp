@@ -49,8 +49,8 @@ void packTable(const QString& path)
         file.replaceWith(h, base, n);   // nothing deleted: the file is still rewritten, which drops a stale index
         return;
     }
-    // The kept rows go from the mapped file straight into the new one.
-    std::vector<std::pair<const char*, size_t>> runs;
+    // The kept rows go from the old file straight into the new one.
+    std::vector<std::pair<quint32, quint32>> runs;
     quint32 i = 0;
     while (i < h.recordCount) {
         if (base[size_t(i) * width] == '*') {
@@ -60,7 +60,7 @@ void packTable(const QString& path)
         quint32 e = i + 1;
         while (e < h.recordCount && base[size_t(e) * width] != '*')
             ++e;
-        runs.emplace_back(base + size_t(i) * width, size_t(e - i) * width);
+        runs.emplace_back(i, e - i);
         i = e;
     }
     file.replaceWithRuns(h, runs, n);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -254,8 +255,10 @@ void TableFile::markDeleted(quint32 row)
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
 }
 
-static void writeWholeFile(const QString& target, const DbfHeader& h, const std::vector<std::pair<const char*, size_t>>& body,
-                           mode_t mode, bool exclusiveCreate)
+// Writes the records after the header; returns the offset after them, or -1.
+using BodyWriter = std::function<off_t(int fd, off_t at)>;
+
+static void writeWholeFile(const QString& target, const DbfHeader& h, const BodyWriter& body, mode_t mode, bool exclusiveCreate)
 {
     const QFileInfo fi(target);
     const QString tmp = fi.path() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".%1.tmp").arg(::getpid());
@@ -269,11 +272,9 @@ static void writeWholeFile(const QString& target, const DbfHeader& h, const std:
     const char eof = 0x1A;
     bool ok = pwriteAll(fd, head.constData(), size_t(head.size()), 0);
     off_t at = head.size();
-    for (const auto& [data, len] : body) {
-        ok = ok && pwriteAll(fd, data, len, at);
-        at += off_t(len);
-    }
-    ok = ok && pwriteAll(fd, &eof, 1, at);
+    if (ok && body)
+        at = body(fd, at);
+    ok = ok && at >= 0 && pwriteAll(fd, &eof, 1, at);
     ok = ok && (exclusiveCreate || ::fchmod(fd, mode) == 0);
     ok = ok && ::fsync(fd) == 0;
     const QString why = ok ? QString() : sysError();
@@ -304,13 +305,51 @@ static void writeWholeFile(const QString& target, const DbfHeader& h, const std:
 
 void TableFile::replaceWith(DbfHeader h, const char* records, quint32 count)
 {
-    std::vector<std::pair<const char*, size_t>> body;
-    if (count)
-        body.emplace_back(records, size_t(count) * size_t(h.recordLength));
-    replaceWithRuns(std::move(h), body, count);
+    const size_t bytes = size_t(count) * size_t(h.recordLength);
+    replaceUsing(std::move(h), count, [records, bytes](int fd, off_t at) -> off_t {
+        if (bytes && !pwriteAll(fd, records, bytes, at))
+            return -1;
+        return at + off_t(bytes);
+    });
 }
 
-void TableFile::replaceWithRuns(DbfHeader h, const std::vector<std::pair<const char*, size_t>>& body, quint32 count)
+void TableFile::replaceWithRuns(DbfHeader h, const std::vector<std::pair<quint32, quint32>>& runs, quint32 count)
+{
+    // The kept rows are copied from file to file inside the kernel.
+    const int src = fd_;
+    const size_t width = size_t(header_.recordLength);
+    const off_t base = header_.headerLength;
+    replaceUsing(std::move(h), count, [&](int fd, off_t at) -> off_t {
+        for (const auto& [first, n] : runs) {
+            loff_t in = base + off_t(first) * off_t(width);
+            loff_t out = at;
+            size_t left = size_t(n) * width;
+            while (left > 0) {
+                const ssize_t r = ::copy_file_range(src, &in, fd, &out, left, 0);
+                if (r > 0) {
+                    left -= size_t(r);
+                    continue;
+                }
+                if (r < 0 && errno == EINTR)
+                    continue;
+                // No in-kernel copy here (another file system): copy by hand.
+                std::vector<char> buf(std::min<size_t>(left, size_t(8) << 20));
+                while (left > 0) {
+                    const size_t chunk = std::min(left, buf.size());
+                    if (!preadAll(src, buf.data(), chunk, in) || !pwriteAll(fd, buf.data(), chunk, out))
+                        return -1;
+                    in += off_t(chunk);
+                    out += off_t(chunk);
+                    left -= chunk;
+                }
+            }
+            at += off_t(size_t(n) * width);
+        }
+        return at;
+    });
+}
+
+void TableFile::replaceUsing(DbfHeader h, quint32 count, const std::function<off_t(int, off_t)>& body)
 {
     if (mode_ != Mode::Write)
         throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
@@ -358,7 +397,7 @@ void createTableFile(const QString& path, DbfHeader h)
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi creata: dosarul %2 nu exista.").arg(tableDisplayName(target), QFileInfo(target).path()));
     h.recordCount = 0;
     h.layout();
-    writeWholeFile(target, h, {}, 0666, true);
+    writeWholeFile(target, h, nullptr, 0666, true);
 }
 
 void detachIndexFile(const QString& path)

@@ -3,6 +3,8 @@
 // exclusive to write), checked to be still the file its path names, and
 // its header read afresh. The lock is given up when the object goes.
 #include "platform/dbengine/TableData.h"
+#include <sys/types.h>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -37,10 +39,12 @@ public:
     // Builds the new file beside the old one, flushes it and renames it
     // over the old one while the lock is held.
     void replaceWith(DbfHeader newHeader, const char* records, quint32 count);
-    // The same with the records given as runs of bytes (`count` records in all).
-    void replaceWithRuns(DbfHeader newHeader, const std::vector<std::pair<const char*, size_t>>& runs, quint32 count);
+    // The same with runs (first record, number of records) of this file's
+    // own records, `count` records in all.
+    void replaceWithRuns(DbfHeader newHeader, const std::vector<std::pair<quint32, quint32>>& runs, quint32 count);
 
 private:
+    void replaceUsing(DbfHeader h, quint32 count, const std::function<off_t(int, off_t)>& body);
     void open(int waitMs);
     void readHeader();
     void prepareWrite();
