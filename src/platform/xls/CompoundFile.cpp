@@ -144,7 +144,7 @@ private:
         return out;
     }
 
-    CfbEntry entry(quint32 id) const
+    CfbEntry entry(quint32 id)
     {
         const qsizetype at = qsizetype(id) * 128;
         CfbEntry e;
@@ -160,6 +160,11 @@ private:
         if (type == 2) {
             const qint64 size = u32(dir_, at + 120);   // the high half is unreliable in version 3 files
             const quint32 start = u32(dir_, at + 116);
+            // Streams of a sound file do not share sectors, so together they
+            // cannot outgrow the file (and the mini stream inside it).
+            read_ += size;
+            if (read_ > 2 * qint64(b_.size()))
+                bad("fluxuri care se suprapun");
             e.data = size < kMiniCutoff ? chain(start, true, size) : chain(start, false, size);
         }
         return e;
@@ -170,7 +175,7 @@ private:
     {
         if (id == kNoStream)
             return;
-        if (id >= entries_ || seen[id] || depth > 64 * 1024)
+        if (id >= entries_ || seen[id] || depth > 4096)
             bad("arbore de director");
         seen[id] = true;
         const qsizetype at = qsizetype(id) * 128;
@@ -193,6 +198,7 @@ private:
     QByteArray dir_;
     quint32 entries_ = 0;
     QByteArray miniStream_;
+    qint64 read_ = 0;
 };
 
 // Order of siblings in a directory: shorter names first, then by upper case.

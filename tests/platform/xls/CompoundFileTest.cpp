@@ -75,6 +75,24 @@ TEST(CompoundFile, TreesSurviveWriteAndRead)
     }
 }
 
+TEST(CompoundFile, StreamsSharingSectorsAreRefused)
+{
+    // Ten directory entries made to read the same long chain would multiply
+    // the memory a small file takes.
+    CompoundFile cf;
+    cf.root.children.push_back(stream("Big", 40000, 1));
+    for (char c = 'A'; c <= 'J'; ++c)
+        cf.root.children.push_back(stream(QString(QChar(c)), 10, c));
+    QByteArray b = cf.serialize();
+    const qsizetype dir = (qsizetype(u32(b, 0x30)) + 1) * 512;
+    const quint32 bigStart = u32(b, dir + 11 * 128 + 116);
+    for (int id = 1; id <= 10; ++id) {
+        put32(b, dir + id * 128 + 116, bigStart);
+        put32(b, dir + id * 128 + 120, 40000);
+    }
+    EXPECT_THROW(CompoundFile::parse(b), Error);
+}
+
 TEST(CompoundFile, DamagedFilesGiveAClearError)
 {
     CompoundFile cf;
