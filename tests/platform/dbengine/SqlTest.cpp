@@ -179,4 +179,41 @@ TEST_F(Sql, ErrorsNameTheTableTheFieldOrThePlace)
     }
 }
 
+TEST_F(Sql, RegimeTextsGroupByTheirOpeningLineAndTrimInPlace)
+{
+    const QString r = t("REGIM.DBF");
+    exec("CREATE TABLE " + r + " (IDCERERE DECIMAL(10,0),\nDENUM CHAR(12),\nNRLINIE DECIMAL(6,0),\nLINIE CHAR(120))");
+    struct Row { int id; const char* denum; int nr; const char* linie; };
+    const Row data[] = {{1, "REGJUR", 1, "Teren intravilan"}, {1, "REGJUR", 2, " proprietate"}, {2, "REGJUR", 1, "Teren intravilan"},
+                        {3, "REGJUR", 1, "Teren extravilan"}, {4, "REGEC", 1, "Teren intravilan"}, {5, "REGJUR", 1, "  cu blanc  "}};
+    for (const Row& d : data)
+        exec("INSERT INTO " + r + " (IDCERERE, DENUM, NRLINIE, LINIE) VALUES (?, ?, ?, ?)", {d.id, d.denum, d.nr, d.linie});
+    const QStringList picker = {"SELECT MAX(IDCERERE) AS IDCERERE, LINIE", "FROM " + r, "WHERE DENUM=\"REGJUR\"", "AND NRLINIE=1", " ",
+                                "GROUP BY LINIE", "ORDER BY LINIE"};
+    EXPECT_EQ(rows(picker.join(' ')), (QStringList{"5|  cu blanc", "3|Teren extravilan", "2|Teren intravilan"}));
+    QStringList search = picker;
+    search[4] = "AND (UPPER(LINIE) LIKE ?)";
+    EXPECT_EQ(rows(search.join(' '), {"%INTRA%"}), QStringList{"2|Teren intravilan"});
+    EXPECT_EQ(rows("SELECT NRLINIE, LINIE FROM " + r + " WHERE IDCERERE=1 AND DENUM=\"REGJUR\" ORDER BY NRLINIE"),
+              (QStringList{"1|Teren intravilan", "2| proprietate"}));
+    EXPECT_EQ(exec("UPDATE " + r + " SET LINIE=TRIM(BOTH \" \" FROM LINIE), DENUM=TRIM(BOTH \" \" FROM DENUM) WHERE IDCERERE=5"), 1);
+    EXPECT_EQ(rows("SELECT LINIE FROM " + r + " WHERE IDCERERE=5"), QStringList{"cu blanc"});
+    EXPECT_EQ(rows("SELECT IDCERERE FROM " + r + " WHERE IDCERERE IN (1, 3) AND NOT (LINIE LIKE \"%pro%\")"), (QStringList{"1", "3"}));
+    EXPECT_EQ(rows("SELECT COUNT(DISTINCT IDCERERE) AS N FROM " + r + " WHERE IDCERERE BETWEEN 2 AND 4"), QStringList{"3"});
+}
+
+TEST_F(Sql, BlanksTabsLineBreaksAndColonsAreOnlySeparators)
+{
+    exec("CREATE TABLE " + t("Log.dbf") + " (IDLOG DECIMAL(10,0), ORA CHAR(12))");
+    exec("INSERT\tINTO " + t("Log.dbf") + "\r\n(IDLOG,\tORA)\nVALUES (1, \"10:20:30\")");
+    EXPECT_EQ(rows("SELECT\tIDLOG,\n ORA\r\nFROM " + t("Log.dbf") + " WHERE ORA = \"10:20:30\" AND :IDLOG = 1"), QStringList{"1|10:20:30"});
+    try {
+        rows("SELECT * FROM " + t("Log.dbf") + " WHERE IDLOG = = 1");
+        FAIL() << "accepted a doubled operator";
+    } catch (const db::Error& e) {
+        const int where = int(("SELECT * FROM " + t("Log.dbf") + " WHERE IDLOG = ").size()) + 1;
+        EXPECT_TRUE(e.message().contains(QStringLiteral("pozitia %1").arg(where))) << e.message().toStdString();
+    }
+}
+
 } // namespace
