@@ -44,6 +44,19 @@ bool isCellRecord(quint16 t)
     }
 }
 
+QString errorText(quint8 code)
+{
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    default: return QStringLiteral("#N/A");
+    }
+}
+
 QString numberText(double v)
 {
     return QString::number(v, 'g', 15);
@@ -446,7 +459,7 @@ QString Sheet::text(int row, int col) const
     case Kind::BoolErr:
         if (u8(c->raw, 1) == 0)
             return u8(c->raw, 0) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        return QStringLiteral("#ERR");
+        return errorText(u8(c->raw, 0));
     case Kind::Formula:
         if (u16(c->raw, 6) != 0xFFFF)
             return numberText(f64(c->raw, 0));
@@ -459,6 +472,8 @@ QString Sheet::text(int row, int col) const
         }
         if (u8(c->raw, 0) == 1)
             return u8(c->raw, 2) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (u8(c->raw, 0) == 2)
+            return errorText(u8(c->raw, 2));
         return {};
     default:
         return {};

@@ -87,6 +87,7 @@ QByteArray workbookStream()
     sheet += rec(rt::ShrFmla, shr + refN);
     sheet += formula(6, 0, number, 0x0008, exp);
     sheet += rec(rt::BoolErr, cellHead(7, 0) + QByteArray("\x01\x00", 2));
+    sheet += rec(rt::BoolErr, cellHead(7, 1) + QByteArray("\x07\x01", 2));
     sheet += rec(rt::DbCell, QByteArray(6, '\0'));
     sheet += rec(rt::Window2, words({0x06B6, 0, 0, 64, 0, 0, 0, 0, 0}));
     sheet += rec(rt::MergedCells, words({1, 2, 2, 0, 1}));
@@ -161,6 +162,7 @@ void expectContent(const Workbook& wb)
     EXPECT_EQ(s.formulaTokens(6, 1), QStringLiteral("24040000c0"));
     EXPECT_EQ(s.formulaTokens(7, 1), QStringLiteral("24050000c0"));
     EXPECT_EQ(s.text(8, 1), QStringLiteral("TRUE"));
+    EXPECT_EQ(s.text(8, 2), QStringLiteral("#DIV/0!"));
     ASSERT_EQ(s.merges().size(), 1u);
     EXPECT_EQ(s.merges()[0], (CellRange{2, 0, 2, 1}));
     EXPECT_FALSE(wb.sheet(1).isWorksheet());
