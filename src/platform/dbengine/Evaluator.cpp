@@ -463,9 +463,9 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
             double n;
             if (e.kind == Expr::Sub && a.kind == Value::Date && b.kind == Value::Date)
                 return Value::ofNumber(double(a.day - b.day));
-            if (e.kind == Expr::Add && a.kind == Value::Date && asNumber(b, n)) return Value::ofDate(a.day + qint64(n));
-            if (e.kind == Expr::Add && b.kind == Value::Date && asNumber(a, n)) return Value::ofDate(b.day + qint64(n));
-            if (e.kind == Expr::Sub && a.kind == Value::Date && asNumber(b, n)) return Value::ofDate(a.day - qint64(n));
+            if (e.kind == Expr::Add && a.kind == Value::Date && asNumber(b, n)) return Value::ofDate(a.day + clampedWhole(n));
+            if (e.kind == Expr::Add && b.kind == Value::Date && asNumber(a, n)) return Value::ofDate(b.day + clampedWhole(n));
+            if (e.kind == Expr::Sub && a.kind == Value::Date && asNumber(b, n)) return Value::ofDate(a.day - clampedWhole(n));
             throw Error(QStringLiteral("Operatie nepermisa cu o data."));
         }
         double x, y;
@@ -558,8 +558,8 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
                 asNumber(l, len);
             }
             const QString t = valueToText(v);
-            const qsizetype s0 = std::max<qsizetype>(0, qsizetype(start) - 1);
-            return Value::ofText(len < 0 ? t.mid(s0) : t.mid(s0, qsizetype(std::max(0.0, len))));
+            const qsizetype s0 = std::max<qsizetype>(0, qsizetype(clampedWhole(start)) - 1);
+            return Value::ofText(len < 0 ? t.mid(s0) : t.mid(s0, qsizetype(clampedWhole(std::max(0.0, len)))));
         }
         throw Error(QStringLiteral("Functia %1 nu este cunoscuta.").arg(f));
     }

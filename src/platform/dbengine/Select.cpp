@@ -336,10 +336,10 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
         k.desc = o.desc;
         Expr& e = *o.expr;
         if (e.kind == Expr::Literal && e.literal.kind == Value::Number) {
-            const int pos = int(e.literal.num) - 1;
+            const qint64 pos = clampedWhole(e.literal.num) - 1;
             if (pos < 0 || pos >= int(outs.size()))
-                throw Error(QStringLiteral("ORDER BY %1: coloana nu exista.").arg(int(e.literal.num)));
-            k.out = pos;
+                throw Error(QStringLiteral("ORDER BY %1: coloana nu exista.").arg(formatNumber(e.literal.num)));
+            k.out = int(pos);
         } else if (e.kind == Expr::Column && e.qualifier.isEmpty()) {
             for (size_t i = 0; i < outs.size(); ++i)
                 if (outs[i].meta.name.compare(e.name, Qt::CaseInsensitive) == 0) {

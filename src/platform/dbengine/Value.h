@@ -37,6 +37,15 @@ inline QStringView withoutTrailingBlanks(const QString& s)
 QDate parseDateText(const QString& text);
 // A decimal number with "." (blanks around allowed); false when it is not one.
 bool parseNumberText(const QString& text, double& out);
+// A number as a whole number, held within +-1e15 (days, positions, counts).
+inline qint64 clampedWhole(double d)
+{
+    if (!(d == d)) return 0;   // NaN
+    if (d > 1e15) return qint64(1e15);
+    if (d < -1e15) return -qint64(1e15);
+    return qint64(d);
+}
+
 // Numbers as the program writes them: "." and no needless decimals.
 QString formatNumber(double n);
 QString formatDate(qint64 julianDay);

@@ -196,8 +196,13 @@ TEST(Storage, TableObjectAppendsAndEditsRows)
             t.setField("NR", t.fieldByName("NRA").asString() + "/" + t.fieldByName("DATAA").asString());
             t.post();
         }
-        // Held exclusively: another statement cannot wait it out.
-        EXPECT_THROW(db::runStatement("UPDATE " + quoted(p) + " SET NRA=0", {}), db::Error);
+        // Held exclusively: another statement waits a few seconds, then fails naming the table.
+        try {
+            db::runStatement("UPDATE " + quoted(p) + " SET NRA=0", {});
+            ADD_FAILURE() << "wrote into a table held exclusively";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains("RapCU.dbf")) << e.message().toStdString();
+        }
     }
     EXPECT_EQ(column(p, "NR"), (QStringList{"1/01.01.2020", "2/02.01.2020", "3/03.01.2020"}));
 }
