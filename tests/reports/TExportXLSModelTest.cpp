@@ -73,6 +73,20 @@ TEST_F(ExportFixture, NoFreeNameWritesNothingAndShowsNothing)
     EXPECT_THROW(model.FillMarker(QStringLiteral("#A"), QStringLiteral("b")), xls::Error);
 }
 
+TEST_F(ExportFixture, MoreRowsThanASheetHoldsFailWithAMessageAndWriteNothing)
+{
+    ASSERT_TRUE(model.OpenTemplate(logTemplate()));
+    V rows({QStringLiteral("ACTIUNE")}, std::vector<std::vector<ExportValue>>(70000, {V::text(QStringLiteral("x"))}));
+    try {
+        model.WriteRows(rows);
+        FAIL() << "written";
+    } catch (const xls::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("65536"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(rows.remaining(), 70000);
+    EXPECT_FALSE(QFile::exists(rap(0)));
+}
+
 TEST_F(ExportFixture, MissingTemplateOpensNothing)
 {
     EXPECT_FALSE(model.OpenTemplate(box.path(QStringLiteral("prog/Data/RaportAC.xls"))));
