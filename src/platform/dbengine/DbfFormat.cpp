@@ -241,9 +241,7 @@ Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record
         }
     default: {
         // Most of a wide text field is padding: skip it eight bytes at a time.
-        static const char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-        while (n >= 8 && std::memcmp(p + n - 8, kBlanks, 8) == 0)
-            n -= 8;
+        n = int(trimBlankWords(p, n));
         while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
             --n;
         if (n == 0)

@@ -3,6 +3,7 @@
 #include "platform/dbengine/Value.h"
 #include <QByteArray>
 #include <QString>
+#include <cstring>
 #include <vector>
 
 namespace db {
@@ -53,6 +54,21 @@ Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record
 void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, char* record, const QString& table);
 // A blank record (not deleted).
 QByteArray blankRecord(const DbfHeader& h);
+
+// The length of `p[0..n)` without its trailing blanks, taken eight at a
+// time (most of a wide text field is padding); a few may remain.
+inline qsizetype trimBlankWords(const char* p, qsizetype n)
+{
+    constexpr quint64 kBlanks = 0x2020202020202020ULL;
+    while (n >= 8) {
+        quint64 w;
+        std::memcpy(&w, p + n - 8, 8);
+        if (w != kBlanks)
+            break;
+        n -= 8;
+    }
+    return n;
+}
 
 // Number parsing straight from record bytes (no allocation).
 bool parseNumberBytes(const char* p, int n, double& out);

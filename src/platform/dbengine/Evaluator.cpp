@@ -321,9 +321,7 @@ int Evaluator::upperLikeRaw(const Expr& col, const RowCtx& ctx, const QString& p
         return -1;
     const char* p = c->recs[col.source] + f.offset;
     qsizetype n = f.width;
-    static const char kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    while (n >= 8 && std::memcmp(p + n - 8, kBlanks, 8) == 0)
-        n -= 8;
+    n = trimBlankWords(p, n);
     while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
         --n;
     if (n == 0)

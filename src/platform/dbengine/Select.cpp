@@ -536,7 +536,92 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
         outRows.push_back(std::move(vals));
     };
 
-    if (!grouped) {
+    // DISTINCT over text fields of one table (the names and land-register
+    // lists): duplicates are recognised on the record bytes, so only the
+    // distinct values are ever decoded.
+    bool rawDistinct = s.distinct && !grouped && n == 1;
+    for (const auto& o : outs)
+        if (o.source != 0 || o.field < 0 || scope.sources[0].data->header.fields[size_t(o.field)].type != 'C')
+            rawDistinct = false;
+    for (const auto& k : keys)
+        if (k.out < 0)
+            rawDistinct = false;
+    if (rawDistinct) {
+        const TableData& t = *scope.sources[0].data;
+        std::vector<const FieldDesc*> fds;
+        for (const auto& o : outs)
+            fds.push_back(&t.header.fields[size_t(o.field)]);
+        auto span = [&](const char* rec, const FieldDesc* f, qsizetype& len) {
+            const char* p = rec + f->offset;
+            qsizetype m = trimBlankWords(p, f->width);
+            while (m > 0 && (p[m - 1] == ' ' || p[m - 1] == '\0'))
+                --m;
+            len = m;
+            return p;
+        };
+        auto hashRec = [&](const char* rec) {
+            size_t h = 1469598103934665603ull;
+            for (const FieldDesc* f : fds) {
+                qsizetype len;
+                const char* p = span(rec, f, len);
+                h = (h ^ qHashBits(p, size_t(len))) * 1099511628211ull;
+            }
+            return h;
+        };
+        auto sameRec = [&](const char* a, const char* b) {
+            for (const FieldDesc* f : fds) {
+                qsizetype la, lb;
+                const char* pa = span(a, f, la);
+                const char* pb = span(b, f, lb);
+                if (la != lb || std::memcmp(pa, pb, size_t(la)) != 0)
+                    return false;
+            }
+            return true;
+        };
+        std::vector<quint32> kept;
+        std::vector<size_t> keptHash;
+        std::vector<quint32> table(64, UINT32_MAX);
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const char* rec = t.record(quint32(rows[r]));
+            const size_t h = hashRec(rec);
+            size_t mask = table.size() - 1;
+            size_t at = h & mask;
+            bool dup = false;
+            while (table[at] != UINT32_MAX) {
+                if (keptHash[table[at]] == h && sameRec(t.record(kept[table[at]]), rec)) {
+                    dup = true;
+                    break;
+                }
+                at = (at + 1) & mask;
+            }
+            if (dup)
+                continue;
+            table[at] = quint32(kept.size());
+            kept.push_back(quint32(rows[r]));
+            keptHash.push_back(h);
+            if (kept.size() * 2 > table.size()) {
+                table.assign(table.size() * 2, UINT32_MAX);
+                mask = table.size() - 1;
+                for (quint32 i = 0; i < keptHash.size(); ++i) {
+                    size_t a = keptHash[i] & mask;
+                    while (table[a] != UINT32_MAX)
+                        a = (a + 1) & mask;
+                    table[a] = i;
+                }
+            }
+        }
+        RowCtx ctx{&scope, recs.data(), outerCtx, nullptr};
+        for (quint32 rec : kept) {
+            recs[0] = t.record(rec);
+            std::vector<Value> vals;
+            vals.reserve(outs.size());
+            for (const auto& o : outs)
+                vals.push_back(eval(*o.expr, ctx));
+            for (size_t k = 0; k < nk; ++k)
+                keyVals.push_back(vals[size_t(keys[k].out)]);
+            outRows.push_back(std::move(vals));
+        }
+    } else if (!grouped) {
         RowCtx ctx{&scope, recs.data(), outerCtx, nullptr};
         for (size_t r = 0; r < rows.size(); r += n) {
             setRecs(&rows[r]);
