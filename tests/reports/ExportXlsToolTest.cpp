@@ -1,5 +1,4 @@
 #include "platform/xls/Workbook.h"
-#include "platform/xls/XlsInterop.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,7 +12,7 @@ struct ToolRun { int code; QString out, err; };
 ToolRun tool(const QStringList& args)
 {
     QProcess p;
-    p.start(xlsinterop::buildDir() + QStringLiteral("/bin/prm2-tool"), QStringList{"export-xls"} + args);
+    p.start(qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool"), QStringList{"export-xls"} + args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
@@ -23,7 +22,7 @@ ToolRun tool(const QStringList& args)
 TEST(ExportXlsTool, FillsATemplateFromCsvRows)
 {
     QTemporaryDir dir;
-    const QString tpl = xlsinterop::buildDir() + QStringLiteral("/payloads/RaportCU.xls");
+    const QString tpl = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/payloads/RaportCU.xls");
     const QString csv = dir.filePath(QStringLiteral("rows.csv"));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -49,7 +48,7 @@ TEST(ExportXlsTool, FillsATemplateFromCsvRows)
 TEST(ExportXlsTool, BadInputFailsWithAMessageAndWritesNothing)
 {
     QTemporaryDir dir;
-    const QString tpl = xlsinterop::buildDir() + QStringLiteral("/payloads/LogXLS.xls");
+    const QString tpl = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/payloads/LogXLS.xls");
     const QString csv = dir.filePath(QStringLiteral("rows.csv"));
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

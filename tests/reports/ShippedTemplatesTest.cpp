@@ -9,7 +9,7 @@ namespace {
 
 QString payload(const QString& name)
 {
-    return xlsinterop::buildDir() + QStringLiteral("/payloads/") + name;
+    return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/payloads/") + name;
 }
 
 // Prints "cell text|format|borders|bold" for the named cells and the widths of the columns.

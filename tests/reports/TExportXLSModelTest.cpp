@@ -3,7 +3,6 @@
 #include "VectorRows.h"
 #include "platform/dbengine/Query.h"
 #include "platform/xls/Workbook.h"
-#include "platform/xls/XlsInterop.h"
 #include "platform/xls/XlsError.h"
 #include "support/Sandbox.h"
 
@@ -15,7 +14,7 @@ namespace {
 
 using V = VectorRows;
 
-QString logTemplate() { return xlsinterop::buildDir() + QStringLiteral("/payloads/LogXLS.xls"); }
+QString logTemplate() { return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/payloads/LogXLS.xls"); }
 
 struct ExportFixture : ::testing::Test {
     Sandbox box;

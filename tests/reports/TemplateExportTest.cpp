@@ -14,7 +14,7 @@ using V = VectorRows;
 
 QString payload(const QString& name)
 {
-    return xlsinterop::buildDir() + QStringLiteral("/payloads/") + name;
+    return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/payloads/") + name;
 }
 
 QStringList csvLines(const QString& xls, const QString& dir)

@@ -1,6 +1,5 @@
 #include "platform/xls/XlsInterop.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,14 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace xlsinterop {
-
-QString buildDir()
-{
-    const QString env = qEnvironmentVariable("PRM_BINARY_DIR");
-    if (!env.isEmpty())
-        return env;
-    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
-}
 
 QString python(const QString& script, const QStringList& args)
 {

@@ -5,10 +5,6 @@
 
 namespace xlsinterop {
 
-// The build folder: PRM_BINARY_DIR when the runner sets it, else the folder
-// above the test binary (tests land in <build>/tests).
-QString buildDir();
-
 // Runs `script` with Debian's python3 (which carries xlrd), the arguments in
 // sys.argv[1:]; returns its standard output, or fails the test.
 QString python(const QString& script, const QStringList& args);
