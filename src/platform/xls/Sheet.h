@@ -28,7 +28,7 @@ public:
     int rowCount() const;      // last row holding a cell or a row format
     int colCount() const;      // last column holding a cell
     Kind kind(int row, int col) const;
-    QString text(int row, int col) const;    // numbers in the shortest exact form; formulas by their result
+    QString text(int row, int col) const;    // numbers with up to 15 digits; formulas by their cached result
     double number(int row, int col) const;   // 0 for what is not a number
     int xf(int row, int col) const;          // the cell's format, 15 (the default) for an empty cell
     QString formulaTokens(int row, int col) const;   // hex of the parsed formula, for diagnostics
@@ -46,8 +46,9 @@ public:
     void deleteRows(int first, int count);
 
     const std::vector<CellRange>& merges() const { return merges_; }
+    // For building new sheets: these add to what the sheet already has.
     void addMerge(const CellRange& range);
-    void setColumnWidth(int firstCol, int lastCol, int width256);
+    void setColumnWidth(int firstCol, int lastCol, int width256);   // 1/256 of a character
     void setRowHeight(int row, int twips);
 
 private:
