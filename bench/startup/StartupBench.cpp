@@ -1,0 +1,84 @@
+// Start-up of PRM2 from the splash timer to the login strip, on a data folder
+// of 100,000 requests that was already packed today (budget: 300 ms).
+#include "dbengine/RequestData.h"
+#include "platform/os/ClockPort.h"
+#include "platform/os/ProgramFolders.h"
+#include "platform/os/QtPickers.h"
+#include "platform/os/QtShell.h"
+#include "platform/os/SystemClock.h"
+#include "shared/TErori.h"
+#include "startup/Program.h"
+#include "startup/app/ProgramWindows.h"
+#include "startup/app/StartupSequence.h"
+#include "startup/app/SubsystemHooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRequests = 100000;
+
+struct Folder {
+    QTemporaryDir root;
+    QString prog() const { return root.path() + QStringLiteral("/prog"); }
+    Folder()
+    {
+        QDir().mkpath(prog() + QStringLiteral("/Data"));
+        bench::generate(prog() + QStringLiteral("/Data"), root.path() + QStringLiteral("/same.sqlite"), kRequests);
+    }
+};
+
+Folder& folder()
+{
+    static Folder f;
+    return f;
+}
+
+void BM_StartupToLoginStrip(benchmark::State& state)
+{
+    Folder& f = folder();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), f.root.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), f.root.path() + QStringLiteral("/cache"));
+    TErori messages;
+    os::QtShell shell;
+    os::QtPickers pickers;
+    os::SystemClock clock;
+    Ports ports;
+    ports.messages = &messages;
+    ports.shell = &shell;
+    ports.pickers = &pickers;
+    ports.clock = &clock;
+    Program program(os::ProgramFolders::forExecutableFolder(f.prog(), env), ports);
+    ProgramWindows windows(program);
+    // Packed today already; the first round brings the folder to the current layout.
+    program.settings().WriteSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK"),
+                                          double(os::dayNumber(clock.today())));
+    for (auto _ : state) {
+        StartupHooks hooks = subsystemHooks(program);
+        hooks.startUpdater = [] {};
+        hooks.showMainWindow = [] {};
+        hooks.removeTemporaryFolder = [](const QString&) {};
+        hooks.registerBackupExtension = [](const QString&, const QString&) {};
+        StartupSequence sequence(program, nullptr, hooks, {});
+        if (sequence.run() != StartupSequence::Outcome::Finished)
+            state.SkipWithError("start-up did not finish");
+    }
+    state.counters["budget_ms"] = 300;
+}
+BENCHMARK(BM_StartupToLoginStrip)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
