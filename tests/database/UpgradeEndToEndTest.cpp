@@ -5,6 +5,7 @@
 #include "database/Schema.h"
 #include "database/SchemaUpgrade.h"
 #include "database/TableLayout.h"
+#include "platform/dbengine/Query.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/IniFile.h"
 #include "support/Sandbox.h"
@@ -91,6 +92,56 @@ TEST(UpgradeEndToEnd, AWorkstationDyingAfterAnyOperationLeavesAFolderTheNextStar
             for (QVariantMap& r : *rows)
                 r.remove("DATACERT"), r.remove("DATAAUT");
         EXPECT_EQ(got, expected);
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST(UpgradeEndToEnd, AWorkstationKilledAtAnyMomentLeavesAFolderTheNextStartFinishes)
+{
+    // Enough rows that every statement takes a while, so the kills land
+    // inside statements as well as between them.
+    const auto oldFolder = [](Sandbox& s) {
+        const QString data = s.program().folders().dataInUse;
+        OldLayout::earliest().create(data);
+        insertSamples(data);
+        // Doubling the rows nine times: 512 requests, 1536 regime lines.
+        for (int i = 0, offset = 1; i < 9; ++i, offset *= 2)
+            for (const char* t : {"CERERI", "REGIM"}) {
+                const QString fields = QString(t) == "CERERI" ? "NRCERE, SUBSEMN, CARTEF, DURATA, CHITNR, NR2"
+                                                              : "DENUM, LINIE";
+                db::Query q;
+                q.sql << "INSERT INTO \"" + tableIn(data, t) + "\" (IDCERERE, " + fields + ")"
+                      << "SELECT IDCERERE + " + QString::number(offset) + ", " + fields + " FROM \"" + tableIn(data, t) + "\"";
+                q.exec();
+            }
+    };
+    Sandbox reference;
+    oldFolder(reference);
+    reference.clock.at = QDateTime::currentDateTime();
+    QElapsedTimer whole;
+    whole.start();
+    ASSERT_EQ(runChild(reference, 0), 0);
+    const qint64 duration = whole.elapsed();
+    const auto want = readFolder(reference.program().folders().dataInUse);
+
+    for (int i = 1; i <= 12; ++i) {
+        SCOPED_TRACE(i);
+        Sandbox s;
+        oldFolder(s);
+        s.clock.at = QDateTime::currentDateTime();
+        QProcess child;
+        child.setProcessEnvironment(s.environment());
+        child.start(built("tests/database_upgrade_child"), {s.path("prog"), "0"});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QThread::msleep(duration * i / 13);
+        child.kill();
+        child.waitForFinished(10000);
+
+        const QString data = s.program().folders().dataInUse;
+        EXPECT_NO_THROW(readFolder(data));
+        UpgradeSchema(s.program());
+        EXPECT_EQ(readFolder(data), want);
         if (HasFailure())
             break;
     }
