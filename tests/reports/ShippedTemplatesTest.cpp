@@ -1,7 +1,9 @@
 // The report templates PRM2 carries, as xlrd and LibreOffice see them.
 #include "platform/xls/XlsInterop.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -67,6 +69,25 @@ TEST(ShippedTemplates, CellsMarkersAndFormatsAreThoseTheReportsUse)
         const QString out = xlsinterop::python(QString::fromLatin1(kCells), QStringList{file} + c.cells);
         EXPECT_EQ(out.trimmed().split(QLatin1Char('\n')).join(QLatin1Char('\n')).toStdString(),
                   c.expected.join(QLatin1Char('\n')).toStdString());
+    }
+}
+
+// The period reports print across an A4 page, all columns on one page; the
+// history export prints upright.
+TEST(ShippedTemplates, ReportsPrintOnePageWide)
+{
+    QTemporaryDir dir;
+    const std::pair<const char*, bool> cases[] = {{"RaportAC.xls", true}, {"RaportCU.xls", true}, {"LogXLS.xls", false}};
+    for (const auto& [name, landscape] : cases) {
+        QFile pdf(xlsinterop::soffice(payload(QString::fromLatin1(name)), QStringLiteral("pdf"),
+                                      dir.filePath(QString::fromLatin1(name))));
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << name;
+        const QString text = QString::fromLatin1(pdf.readAll());
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 1) << name;
+        const QRegularExpressionMatch box =
+            QRegularExpression(QStringLiteral("/MediaBox\\s*\\[\\s*0 0 ([0-9.]+) ([0-9.]+)")).match(text);
+        ASSERT_TRUE(box.hasMatch()) << name;
+        EXPECT_EQ(box.captured(1).toDouble() > box.captured(2).toDouble(), landscape) << name;
     }
 }
 

@@ -76,6 +76,7 @@ Workbook periodReport(const QString& title, const QList<QStringList>& captions, 
     Workbook wb({QStringLiteral("Raport")});
     Styles st(wb, headerRows);
     Sheet& s = wb.sheet(0);
+    s.setPageSetup(true);
     const int cols = int(captions.size());
     for (int c = 0; c < widths.size(); ++c)
         s.setColumnWidth(c + 1, c + 1, widths[c] * 256);
@@ -143,6 +144,7 @@ Workbook historyExport()
     Workbook wb({QStringLiteral("Istoric")});
     Styles st(wb, 1);
     Sheet& s = wb.sheet(0);
+    s.setPageSetup(false);
     const QList<int> widths{8, 12, 10, 70, 18, 6};
     for (int c = 0; c < widths.size(); ++c)
         s.setColumnWidth(c + 1, c + 1, widths[c] * 256);

@@ -561,6 +561,28 @@ void Sheet::setRowHeight(int row, int twips)
     put32(rec, 12, u32(rec, 12) | 0x40);   // the height no longer follows the font
 }
 
+void Sheet::setPageSetup(bool landscape)
+{
+    QByteArray wsbool;
+    add16(wsbool, 0x05C1);   // the default flags with "fit to page"
+    QByteArray setup;
+    add16(setup, 9);        // A4
+    add16(setup, 100);      // scale, unused when fitting
+    add16(setup, 1);        // first page number
+    add16(setup, 1);        // one page wide
+    add16(setup, 0);        // as many pages high as needed
+    add16(setup, landscape ? 0x0000 : 0x0002);
+    add16(setup, 600);
+    add16(setup, 600);
+    addF64(setup, 0.5);
+    addF64(setup, 0.5);
+    add16(setup, 1);
+    // Both belong before the column widths, right after BOF will do.
+    head_.insert(head_.begin() + 1, {{0x0081, wsbool}, {0x00A1, setup}});
+    if (dimensionsAt_ >= 1)
+        dimensionsAt_ += 2;
+}
+
 void Sheet::editFormulas(const RowEdit& edit)
 {
     for (Row& r : rows_) {

@@ -50,6 +50,8 @@ public:
     void addMerge(const CellRange& range);
     void setColumnWidth(int firstCol, int lastCol, int width256);   // 1/256 of a character
     void setRowHeight(int row, int twips);
+    // A4 printing, across the page when `landscape`, scaled to one page wide.
+    void setPageSetup(bool landscape);
 
 private:
     friend class Workbook;
