@@ -104,6 +104,10 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
     size_t stride = 1;
     for (size_t k = 1; k < s.from.size(); ++k) {
         const std::vector<qint32> right = liveRows(*scope.sources[k].data);
+        // A product of tables without a join condition grows fast; past this
+        // it would only exhaust the memory.
+        if (double(rows.size() / stride) * double(right.size()) > 2e7)
+            throw Error(QStringLiteral("Combinatia tabelelor din FROM ar avea prea multe randuri; legati-le printr-o conditie JOIN ... ON."));
         std::vector<qint32> out;
         for (size_t r = 0; r < rows.size(); r += stride)
             for (qint32 x : right) {

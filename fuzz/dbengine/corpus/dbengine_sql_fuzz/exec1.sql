@@ -1,0 +1,1 @@
+SELECT * FROM "/tmp/dbengine_sqlfuzz/T.dbf" WHERE (UPPER(NUME) LIKE ?) ORDER BY ZI DESC, ID

@@ -1,0 +1,1 @@
+SELECT A.ID, B.NUME, (SELECT MAX(C.V) FROM "/tmp/dbengine_sqlfuzz/T.dbf" C WHERE C.ID=A.ID) AS M FROM "/tmp/dbengine_sqlfuzz/T.dbf" A FULL JOIN "/tmp/dbengine_sqlfuzz/t.DBF" B ON A.ID=B.ID+1
