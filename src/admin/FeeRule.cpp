@@ -2,7 +2,6 @@
 
 #include "startup/Settings.h"
 
-#include <QLocale>
 #include <cmath>
 
 namespace fees {
@@ -27,15 +26,7 @@ namespace {
 
 bool readNumber(const Settings& settings, const char* key, double* value)
 {
-    bool ok = false;
-    const QString text = settings.ReadSetting(QStringLiteral("TAXE"), QLatin1String(key));
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);   // "0,005" is no number here
-    const double v = c.toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    *value = v;
-    return true;
+    return Settings::tryParseNumber(settings.ReadSetting(QStringLiteral("TAXE"), QLatin1String(key)), value);
 }
 
 } // namespace
@@ -56,18 +47,5 @@ FeeTiers ReadFees(const Settings& settings, const FeeTiers& fallback)
     return t;
 }
 
-QString ShortDecimal(double value, int decimals)
-{
-    QString text = QString::number(value, 'f', decimals);
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    if (text == QLatin1String("-0"))
-        text = QStringLiteral("0");
-    return text;
-}
 
 } // namespace fees

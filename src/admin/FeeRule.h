@@ -22,7 +22,4 @@ qint64 ComputeFee(const FeeTiers& tiers, double surface);
 // the value of `fallback`.
 FeeTiers ReadFees(const Settings& settings, const FeeTiers& fallback);
 
-// Shortest decimal text with at most `decimals` decimals ("0.005", "8").
-QString ShortDecimal(double value, int decimals);
-
 } // namespace fees

@@ -1,5 +1,7 @@
 #include "admin/TSetTaxe.h"
 
+#include "startup/Settings.h"
+
 #include "registry/NumarF.h"
 #include "shared/MessagePort.h"
 #include "startup/Program.h"
@@ -82,7 +84,7 @@ void TSetTaxe::LoadFees()
     TNumericF* fields[] = {V1, V2, V3, V4, V5, V6};
     for (size_t i = 0; i < 6; ++i)
         fields[i]->setText(QString::number(t.v[i]));
-    Vs->setText(fees::ShortDecimal(t.vs, Vs->MaskZec()));
+    Vs->setText(Settings::numberText(t.vs, Vs->MaskZec()));
 }
 
 void TSetTaxe::SaveFees()
@@ -119,7 +121,7 @@ void TSetTaxe::MemoButClick()
         }
     }
     V6->setText(QString::number(qint64(V6->Value())));
-    Vs->setText(fees::ShortDecimal(Vs->Value(), Vs->MaskZec()));
+    Vs->setText(Settings::numberText(Vs->Value(), Vs->MaskZec()));
     accept();
 }
 

@@ -18,12 +18,11 @@ QString Settings::sharedFile() const { return folders_.dataInUse + QStringLitera
 QString Settings::localFile() const { return folders_.localData + QStringLiteral("/PRM2.ini"); }
 QString Settings::workstationFile() const { return folders_.workstationSettingsFile(); }
 
-QString Settings::numberText(double value)
+QString Settings::numberText(double value, int decimals)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0");
-    // Four decimals at most, as the program keeps them; trailing zeros dropped.
-    QString t = QString::number(value, 'f', 4);
+    QString t = QString::number(value, 'f', decimals);
     if (t.contains(QLatin1Char('.'))) {
         while (t.endsWith(QLatin1Char('0')))
             t.chop(1);
@@ -35,7 +34,7 @@ QString Settings::numberText(double value)
     return t;
 }
 
-double Settings::parseNumber(const QString& text)
+bool Settings::tryParseNumber(const QString& text, double* value)
 {
     bool ok = false;
     // "0,005" is not a number here: the comma is no decimal separator, nor a
@@ -44,8 +43,15 @@ double Settings::parseNumber(const QString& text)
     c.setNumberOptions(QLocale::RejectGroupSeparator);
     const double v = c.toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(v))
-        return 0;
-    return std::round(v * 10000.0) / 10000.0;
+        return false;
+    *value = v;
+    return true;
+}
+
+double Settings::parseNumber(const QString& text)
+{
+    double v = 0;
+    return tryParseNumber(text, &v) ? std::round(v * 10000.0) / 10000.0 : 0;
 }
 
 QString Settings::ReadSetting(const QString& section, const QString& key) const

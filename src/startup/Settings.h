@@ -33,10 +33,13 @@ public:
     QString PeekCounter(const QString& key) const;
     void SetCounter(const QString& key, double value) const;
 
-    // Shortest decimal text with "." (45123, 0.005, 3.0021).
-    static QString numberText(double value);
-    // "." decimal text to number; anything else gives 0.
+    // Shortest decimal text with "." and at most `decimals` decimals
+    // (45123, 0.005, 3.0021).
+    static QString numberText(double value, int decimals = 4);
+    // "." decimal text to number, rounded to four decimals; anything else gives 0.
     static double parseNumber(const QString& text);
+    // The same test without rounding; false for a text that is not a number.
+    static bool tryParseNumber(const QString& text, double* value);
 
 private:
     const os::ProgramFolders& folders_;

@@ -52,12 +52,4 @@ TEST(FeeRule, StoredValuesAndTheirFallbacks)
     EXPECT_DOUBLE_EQ(fees::ReadFees(st, fallback).vs, 0.00125);
 }
 
-TEST(FeeRule, ShortDecimal)
-{
-    EXPECT_EQ(fees::ShortDecimal(0.005, 5), QStringLiteral("0.005"));
-    EXPECT_EQ(fees::ShortDecimal(0.00125, 5), QStringLiteral("0.00125"));
-    EXPECT_EQ(fees::ShortDecimal(8, 5), QStringLiteral("8"));
-    EXPECT_EQ(fees::ShortDecimal(0, 5), QStringLiteral("0"));
-}
-
 } // namespace

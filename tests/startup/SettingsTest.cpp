@@ -22,6 +22,11 @@ TEST(SettingsNumbers, ShortestTextAndStrictParsing)
     for (const Case& c : {Case{45123, "45123"}, Case{0.005, "0.005"}, Case{3.0021, "3.0021"}, Case{-2.5, "-2.5"},
                           Case{0, "0"}, Case{1.00004, "1"}})
         EXPECT_EQ(Settings::numberText(c.value), QLatin1String(c.text)) << c.value;
+    // The fee rate keeps five decimals.
+    EXPECT_EQ(Settings::numberText(0.005, 5), QStringLiteral("0.005"));
+    EXPECT_EQ(Settings::numberText(0.00125, 5), QStringLiteral("0.00125"));
+    EXPECT_EQ(Settings::numberText(8, 5), QStringLiteral("8"));
+    EXPECT_EQ(Settings::numberText(0, 5), QStringLiteral("0"));
     struct Parse { const char* text; double value; };
     for (const Parse& p : {Parse{"0.005", 0.005}, Parse{"0,005", 0}, Parse{"abc", 0}, Parse{"", 0},
                            Parse{" 12 ", 12}, Parse{"1e3", 1000}})
