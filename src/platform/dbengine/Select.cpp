@@ -2,10 +2,12 @@
 #include "platform/dbengine/Evaluator.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/TablePath.h"
+#include "platform/dbengine/TextCodec.h"
 #include <QSet>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <thread>
 #include <algorithm>
 #include <numeric>
@@ -540,59 +542,78 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
         outRows.push_back(std::move(vals));
     };
 
-    // DISTINCT over text fields of one table (the names and land-register
-    // lists): duplicates are recognised on the record bytes, so only the
-    // distinct values are ever decoded.
+    // DISTINCT over text fields of one table, plain or upper-cased (the
+    // names, streets and land-register lists): duplicates are recognised on
+    // keys made from the record bytes, so only distinct values are decoded.
+    auto rawTextField = [&](const Expr* e, bool& upper) -> const FieldDesc* {
+        upper = false;
+        if (e->kind == Expr::Func && e->name == QLatin1String("UPPER") && e->args.size() == 1) {
+            upper = true;
+            e = e->args[0].get();
+        }
+        if (e->kind != Expr::Column || e->depth != 0 || e->source != 0)
+            return nullptr;
+        const FieldDesc& f = scope.sources[0].data->header.fields[size_t(e->field)];
+        return f.type == 'C' ? &f : nullptr;
+    };
     bool rawDistinct = s.distinct && !grouped && n == 1;
-    for (const auto& o : outs)
-        if (o.source != 0 || o.field < 0 || scope.sources[0].data->header.fields[size_t(o.field)].type != 'C')
+    std::vector<std::pair<const FieldDesc*, bool>> keyFields;
+    for (const auto& o : outs) {
+        bool upper = false;
+        const FieldDesc* f = rawDistinct ? rawTextField(o.expr, upper) : nullptr;
+        if (!f)
             rawDistinct = false;
+        keyFields.emplace_back(f, upper);
+    }
     for (const auto& k : keys)
         if (k.out < 0)
             rawDistinct = false;
     if (rawDistinct) {
         const TableData& t = *scope.sources[0].data;
-        std::vector<const FieldDesc*> fds;
-        for (const auto& o : outs)
-            fds.push_back(&t.header.fields[size_t(o.field)]);
-        auto span = [&](const char* rec, const FieldDesc* f, qsizetype& len) {
-            const char* p = rec + f->offset;
-            qsizetype m = trimBlankWords(p, f->width);
-            while (m > 0 && (p[m - 1] == ' ' || p[m - 1] == '\0'))
-                --m;
-            len = m;
-            return p;
-        };
-        auto hashRec = [&](const char* rec) {
-            size_t h = 1469598103934665603ull;
-            for (const FieldDesc* f : fds) {
-                qsizetype len;
-                const char* p = span(rec, f, len);
-                h = (h ^ qHashBits(p, size_t(len))) * 1099511628211ull;
+        std::string key;
+        // The key of a row: per column its length and its bytes; an
+        // upper-cased column gives the UTF-8 of its upper case (plain ASCII
+        // needs no decoding for that).
+        auto makeKey = [&](const char* rec) {
+            key.clear();
+            for (const auto& [f, upper] : keyFields) {
+                const char* p = rec + f->offset;
+                qsizetype m = trimBlankWords(p, f->width);
+                while (m > 0 && (p[m - 1] == ' ' || p[m - 1] == '\0'))
+                    --m;
+                const size_t at = key.size();
+                key.append(4, '\0');
+                if (!upper) {
+                    key.append(p, size_t(m));
+                } else {
+                    bool ascii = true;
+                    for (qsizetype i = 0; i < m && ascii; ++i)
+                        ascii = static_cast<unsigned char>(p[i]) < 0x80;
+                    if (ascii) {
+                        for (qsizetype i = 0; i < m; ++i)
+                            key.push_back((p[i] >= 'a' && p[i] <= 'z') ? char(p[i] - 32) : p[i]);
+                    } else {
+                        const QByteArray u = t.codec->decode(p, m).toUpper().toUtf8();
+                        key.append(u.constData(), size_t(u.size()));
+                    }
+                }
+                const quint32 len = quint32(key.size() - at - 4);
+                std::memcpy(&key[at], &len, 4);
             }
-            return h;
-        };
-        auto sameRec = [&](const char* a, const char* b) {
-            for (const FieldDesc* f : fds) {
-                qsizetype la, lb;
-                const char* pa = span(a, f, la);
-                const char* pb = span(b, f, lb);
-                if (la != lb || std::memcmp(pa, pb, size_t(la)) != 0)
-                    return false;
-            }
-            return true;
         };
         std::vector<quint32> kept;
+        std::vector<std::string> keptKey;
         std::vector<size_t> keptHash;
         std::vector<quint32> table(64, UINT32_MAX);
         for (size_t r = 0; r < rows.size(); ++r) {
             const char* rec = t.record(quint32(rows[r]));
-            const size_t h = hashRec(rec);
+            makeKey(rec);
+            const size_t h = qHashBits(key.data(), key.size());
             size_t mask = table.size() - 1;
             size_t at = h & mask;
             bool dup = false;
             while (table[at] != UINT32_MAX) {
-                if (keptHash[table[at]] == h && sameRec(t.record(kept[table[at]]), rec)) {
+                if (keptHash[table[at]] == h && keptKey[table[at]] == key) {
                     dup = true;
                     break;
                 }
@@ -602,6 +623,7 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
                 continue;
             table[at] = quint32(kept.size());
             kept.push_back(quint32(rows[r]));
+            keptKey.push_back(key);
             keptHash.push_back(h);
             if (kept.size() * 2 > table.size()) {
                 table.assign(table.size() * 2, UINT32_MAX);

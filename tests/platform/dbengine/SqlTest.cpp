@@ -216,4 +216,15 @@ TEST_F(Sql, BlanksTabsLineBreaksAndColonsAreOnlySeparators)
     }
 }
 
+TEST_F(Sql, UpperIsTheFullUnicodeUpperCaseAlsoForDistinctLists)
+{
+    exec("CREATE TABLE " + t("N.dbf") + " (X CHAR(20))");
+    for (const char* v : {"ştefan", "ŞTEFAN", "Stefan", "STEFAN", "ţară", "stefan "})
+        exec("INSERT INTO " + t("N.dbf") + " VALUES (?)", {QString::fromUtf8(v)});
+    EXPECT_EQ(rows("SELECT DISTINCT UPPER(X) AS X FROM " + t("N.dbf") + " ORDER BY X"),
+              (QStringList{"STEFAN", QString::fromUtf8("ŞTEFAN"), QString::fromUtf8("ŢARĂ")}));
+    EXPECT_EQ(rows("SELECT DISTINCT X FROM " + t("N.dbf") + " WHERE UPPER(X) LIKE ? ORDER BY X", {QString::fromUtf8("Ş%")}),
+              (QStringList{QString::fromUtf8("ŞTEFAN"), QString::fromUtf8("ştefan")}));
+}
+
 } // namespace
