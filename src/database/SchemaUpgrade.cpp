@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -21,11 +22,14 @@
 namespace {
 
 const QString kConst = QStringLiteral("CONST");
-// Where a step stands while it runs: "step:operations done". A step of
+// Where a step stands while it runs: "step:operations done", in a file of
+// its own in the data folder, present only while a step runs. A step of
 // several statements moves data through helper fields (XXX, XA1, ...); if the
 // run stops halfway its probe may already read false, so the next run goes
-// on from here instead of leaving the data in the helper field.
-const QString kJournal = QStringLiteral("UPGRADEPAS");
+// on from here instead of leaving the data in the helper field. Each write
+// replaces the file whole, so a workstation dying at any moment leaves the
+// old record or the new one.
+const QString kJournal = QStringLiteral("Upgrade.pas");
 
 // Versions compare in whole ten-thousandths, as their "0.0000" texts do.
 double tenThousandths(double v) { return std::round(v * 10000.0); }
@@ -110,11 +114,16 @@ private:
 
     // --- journal -----------------------------------------------------------
 
+    QString journalFile() const { return os::findNoCase(program_.folders().dataInUse, kJournal); }
+
     // A value this program did not write (edited by hand, or from another
     // version) is ignored: the probes alone then decide.
     void readJournal(int& step, int& done) const
     {
-        const QStringList parts = program_.settings().ReadSetting(kConst, kJournal).split(QLatin1Char(':'));
+        QFile f(journalFile());
+        const QStringList parts = f.open(QIODevice::ReadOnly)
+                                      ? QString::fromLatin1(f.read(64)).trimmed().split(QLatin1Char(':'))
+                                      : QStringList();
         step = done = 0;
         bool stepOk = false, doneOk = false;
         if (parts.size() == 2) {
@@ -125,7 +134,18 @@ private:
             step = done = 0;
     }
 
-    void writeJournal(const QString& value) { program_.settings().WriteSetting(kConst, kJournal, value); }
+    void writeJournal(const QString& value)
+    {
+        const QString path = journalFile();
+        if (value.isEmpty()) {
+            if (QFileInfo::exists(path) && !QFile::remove(path))
+                throw os::Failure(QStringLiteral("Nu pot sterge %1.").arg(path));
+            return;
+        }
+        QSaveFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(value.toLatin1()) < 0 || !f.commit())
+            throw os::Failure(QStringLiteral("Nu pot scrie %1: %2").arg(path, f.errorString()));
+    }
 
     void runStep(int number, const Step& step, int alreadyDone, bool resuming)
     {

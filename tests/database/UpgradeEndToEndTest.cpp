@@ -140,7 +140,7 @@ TEST(UpgradeEndToEnd, AWorkstationKilledAtAnyMomentLeavesAFolderTheNextStartFini
 
         const QString data = s.program().folders().dataInUse;
         EXPECT_NO_THROW(readFolder(data));
-        UpgradeSchema(s.program());
+        EXPECT_NO_THROW(UpgradeSchema(s.program()));
         EXPECT_EQ(readFolder(data), want);
         if (HasFailure())
             break;
