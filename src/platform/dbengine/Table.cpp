@@ -104,6 +104,10 @@ void restructureField(const QString& path, const QString& fieldName, const Field
         Value v = decodeField(of, *data->codec, src);
         if (f.type == 'C' && v.kind == Value::Number && of.decimals > 0)
             v = Value::ofText(QString::number(v.num, 'f', of.decimals));
+        // A value the new field cannot hold whole is refused rather than cut.
+        if (f.type == 'C' && src[0] != '*' && !v.isNull() && data->codec->encode(valueToText(v)).size() > f.width)
+            throw Error(QStringLiteral("Tabela \"%1\", campul %2: valoarea \"%3\" nu incape in %4 caractere.")
+                            .arg(name, f.name, valueToText(v)).arg(f.width));
         // Rows marked deleted keep whatever fits; they are gone at the next pack.
         try {
             encodeField(f, *data->codec, v, dst, name);

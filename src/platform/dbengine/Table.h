@@ -30,7 +30,8 @@ void detachIndex(const QString& path);
 
 // Gives one field a new description (type, width, decimals) keeping every
 // value: a wider or narrower text, a number turned into text. A value that
-// does not fit the new field is an error and nothing changes.
+// does not fit the new field whole (a text longer than the new width, a
+// number too wide) is an error naming it, and nothing changes.
 void restructureField(const QString& path, const QString& fieldName, const FieldInfo& newField);
 
 // A table opened on its file: browse its rows (deleted ones are skipped),

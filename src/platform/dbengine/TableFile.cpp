@@ -247,14 +247,6 @@ void TableFile::writeRecords(const char* records, quint32 first, quint32 count)
     pwriteAll(fd_, stamp, 3, 1);
 }
 
-void TableFile::markDeleted(quint32 row)
-{
-    prepareWrite();
-    const char star = '*';
-    if (!pwriteAll(fd_, &star, 1, off_t(header_.headerLength) + off_t(row) * header_.recordLength))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
-}
-
 // Writes the records after the header; returns the offset after them, or -1.
 using BodyWriter = std::function<off_t(int fd, off_t at)>;
 
@@ -364,12 +356,6 @@ void TableFile::replaceUsing(DbfHeader h, quint32 count, const std::function<off
             QFile::remove(mdx);
     }
     header_ = h;
-}
-
-std::shared_ptr<const TableData> loadTable(const QString& path)
-{
-    TableFile f(path, TableFile::Mode::Read);
-    return f.readAll();
 }
 
 std::shared_ptr<const TableData> viewTable(const QString& path)

@@ -35,7 +35,6 @@ public:
     // forgets it first, because this engine does not keep .mdx files current.
     void appendRecords(const char* records, quint32 count);
     void writeRecords(const char* records, quint32 first, quint32 count);
-    void markDeleted(quint32 row);
     // Builds the new file beside the old one, flushes it and renames it
     // over the old one while the lock is held.
     void replaceWith(DbfHeader newHeader, const char* records, quint32 count);
@@ -58,8 +57,6 @@ private:
     size_t mapLength_ = 0;
 };
 
-// A private copy of the table (shared lock while it is read).
-std::shared_ptr<const TableData> loadTable(const QString& path);
 // A view of the table that holds its shared lock for as long as it lives:
 // for a statement that reads and then forgets the table.
 std::shared_ptr<const TableData> viewTable(const QString& path);

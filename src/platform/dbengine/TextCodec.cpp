@@ -39,7 +39,7 @@ const char* codePageName(unsigned char b)
 
 } // namespace
 
-TextCodec::TextCodec(const char* name) : name_(name), cp1250_(qstrcmp(name, "windows-1250") == 0)
+TextCodec::TextCodec(const char* name) : cp1250_(qstrcmp(name, "windows-1250") == 0)
 {
     for (int i = 0; i < 128; ++i)
         toUnicode_[size_t(i)] = char16_t(i);
@@ -56,7 +56,6 @@ TextCodec::TextCodec(const char* name) : name_(name), cp1250_(qstrcmp(name, "win
         } else {
             // Without a converter for it the table reads as Windows-1250.
             cp1250_ = true;
-            name_ = "windows-1250";
         }
     }
     if (!built) {

@@ -17,11 +17,9 @@ public:
     QString decode(const char* data, qsizetype size) const;
     // Characters without a place in the code page become '?'.
     QByteArray encode(const QString& text) const;
-    const char* name() const { return name_; }
 
 private:
     explicit TextCodec(const char* name);
-    const char* name_;
     bool cp1250_;
     std::array<char16_t, 256> toUnicode_{};
 };

@@ -171,6 +171,11 @@ TEST(Storage, RestructureChangesOneFieldKeepingTheValues)
     const QByteArray updated = Sandbox::readFile(p);
     EXPECT_THROW(db::restructureField(p, "IDCERERE", id), db::Error);
     EXPECT_EQ(Sandbox::readFile(p), updated);
+    // Nor is a text cut to a narrower width.
+    db::FieldInfo narrow = db::fieldDescriptions(p)[2];
+    narrow.width = 3;
+    EXPECT_THROW(db::restructureField(p, "BB1", narrow), db::Error);
+    EXPECT_EQ(Sandbox::readFile(p), updated);
     Q_UNUSED(before);
 }
 
