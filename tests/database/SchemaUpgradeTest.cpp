@@ -409,3 +409,15 @@ TEST(SchemaUpgrade, AFieldChangeThatFailsLeavesItsFieldAndTheOthersStillChange)
     EXPECT_EQ(rows[0]["NRAUT"].toString(), "42");
     EXPECT_EQ(readRows(tableIn(u.folder, "CERERI"))[0]["CHITNR"].toString(), "555");
 }
+
+TEST(SchemaUpgrade, AProgressFileItDidNotWriteIsIgnored)
+{
+    for (const char* progress : {"7:999", "7:-3", "garbage", "", "0:0"}) {
+        SCOPED_TRACE(progress);
+        Upgraded u(OldLayout::forProbe('P'));
+        Sandbox::writeFile(u.folder + "/Upgrade.pas", progress);
+        UpgradeSchema(u.sandbox.program());
+        expectUpgradedFolder(u.folder, probesOf("PN"), progress);
+        EXPECT_FALSE(QFileInfo::exists(u.folder + "/Upgrade.pas"));
+    }
+}
