@@ -4,6 +4,7 @@
 #include "platform/os/Failure.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -11,11 +12,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace os {
 
 namespace {
+
+constexpr qint64 kMaxWaitMs = 10000;
 
 QString sectionName(const QString& line)
 {
@@ -47,17 +51,33 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-// An open file descriptor with an flock held on it; both go with the object.
+// The settings file, opened and locked (shared to read, exclusive to write).
+// A writer never changes the file in place: it writes the whole new text
+// beside it and renames it over, so a workstation killed in the middle leaves
+// either the old or the new file. Whoever was waiting on the old file then
+// finds the name pointing elsewhere and locks the new one instead.
 class LockedFile {
 public:
-    LockedFile(const QString& path, bool forWriting) : path_(path)
+    LockedFile(const QString& path, bool forWriting) : path_(path), native_(QFile::encodeName(path))
     {
-        const QByteArray native = QFile::encodeName(path);
-        fd_ = ::open(native.constData(), forWriting ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0644);
-        if (fd_ < 0)
-            return;
-        while (::flock(fd_, forWriting ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+        // Each retry waits for one whole write of another workstation, so
+        // this only runs long while others keep writing.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kMaxWaitMs) {
+            fd_ = ::open(native_.constData(), forWriting ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0644);
+            if (fd_ < 0)
+                return;
+            while (::flock(fd_, forWriting ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+            }
+            struct stat held {}, named {};
+            if (::fstat(fd_, &held) == 0 && ::stat(native_.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino)
+                return;
+            ::close(fd_);
+            fd_ = -1;
         }
+        errno = EBUSY;
     }
     ~LockedFile()
     {
@@ -85,19 +105,28 @@ public:
     void writeAll(const QString& text) const
     {
         const QByteArray bytes = toCp1250(text);
-        if (::ftruncate(fd_, 0) != 0)
+        QByteArray temp = native_ + ".XXXXXX";
+        const int out = ::mkstemp(temp.data());
+        if (out < 0)
             fail();
-        ::lseek(fd_, 0, SEEK_SET);
         qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+        bool ok = true;
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::write(out, bytes.constData() + done, size_t(bytes.size() - done));
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
-                fail();
-            done += n;
+            ok = n > 0;
+            done += ok ? n : 0;
         }
-        ::fsync(fd_);
+        ok = ok && ::fchmod(out, 0644) == 0 && ::fsync(out) == 0;
+        const int saved = errno;
+        ::close(out);
+        if (!ok || ::rename(temp.constData(), native_.constData()) != 0) {
+            const int why = ok ? errno : saved;
+            ::unlink(temp.constData());
+            errno = why;
+            fail();
+        }
     }
 
     [[noreturn]] void fail() const
@@ -108,6 +137,7 @@ public:
 
 private:
     QString path_;
+    QByteArray native_;
     int fd_ = -1;
 };
 

@@ -8,9 +8,10 @@ namespace os {
 // key names compare without case; values come back trimmed, without one pair
 // of enclosing quotes, and at most 2047 characters long; text is Windows-1250
 // on disk. Every call opens the file, handles one key and closes it, holding
-// an advisory lock meanwhile (shared to read, exclusive to write) so a reader
-// on another workstation never sees a half-written file. The first write
-// creates the file.
+// an advisory lock meanwhile (shared to read, exclusive to write). A write
+// replaces the whole file by renaming a new one over it, so neither a reader
+// on another workstation nor a crash ever meets a half-written file. The
+// first write creates the file.
 class IniFile {
 public:
     static constexpr int kMaxValue = 2047;
