@@ -154,6 +154,17 @@ void AddRequest_dbf(benchmark::State& s)
     }
 }
 
+// Changing a request rewrites its row found by IDCERERE (no index).
+void ChangeRequest_dbf(benchmark::State& s)
+{
+    int id = 1;
+    for (auto _ : s) {
+        db::runStatement(QStringLiteral("UPDATE %1 SET STATUT=?, SUBSEMN=? WHERE IDCERERE=?").arg(world().table("Cereri.dbf")),
+                         {QStringLiteral("aprobata"), QStringLiteral("POPESCU ION"), id});
+        id = id % kRequests + 7919;
+    }
+}
+
 void Pack_dbf(benchmark::State& s)
 {
     const QString src = world().folder + QStringLiteral("/CERERI.DBF");
@@ -223,6 +234,7 @@ BENCHMARK(DistinctLists_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(3)->
 BENCHMARK(MaxId_dbf)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(MaxId_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(AddRequest_dbf)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(ChangeRequest_dbf)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(Pack_dbf)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Pack_cp)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(RegistryOpenRss)->Unit(benchmark::kMillisecond)->Iterations(1);
