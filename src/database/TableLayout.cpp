@@ -33,12 +33,6 @@ void TableLayout::changeField(const QString& file, const QString& name, int widt
     const db::FieldInfo* old = layout.find(name);
     if (!old)
         throw db::Error(QStringLiteral("Campul %1 lipseste din %2.").arg(name, file));
-    // Only changes that keep every value are made: a field never becomes
-    // narrower than it is, since its longest values would be cut.
-    if (width < old->width)
-        throw db::Error(QStringLiteral("Campul %1 din %2 nu poate fi ingustat la %3 caractere.")
-                            .arg(name, file)
-                            .arg(width));
     db::FieldInfo changed = *old;
     changed.width = width;
     if (toText) {
