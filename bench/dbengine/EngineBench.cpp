@@ -121,6 +121,15 @@ void DistinctLists_sqlite(benchmark::State& s)
     }
 }
 
+// The regime picker: distinct opening lines with their newest request.
+void RegimePicker_dbf(benchmark::State& s)
+{
+    for (auto _ : s)
+        openQuery({QStringLiteral("SELECT MAX(IDCERERE) AS IDCERERE, LINIE"), QStringLiteral("FROM ") + world().table("REGIM.DBF"),
+                   QStringLiteral("WHERE DENUM=\"REGJUR\""), QStringLiteral("AND NRLINIE=1"), QStringLiteral(" "),
+                   QStringLiteral("GROUP BY LINIE"), QStringLiteral("ORDER BY LINIE")});
+}
+
 void MaxId_dbf(benchmark::State& s)
 {
     for (auto _ : s)
@@ -231,6 +240,7 @@ BENCHMARK(StreetFilter_dbf)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repo
 BENCHMARK(StreetFilter_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(DistinctLists_dbf)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(DistinctLists_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RegimePicker_dbf)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(MaxId_dbf)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(MaxId_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(AddRequest_dbf)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);

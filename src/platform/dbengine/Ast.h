@@ -2,6 +2,7 @@
 // The syntax tree of one statement. Column references and aggregates carry
 // slots the executor fills when it binds the tree to its tables.
 #include "platform/dbengine/Value.h"
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -34,6 +35,10 @@ struct Expr {
     // Bound by the executor.
     int depth = 0, source = -1, field = -1;   // Column: scope depth, source, field
     int aggSlot = -1;                          // Aggregate: its slot in the group's values
+    // Eq/Ne of a text field with a constant: the constant in the table's
+    // code page, worked out at the first row (0 not yet, 1 usable, 2 not).
+    mutable int rawState = 0;
+    mutable QByteArray rawConstant;
 };
 using ExprPtr = std::unique_ptr<Expr>;
 

@@ -3,6 +3,7 @@
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TablePath.h"
+#include "platform/dbengine/TextCodec.h"
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -305,6 +306,47 @@ bool likeMatch(const QString& value, const QString& pattern)
 
 // ---- evaluation -------------------------------------------------------------
 
+// A text field compared with a constant text (DENUM="REGJUR", TIPCERE=?)
+// straight on the record bytes: 1 equal, 0 not, 2 blank field, -1 when the
+// shape does not allow it (then the general way).
+int Evaluator::equalsRaw(const Expr& e, const RowCtx& ctx)
+{
+    const Expr* col = e.args[0].get();
+    const Expr* cst = e.args[1].get();
+    if (col->kind != Expr::Column)
+        std::swap(col, cst);
+    if (col->kind != Expr::Column || col->depth != 0 || (cst->kind != Expr::Literal && cst->kind != Expr::Param)) {
+        e.rawState = 2;
+        return -1;
+    }
+    if (!ctx.recs || !ctx.recs[col->source])
+        return -1;
+    const Source& src = ctx.scope->sources[size_t(col->source)];
+    const FieldDesc& f = src.data->header.fields[size_t(col->field)];
+    if (e.rawState == 0) {
+        const Value v = eval(*cst, ctx);
+        e.rawState = 2;
+        if (f.type != 'C' || v.kind != Value::Text)
+            return -1;
+        const QString want = withoutTrailingBlanks(v.text).toString();
+        if (want.isEmpty())
+            return -1;
+        const QByteArray bytes = src.data->codec->encode(want);
+        // Only a constant the code page holds exactly can be compared as bytes.
+        if (src.data->codec->decode(bytes.constData(), bytes.size()) != want)
+            return -1;
+        e.rawConstant = bytes;
+        e.rawState = 1;
+    }
+    const char* p = ctx.recs[col->source] + f.offset;
+    qsizetype m = trimBlankWords(p, f.width);
+    while (m > 0 && (p[m - 1] == ' ' || p[m - 1] == '\0'))
+        --m;
+    if (m == 0)
+        return 2;
+    return m == e.rawConstant.size() && std::memcmp(p, e.rawConstant.constData(), size_t(m)) == 0 ? 1 : 0;
+}
+
 // UPPER(field) LIKE pattern straight on the record bytes, for the street and
 // land-register filters that run at every keystroke: 1 match, 0 none,
 // 2 blank field, -1 when the text is not plain ASCII (then the general way).
@@ -449,7 +491,14 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         if (a.isNull() || b.isNull()) return {};
         return Value::ofBool(false);
     }
-    case Expr::Eq: case Expr::Ne: case Expr::Lt: case Expr::Le: case Expr::Gt: case Expr::Ge:
+    case Expr::Eq: case Expr::Ne:
+        if (e.rawState != 2) {
+            const int r = equalsRaw(e, ctx);
+            if (r == 2) return {};
+            if (r >= 0) return Value::ofBool((r == 1) == (e.kind == Expr::Eq));
+        }
+        return truth(compareValues(eval(*e.args[0], ctx), eval(*e.args[1], ctx)), e.kind);
+    case Expr::Lt: case Expr::Le: case Expr::Gt: case Expr::Ge:
         return truth(compareValues(eval(*e.args[0], ctx), eval(*e.args[1], ctx)), e.kind);
     case Expr::Add: case Expr::Sub: case Expr::Mul: case Expr::Div: {
         const Value a = eval(*e.args[0], ctx);

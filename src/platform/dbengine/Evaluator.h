@@ -76,6 +76,7 @@ private:
     };
 
     int upperLikeRaw(const Expr& column, const RowCtx& ctx, const QString& pattern);
+    int equalsRaw(const Expr& comparison, const RowCtx& ctx);
     Value evalSubQuery(const Expr& e, const RowCtx& ctx);
     std::vector<Value> subQueryColumn(const Expr& e, const RowCtx& ctx);
     SubPlan& plan(const Select* s);

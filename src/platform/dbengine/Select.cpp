@@ -654,19 +654,57 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
             produce(ctx);
         }
     } else {
-        // Group the rows by their GROUP BY values, then fold the aggregates.
+        // Group the rows by their GROUP BY values (a hash of them), order the
+        // groups by those values, then fold the aggregates group by group.
         const size_t count = rows.size() / n;
-        std::vector<std::vector<Value>> gk(count);
         RowCtx ctx{&scope, recs.data(), outerCtx, nullptr};
-        for (size_t i = 0; i < count; ++i) {
+        std::vector<std::vector<Value>> groupVals;   // per group
+        std::vector<size_t> groupHash;
+        std::vector<quint32> gid(count, 0);
+        std::vector<quint32> slotOf(64, UINT32_MAX);
+        std::vector<Value> scratch;
+        for (size_t i = 0; i < count && !s.groupBy.empty(); ++i) {
             setRecs(&rows[i * n]);
+            scratch.clear();
             for (const Expr* g : groupExprs)
-                gk[i].push_back(eval(*g, ctx));
+                scratch.push_back(eval(*g, ctx));
+            const size_t h = hashTuple(scratch);
+            size_t mask = slotOf.size() - 1;
+            size_t at = h & mask;
+            while (slotOf[at] != UINT32_MAX && !(groupHash[slotOf[at]] == h && compareTuples(groupVals[slotOf[at]], scratch) == 0))
+                at = (at + 1) & mask;
+            if (slotOf[at] == UINT32_MAX) {
+                slotOf[at] = quint32(groupVals.size());
+                groupVals.push_back(scratch);
+                groupHash.push_back(h);
+                if (groupVals.size() * 2 > slotOf.size()) {
+                    slotOf.assign(slotOf.size() * 2, UINT32_MAX);
+                    mask = slotOf.size() - 1;
+                    for (quint32 g = 0; g < groupHash.size(); ++g) {
+                        size_t a = groupHash[g] & mask;
+                        while (slotOf[a] != UINT32_MAX)
+                            a = (a + 1) & mask;
+                        slotOf[a] = g;
+                    }
+                }
+                gid[i] = quint32(groupVals.size() - 1);
+            } else {
+                gid[i] = slotOf[at];
+            }
         }
+        std::vector<quint32> groupOrder(groupVals.size());
+        std::iota(groupOrder.begin(), groupOrder.end(), 0u);
+        std::sort(groupOrder.begin(), groupOrder.end(), [&](quint32 a, quint32 b) { return compareTuples(groupVals[a], groupVals[b]) < 0; });
+        std::vector<quint32> rank(groupVals.size());
+        for (quint32 r = 0; r < groupOrder.size(); ++r)
+            rank[groupOrder[r]] = r;
+        for (size_t i = 0; i < count; ++i)
+            gid[i] = groupVals.empty() ? 0 : rank[gid[i]];
+        // Rows of a group stay in their stored order.
         std::vector<size_t> perm(count);
         std::iota(perm.begin(), perm.end(), size_t(0));
         if (!s.groupBy.empty())
-            std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) { return compareTuples(gk[a], gk[b]) < 0; });
+            std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) { return gid[a] < gid[b]; });
         size_t g0 = 0;
         const bool single = s.groupBy.empty();
         do {
@@ -674,7 +712,7 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
             if (single)
                 g1 = count;
             else
-                while (g1 < count && compareTuples(gk[perm[g1]], gk[perm[g0]]) == 0)
+                while (g1 < count && gid[perm[g1]] == gid[perm[g0]])
                     ++g1;
             std::vector<Value> av(aggs.size());
             std::vector<double> sums(aggs.size(), 0);
