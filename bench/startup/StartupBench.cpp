@@ -3,11 +3,7 @@
 #include "dbengine/RequestData.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/ProgramFolders.h"
-#include "platform/os/QtPickers.h"
-#include "platform/os/QtShell.h"
-#include "platform/os/SystemClock.h"
-#include "shared/TErori.h"
-#include "startup/Program.h"
+#include "startup/app/DesktopPorts.h"
 #include "startup/app/ProgramWindows.h"
 #include "startup/app/StartupSequence.h"
 #include "startup/app/SubsystemHooks.h"
@@ -43,20 +39,12 @@ void BM_StartupToLoginStrip(benchmark::State& state)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), f.root.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), f.root.path() + QStringLiteral("/cache"));
-    TErori messages;
-    os::QtShell shell;
-    os::QtPickers pickers;
-    os::SystemClock clock;
-    Ports ports;
-    ports.messages = &messages;
-    ports.shell = &shell;
-    ports.pickers = &pickers;
-    ports.clock = &clock;
-    Program program(os::ProgramFolders::forExecutableFolder(f.prog(), env), ports);
+    DesktopPorts desktop;
+    Program program(os::ProgramFolders::forExecutableFolder(f.prog(), env), desktop.ports());
     ProgramWindows windows(program);
     // Packed today already; the first round brings the folder to the current layout.
     program.settings().WriteSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK"),
-                                          double(os::dayNumber(clock.today())));
+                                          double(os::dayNumber(desktop.clock.today())));
     for (auto _ : state) {
         StartupHooks hooks = subsystemHooks(program);
         hooks.startUpdater = [] {};

@@ -31,22 +31,12 @@ void TCNPEdit::typed(QChar c)
     commit(t, p + 1);
 }
 
-void TCNPEdit::backspacePressed()
-{
-    QString t = text();
-    if (hasSelectedText()) {
-        const int s = selectionStart();
-        t.remove(s, selectedText().size());
-        return commit(t, s);
-    }
-    const int p = cursorPosition();
-    if (p == 0)
-        return;
-    t.remove(p - 1, 1);
-    commit(t, p - 1);
-}
+void TCNPEdit::backspacePressed() { removeNextTo(-1); }
 
-void TCNPEdit::deletePressed()
+void TCNPEdit::deletePressed() { removeNextTo(0); }
+
+// A selection goes whole; otherwise the character before (-1) or after (0) the cursor.
+void TCNPEdit::removeNextTo(int offset)
 {
     QString t = text();
     if (hasSelectedText()) {
@@ -54,9 +44,9 @@ void TCNPEdit::deletePressed()
         t.remove(s, selectedText().size());
         return commit(t, s);
     }
-    const int p = cursorPosition();
-    if (p >= t.size())
+    const int at = cursorPosition() + offset;
+    if (at < 0 || at >= t.size())
         return;
-    t.remove(p, 1);
-    commit(t, p);
+    t.remove(at, 1);
+    commit(t, at);
 }

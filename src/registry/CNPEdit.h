@@ -29,5 +29,6 @@ protected:
     void deletePressed() override;
 
 private:
+    void removeNextTo(int offset);
     bool acceptGol_ = false;
 };

@@ -1,12 +1,7 @@
 // PRM2: the records program of the urbanism office.
 #include "platform/os/ProgramFolders.h"
-#include "platform/os/QtPickers.h"
-#include "platform/os/QtShell.h"
-#include "platform/os/QtWeb.h"
 #include "platform/os/SingleInstance.h"
-#include "platform/os/SystemClock.h"
-#include "shared/TErori.h"
-#include "startup/Program.h"
+#include "startup/app/DesktopPorts.h"
 #include "startup/app/PrmApplication.h"
 #include "startup/app/ProgramWindows.h"
 #include "startup/app/StartupSequence.h"
@@ -33,20 +28,10 @@ int main(int argc, char** argv)
     tips.setColor(QPalette::ToolTipBase, Qt::white);
     QToolTip::setPalette(tips);
 
-    TErori messages;
-    os::QtShell shell;
-    os::QtPickers pickers;
-    os::SystemClock clock;
-    os::QtWeb web;
-    Ports ports;
-    ports.messages = &messages;
-    ports.shell = &shell;
-    ports.pickers = &pickers;
-    ports.clock = &clock;
-    ports.web = &web;
-    app.setErrorReport(&messages);
+    DesktopPorts desktop;
+    app.setErrorReport(&desktop.messages);
 
-    Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), ports);
+    Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), desktop.ports());
     TForm1 splash(program, subsystemHooks(program), app.arguments().mid(1));
     ProgramWindows windows(program);
     QObject::connect(&splash, &TForm1::sequenceFinished, &app, &QCoreApplication::exit);

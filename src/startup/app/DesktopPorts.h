@@ -1,0 +1,27 @@
+#pragma once
+#include "platform/os/QtPickers.h"
+#include "platform/os/QtShell.h"
+#include "platform/os/QtWeb.h"
+#include "platform/os/SystemClock.h"
+#include "shared/TErori.h"
+#include "startup/Program.h"
+
+// The real adapters of every port, for a run on the desktop.
+struct DesktopPorts {
+    TErori messages;
+    os::QtShell shell;
+    os::QtPickers pickers;
+    os::SystemClock clock;
+    os::QtWeb web;
+
+    Ports ports()
+    {
+        Ports p;
+        p.messages = &messages;
+        p.shell = &shell;
+        p.pickers = &pickers;
+        p.clock = &clock;
+        p.web = &web;
+        return p;
+    }
+};
