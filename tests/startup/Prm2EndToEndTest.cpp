@@ -143,3 +143,41 @@ TEST_F(Prm2Run, AdministratorSavesTheMayorsName)
     EXPECT_EQ(ini(prog + QStringLiteral("/Data/PRM2.ini"), "CONST", "Primar"), QStringLiteral("Ion Popescu"));
     closeWithoutBackup(w);
 }
+
+TEST_F(Prm2Run, WorksInsideAnArchiveAndKeepsTheChangesInIt)
+{
+    // A first run leaves a data folder; the administrator's tool archives it.
+    start(prm2);
+    closeWithoutBackup(mainWindow());
+    const QString archive = box.path(QStringLiteral("saved/14032026_0.pm2"));
+    QDir().mkpath(box.path(QStringLiteral("saved")));
+    const QString tool = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool");
+    ASSERT_EQ(QProcess::execute(tool, {QStringLiteral("backup"), prog + QStringLiteral("/Data"), archive}), 0);
+    const QDateTime written = QFileInfo(archive).lastModified();
+    QThread::msleep(1100);
+
+    QProcess inArchive;
+    start(inArchive, {archive});
+    const QString w = x.waitForWindow(kMainWindow, 30000);
+    ASSERT_FALSE(w.isEmpty());
+    const QString work = box.path(QStringLiteral("cache/Permitra/temp/DIR1"));
+    EXPECT_TRUE(QFileInfo::exists(os::findNoCase(work + QStringLiteral("/Data"), QStringLiteral("Cereri.dbf"))));
+    EXPECT_EQ(QFile(work).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // Closing asks whether to keep the changes; "Da" writes them back into the archive.
+    x.focus(w);
+    x.key(QStringLiteral("Escape"));
+    const QString question = x.waitForWindow(QStringLiteral("^Confirmare$"), 10000);
+    ASSERT_FALSE(question.isEmpty());
+    x.focus(question);
+    x.key(QStringLiteral("alt+d"));
+    ASSERT_TRUE(inArchive.waitForFinished(30000));
+    EXPECT_EQ(inArchive.exitCode(), 0) << inArchive.readAllStandardError().constData();
+    EXPECT_GT(QFileInfo(archive).lastModified(), written);
+    QProcess list;
+    list.start(tool, {QStringLiteral("list"), archive});
+    ASSERT_TRUE(list.waitForFinished(10000));
+    EXPECT_EQ(list.exitCode(), 0);
+    EXPECT_TRUE(list.readAllStandardOutput().toLower().contains("cereri.dbf"));
+    endProgramsStartedFrom(work);
+}
