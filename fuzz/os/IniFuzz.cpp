@@ -1,0 +1,24 @@
+// Settings files come from data folders of other workstations and earlier
+// versions: any bytes must read and rewrite without a crash, and a key
+// written must read back as written.
+#include "platform/os/Cp1250.h"
+#include "platform/os/IniFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = os::fromCp1250(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString sections[] = {QStringLiteral("CONST"), QStringLiteral("35"), QStringLiteral("INDEX")};
+    for (const QString& section : sections) {
+        bool found = false;
+        const QString v = os::IniFile::lookup(text, section, QStringLiteral("IDLOG"), &found);
+        if (v.size() > os::IniFile::kMaxValue)
+            std::abort();
+        const QString rewritten = os::IniFile::replace(text, section, QStringLiteral("IDLOG"), QStringLiteral("42"));
+        if (os::IniFile::lookup(rewritten, section, QStringLiteral("IDLOG")) != QLatin1String("42"))
+            std::abort();
+    }
+    return 0;
+}
