@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <algorithm>
 #include <numeric>
@@ -601,19 +602,27 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
                 std::memcpy(&key[at], &len, 4);
             }
         };
+        // The set is sized for every row up front, and the keys of the kept
+        // rows live in one buffer, so the scan allocates nothing per row.
         std::vector<quint32> kept;
-        std::vector<std::string> keptKey;
+        std::string keptKeys;
+        std::vector<size_t> keptAt{0};
         std::vector<size_t> keptHash;
-        std::vector<quint32> table(64, UINT32_MAX);
+        size_t tableSize = 64;
+        while (tableSize < rows.size() * 2)
+            tableSize *= 2;
+        std::vector<quint32> table(tableSize, UINT32_MAX);
+        const size_t mask = tableSize - 1;
         for (size_t r = 0; r < rows.size(); ++r) {
             const char* rec = t.record(quint32(rows[r]));
             makeKey(rec);
             const size_t h = qHashBits(key.data(), key.size());
-            size_t mask = table.size() - 1;
             size_t at = h & mask;
             bool dup = false;
             while (table[at] != UINT32_MAX) {
-                if (keptHash[table[at]] == h && keptKey[table[at]] == key) {
+                const quint32 k = table[at];
+                if (keptHash[k] == h && keptAt[k + 1] - keptAt[k] == key.size()
+                    && std::memcmp(keptKeys.data() + keptAt[k], key.data(), key.size()) == 0) {
                     dup = true;
                     break;
                 }
@@ -623,18 +632,62 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
                 continue;
             table[at] = quint32(kept.size());
             kept.push_back(quint32(rows[r]));
-            keptKey.push_back(key);
+            keptKeys += key;
+            keptAt.push_back(keptKeys.size());
             keptHash.push_back(h);
-            if (kept.size() * 2 > table.size()) {
-                table.assign(table.size() * 2, UINT32_MAX);
-                mask = table.size() - 1;
-                for (quint32 i = 0; i < keptHash.size(); ++i) {
-                    size_t a = keptHash[i] & mask;
-                    while (table[a] != UINT32_MAX)
-                        a = (a + 1) & mask;
-                    table[a] = i;
-                }
+        }
+        // One column ordered by itself whose kept values are all printable
+        // ASCII: the byte order of the keys is the order of the texts, so the
+        // values are sorted and kept as bytes and decoded only when read.
+        const FieldDesc* only = outs.size() == 1 && nk == 1 && keys[0].out == 0 ? keyFields[0].first : nullptr;
+        if (only) {
+            static const QByteArray printable = [] {
+                QByteArray b;
+                for (char c = 0x20; c < 0x7F; ++c)
+                    b += c;
+                return b;
+            }();
+            if (t.codec->decode(printable.constData(), printable.size()) != QLatin1String(printable))
+                only = nullptr;
+            for (size_t i = 0; only && i < keptKeys.size(); i += 4) {
+                quint32 len;
+                std::memcpy(&len, keptKeys.data() + i, 4);
+                for (size_t j = i + 4; j < i + 4 + len && only; ++j)
+                    if (keptKeys[j] < 0x20 || keptKeys[j] > 0x7E)
+                        only = nullptr;
+                i += len;
             }
+        }
+        if (only) {
+            std::vector<quint32> order(kept.size());
+            std::iota(order.begin(), order.end(), 0u);
+            auto bytes = [&](quint32 k) { return std::string_view(keptKeys.data() + keptAt[k] + 4, keptAt[k + 1] - keptAt[k] - 4); };
+            const bool desc = keys[0].desc;
+            std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return desc ? bytes(b) < bytes(a) : bytes(a) < bytes(b); });
+            auto out = std::make_shared<TableData>();
+            out->path = t.path;
+            out->header = t.header;
+            FieldDesc f = *only;
+            f.offset = 1;
+            out->header.fields = {f};
+            out->header.recordLength = 1 + f.width;
+            out->header.recordCount = quint32(kept.size());
+            out->codec = t.codec;
+            const size_t width = size_t(out->header.recordLength);
+            auto buf = allocateRecords(kept.size() * width);
+            std::memset(buf.get(), ' ', kept.size() * width);
+            for (size_t i = 0; i < order.size(); ++i) {
+                const std::string_view v = bytes(order[i]);
+                std::memcpy(buf.get() + i * width + 1, v.data(), v.size());
+            }
+            out->base = buf.get();
+            out->owner = buf;
+            rs->rawMode_ = true;
+            rs->raw_ = out;
+            rs->columns_[0].rawField = 0;
+            rs->recs_.resize(kept.size());
+            std::iota(rs->recs_.begin(), rs->recs_.end(), 0u);
+            return rs;
         }
         RowCtx ctx{&scope, recs.data(), outerCtx, nullptr};
         for (quint32 rec : kept) {

@@ -228,3 +228,31 @@ TEST_F(Sql, UpperIsTheFullUnicodeUpperCaseAlsoForDistinctLists)
 }
 
 } // namespace
+
+// A one-column distinct list ordered by itself: plain, upper-cased and
+// descending, with blanks, prefixes and punctuation, ASCII only and mixed.
+TEST_F(Sql, DistinctListsOrderedByTheirColumnKeepTextOrderBlanksAndNulls)
+{
+    exec("CREATE TABLE " + t("D.dbf") + " (X CHAR(12))");
+    for (const char* v : {"ab", "AB", "AB C", "ab  ", "", "_x", "~z", "AB", "a", "B", "", "AB C   "})
+        exec("INSERT INTO " + t("D.dbf") + " VALUES (?)", {QString::fromLatin1(v)});
+    struct Case { const char* sql; QStringList expected; };
+    const Case cases[] = {
+        {"SELECT DISTINCT X FROM %T ORDER BY X", {"", "AB", "AB C", "B", "_x", "a", "ab", "~z"}},
+        {"SELECT DISTINCT X FROM %T ORDER BY X DESC", {"~z", "ab", "a", "_x", "B", "AB C", "AB", ""}},
+        {"SELECT DISTINCT UPPER(X) AS X FROM %T ORDER BY X", {"", "A", "AB", "AB C", "B", "_X", "~Z"}},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromLatin1(c.sql).replace(QStringLiteral("%T"), t("D.dbf"));
+        EXPECT_EQ(rows(sql), c.expected) << c.sql;
+        const auto rs = db::runSelect(sql, {});
+        for (int r = 0; r < rs->rowCount(); ++r)
+            EXPECT_EQ(rs->value(r, 0).isNull(), db::valueToText(rs->value(r, 0)).isEmpty()) << c.sql << " row " << r;
+    }
+    // One value outside ASCII: the same lists, sorted as texts.
+    exec("INSERT INTO " + t("D.dbf") + " VALUES (?)", {QString::fromUtf8("Ăb")});
+    EXPECT_EQ(rows("SELECT DISTINCT X FROM " + t("D.dbf") + " ORDER BY X"),
+              (QStringList{"", "AB", "AB C", "B", "_x", "a", "ab", "~z", QString::fromUtf8("Ăb")}));
+    EXPECT_EQ(rows("SELECT DISTINCT UPPER(X) AS X FROM " + t("D.dbf") + " ORDER BY X DESC"),
+              (QStringList{QString::fromUtf8("ĂB"), "~Z", "_X", "B", "AB C", "AB", "A", ""}));
+}
