@@ -3,7 +3,9 @@
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace db {
 
@@ -30,6 +32,59 @@ std::vector<FieldInfo> fieldDescriptions(const QString& path)
     return out;
 }
 
+namespace {
+
+using Runs = std::vector<std::pair<quint32, quint32>>;
+
+// The runs (first record, number of records) of rows not marked deleted
+// among records [from, to).
+Runs keptRuns(const char* base, size_t width, quint32 from, quint32 to)
+{
+    Runs runs;
+    quint32 i = from;
+    while (i < to) {
+        if (base[size_t(i) * width] == '*') {
+            ++i;
+            continue;
+        }
+        quint32 e = i + 1;
+        while (e < to && base[size_t(e) * width] != '*')
+            ++e;
+        runs.emplace_back(i, e - i);
+        i = e;
+    }
+    return runs;
+}
+
+// The same over the whole table; a big one is read by several cores, most
+// of the time going to mapping its pages.
+Runs keptRuns(const char* base, size_t width, quint32 count)
+{
+    const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    if (cores < 2 || size_t(count) * width < (size_t(32) << 20))
+        return keptRuns(base, width, 0, count);
+    std::vector<Runs> parts(cores);
+    std::vector<std::thread> workers;
+    const quint32 step = (count + cores - 1) / cores;
+    auto part = [&](unsigned c) { parts[c] = keptRuns(base, width, std::min(count, c * step), std::min<quint32>(count, (c + 1) * step)); };
+    for (unsigned c = 1; c < cores; ++c)
+        workers.emplace_back(part, c);
+    part(0);
+    for (auto& w : workers)
+        w.join();
+    Runs runs = std::move(parts[0]);
+    for (unsigned c = 1; c < cores; ++c)
+        for (const auto& r : parts[c]) {
+            if (!runs.empty() && runs.back().first + runs.back().second == r.first)
+                runs.back().second += r.second;
+            else
+                runs.push_back(r);
+        }
+    return runs;
+}
+
+} // namespace
+
 void packTable(const QString& path)
 {
     TableFile file(path, TableFile::Mode::Write);
@@ -40,29 +95,16 @@ void packTable(const QString& path)
         copy = file.readAll();
         base = copy->base;
     }
-    const size_t width = size_t(h.recordLength);
+    const Runs runs = keptRuns(base, size_t(h.recordLength), h.recordCount);
     quint32 n = 0;
-    for (quint32 i = 0; i < h.recordCount; ++i)
-        if (base[size_t(i) * width] != '*')
-            ++n;
-    if (n == h.recordCount) {
-        file.replaceWith(h, base, n);   // nothing deleted: the file is still rewritten, which drops a stale index
+    for (const auto& r : runs)
+        n += r.second;
+    // Nothing deleted (most days): a file already laid out as a rewrite would
+    // leave it only gets the rewrite's date; anything else (a stale index
+    // flag, bytes after the records) is rewritten.
+    if (n == h.recordCount && file.restampIfRewriteWouldMatch())
         return;
-    }
     // The kept rows go from the old file straight into the new one.
-    std::vector<std::pair<quint32, quint32>> runs;
-    quint32 i = 0;
-    while (i < h.recordCount) {
-        if (base[size_t(i) * width] == '*') {
-            ++i;
-            continue;
-        }
-        quint32 e = i + 1;
-        while (e < h.recordCount && base[size_t(e) * width] != '*')
-            ++e;
-        runs.emplace_back(i, e - i);
-        i = e;
-    }
     file.replaceWithRuns(h, runs, n);
 }
 

@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <QThread>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace db {
@@ -53,6 +56,9 @@ bool preadAll(int fd, char* buf, size_t n, off_t at)
     return true;
 }
 
+// How much of a new file is copied before it is sent to the disk.
+constexpr size_t kWriteSlice = size_t(16) << 20;
+
 bool pwriteAll(int fd, const char* buf, size_t n, off_t at)
 {
     while (n > 0) {
@@ -68,6 +74,56 @@ bool pwriteAll(int fd, const char* buf, size_t n, off_t at)
     return true;
 }
 
+// Sends the written part of a new file to the disk from a second thread
+// while the rest is still being copied, so the flush before the rename has
+// little left to wait for and the copying does not stop for the disk.
+class WritebackFeeder {
+public:
+    explicit WritebackFeeder(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~WritebackFeeder()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    WritebackFeeder(const WritebackFeeder&) = delete;
+    WritebackFeeder& operator=(const WritebackFeeder&) = delete;
+    void writtenUpTo(off_t end)
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            written_ = std::max(written_, end);
+        }
+        cv_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        off_t sent = 0;
+        std::unique_lock<std::mutex> g(m_);
+        for (;;) {
+            cv_.wait(g, [&] { return done_ || written_ > sent; });
+            if (written_ <= sent)
+                return;
+            const off_t upTo = written_;
+            g.unlock();
+            ::sync_file_range(fd_, sent, upTo - sent, SYNC_FILE_RANGE_WRITE);
+            sent = upTo;
+            g.lock();
+        }
+    }
+    int fd_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    off_t written_ = 0;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 } // namespace
 
 TableFile::TableFile(const QString& path, Mode mode, int waitMs) : path_(resolveTablePath(path)), mode_(mode)
@@ -77,6 +133,18 @@ TableFile::TableFile(const QString& path, Mode mode, int waitMs) : path_(resolve
 
 TableFile::~TableFile()
 {
+    if (replaced_) {
+        // The last reference to a replaced file frees its blocks, which for a
+        // big table takes the file system tens of milliseconds; nobody waits
+        // for that. The path already names the new file, so the lock still
+        // held on the old one keeps no one out.
+        std::thread([map = map_, len = mapLength_, fd = fd_] {
+            if (map)
+                ::munmap(map, len);
+            ::close(fd);
+        }).detach();
+        return;
+    }
     if (map_)
         ::munmap(map_, mapLength_);
     if (fd_ >= 0)
@@ -247,6 +315,28 @@ void TableFile::writeRecords(const char* records, quint32 first, quint32 count)
     pwriteAll(fd_, stamp, 3, 1);
 }
 
+bool TableFile::restampIfRewriteWouldMatch()
+{
+    if (mode_ != Mode::Write)
+        throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
+    DbfHeader h = header_;
+    h.productionIndex = false;
+    const QByteArray wanted = buildHeader(h);
+    const qint64 end = qint64(h.headerLength) + qint64(h.recordCount) * h.recordLength;
+    if (size_ != end + 1 || wanted.size() != h.headerLength)
+        return false;
+    QByteArray now(wanted.size(), '\0');
+    char last = 0;
+    if (!preadAll(fd_, now.data(), size_t(now.size()), 0) || !preadAll(fd_, &last, 1, end) || last != 0x1A)
+        return false;
+    // Bytes 1..3 hold the date, the only thing a rewrite changes here.
+    if (now.left(1) != wanted.left(1) || now.mid(4) != wanted.mid(4))
+        return false;
+    if (now.mid(1, 3) != wanted.mid(1, 3) && !pwriteAll(fd_, wanted.constData() + 1, 3, 1))
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+    return true;
+}
+
 // Writes the records after the header; returns the offset after them, or -1.
 using BodyWriter = std::function<off_t(int fd, off_t at)>;
 
@@ -312,14 +402,16 @@ void TableFile::replaceWithRuns(DbfHeader h, const std::vector<std::pair<quint32
     const size_t width = size_t(header_.recordLength);
     const off_t base = header_.headerLength;
     replaceUsing(std::move(h), count, [&](int fd, off_t at) -> off_t {
+        WritebackFeeder feeder(fd);
         for (const auto& [first, n] : runs) {
             loff_t in = base + off_t(first) * off_t(width);
             loff_t out = at;
             size_t left = size_t(n) * width;
             while (left > 0) {
-                const ssize_t r = ::copy_file_range(src, &in, fd, &out, left, 0);
+                const ssize_t r = ::copy_file_range(src, &in, fd, &out, std::min(left, kWriteSlice), 0);
                 if (r > 0) {
                     left -= size_t(r);
+                    feeder.writtenUpTo(out);
                     continue;
                 }
                 if (r < 0 && errno == EINTR)
@@ -350,6 +442,7 @@ void TableFile::replaceUsing(DbfHeader h, quint32 count, const std::function<off
     struct stat st;
     const mode_t mode = fstat(fd_, &st) == 0 ? (st.st_mode & 07777) : 0644;
     writeWholeFile(path_, h, body, mode, false);
+    replaced_ = true;
     if (header_.productionIndex) {
         const QString mdx = companionFile(path_, QStringLiteral(".mdx"));
         if (!mdx.isEmpty())

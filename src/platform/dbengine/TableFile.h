@@ -35,6 +35,10 @@ public:
     // forgets it first, because this engine does not keep .mdx files current.
     void appendRecords(const char* records, quint32 count);
     void writeRecords(const char* records, quint32 first, quint32 count);
+    // When the file is byte for byte what replaceWith() of its own records
+    // would write, but for the date of last update, writes today's date in
+    // one write and returns true; otherwise changes nothing.
+    bool restampIfRewriteWouldMatch();
     // Builds the new file beside the old one, flushes it and renames it
     // over the old one while the lock is held.
     void replaceWith(DbfHeader newHeader, const char* records, quint32 count);
@@ -53,6 +57,7 @@ private:
     qint64 size_ = 0;
     DbfHeader header_;
     bool indexDetached_ = false;
+    bool replaced_ = false;   // the path names a new file now
     void* map_ = nullptr;
     size_t mapLength_ = 0;
 };

@@ -5,7 +5,9 @@
 #include "platform/dbengine/Table.h"
 #include "support/Sandbox.h"
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -130,6 +132,37 @@ TEST(Storage, PackRemovesDeletedRowsOnly)
     EXPECT_EQ(column(p, "IDLOG"), (QStringList{"4", "5", "6", "8", "9", "10"}));
     EXPECT_EQ(QFile(p).size(), before - 4 * 11);
     EXPECT_EQ(quint8(Sandbox::readFile(p)[4]), 6);
+}
+
+// Without deleted rows a table comes out exactly as a rewrite would leave
+// it: a clean file is kept (only its date renewed), anything stale goes.
+TEST(Storage, PackWithoutDeletedRowsGivesTheRewrittenFile)
+{
+    struct Case { const char* name; std::function<void(QByteArray&)> spoil; bool sameFile; };
+    const Case cases[] = {
+        {"clean", [](QByteArray&) {}, true},
+        {"old date", [](QByteArray& f) { f[1] = char(99); f[2] = 1; f[3] = 1; }, true},
+        {"index flag", [](QByteArray& f) { f[28] = 1; }, false},
+        {"reserved byte", [](QByteArray& f) { f[30] = 7; }, false},
+        {"bytes after the end", [](QByteArray& f) { f += "junk"; }, false},
+        {"no end marker", [](QByteArray& f) { f.chop(1); }, false},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        const QByteArray clean = smallTable(box, "Regim.dbf");
+        const QString p = box.path("Regim.dbf");
+        QByteArray f = clean;
+        c.spoil(f);
+        Sandbox::writeFile(p, f);
+        Sandbox::writeFile(box.path("REGIM.MDX"), "index");
+        struct stat before, after;
+        ASSERT_EQ(::stat(QFile::encodeName(p).constData(), &before), 0);
+        db::packTable(p);
+        ASSERT_EQ(::stat(QFile::encodeName(p).constData(), &after), 0);
+        EXPECT_EQ(Sandbox::readFile(p), clean) << c.name;
+        EXPECT_EQ(before.st_ino == after.st_ino, c.sameFile) << c.name;
+        EXPECT_EQ(QFile::exists(box.path("REGIM.MDX")), f[28] == 0) << c.name;
+    }
 }
 
 TEST(Storage, RestructureChangesOneFieldKeepingTheValues)
