@@ -40,28 +40,20 @@ QString libreOfficeTemplate(const QString& dir)
     const QString cell = QStringLiteral("<table:table-cell office:value-type=\"string\"%2><text:p>%1</text:p></table:table-cell>");
     auto c = [&](const QString& text, const QString& attrs = {}) { return cell.arg(text, attrs); };
     const QString fods = dir + QStringLiteral("/sablon.fods");
-    writeText(fods, QStringLiteral(R"FODS(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
-<office:automatic-styles>
-<number:date-style style:name="N1"><number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year number:style="long"/></number:date-style>
-<style:style style:name="cdate" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N1"/>
-<style:style style:name="cbold" style:family="table-cell" style:parent-style-name="Default"><style:text-properties fo:font-weight="bold"/></style:style>
-</office:automatic-styles>
-<office:body><office:spreadsheet><table:table table:name="Raport">
+    writeText(fods, xlsinterop::fodsSpreadsheet(QStringLiteral(R"FODS(<table:table table:name="Raport">
 <table:table-row>%1<table:covered-table-cell table:number-columns-repeated="4"/></table:table-row>
 <table:table-row>%2</table:table-row>
 <table:table-row>%3</table:table-row>
 <table:table-row><table:table-cell table:number-columns-repeated="3"/>%4<table:table-cell table:formula="of:=SUM([.E3:.E3])" office:value-type="float" office:value="0"><text:p>0</text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell table:number-columns-repeated="4"/><table:table-cell table:formula="of:=[.E4]*2" office:value-type="float" office:value="0"><text:p>0</text:p></table:table-cell></table:table-row>
-</table:table></office:spreadsheet></office:body></office:document>
-)FODS")
+</table:table>)FODS")
         .arg(c(QStringLiteral("  #titlu "), QStringLiteral(" table:number-columns-spanned=\"5\" table:style-name=\"cbold\"")),
              c("Nr.") + c("Nume") + c("") + c("Data") + c("Suma") + c("Zi"),
              c("%nrcrt ") + c("#Nume", QStringLiteral(" table:number-columns-spanned=\"2\"")) +
                  QStringLiteral("<table:covered-table-cell/>") + c("#DATA", QStringLiteral(" table:style-name=\"cdate\"")) +
                  c(" #suma", QStringLiteral(" table:style-name=\"cbold\"")) + c("#DATA") + c("#LIPSA") + c("#dbf") +
                  QStringLiteral("<table:table-cell table:formula=\"of:=[.E3]*2\" office:value-type=\"float\" office:value=\"0\"/>"),
-             c("Total")));
+             c("Total"))));
     return xlsinterop::soffice(fods, QStringLiteral("xls"), dir);
 }
 

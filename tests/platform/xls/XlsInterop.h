@@ -14,4 +14,8 @@ QString python(const QString& script, const QStringList& args);
 // Each call has its own LibreOffice profile under `outDir`.
 QString soffice(const QString& input, const QString& format, const QString& outDir);
 
+// A flat OpenDocument spreadsheet around `tables` (table:table elements), with
+// the cell styles the templates use: "cdate" (dd.mm.yyyy) and "cbold".
+QString fodsSpreadsheet(const QString& tables);
+
 } // namespace xlsinterop

@@ -49,21 +49,13 @@ for n in b.name_obj_list:
 static QString libreOfficeTemplate(const QString& dir)
 {
     const QString fods = dir + QStringLiteral("/tpl.fods");
-    writeText(fods, QStringLiteral(R"FODS(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
-<office:automatic-styles>
-<number:date-style style:name="N1"><number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year number:style="long"/></number:date-style>
-<style:style style:name="cdate" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N1"/>
-<style:style style:name="cbold" style:family="table-cell" style:parent-style-name="Default"><style:text-properties fo:font-weight="bold"/></style:style>
-</office:automatic-styles>
-<office:body><office:spreadsheet><table:table table:name="Raport" table:print-ranges="Raport.A1:Raport.G5">
+    writeText(fods, xlsinterop::fodsSpreadsheet(QStringLiteral(R"FODS(<table:table table:name="Raport" table:print-ranges="Raport.A1:Raport.G5">
 <table:table-row><table:table-cell table:number-columns-spanned="4" table:number-rows-spanned="1" office:value-type="string" table:style-name="cbold"><text:p>  #titlu </text:p></table:table-cell><table:covered-table-cell table:number-columns-repeated="3"/></table:table-row>
 <table:table-row><table:table-cell office:value-type="string"><text:p>Nr.</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Nume</text:p></table:table-cell><table:table-cell/><table:table-cell office:value-type="string"><text:p>Data</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>Suma</text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell office:value-type="string"><text:p>%NRCRT</text:p></table:table-cell><table:table-cell table:number-columns-spanned="2" table:number-rows-spanned="1" office:value-type="string"><text:p>#Nume</text:p></table:table-cell><table:covered-table-cell/><table:table-cell table:style-name="cdate" office:value-type="string"><text:p>#DATA</text:p></table:table-cell><table:table-cell table:style-name="cbold" office:value-type="string"><text:p>#Suma</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>#LIPSA</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>#DBF</text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell/><table:table-cell/><table:table-cell/><table:table-cell office:value-type="string"><text:p>Total</text:p></table:table-cell><table:table-cell table:formula="of:=SUM([.E3:.E3])" office:value-type="float" office:value="0"><text:p>0</text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell/><table:table-cell/><table:table-cell/><table:table-cell/><table:table-cell table:formula="of:=[.E4]*2" office:value-type="float" office:value="0"><text:p>0</text:p></table:table-cell></table:table-row>
-</table:table></office:spreadsheet></office:body></office:document>
-)FODS"));
+</table:table>)FODS")));
     return xlsinterop::soffice(fods, QStringLiteral("xls"), dir);
 }
 
