@@ -148,15 +148,14 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params)
         for (size_t k = 0; k < st.sets.size(); ++k)
             encodeField(h.fields[size_t(setFields[k])], *data->codec, vals[k], out.data() + at, name);
     }
-    // Contiguous runs go out in one write each.
-    size_t k = 0;
-    while (k < changed.size()) {
-        size_t e = k + 1;
-        while (e < changed.size() && changed[e] == changed[e - 1] + 1)
-            ++e;
-        file.writeRecords(out.data() + k * width, changed[k], quint32(e - k));
-        k = e;
+    std::vector<std::pair<quint32, quint32>> runs;
+    for (quint32 i : changed) {
+        if (!runs.empty() && runs.back().first + runs.back().second == i)
+            ++runs.back().second;
+        else
+            runs.emplace_back(i, 1);
     }
+    file.writeRecords(out.data(), runs);
     return int(changed.size());
 }
 

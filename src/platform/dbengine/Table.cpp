@@ -319,7 +319,7 @@ void Table::post()
         const quint32 index = d->live[size_t(d->pos)];
         if (index >= now.recordCount)
             throw Error(QStringLiteral("Randul nu mai exista in tabela \"%1\".").arg(tableDisplayName(d->path)));
-        file->writeRecords(d->buffer.constData(), index, 1);
+        file->writeRecords(d->buffer.constData(), {{index, 1}});
         std::memcpy(d->records.data() + size_t(index) * size_t(d->header.recordLength), d->buffer.constData(), size_t(d->buffer.size()));
     }
     d->mode = State::None;

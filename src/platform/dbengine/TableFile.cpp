@@ -124,6 +124,23 @@ private:
     std::thread thread_;
 };
 
+// The redo file of an in-place write: a header, the runs, their bytes, and
+// a checksum of all that, so a redo file its writer did not finish is
+// recognised and dropped (the table itself was not touched yet then).
+constexpr char kRedoMagic[8] = {'P', 'R', 'M', 'R', 'E', 'D', 'O', '1'};
+struct RedoHead {
+    char magic[8];
+    quint64 device, inode;
+    quint32 headerLength, recordLength, runCount, recordCount;
+};
+
+quint64 fnv1a(const char* p, size_t n, quint64 h = 14695981039346656037ull)
+{
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    return h;
+}
+
 } // namespace
 
 TableFile::TableFile(const QString& path, Mode mode, int waitMs) : path_(resolveTablePath(path)), mode_(mode)
@@ -189,7 +206,22 @@ void TableFile::open(int waitMs)
         }
         if (::stat(native.constData(), &byPath) == 0 && byPath.st_dev == byFd.st_dev && byPath.st_ino == byFd.st_ino) {
             size_ = byFd.st_size;
-            break;
+            bool finished = true;
+            try {
+                finished = finishInterruptedWrite();
+            } catch (...) {
+                ::close(fd_);
+                fd_ = -1;
+                throw;
+            }
+            if (finished)
+                break;
+            // Only a writer may complete it: one is opened for that, then
+            // the table is opened again as asked.
+            ::close(fd_);
+            fd_ = -1;
+            TableFile repair(path_, Mode::Write, waitMs);
+            continue;
         }
         ::close(fd_);
         fd_ = -1;
@@ -302,14 +334,114 @@ void TableFile::appendRecords(const char* records, quint32 count)
     size_ = std::max<qint64>(size_, qint64(at) + tail.size());
 }
 
-void TableFile::writeRecords(const char* records, quint32 first, quint32 count)
+QString TableFile::redoPath() const
+{
+    const QFileInfo fi(path_);
+    return fi.path() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".redo");
+}
+
+bool TableFile::finishInterruptedWrite()
+{
+    const QByteArray redo = QFile::encodeName(redoPath());
+    struct stat st;
+    if (::stat(redo.constData(), &st) != 0)
+        return true;   // the usual case: nothing was interrupted
+    if (mode_ != Mode::Write)
+        return false;
+    // We hold the exclusive lock, so the process that wrote this is gone.
+    const QString name = tableDisplayName(path_);
+    const int rfd = ::open(redo.constData(), O_RDONLY | O_CLOEXEC);
+    if (rfd < 0)
+        return true;
+    QByteArray bytes(qsizetype(st.st_size), '\0');
+    const bool read = preadAll(rfd, bytes.data(), size_t(bytes.size()), 0);
+    ::close(rfd);
+    struct stat self;
+    RedoHead head;
+    bool whole = read && size_t(bytes.size()) >= sizeof head + 8 && fstat(fd_, &self) == 0;
+    if (whole) {
+        std::memcpy(&head, bytes.constData(), sizeof head);
+        quint64 sum;
+        std::memcpy(&sum, bytes.constData() + bytes.size() - 8, 8);
+        const size_t runBytes = size_t(head.runCount) * 8;
+        whole = std::memcmp(head.magic, kRedoMagic, 8) == 0 && head.device == quint64(self.st_dev) && head.inode == quint64(self.st_ino)
+            && head.recordLength > 0
+            && size_t(bytes.size()) == sizeof head + runBytes + size_t(head.recordCount) * head.recordLength + 8
+            && sum == fnv1a(bytes.constData(), size_t(bytes.size()) - 8);
+    }
+    if (whole) {
+        const char* runs = bytes.constData() + sizeof head;
+        const char* data = runs + size_t(head.runCount) * 8;
+        for (quint32 r = 0; r < head.runCount; ++r) {
+            quint32 first, count;
+            std::memcpy(&first, runs + r * 8, 4);
+            std::memcpy(&count, runs + r * 8 + 4, 4);
+            const size_t n = size_t(count) * head.recordLength;
+            if (!pwriteAll(fd_, data, n, off_t(head.headerLength) + off_t(first) * off_t(head.recordLength)))
+                throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+            data += n;
+        }
+    }
+    if (::unlink(redo.constData()) != 0 && errno != ENOENT)
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    return true;
+}
+
+void TableFile::writeRecords(const char* records, const std::vector<std::pair<quint32, quint32>>& runs)
 {
     prepareWrite();
-    if (count == 0)
+    if (runs.empty())
         return;
-    const off_t at = off_t(header_.headerLength) + off_t(first) * header_.recordLength;
-    if (!pwriteAll(fd_, records, size_t(count) * size_t(header_.recordLength), at))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+    const QString name = tableDisplayName(path_);
+    const size_t width = size_t(header_.recordLength);
+    quint32 total = 0;
+    for (const auto& r : runs)
+        total += r.second;
+    struct stat self;
+    if (fstat(fd_, &self) != 0)
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    // A write in place stops at a page of the file when the process is
+    // killed, and a row may span two pages: the new bytes are kept aside
+    // first, so the next opener can complete what was begun.
+    RedoHead head;
+    std::memcpy(head.magic, kRedoMagic, 8);
+    head.device = quint64(self.st_dev);
+    head.inode = quint64(self.st_ino);
+    head.headerLength = quint32(header_.headerLength);
+    head.recordLength = quint32(width);
+    head.runCount = quint32(runs.size());
+    head.recordCount = total;
+    QByteArray prefix(reinterpret_cast<const char*>(&head), sizeof head);
+    for (const auto& r : runs) {
+        prefix.append(reinterpret_cast<const char*>(&r.first), 4);
+        prefix.append(reinterpret_cast<const char*>(&r.second), 4);
+    }
+    const size_t bytes = size_t(total) * width;
+    const quint64 sum = fnv1a(records, bytes, fnv1a(prefix.constData(), size_t(prefix.size())));
+    const QByteArray redoName = QFile::encodeName(redoPath());
+    // Whoever may write the table may have to complete this.
+    const mode_t mode = self.st_mode & 0666;
+    const int rfd = ::open(redoName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (rfd < 0)
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    const off_t tail = off_t(prefix.size()) + off_t(bytes);
+    const bool kept = ::fchmod(rfd, mode) == 0 && pwriteAll(rfd, prefix.constData(), size_t(prefix.size()), 0)
+        && pwriteAll(rfd, records, bytes, prefix.size()) && pwriteAll(rfd, reinterpret_cast<const char*>(&sum), 8, tail);
+    const QString keptWhy = kept ? QString() : sysError();
+    ::close(rfd);
+    if (!kept) {
+        ::unlink(redoName.constData());
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, keptWhy));
+    }
+    // Adjacent records go out in one write each.
+    const char* p = records;
+    for (const auto& [first, count] : runs) {
+        const size_t n = size_t(count) * width;
+        if (!pwriteAll(fd_, p, n, off_t(header_.headerLength) + off_t(first) * off_t(width)))
+            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));   // the redo file stays for the next opener
+        p += n;
+    }
+    ::unlink(redoName.constData());
     char stamp[7];
     stampCountAndDate(stamp, header_.recordCount);
     pwriteAll(fd_, stamp, 3, 1);

@@ -34,7 +34,11 @@ public:
     // Writes (Mode::Write). A table that still points at a production index
     // forgets it first, because this engine does not keep .mdx files current.
     void appendRecords(const char* records, quint32 count);
-    void writeRecords(const char* records, quint32 first, quint32 count);
+    // Rewrites records in place: `runs` (first record, number of records)
+    // in ascending order, their new bytes back to back in `records`. The new
+    // bytes go to a redo file first, so a process killed halfway leaves
+    // each row old or new: whoever opens the table next completes the write.
+    void writeRecords(const char* records, const std::vector<std::pair<quint32, quint32>>& runs);
     // When the file is byte for byte what replaceWith() of its own records
     // would write, but for the date of last update, writes today's date in
     // one write and returns true; otherwise changes nothing.
@@ -49,6 +53,11 @@ public:
 private:
     void replaceUsing(DbfHeader h, quint32 count, const std::function<off_t(int, off_t)>& body);
     void open(int waitMs);
+    // Completes or drops the in-place write of a process that died; false
+    // when this object cannot (it only reads) and the table must be opened
+    // for writing first.
+    bool finishInterruptedWrite();
+    QString redoPath() const;
     void readHeader();
     void prepareWrite();
     QString path_;

@@ -3,6 +3,10 @@
 //   dbengine_worker read TABLE COUNT           reads the table again and again
 //   dbengine_worker pack TABLE COUNT           packs the table again and again
 //   dbengine_worker insert-forever TABLE       inserts until it is killed
+//   dbengine_worker update-forever TABLE       rewrites every row with the next
+//                                              generation until it is killed
+//   dbengine_worker update-beyond TABLE BYTES  updates the rows from ID 150 on with files limited
+//                                              to BYTES, so the write fails
 // Exit code 0 when every statement succeeded; messages go to stderr.
 #include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Query.h"
@@ -10,7 +14,9 @@
 #include "platform/dbengine/Table.h"
 #include <QString>
 #include <QThread>
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 
 int main(int argc, char** argv)
 {
@@ -54,6 +60,21 @@ int main(int argc, char** argv)
         } else if (mode == QLatin1String("insert-forever")) {
             for (int i = 0;; ++i)
                 db::runStatement("INSERT INTO " + table + " (ID, W, TXT) VALUES (?, 9, ?)", {900000 + i, QStringLiteral("w9-%1").arg(i)});
+        } else if (mode == QLatin1String("update-forever")) {
+            // Every field of a row holds its generation, so a row that is
+            // part old and part new shows.
+            for (int g = 1;; ++g) {
+                const QString v = QString::number(g).repeated(254).left(254);
+                db::runStatement("UPDATE " + table + " SET A=?, B=?, C=?, D=?, G=?", {v, v, v, v, g});
+            }
+        } else if (mode == QLatin1String("update-beyond") && argc == 4) {
+            // Nothing written past the limit: the table's rows there stay old
+            // while the small redo file is written whole.
+            struct rlimit lim;
+            lim.rlim_cur = lim.rlim_max = rlim_t(QString::fromLocal8Bit(argv[3]).toLongLong());
+            std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &lim);
+            db::runStatement("UPDATE " + table + " SET TXT=? WHERE ID>=?", {QStringLiteral("new"), 150});
         } else {
             return 2;
         }

@@ -108,4 +108,73 @@ TEST(Sharing, AProcessKilledWhileWritingLeavesTheTableReadableWithWholeRows)
     expectOtherProgramsRead(path, 1);
 }
 
+// An in-place write that stopped halfway is completed by the next opener
+// when its redo file is whole, and dropped (the table untouched) otherwise.
+TEST(Sharing, AnInterruptedUpdateIsCompletedOrDroppedByTheNextOpener)
+{
+    Sandbox box;
+    const QString path = makeTable(box);
+    for (int id = 1; id <= 200; ++id)
+        db::runStatement("INSERT INTO \"" + path + "\" (ID, W, TXT) VALUES (?, 0, \"old\")", {id});
+    const QByteArray before = Sandbox::readFile(path);
+    auto p = start({"update-beyond", path, QString::number(before.size() * 85 / 100)});
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_NE(p->exitCode(), 0);   // the statement failed and said so
+    const QString redo = box.path(".Shared.dbf.redo");
+    ASSERT_TRUE(QFile::exists(redo));
+    const QByteArray whole = Sandbox::readFile(redo);
+    const QByteArray halfway = Sandbox::readFile(path);
+    ASSERT_NE(halfway, before);
+
+    struct Case { const char* name; QByteArray redo; const char* txt; };
+    QByteArray flipped = whole;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 1);
+    const Case cases[] = {
+        {"whole", whole, "new"},
+        {"cut short", whole.left(whole.size() - 1), "old"},
+        {"damaged", flipped, "old"},
+    };
+    for (const Case& c : cases) {
+        Sandbox::writeFile(path, c.redo == whole ? halfway : before);
+        Sandbox::writeFile(redo, c.redo);
+        const auto rs = db::runSelect("SELECT ID, TXT FROM \"" + path + "\"", {});
+        ASSERT_EQ(rs->rowCount(), 200) << c.name;
+        for (int r = 0; r < rs->rowCount(); ++r)
+            ASSERT_EQ(rs->value(r, 1).text, rs->value(r, 0).num >= 150 ? QLatin1String(c.txt) : QLatin1String("old")) << c.name << " row " << r;
+        EXPECT_FALSE(QFile::exists(redo)) << c.name;
+    }
+    // A redo file of another table file (the table was replaced since) is dropped.
+    db::runStatement("UPDATE \"" + path + "\" SET TXT=\"old\"", {});
+    db::runStatement("DELETE FROM \"" + path + "\" WHERE ID=1", {});
+    db::packTable(path);
+    Sandbox::writeFile(redo, whole);
+    EXPECT_EQ(db::runSelect("SELECT ID FROM \"" + path + "\" WHERE TXT=\"new\"", {})->rowCount(), 0);
+    EXPECT_FALSE(QFile::exists(redo));
+}
+
+TEST(Sharing, AProcessKilledWhileUpdatingLeavesEveryRowOldOrNew)
+{
+    Sandbox box;
+    const QString path = box.path("Wide.dbf");
+    // Rows of a kilobyte, so most of them straddle a page of the file.
+    db::runStatement("CREATE TABLE \"" + path + "\" (G DECIMAL(10,0), A CHAR(254), B CHAR(254), C CHAR(254), D CHAR(254))", {});
+    constexpr int kRows = 300;
+    for (int i = 0; i < kRows; ++i)
+        db::runStatement("INSERT INTO \"" + path + "\" (G) VALUES (0)", {});
+    for (int round = 0; round < 25; ++round) {
+        auto p = start({"update-forever", path});
+        QThread::msleep(40 + 7 * (round % 10));
+        p->kill();
+        p->waitForFinished();
+        const auto rs = db::runSelect("SELECT G, A, B, C, D FROM \"" + path + "\"", {});
+        ASSERT_EQ(rs->rowCount(), kRows);
+        for (int r = 0; r < rs->rowCount(); ++r) {
+            const QString g = db::valueToText(rs->value(r, 0));
+            const QString whole = g == QLatin1String("0") ? QString() : g.repeated(254).left(254);
+            for (int c = 1; c <= 4; ++c)
+                ASSERT_EQ(db::valueToText(rs->value(r, c)), whole) << "round " << round << " row " << r << " field " << c;
+        }
+    }
+}
+
 } // namespace
