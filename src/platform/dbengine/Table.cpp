@@ -5,6 +5,7 @@
 #include "platform/dbengine/TextCodec.h"
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace db {
@@ -67,8 +68,13 @@ Runs keptRuns(const char* base, size_t width, quint32 count)
     std::vector<std::thread> workers;
     const quint32 step = (count + cores - 1) / cores;
     auto part = [&](unsigned c) { parts[c] = keptRuns(base, width, std::min(count, c * step), std::min<quint32>(count, (c + 1) * step)); };
-    for (unsigned c = 1; c < cores; ++c)
-        workers.emplace_back(part, c);
+    for (unsigned c = 1; c < cores; ++c) {
+        try {
+            workers.emplace_back(part, c);
+        } catch (const std::system_error&) {
+            part(c);
+        }
+    }
     part(0);
     for (auto& w : workers)
         w.join();

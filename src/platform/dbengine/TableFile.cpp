@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -56,9 +57,6 @@ bool preadAll(int fd, char* buf, size_t n, off_t at)
     return true;
 }
 
-// How much of a new file is copied before it is sent to the disk.
-constexpr size_t kWriteSlice = size_t(16) << 20;
-
 bool pwriteAll(int fd, const char* buf, size_t n, off_t at)
 {
     while (n > 0) {
@@ -74,14 +72,26 @@ bool pwriteAll(int fd, const char* buf, size_t n, off_t at)
     return true;
 }
 
+// How much of a new file is copied before it is sent to the disk.
+constexpr size_t kWriteSlice = size_t(16) << 20;
+
 // Sends the written part of a new file to the disk from a second thread
 // while the rest is still being copied, so the flush before the rename has
 // little left to wait for and the copying does not stop for the disk.
 class WritebackFeeder {
 public:
-    explicit WritebackFeeder(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    explicit WritebackFeeder(int fd) : fd_(fd)
+    {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the flush before the rename does it all.
+        }
+    }
     ~WritebackFeeder()
     {
+        if (!thread_.joinable())
+            return;
         {
             std::lock_guard<std::mutex> g(m_);
             done_ = true;
@@ -93,6 +103,8 @@ public:
     WritebackFeeder& operator=(const WritebackFeeder&) = delete;
     void writtenUpTo(off_t end)
     {
+        if (!thread_.joinable())
+            return;
         {
             std::lock_guard<std::mutex> g(m_);
             written_ = std::max(written_, end);
@@ -155,11 +167,16 @@ TableFile::~TableFile()
         // big table takes the file system tens of milliseconds; nobody waits
         // for that. The path already names the new file, so the lock still
         // held on the old one keeps no one out.
-        std::thread([map = map_, len = mapLength_, fd = fd_] {
+        auto release = [map = map_, len = mapLength_, fd = fd_] {
             if (map)
                 ::munmap(map, len);
             ::close(fd);
-        }).detach();
+        };
+        try {
+            std::thread(release).detach();
+        } catch (const std::system_error&) {
+            release();
+        }
         return;
     }
     if (map_)
