@@ -59,7 +59,7 @@ struct Prm2Run : ::testing::Test {
     }
     QString mainWindow()
     {
-        const QString id = x.waitForWindow(kMainWindow, 30000);
+        const QString id = x.waitForWindow(kMainWindow, 60000);
         EXPECT_FALSE(id.isEmpty()) << prm2.readAllStandardError().constData();
         return id;
     }
@@ -158,7 +158,7 @@ TEST_F(Prm2Run, WorksInsideAnArchiveAndKeepsTheChangesInIt)
 
     QProcess inArchive;
     start(inArchive, {archive});
-    const QString w = x.waitForWindow(kMainWindow, 30000);
+    const QString w = x.waitForWindow(kMainWindow, 60000);
     ASSERT_FALSE(w.isEmpty());
     const QString work = box.path(QStringLiteral("cache/Permitra/temp/DIR1"));
     EXPECT_TRUE(QFileInfo::exists(os::findNoCase(work + QStringLiteral("/Data"), QStringLiteral("Cereri.dbf"))));

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -11,27 +10,25 @@ VirtualDisplay::VirtualDisplay()
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         return;
-    // A display number of our own: the first whose lock file is free.
-    for (int n = 90 + int(QCoreApplication::applicationPid() % 200); n < 400; ++n) {
-        if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            continue;
-        display_ = QStringLiteral(":%1").arg(n);
-        server_.start(xvfb, {display_, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server_.waitForStarted(5000))
-            return;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 10000 && server_.state() == QProcess::Running) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-                running_ = true;
-                return;
-            }
-            QThread::msleep(50);
-        }
-        server_.kill();
-        server_.waitForFinished(2000);
+    // Xvfb picks a free display number itself and writes it to its standard
+    // output, so parallel tests never race for one.
+    server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server_.waitForStarted(5000))
+        return;
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains('\n') && t.elapsed() < 20000 && server_.state() == QProcess::Running) {
+        server_.waitForReadyRead(200);
+        out += server_.readAllStandardOutput();
     }
+    bool ok = false;
+    const int n = out.trimmed().toInt(&ok);
+    if (!ok)
+        return;
+    display_ = QStringLiteral(":%1").arg(n);
+    running_ = true;
 }
 
 VirtualDisplay::~VirtualDisplay()
