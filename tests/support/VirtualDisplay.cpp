@@ -1,6 +1,5 @@
 #include "support/VirtualDisplay.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
