@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <algorithm>
 #include <numeric>
@@ -571,11 +572,10 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
             rawDistinct = false;
     if (rawDistinct) {
         const TableData& t = *scope.sources[0].data;
-        std::string key;
         // The key of a row: per column its length and its bytes; an
         // upper-cased column gives the UTF-8 of its upper case (plain ASCII
         // needs no decoding for that).
-        auto makeKey = [&](const char* rec) {
+        auto makeKey = [&](const char* rec, std::string& key) {
             key.clear();
             for (const auto& [f, upper] : keyFields) {
                 const char* p = rec + f->offset;
@@ -591,8 +591,10 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
                     for (qsizetype i = 0; i < m && ascii; ++i)
                         ascii = static_cast<unsigned char>(p[i]) < 0x80;
                     if (ascii) {
+                        key.resize(at + 4 + size_t(m));
+                        char* d = &key[at + 4];
                         for (qsizetype i = 0; i < m; ++i)
-                            key.push_back((p[i] >= 'a' && p[i] <= 'z') ? char(p[i] - 32) : p[i]);
+                            d[i] = (p[i] >= 'a' && p[i] <= 'z') ? char(p[i] - 32) : p[i];
                     } else {
                         const QByteArray u = t.codec->decode(p, m).toUpper().toUtf8();
                         key.append(u.constData(), size_t(u.size()));
@@ -602,40 +604,69 @@ std::shared_ptr<ResultSet> Evaluator::select(Select& s, const Scope* outer, cons
                 std::memcpy(&key[at], &len, 4);
             }
         };
-        // The set is sized for every row up front, and the keys of the kept
-        // rows live in one buffer, so the scan allocates nothing per row.
-        std::vector<quint32> kept;
-        std::string keptKeys;
-        std::vector<size_t> keptAt{0};
-        std::vector<size_t> keptHash;
-        size_t tableSize = 64;
-        while (tableSize < rows.size() * 2)
-            tableSize *= 2;
-        std::vector<quint32> table(tableSize, UINT32_MAX);
-        const size_t mask = tableSize - 1;
-        for (size_t r = 0; r < rows.size(); ++r) {
-            const char* rec = t.record(quint32(rows[r]));
-            makeKey(rec);
-            const size_t h = qHashBits(key.data(), key.size());
-            size_t at = h & mask;
-            bool dup = false;
-            while (table[at] != UINT32_MAX) {
-                const quint32 k = table[at];
-                if (keptHash[k] == h && keptAt[k + 1] - keptAt[k] == key.size()
-                    && std::memcmp(keptKeys.data() + keptAt[k], key.data(), key.size()) == 0) {
-                    dup = true;
-                    break;
-                }
-                at = (at + 1) & mask;
+        // The distinct keys met so far, in the order first met: the set is
+        // sized up front and the keys live in one buffer, so adding a row
+        // allocates nothing.
+        struct KeySet {
+            std::vector<quint32> kept;   // a row of each key
+            std::string keys;
+            std::vector<size_t> at{0};
+            std::vector<size_t> hash;
+            std::vector<quint32> table;
+            explicit KeySet(size_t rows)
+            {
+                size_t size = 64;
+                while (size < rows * 2)
+                    size *= 2;
+                table.assign(size, UINT32_MAX);
             }
-            if (dup)
-                continue;
-            table[at] = quint32(kept.size());
-            kept.push_back(quint32(rows[r]));
-            keptKeys += key;
-            keptAt.push_back(keptKeys.size());
-            keptHash.push_back(h);
+            void add(quint32 row, const char* key, size_t len, size_t h)
+            {
+                const size_t mask = table.size() - 1;
+                size_t i = h & mask;
+                while (table[i] != UINT32_MAX) {
+                    const quint32 k = table[i];
+                    if (hash[k] == h && at[k + 1] - at[k] == len && std::memcmp(keys.data() + at[k], key, len) == 0)
+                        return;
+                    i = (i + 1) & mask;
+                }
+                table[i] = quint32(kept.size());
+                kept.push_back(row);
+                keys.append(key, len);
+                at.push_back(keys.size());
+                hash.push_back(h);
+            }
+        };
+        auto scan = [&](size_t from, size_t to, KeySet& set) {
+            std::string key;
+            for (size_t r = from; r < to; ++r) {
+                makeKey(t.record(quint32(rows[r])), key);
+                set.add(quint32(rows[r]), key.data(), key.size(), qHashBits(key.data(), key.size()));
+            }
+        };
+        // A big table is scanned by two cores, the second set then merged
+        // into the first in row order, so each key keeps its first row.
+        KeySet found(rows.size());
+        const size_t half = rows.size() / 2;
+        std::unique_ptr<KeySet> second;
+        std::thread helper;
+        if (rows.size() >= 20000 && std::thread::hardware_concurrency() > 1) {
+            second = std::make_unique<KeySet>(rows.size() - half);
+            try {
+                helper = std::thread(scan, half, rows.size(), std::ref(*second));
+            } catch (const std::system_error&) {
+                second.reset();
+            }
         }
+        scan(0, second ? half : rows.size(), found);
+        if (second) {
+            helper.join();
+            for (size_t k = 0; k < second->kept.size(); ++k)
+                found.add(second->kept[k], second->keys.data() + second->at[k], second->at[k + 1] - second->at[k], second->hash[k]);
+        }
+        const std::vector<quint32>& kept = found.kept;
+        const std::string& keptKeys = found.keys;
+        const std::vector<size_t>& keptAt = found.at;
         // One column ordered by itself whose kept values are all printable
         // ASCII: the byte order of the keys is the order of the texts, so the
         // values are sorted and kept as bytes and decoded only when read.

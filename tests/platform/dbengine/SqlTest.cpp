@@ -3,6 +3,7 @@
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "support/Sandbox.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using db::Query;
@@ -255,4 +256,35 @@ TEST_F(Sql, DistinctListsOrderedByTheirColumnKeepTextOrderBlanksAndNulls)
               (QStringList{"", "AB", "AB C", "B", "_x", "a", "ab", "~z", QString::fromUtf8("Ăb")}));
     EXPECT_EQ(rows("SELECT DISTINCT UPPER(X) AS X FROM " + t("D.dbf") + " ORDER BY X DESC"),
               (QStringList{QString::fromUtf8("ĂB"), "~Z", "_X", "B", "AB C", "AB", "A", ""}));
+}
+
+// A table big enough to be scanned by two cores gives the same distinct
+// lists as one pass over the rows: each value once, ties in the order of
+// their first row.
+TEST_F(Sql, DistinctListsOfABigTableMatchOnePassOverItsRows)
+{
+    exec("CREATE TABLE " + t("Big.dbf") + " (X CHAR(8), Y CHAR(8))");
+    constexpr int kRows = 30000;
+    std::vector<std::pair<QString, QString>> all;
+    for (int i = 0; i < kRows; i += 1000) {
+        QStringList tuples;
+        for (int j = i; j < i + 1000; ++j) {
+            // Values first met in the second half as well as in the first.
+            all.emplace_back(QStringLiteral("k%1").arg((j * 7) % 13), QStringLiteral("v%1").arg((kRows - j) % (j < kRows / 2 ? 5 : 11)));
+            tuples << QStringLiteral("(\"%1\", \"%2\")").arg(all.back().first, all.back().second);
+        }
+        exec("INSERT INTO " + t("Big.dbf") + " (X, Y) VALUES " + tuples.join(QLatin1Char(',')));
+    }
+    QStringList pairs, xs;
+    for (const auto& [x, y] : all) {
+        const QString p = x + QLatin1Char('|') + y;
+        if (!pairs.contains(p))
+            pairs << p;
+        if (!xs.contains(x))
+            xs << x;
+    }
+    std::stable_sort(pairs.begin(), pairs.end(), [](const QString& a, const QString& b) { return a.section('|', 0, 0) < b.section('|', 0, 0); });
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(rows("SELECT DISTINCT X, Y FROM " + t("Big.dbf") + " ORDER BY X"), pairs);
+    EXPECT_EQ(rows("SELECT DISTINCT X FROM " + t("Big.dbf") + " ORDER BY X"), xs);
 }
