@@ -52,17 +52,6 @@ QDate Field::asDate() const
     return parseDateText(value_.toString());
 }
 
-static QVariant toVariant(const Value& v)
-{
-    switch (v.kind) {
-    case Value::Null: return {};
-    case Value::Text: return v.text;
-    case Value::Number: return v.num;
-    case Value::Date: return QDate::fromJulianDay(v.day);
-    case Value::Bool: return v.num != 0;
-    }
-    return {};
-}
 
 // ---- Query -----------------------------------------------------------------
 

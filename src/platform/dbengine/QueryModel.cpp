@@ -15,24 +15,13 @@ static QVariant displayOf(const Value& v)
     return {};
 }
 
-static QVariant variantOf(const Value& v)
-{
-    switch (v.kind) {
-    case Value::Null: return {};
-    case Value::Text: return v.text;
-    case Value::Number: return v.num;
-    case Value::Date: return QDate::fromJulianDay(v.day);
-    case Value::Bool: return v.num != 0;
-    }
-    return {};
-}
 
 Field QueryModel::Row::fieldByName(const QString& name) const
 {
     const int c = rs_.columnIndex(name);
     if (c < 0)
         throw Error(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(name.toUpper()));
-    return Field(rs_.column(c).name, variantOf(rs_.value(row_, c)));
+    return Field(rs_.column(c).name, toVariant(rs_.value(row_, c)));
 }
 
 QueryModel::QueryModel(Query& query, QObject* parent) : QAbstractTableModel(parent), query_(query)
@@ -113,7 +102,7 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     if (columns_.empty())
-        return role == Qt::DisplayRole ? displayOf(rs_->value(index.row(), index.column())) : variantOf(rs_->value(index.row(), index.column()));
+        return role == Qt::DisplayRole ? displayOf(rs_->value(index.row(), index.column())) : toVariant(rs_->value(index.row(), index.column()));
     if (index.column() >= int(columns_.size()))
         return {};
     const Column& c = columns_[size_t(index.column())];
@@ -123,7 +112,7 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
     if (rc < 0)
         return {};
     const Value v = rs_->value(index.row(), rc);
-    return role == Qt::DisplayRole ? displayOf(v) : variantOf(v);
+    return role == Qt::DisplayRole ? displayOf(v) : toVariant(v);
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -12,17 +12,6 @@ namespace db {
 
 static FieldInfo infoOf(const FieldDesc& f) { return FieldInfo{f.name, f.type, 0, f.width, f.decimals}; }
 
-static QVariant toVariant(const Value& v)
-{
-    switch (v.kind) {
-    case Value::Null: return {};
-    case Value::Text: return v.text;
-    case Value::Number: return v.num;
-    case Value::Date: return QDate::fromJulianDay(v.day);
-    case Value::Bool: return v.num != 0;
-    }
-    return {};
-}
 
 std::vector<FieldInfo> fieldDescriptions(const QString& path)
 {

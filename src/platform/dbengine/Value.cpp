@@ -77,4 +77,16 @@ int compareMixed(const Value& a, const Value& b)
     return a.kind < b.kind ? -1 : 1;
 }
 
+QVariant toVariant(const Value& v)
+{
+    switch (v.kind) {
+    case Value::Null: return {};
+    case Value::Text: return v.text;
+    case Value::Number: return v.num;
+    case Value::Date: return QDate::fromJulianDay(v.day);
+    case Value::Bool: return v.num != 0;
+    }
+    return {};
+}
+
 } // namespace db

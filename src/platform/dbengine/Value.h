@@ -2,6 +2,7 @@
 // One SQL value as the executor computes with it. Blank fields are Null.
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 namespace db {
 
@@ -22,6 +23,9 @@ struct Value {
     bool isNull() const { return kind == Null; }
     bool truth() const { return kind == Bool ? num != 0 : (kind == Number ? num != 0 : false); }
 };
+
+// The value as callers read fields: NULL as an invalid QVariant.
+QVariant toVariant(const Value& v);
 
 // Text compares without its trailing blanks.
 inline QStringView withoutTrailingBlanks(const QString& s)
