@@ -63,18 +63,21 @@ struct Prm2Run : ::testing::Test {
         EXPECT_FALSE(id.isEmpty()) << prm2.readAllStandardError().constData();
         return id;
     }
-    // Esc starts the close sequence; "Nu" to its question closes without a backup.
-    void closeWithoutBackup(const QString& window)
+    // Esc starts the close sequence; `answer` (alt+d "Da", alt+n "Nu") to its
+    // question closes the program.
+    void closeAnswering(QProcess& program, const QString& window, const char* answer)
     {
         x.focus(window);
         x.key(QStringLiteral("Escape"));
         const QString question = x.waitForWindow(QStringLiteral("^Confirmare$"), 10000);
         ASSERT_FALSE(question.isEmpty());
         x.focus(question);
-        x.key(QStringLiteral("alt+n"));
-        ASSERT_TRUE(prm2.waitForFinished(30000));
-        EXPECT_EQ(prm2.exitCode(), 0) << prm2.readAllStandardError().constData();
+        x.key(QLatin1String(answer));
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().constData();
     }
+    // "Nu" to the closing question: no backup.
+    void closeWithoutBackup(const QString& window) { closeAnswering(prm2, window, "alt+n"); }
     QString ini(const QString& file, const char* section, const char* key) const
     {
         return os::IniFile::read(file, QLatin1String(section), QLatin1String(key));
@@ -165,14 +168,7 @@ TEST_F(Prm2Run, WorksInsideAnArchiveAndKeepsTheChangesInIt)
     EXPECT_EQ(QFile(work).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
     // Closing asks whether to keep the changes; "Da" writes them back into the archive.
-    x.focus(w);
-    x.key(QStringLiteral("Escape"));
-    const QString question = x.waitForWindow(QStringLiteral("^Confirmare$"), 10000);
-    ASSERT_FALSE(question.isEmpty());
-    x.focus(question);
-    x.key(QStringLiteral("alt+d"));
-    ASSERT_TRUE(inArchive.waitForFinished(30000));
-    EXPECT_EQ(inArchive.exitCode(), 0) << inArchive.readAllStandardError().constData();
+    closeAnswering(inArchive, w, "alt+d");
     EXPECT_GT(QFileInfo(archive).lastModified(), written);
     QProcess list;
     list.start(tool, {QStringLiteral("list"), archive});
