@@ -3,6 +3,7 @@
 #include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
+#include "SelectRows.h"
 #include "support/Sandbox.h"
 #include <QDir>
 #include <QFile>
@@ -37,18 +38,7 @@ QByteArray python(const QString& code, const QStringList& args, bool* skipped)
     return p.readAllStandardOutput();
 }
 
-QStringList rows(const QString& sql)
-{
-    const auto rs = db::runSelect(sql, {});
-    QStringList out;
-    for (int r = 0; r < rs->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < rs->columnCount(); ++c)
-            cells << db::valueToText(rs->value(r, c));
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
+QStringList rows(const QString& sql) { return selectRows(sql); }
 
 const QString kWritePython = QStringLiteral(R"(
 import sys, datetime, dbf

@@ -2,6 +2,7 @@
 #include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
+#include "SelectRows.h"
 #include "support/Sandbox.h"
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -16,18 +17,7 @@ protected:
     QString t(const QString& name) const { return QLatin1Char('"') + box.path(name) + QLatin1Char('"'); }
     int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params); }
     // Every row of a SELECT as "a|b|c".
-    QStringList rows(const QString& text, const QVariantList& params = {})
-    {
-        const auto rs = db::runSelect(text, params);
-        QStringList out;
-        for (int r = 0; r < rs->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rs->columnCount(); ++c)
-                cells << db::valueToText(rs->value(r, c));
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params); }
     void makeCereri()
     {
         exec("CREATE TABLE " + t("CERERI.DBF") + "\n(\nIDCERERE DECIMAL(10,0),\nNRCERE DECIMAL(10,0),\nDATACERE DATE,\n"
