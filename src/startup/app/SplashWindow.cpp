@@ -1,4 +1,4 @@
-#include "startup/app/TForm1.h"
+#include "startup/app/SplashWindow.h"
 
 #include "platform/widgets/GradientPanel.h"
 #include "startup/Program.h"
@@ -9,7 +9,7 @@
 #include <QProgressBar>
 #include <QScreen>
 
-TForm1::TForm1(Program& program, StartupHooks hooks, QStringList arguments, QWidget* parent)
+SplashWindow::SplashWindow(Program& program, StartupHooks hooks, QStringList arguments, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
       program_(program), hooks_(std::move(hooks)), arguments_(std::move(arguments))
 {
@@ -50,26 +50,26 @@ TForm1::TForm1(Program& program, StartupHooks hooks, QStringList arguments, QWid
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &SplashWindow::Timer1Timer);
 
     if (const QScreen* s = QApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
     FormCreate();
 }
 
-void TForm1::FormCreate()
+void SplashWindow::FormCreate()
 {
     QLocale::setDefault(QLocale::c());
     Ver1->setText(QStringLiteral("ver. ") + StartupSequence::versionText());
 }
 
-void TForm1::showEvent(QShowEvent* event)
+void SplashWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TForm1::FormShow()
+void SplashWindow::FormShow()
 {
     if (finished_ || Timer1->isActive())
         return;
@@ -77,7 +77,7 @@ void TForm1::FormShow()
     Timer1->start();
 }
 
-void TForm1::Timer1Timer()
+void SplashWindow::Timer1Timer()
 {
     Timer1->stop();
     StartupSequence sequence(program_, this, hooks_, arguments_);

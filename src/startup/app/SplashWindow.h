@@ -10,10 +10,10 @@ class Program;
 
 // The splash: the program's first window. It runs the start-up sequence once,
 // one second after it is shown, and ends the program when that is done.
-class TForm1 : public QDialog {
+class SplashWindow : public QDialog {
     Q_OBJECT
 public:
-    TForm1(Program& program, StartupHooks hooks, QStringList arguments, QWidget* parent = nullptr);
+    SplashWindow(Program& program, StartupHooks hooks, QStringList arguments, QWidget* parent = nullptr);
 
     QLabel* Label2;
     QLabel* Ver1;
