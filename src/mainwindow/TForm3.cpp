@@ -6,7 +6,7 @@
 #include "backup/TForm6.h"
 #include "database/ChangeLog.h"
 #include "mainwindow/ClosingBackup.h"
-#include "mainwindow/TForm2.h"
+#include "mainwindow/AboutDialog.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/FileNames.h"
 #include "platform/widgets/CapsEdit.h"

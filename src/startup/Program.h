@@ -10,7 +10,7 @@ class ClockPort;
 class WebPort;
 }
 
-class TForm2;
+class AboutDialog;
 class TForm3;
 class TForm4;
 class TForm6;
@@ -30,7 +30,7 @@ class TTaxaIn;
 // another through here. A slot stays empty until its window is created (form
 // tests create only the ones they need).
 struct Windows {
-    TForm2* about = nullptr;
+    AboutDialog* about = nullptr;
     TForm3* main = nullptr;
     TForm4* admin = nullptr;
     TForm6* backup = nullptr;

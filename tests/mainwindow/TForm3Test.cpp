@@ -3,7 +3,7 @@
 #include "admin/TForm4.h"
 #include "admin/UsersFile.h"
 #include "backup/TForm6.h"
-#include "mainwindow/TForm2.h"
+#include "mainwindow/AboutDialog.h"
 #include "mainwindow/TForm3.h"
 #include "platform/widgets/CapsEdit.h"
 #include "support/Sandbox.h"
@@ -23,7 +23,7 @@ namespace {
 
 struct MainWindow : ::testing::Test {
     Sandbox s;
-    TForm2 about;
+    AboutDialog about;
     TForm4 admin{s.program()};
     TForm6 backup{s.program()};
     TSugestii suggestions{s.program()};

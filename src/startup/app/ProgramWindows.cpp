@@ -5,7 +5,7 @@
 #include "admin/TTaxaIn.h"
 #include "backup/TContor.h"
 #include "backup/TForm6.h"
-#include "mainwindow/TForm2.h"
+#include "mainwindow/AboutDialog.h"
 #include "mainwindow/TForm3.h"
 #include "reports/TExportXLSModel.h"
 #include "startup/Program.h"
@@ -26,7 +26,7 @@ template <class T> T* ProgramWindows::keep(std::unique_ptr<T> window)
 ProgramWindows::ProgramWindows(Program& program) : program_(program)
 {
     Windows& w = program.windows();
-    w.about = keep(std::make_unique<TForm2>());
+    w.about = keep(std::make_unique<AboutDialog>());
     w.main = keep(std::make_unique<TForm3>(program));
     w.admin = keep(std::make_unique<TForm4>(program));
     w.backup = keep(std::make_unique<TForm6>(program));

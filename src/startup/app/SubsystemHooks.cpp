@@ -9,7 +9,7 @@
 #include "database/DailyPacking.h"
 #include "database/Schema.h"
 #include "database/SchemaUpgrade.h"
-#include "mainwindow/TForm2.h"
+#include "mainwindow/AboutDialog.h"
 #include "mainwindow/TForm3.h"
 #include "platform/os/FileAssociation.h"
 #include "startup/Payloads.h"

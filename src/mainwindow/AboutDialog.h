@@ -5,10 +5,10 @@ class QLabel;
 class QPushButton;
 
 // "Despre program": the product, its purpose and version.
-class TForm2 : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
     // Start-up fills in "versiunea  " + the version.
     void SetVersionText(const QString& text);

@@ -1,10 +1,10 @@
-#include "mainwindow/TForm2.h"
+#include "mainwindow/AboutDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TForm2::TForm2(QWidget* parent)
+AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Form2"));
@@ -31,4 +31,4 @@ TForm2::TForm2(QWidget* parent)
     connect(Continuare, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TForm2::SetVersionText(const QString& text) { Versiune->setText(text); }
+void AboutDialog::SetVersionText(const QString& text) { Versiune->setText(text); }
