@@ -11,7 +11,7 @@ class WebPort;
 }
 
 class AboutDialog;
-class TForm3;
+class MainWindow;
 class TForm4;
 class TForm6;
 class TContor;
@@ -31,7 +31,7 @@ class TTaxaIn;
 // tests create only the ones they need).
 struct Windows {
     AboutDialog* about = nullptr;
-    TForm3* main = nullptr;
+    MainWindow* main = nullptr;
     TForm4* admin = nullptr;
     TForm6* backup = nullptr;
     TContor* progress = nullptr;

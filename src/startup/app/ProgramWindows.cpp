@@ -6,7 +6,7 @@
 #include "backup/TContor.h"
 #include "backup/TForm6.h"
 #include "mainwindow/AboutDialog.h"
-#include "mainwindow/TForm3.h"
+#include "mainwindow/MainWindow.h"
 #include "reports/TExportXLSModel.h"
 #include "startup/Program.h"
 #include "suggestions/TSugestii.h"
@@ -27,7 +27,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
 {
     Windows& w = program.windows();
     w.about = keep(std::make_unique<AboutDialog>());
-    w.main = keep(std::make_unique<TForm3>(program));
+    w.main = keep(std::make_unique<MainWindow>(program));
     w.admin = keep(std::make_unique<TForm4>(program));
     w.backup = keep(std::make_unique<TForm6>(program));
     w.progress = keep(std::make_unique<TContor>(program));

@@ -10,7 +10,7 @@
 #include "database/Schema.h"
 #include "database/SchemaUpgrade.h"
 #include "mainwindow/AboutDialog.h"
-#include "mainwindow/TForm3.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/os/FileAssociation.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/TForm3.h"
+#include "mainwindow/MainWindow.h"
 
 #include "admin/TForm4.h"
 #include "admin/UsersFile.h"
@@ -48,7 +48,7 @@ QToolButton* commandButton(QWidget* parent, const char* name, const char* captio
 
 } // namespace
 
-TForm3::TForm3(Program& program, QWidget* parent)
+MainWindow::MainWindow(Program& program, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint),
       program_(program)
@@ -61,7 +61,7 @@ TForm3::TForm3(Program& program, QWidget* parent)
     MBut2 = commandButton(Panel1, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     PopupMenu2 = new QMenu(MBut2);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    CondicadeSugestii1 = PopupMenu2->addAction(QStringLiteral("Condica de Sugestii"), this, &TForm3::CondicadeSugestii1Click);
+    CondicadeSugestii1 = PopupMenu2->addAction(QStringLiteral("Condica de Sugestii"), this, &MainWindow::CondicadeSugestii1Click);
     CondicadeSugestii1->setObjectName(QStringLiteral("CondicadeSugestii1"));
     // A button with a menu only drops it down, below its bottom-left corner.
     MBut2->setMenu(PopupMenu2);
@@ -135,17 +135,17 @@ TForm3::TForm3(Program& program, QWidget* parent)
         StartB->setFocus();
         StartBClick();
     });
-    connect(StartB, &QPushButton::clicked, this, &TForm3::StartBClick);
-    connect(MButAdm, &QToolButton::clicked, this, &TForm3::MButAdmClick);
-    connect(MBut3, &QToolButton::clicked, this, &TForm3::MBut3Click);
-    connect(ToolButton3, &QToolButton::clicked, this, &TForm3::ToolButton3Click);
-    connect(ModelF, &QToolButton::clicked, this, &TForm3::ModelFClick);
+    connect(StartB, &QPushButton::clicked, this, &MainWindow::StartBClick);
+    connect(MButAdm, &QToolButton::clicked, this, &MainWindow::MButAdmClick);
+    connect(MBut3, &QToolButton::clicked, this, &MainWindow::MBut3Click);
+    connect(ToolButton3, &QToolButton::clicked, this, &MainWindow::ToolButton3Click);
+    connect(ModelF, &QToolButton::clicked, this, &MainWindow::ModelFClick);
 }
 
-void TForm3::SetStatusText(const QString& text) { statusPanel1_->setText(text); }
-QString TForm3::statusText() const { return statusPanel1_->text(); }
+void MainWindow::SetStatusText(const QString& text) { statusPanel1_->setText(text); }
+QString MainWindow::statusText() const { return statusPanel1_->text(); }
 
-void TForm3::ShowMainWindow()
+void MainWindow::ShowMainWindow()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -164,7 +164,7 @@ void TForm3::ShowMainWindow()
         WriteClosingBackup();
 }
 
-void TForm3::WriteClosingBackup()
+void MainWindow::WriteClosingBackup()
 {
     const os::ProgramFolders& f = program_.folders();
     const bool inArchive = !f.openedBackup.isEmpty();
@@ -187,14 +187,14 @@ void TForm3::WriteClosingBackup()
         backup::DeleteFolder(f.programFolder);
 }
 
-bool TForm3::backupFolderExists() const
+bool MainWindow::backupFolderExists() const
 {
     const TForm4* admin = program_.windows().admin;
     const QString folder = admin ? admin->backupFolder().trimmed() : QString();
     return folder.size() >= 2 && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir();
 }
 
-bool TForm3::FormClose()
+bool MainWindow::FormClose()
 {
     closingBackup_ = false;
     MessagePort& m = program_.messages();
@@ -211,7 +211,7 @@ bool TForm3::FormClose()
                    msg::Confirmation, msg::Da | msg::Nu) == msg::Yes;
 }
 
-void TForm3::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (FormClose())
         event->accept();
@@ -219,15 +219,15 @@ void TForm3::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-void TForm3::reject() { close(); }
+void MainWindow::reject() { close(); }
 
-void TForm3::endProgram()
+void MainWindow::endProgram()
 {
     closingBackup_ = false;
     done(QDialog::Accepted);   // done() does not run the close sequence
 }
 
-void TForm3::keyPressEvent(QKeyEvent* event)
+void MainWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
@@ -236,7 +236,7 @@ void TForm3::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TForm3::StartBClick()
+void MainWindow::StartBClick()
 {
     const QString name = UtzNume->text().left(users::kFieldChars);
     const QString password = UtzParola->text().left(users::kFieldChars);
@@ -249,7 +249,7 @@ void TForm3::StartBClick()
     Panel1->show();
 }
 
-void TForm3::ModelFClick()
+void MainWindow::ModelFClick()
 {
     Panel1->hide();
     UtzParola->clear();
@@ -257,7 +257,7 @@ void TForm3::ModelFClick()
     UtzNume->setFocus();
 }
 
-void TForm3::MButAdmClick()
+void MainWindow::MButAdmClick()
 {
     TForm4* admin = program_.windows().admin;
     admin->ShowAdministration();
@@ -265,11 +265,11 @@ void TForm3::MButAdmClick()
         endProgram();
 }
 
-void TForm3::MBut3Click() { program_.windows().backup->ShowBackupDialog(); }
+void MainWindow::MBut3Click() { program_.windows().backup->ShowBackupDialog(); }
 
-void TForm3::ToolButton3Click() { program_.windows().about->exec(); }
+void MainWindow::ToolButton3Click() { program_.windows().about->exec(); }
 
-void TForm3::CondicadeSugestii1Click()
+void MainWindow::CondicadeSugestii1Click()
 {
     const TForm4* admin = program_.windows().admin;
     program_.windows().suggestions->ShowSuggestions(admin->primaria(), admin->judetName());

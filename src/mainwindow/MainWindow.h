@@ -14,10 +14,10 @@ namespace widgets { class CapsEdit; }
 // The main window: a strip across the top of the screen with the login panel
 // and, once a user has logged in, the command buttons. Start-up shows it with
 // ShowMainWindow and ends the program when it returns.
-class TForm3 : public QDialog {
+class MainWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(Program& program, QWidget* parent = nullptr);
+    explicit MainWindow(Program& program, QWidget* parent = nullptr);
 
     // Logs the start, loads the settings, runs the window modally in the
     // login state and, when it has closed, logs the end and writes the

@@ -4,7 +4,7 @@
 #include "admin/UsersFile.h"
 #include "backup/TForm6.h"
 #include "mainwindow/AboutDialog.h"
-#include "mainwindow/TForm3.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/widgets/CapsEdit.h"
 #include "support/Sandbox.h"
 #include "suggestions/TSugestii.h"
@@ -27,7 +27,7 @@ struct MainWindow : ::testing::Test {
     TForm4 admin{s.program()};
     TForm6 backup{s.program()};
     TSugestii suggestions{s.program()};
-    TForm3 form{s.program()};
+    MainWindow form{s.program()};
 
     void SetUp() override
     {
