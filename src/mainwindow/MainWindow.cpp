@@ -1,6 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
-#include "admin/TForm4.h"
+#include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/FolderOps.h"
 #include "backup/TForm6.h"
@@ -154,7 +154,7 @@ void MainWindow::ShowMainWindow()
     }
     DataAzi->setText(program_.clock().today().toString(QStringLiteral("dd.MM.yyyy")));
     WriteLog(program_, QStringLiteral("Pornire program"));
-    if (TForm4* admin = program_.windows().admin)
+    if (AdminDialog* admin = program_.windows().admin)
         admin->LoadSettings();
     closingBackup_ = false;
     UtzNume->setFocus();
@@ -189,7 +189,7 @@ void MainWindow::WriteClosingBackup()
 
 bool MainWindow::backupFolderExists() const
 {
-    const TForm4* admin = program_.windows().admin;
+    const AdminDialog* admin = program_.windows().admin;
     const QString folder = admin ? admin->backupFolder().trimmed() : QString();
     return folder.size() >= 2 && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir();
 }
@@ -259,7 +259,7 @@ void MainWindow::ModelFClick()
 
 void MainWindow::MButAdmClick()
 {
-    TForm4* admin = program_.windows().admin;
+    AdminDialog* admin = program_.windows().admin;
     admin->ShowAdministration();
     if (admin->endProgramRequested())
         endProgram();
@@ -271,6 +271,6 @@ void MainWindow::ToolButton3Click() { program_.windows().about->exec(); }
 
 void MainWindow::CondicadeSugestii1Click()
 {
-    const TForm4* admin = program_.windows().admin;
+    const AdminDialog* admin = program_.windows().admin;
     program_.windows().suggestions->ShowSuggestions(admin->primaria(), admin->judetName());
 }

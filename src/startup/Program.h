@@ -12,7 +12,7 @@ class WebPort;
 
 class AboutDialog;
 class MainWindow;
-class TForm4;
+class AdminDialog;
 class TForm6;
 class TContor;
 class TPerSelect;
@@ -32,7 +32,7 @@ class TTaxaIn;
 struct Windows {
     AboutDialog* about = nullptr;
     MainWindow* main = nullptr;
-    TForm4* admin = nullptr;
+    AdminDialog* admin = nullptr;
     TForm6* backup = nullptr;
     TContor* progress = nullptr;
     TPerSelect* reports = nullptr;

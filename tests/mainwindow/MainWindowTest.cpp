@@ -1,6 +1,6 @@
 #include "admin/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
-#include "admin/TForm4.h"
+#include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/TForm6.h"
 #include "mainwindow/AboutDialog.h"
@@ -24,7 +24,7 @@ namespace {
 struct MainWindow : ::testing::Test {
     Sandbox s;
     AboutDialog about;
-    TForm4 admin{s.program()};
+    AdminDialog admin{s.program()};
     TForm6 backup{s.program()};
     TSugestii suggestions{s.program()};
     MainWindow form{s.program()};

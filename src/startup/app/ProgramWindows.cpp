@@ -1,6 +1,6 @@
 #include "startup/app/ProgramWindows.h"
 
-#include "admin/TForm4.h"
+#include "admin/AdminDialog.h"
 #include "admin/TSetTaxe.h"
 #include "admin/TTaxaIn.h"
 #include "backup/TContor.h"
@@ -28,7 +28,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     Windows& w = program.windows();
     w.about = keep(std::make_unique<AboutDialog>());
     w.main = keep(std::make_unique<MainWindow>(program));
-    w.admin = keep(std::make_unique<TForm4>(program));
+    w.admin = keep(std::make_unique<AdminDialog>(program));
     w.backup = keep(std::make_unique<TForm6>(program));
     w.progress = keep(std::make_unique<TContor>(program));
     w.exportXls = keep(std::make_unique<TExportXLSModel>(program));

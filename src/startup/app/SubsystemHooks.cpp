@@ -1,6 +1,6 @@
 #include "startup/app/SubsystemHooks.h"
 
-#include "admin/TForm4.h"
+#include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/BackupService.h"
 #include "backup/FolderOps.h"
@@ -47,7 +47,7 @@ StartupHooks subsystemHooks(Program& program)
     };
     h.showMainWindow = [&program] { program.windows().main->ShowMainWindow(); };
     h.startUpdater = [&program] {
-        const TForm4& admin = *program.windows().admin;
+        const AdminDialog& admin = *program.windows().admin;
         StartUpdater(program, admin.judetIndex(), admin.primaria());
     };
     h.removeTemporaryFolder = [](const QString& folder) {

@@ -1,4 +1,4 @@
-#include "admin/TForm4.h"
+#include "admin/AdminDialog.h"
 
 #include "admin/TSetTaxe.h"
 #include "admin/TownHallSettings.h"
@@ -57,7 +57,7 @@ QLineEdit* textField(QWidget* parent, const char* name, int maxLength)
 
 } // namespace
 
-TForm4::TForm4(Program& program, QWidget* parent) : QDialog(parent), program_(program)
+AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), program_(program)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Administrator program"));
@@ -145,36 +145,36 @@ TForm4::TForm4(Program& program, QWidget* parent) : QDialog(parent), program_(pr
 
     for (QLineEdit* e : {Primar, Secretar, ArhitectSef, Primaria})
         connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(ModiCaleB, &QToolButton::clicked, this, &TForm4::ModiCaleBClick);
-    connect(DelCaleB, &QToolButton::clicked, this, &TForm4::DelCaleBClick);
-    connect(BitBtn3, &QToolButton::clicked, this, &TForm4::BitBtn3Click);
-    connect(BitBtn4, &QToolButton::clicked, this, &TForm4::BitBtn4Click);
-    connect(ModiSaveB, &QToolButton::clicked, this, &TForm4::ModiSaveBClick);
-    connect(DelSaveB, &QToolButton::clicked, this, &TForm4::DelSaveBClick);
-    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
-    connect(SaveBut, &QPushButton::clicked, this, &TForm4::MemoP);
+    connect(ModiCaleB, &QToolButton::clicked, this, &AdminDialog::ModiCaleBClick);
+    connect(DelCaleB, &QToolButton::clicked, this, &AdminDialog::DelCaleBClick);
+    connect(BitBtn3, &QToolButton::clicked, this, &AdminDialog::BitBtn3Click);
+    connect(BitBtn4, &QToolButton::clicked, this, &AdminDialog::BitBtn4Click);
+    connect(ModiSaveB, &QToolButton::clicked, this, &AdminDialog::ModiSaveBClick);
+    connect(DelSaveB, &QToolButton::clicked, this, &AdminDialog::DelSaveBClick);
+    connect(Button1, &QPushButton::clicked, this, &AdminDialog::Button1Click);
+    connect(SaveBut, &QPushButton::clicked, this, &AdminDialog::MemoP);
     connect(MemoBut, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm4::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &AdminDialog::BitBtn1Click);
     connect(Edit1, &QLineEdit::returnPressed, Edit2, [this] { Edit2->setFocus(); });
-    connect(Edit2, &QLineEdit::returnPressed, this, &TForm4::BitBtn1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm4::AddButClick);
-    connect(DelUtzB, &QPushButton::clicked, this, &TForm4::LbSpeedButton5Click);
-    connect(Utz, &QLineEdit::returnPressed, this, &TForm4::UtzKeyDown);
+    connect(Edit2, &QLineEdit::returnPressed, this, &AdminDialog::BitBtn1Click);
+    connect(Button2, &QPushButton::clicked, this, &AdminDialog::AddButClick);
+    connect(DelUtzB, &QPushButton::clicked, this, &AdminDialog::LbSpeedButton5Click);
+    connect(Utz, &QLineEdit::returnPressed, this, &AdminDialog::UtzKeyDown);
 }
 
-QString TForm4::primar() const { return Primar->text(); }
-QString TForm4::secretar() const { return Secretar->text(); }
-QString TForm4::arhitect() const { return ArhitectSef->text(); }
-int TForm4::judetIndex() const { return JudetC->currentIndex(); }
-QString TForm4::judetName() const { return JudetC->currentText(); }
-QString TForm4::primaria() const { return Primaria->text(); }
-QString TForm4::serverFolder() const { return CaleServer->text(); }
-QString TForm4::backupFolder() const { return CaleSalvari->text(); }
-QString TForm4::scansFolder() const { return CaleScanari->text(); }
+QString AdminDialog::primar() const { return Primar->text(); }
+QString AdminDialog::secretar() const { return Secretar->text(); }
+QString AdminDialog::arhitect() const { return ArhitectSef->text(); }
+int AdminDialog::judetIndex() const { return JudetC->currentIndex(); }
+QString AdminDialog::judetName() const { return JudetC->currentText(); }
+QString AdminDialog::primaria() const { return Primaria->text(); }
+QString AdminDialog::serverFolder() const { return CaleServer->text(); }
+QString AdminDialog::backupFolder() const { return CaleSalvari->text(); }
+QString AdminDialog::scansFolder() const { return CaleScanari->text(); }
 
-void TForm4::ShowServerFolder(const QString& folder) { CaleServer->setText(folder); }
+void AdminDialog::ShowServerFolder(const QString& folder) { CaleServer->setText(folder); }
 
-void TForm4::ShowAdministration()
+void AdminDialog::ShowAdministration()
 {
     endProgram_ = false;
     GroupBox2->setEnabled(program_.currentUser == users::kAdmin);
@@ -183,13 +183,13 @@ void TForm4::ShowAdministration()
     LoadSettings();
 }
 
-void TForm4::FillUserList()
+void AdminDialog::FillUserList()
 {
     Lista->clear();
     Lista->addItems(users::UserNames(program_));
 }
 
-void TForm4::LoadSettings()
+void AdminDialog::LoadSettings()
 {
     const Settings& s = program_.settings();
     CaleSalvari->setText(paths::ReadBackupFolder(s, QDir::homePath()));
@@ -214,7 +214,7 @@ void TForm4::LoadSettings()
     FillUserList();
 }
 
-void TForm4::SaveSettings()
+void AdminDialog::SaveSettings()
 {
     for (QLineEdit* e : {Primar, Secretar, ArhitectSef, Primaria})
         e->setText(SanitizeSqlText(e->text()));
@@ -222,20 +222,20 @@ void TForm4::SaveSettings()
                   {Primar->text(), Secretar->text(), ArhitectSef->text(), JudetC->currentIndex(), Primaria->text()});
 }
 
-void TForm4::MemoP()
+void AdminDialog::MemoP()
 {
     WriteLog(program_, QStringLiteral("Modificare Setari."));
     SaveSettings();
     accept();
 }
 
-void TForm4::endProgram()
+void AdminDialog::endProgram()
 {
     endProgram_ = true;
     reject();
 }
 
-void TForm4::ModiCaleBClick()
+void AdminDialog::ModiCaleBClick()
 {
     const QString picked = program_.pickers().chooseFolder(this, QStringLiteral("Indicati baza de date din retea"), QString());
     if (picked.isEmpty())
@@ -260,7 +260,7 @@ void TForm4::ModiCaleBClick()
     endProgram();
 }
 
-void TForm4::DelCaleBClick()
+void AdminDialog::DelCaleBClick()
 {
     MessagePort& m = program_.messages();
     if (CaleServer->text().size() < 7) {
@@ -277,7 +277,7 @@ void TForm4::DelCaleBClick()
     endProgram();
 }
 
-void TForm4::ModiSaveBClick()
+void AdminDialog::ModiSaveBClick()
 {
     MessagePort& m = program_.messages();
     if (!program_.folders().worksLocally()) {
@@ -302,7 +302,7 @@ void TForm4::ModiSaveBClick()
             msg::Information, msg::OK);
 }
 
-void TForm4::DelSaveBClick()
+void AdminDialog::DelSaveBClick()
 {
     MessagePort& m = program_.messages();
     if (CaleSalvari->text().trimmed().size() < 2) {
@@ -318,7 +318,7 @@ void TForm4::DelSaveBClick()
             msg::Information, msg::OK);
 }
 
-void TForm4::BitBtn3Click()
+void AdminDialog::BitBtn3Click()
 {
     const QString picked = program_.pickers().chooseFolder(this, QStringLiteral("Indicati Directorul cu scanari"), QString());
     if (picked.isEmpty())
@@ -342,7 +342,7 @@ void TForm4::BitBtn3Click()
             msg::OK);
 }
 
-void TForm4::BitBtn4Click()
+void AdminDialog::BitBtn4Click()
 {
     MessagePort& m = program_.messages();
     if (CaleScanari->text().trimmed().size() < 2) {
@@ -358,13 +358,13 @@ void TForm4::BitBtn4Click()
             msg::Information, msg::OK);
 }
 
-void TForm4::Button1Click()
+void AdminDialog::Button1Click()
 {
     if (TSetTaxe* fees = program_.windows().fees)
         fees->ShowFeeSettings();
 }
 
-void TForm4::BitBtn1Click()
+void AdminDialog::BitBtn1Click()
 {
     MessagePort& m = program_.messages();
     if (Edit1->text() != Edit2->text()) {
@@ -385,7 +385,7 @@ void TForm4::BitBtn1Click()
     Edit2->clear();
 }
 
-void TForm4::AddButClick()
+void AdminDialog::AddButClick()
 {
     MessagePort& m = program_.messages();
     const QString name = Utz->text().trimmed();
@@ -406,7 +406,7 @@ void TForm4::AddButClick()
     Utz->clear();
 }
 
-void TForm4::LbSpeedButton5Click()
+void AdminDialog::LbSpeedButton5Click()
 {
     QListWidgetItem* item = Lista->currentItem();
     if (!item || !item->isSelected()) {
@@ -422,9 +422,9 @@ void TForm4::LbSpeedButton5Click()
     delete item;
 }
 
-void TForm4::UtzKeyDown() { MemoP(); }
+void AdminDialog::UtzKeyDown() { MemoP(); }
 
-void TForm4::keyPressEvent(QKeyEvent* event)
+void AdminDialog::keyPressEvent(QKeyEvent* event)
 {
     // Enter belongs to the field handlers; it never presses a default button here.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -1,6 +1,6 @@
 #include "admin/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
-#include "admin/TForm4.h"
+#include "admin/AdminDialog.h"
 #include "admin/TSetTaxe.h"
 #include "admin/UsersFile.h"
 #include "platform/widgets/CapsEdit.h"
@@ -20,7 +20,7 @@ namespace {
 
 struct Admin : ::testing::Test {
     Sandbox s;
-    TForm4 form{s.program()};
+    AdminDialog form{s.program()};
 
     void SetUp() override
     {

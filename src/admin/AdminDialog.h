@@ -15,10 +15,10 @@ namespace widgets { class CapsEdit; }
 // working paths of the workstation, the password change and (for ADMIN) the
 // list of users. Once loaded, its controls hold the values other parts read
 // through the getters.
-class TForm4 : public QDialog {
+class AdminDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm4(Program& program, QWidget* parent = nullptr);
+    explicit AdminDialog(Program& program, QWidget* parent = nullptr);
 
     // The values of the run, as loaded or last saved.
     QString primar() const;
