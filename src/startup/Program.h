@@ -13,7 +13,7 @@ class WebPort;
 class AboutDialog;
 class MainWindow;
 class AdminDialog;
-class TForm6;
+class BackupDialog;
 class TContor;
 class TPerSelect;
 class TEvidente;
@@ -33,7 +33,7 @@ struct Windows {
     AboutDialog* about = nullptr;
     MainWindow* main = nullptr;
     AdminDialog* admin = nullptr;
-    TForm6* backup = nullptr;
+    BackupDialog* backup = nullptr;
     TContor* progress = nullptr;
     TPerSelect* reports = nullptr;
     TEvidente* registry = nullptr;

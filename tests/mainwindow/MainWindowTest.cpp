@@ -2,7 +2,7 @@
 #include "admin/PasswordDigest.h"
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
-#include "backup/TForm6.h"
+#include "backup/BackupDialog.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/widgets/CapsEdit.h"
@@ -25,7 +25,7 @@ struct MainWindow : ::testing::Test {
     Sandbox s;
     AboutDialog about;
     AdminDialog admin{s.program()};
-    TForm6 backup{s.program()};
+    BackupDialog backup{s.program()};
     TSugestii suggestions{s.program()};
     MainWindow form{s.program()};
 

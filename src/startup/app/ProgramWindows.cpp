@@ -4,7 +4,7 @@
 #include "admin/TSetTaxe.h"
 #include "admin/TTaxaIn.h"
 #include "backup/TContor.h"
-#include "backup/TForm6.h"
+#include "backup/BackupDialog.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "reports/TExportXLSModel.h"
@@ -29,7 +29,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.about = keep(std::make_unique<AboutDialog>());
     w.main = keep(std::make_unique<MainWindow>(program));
     w.admin = keep(std::make_unique<AdminDialog>(program));
-    w.backup = keep(std::make_unique<TForm6>(program));
+    w.backup = keep(std::make_unique<BackupDialog>(program));
     w.progress = keep(std::make_unique<TContor>(program));
     w.exportXls = keep(std::make_unique<TExportXLSModel>(program));
     w.suggestions = keep(std::make_unique<TSugestii>(program));

@@ -1,4 +1,4 @@
-#include "backup/TForm6.h"
+#include "backup/BackupDialog.h"
 
 #include "backup/BackupService.h"
 #include "backup/TContor.h"
@@ -17,7 +17,7 @@ const QString kProduct = QStringLiteral("Permitra 3");
 const QString kExtension = QStringLiteral("pm2");
 } // namespace
 
-TForm6::TForm6(Program& program, QWidget* parent) : QDialog(parent), program_(program)
+BackupDialog::BackupDialog(Program& program, QWidget* parent) : QDialog(parent), program_(program)
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Copie - inlocuieste baza de date"));
@@ -28,15 +28,15 @@ TForm6::TForm6(Program& program, QWidget* parent) : QDialog(parent), program_(pr
     LoadBut->setObjectName(QStringLiteral("LoadBut"));
     layout->addWidget(SaveBut);
     layout->addWidget(LoadBut);
-    connect(SaveBut, &QPushButton::clicked, this, &TForm6::SaveDate);
-    connect(LoadBut, &QPushButton::clicked, this, &TForm6::LoadDate);
+    connect(SaveBut, &QPushButton::clicked, this, &BackupDialog::SaveDate);
+    connect(LoadBut, &QPushButton::clicked, this, &BackupDialog::LoadDate);
 }
 
-QString TForm6::saveTitle() { return QStringLiteral("Unde salvam datele ?"); }
-QString TForm6::openTitle() { return QStringLiteral("Indicati o salvare ") + kProduct + QStringLiteral("!"); }
-QString TForm6::fileFilter() { return QStringLiteral("Salvare ") + kProduct + QStringLiteral(" (*.") + kExtension + ')'; }
+QString BackupDialog::saveTitle() { return QStringLiteral("Unde salvam datele ?"); }
+QString BackupDialog::openTitle() { return QStringLiteral("Indicati o salvare ") + kProduct + QStringLiteral("!"); }
+QString BackupDialog::fileFilter() { return QStringLiteral("Salvare ") + kProduct + QStringLiteral(" (*.") + kExtension + ')'; }
 
-bool TForm6::ShowBackupDialog()
+bool BackupDialog::ShowBackupDialog()
 {
     restored_ = false;
     LoadBut->setEnabled(program_.folders().openedBackup.isEmpty());
@@ -44,12 +44,12 @@ bool TForm6::ShowBackupDialog()
     return restored_;
 }
 
-bool TForm6::BackupToFile(const QString& target)
+bool BackupDialog::BackupToFile(const QString& target)
 {
     return backup::BackupToFile(program_, ProgressWindow(program_), target);
 }
 
-void TForm6::SaveDate()
+void BackupDialog::SaveDate()
 {
     MessagePort& messages = program_.messages();
     QString file = program_.pickers().chooseSaveFile(this, saveTitle(), fileFilter(), QDir::homePath());
@@ -72,7 +72,7 @@ void TForm6::SaveDate()
         }
     }
     hide();
-    struct CloseAtEnd { TForm6* form; ~CloseAtEnd() { form->close(); } } closing{this};
+    struct CloseAtEnd { BackupDialog* form; ~CloseAtEnd() { form->close(); } } closing{this};
     if (BackupToFile(file)) {
         close();
         messages.Mesaj(QStringLiteral("Informatie"), QStringLiteral("Salvare incheiata cu succes !"), msg::Information,
@@ -80,7 +80,7 @@ void TForm6::SaveDate()
     }
 }
 
-void TForm6::LoadDate()
+void BackupDialog::LoadDate()
 {
     MessagePort& messages = program_.messages();
     if (messages.Mesaj(QStringLiteral("Incarcare date"),
@@ -97,7 +97,7 @@ void TForm6::LoadDate()
         return;
     }
     hide();
-    struct CloseAtEnd { TForm6* form; ~CloseAtEnd() { form->close(); } } closing{this};
+    struct CloseAtEnd { BackupDialog* form; ~CloseAtEnd() { form->close(); } } closing{this};
     switch (backup::RestoreData(program_, ProgressWindow(program_), file)) {
     case backup::RestoreResult::NoExtractionFolder:
         messages.Mesaj(QStringLiteral("Incarcare date"), QStringLiteral("Nu pot scrie pe harddisk!"), msg::Error, msg::OK);

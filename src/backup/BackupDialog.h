@@ -5,10 +5,10 @@ class Program;
 class QPushButton;
 
 // "Copie - inlocuieste baza de date": the manual backup and the restore.
-class TForm6 : public QDialog {
+class BackupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm6(Program& program, QWidget* parent = nullptr);
+    explicit BackupDialog(Program& program, QWidget* parent = nullptr);
 
     QPushButton* SaveBut = nullptr;
     QPushButton* LoadBut = nullptr;

@@ -1,11 +1,11 @@
-// TForm6, the restore and the opening of an archive for work, driven through
+// BackupDialog, the restore and the opening of an archive for work, driven through
 // the fake ports of a sandboxed program.
 #include "backup/Archive.h"
 #include "backup/BackupService.h"
 #include "backup/FolderOps.h"
 #include "backup/ProgressPort.h"
 #include "backup/TContor.h"
-#include "backup/TForm6.h"
+#include "backup/BackupDialog.h"
 #include "platform/os/Failure.h"
 #include "support/Sandbox.h"
 
@@ -97,7 +97,7 @@ protected:
 
     Sandbox box;
     TContor contor{box.program()};
-    TForm6 form{box.program()};
+    BackupDialog form{box.program()};
     QString data;
 };
 
