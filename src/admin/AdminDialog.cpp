@@ -9,7 +9,7 @@
 #include "platform/os/FileNames.h"
 #include "platform/os/PickerPort.h"
 #include "platform/widgets/CapsEdit.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QApplication>

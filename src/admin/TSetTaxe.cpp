@@ -3,7 +3,7 @@
 #include "startup/Settings.h"
 
 #include "registry/NumarF.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QGridLayout>

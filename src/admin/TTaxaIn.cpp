@@ -2,7 +2,7 @@
 
 #include "admin/TSetTaxe.h"
 #include "registry/NumarF.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QHBoxLayout>

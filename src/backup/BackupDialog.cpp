@@ -1,9 +1,9 @@
 #include "backup/BackupDialog.h"
 
 #include "backup/BackupService.h"
-#include "backup/TContor.h"
+#include "shared/ProgressWindow.h"
 #include "platform/os/PickerPort.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QDir>
@@ -46,7 +46,7 @@ bool BackupDialog::ShowBackupDialog()
 
 bool BackupDialog::BackupToFile(const QString& target)
 {
-    return backup::BackupToFile(program_, ProgressWindow(program_), target);
+    return backup::BackupToFile(program_, ProgressWindow::of(program_), target);
 }
 
 void BackupDialog::SaveDate()
@@ -98,7 +98,7 @@ void BackupDialog::LoadDate()
     }
     hide();
     struct CloseAtEnd { BackupDialog* form; ~CloseAtEnd() { form->close(); } } closing{this};
-    switch (backup::RestoreData(program_, ProgressWindow(program_), file)) {
+    switch (backup::RestoreData(program_, ProgressWindow::of(program_), file)) {
     case backup::RestoreResult::NoExtractionFolder:
         messages.Mesaj(QStringLiteral("Incarcare date"), QStringLiteral("Nu pot scrie pe harddisk!"), msg::Error, msg::OK);
         break;

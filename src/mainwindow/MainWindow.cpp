@@ -10,7 +10,7 @@
 #include "platform/os/ClockPort.h"
 #include "platform/os/FileNames.h"
 #include "platform/widgets/CapsEdit.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 #include "suggestions/TSugestii.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 
 #include <QDialog>
 

@@ -14,7 +14,7 @@ class AboutDialog;
 class MainWindow;
 class AdminDialog;
 class BackupDialog;
-class TContor;
+class ProgressWindow;
 class TPerSelect;
 class TEvidente;
 class TCerereAddF;
@@ -34,7 +34,7 @@ struct Windows {
     MainWindow* main = nullptr;
     AdminDialog* admin = nullptr;
     BackupDialog* backup = nullptr;
-    TContor* progress = nullptr;
+    ProgressWindow* progress = nullptr;
     TPerSelect* reports = nullptr;
     TEvidente* registry = nullptr;
     TCerereAddF* requestForm = nullptr;

@@ -1,8 +1,8 @@
 #include "suggestions/TSugestii.h"
 
-#include "backup/TContor.h"
+#include "shared/ProgressWindow.h"
 #include "platform/widgets/CapsEdit.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionService.h"
 
@@ -167,7 +167,7 @@ void TSugestii::MemoButClick()
     const QString address = suggestions::requestAddress(
         suggestions::baseAddress(program_), {nume->text(), comuna->text(), telefon_fax->text(), mail->text(), text});
 
-    ProgressPort& progress = ProgressWindow(program_);
+    ProgressPort& progress = ProgressWindow::of(program_);
     {
         ProgressScope shown(progress, QStringLiteral("Transmit mesajul..."));
         progress.setMaximum(2);

@@ -1,6 +1,6 @@
 #include "updater/TUpdater.h"
 
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "shared/TErori.h"
 #include "updater/SelfRemoval.h"
 #include "updater/TDownload.h"

@@ -3,8 +3,8 @@
 #include "backup/Archive.h"
 #include "backup/BackupService.h"
 #include "backup/FolderOps.h"
-#include "backup/ProgressPort.h"
-#include "backup/TContor.h"
+#include "platform/os/ProgressPort.h"
+#include "shared/ProgressWindow.h"
 #include "backup/BackupDialog.h"
 #include "platform/os/Failure.h"
 #include "support/Sandbox.h"
@@ -96,7 +96,7 @@ protected:
     }
 
     Sandbox box;
-    TContor contor{box.program()};
+    ProgressWindow contor{box.program()};
     BackupDialog form{box.program()};
     QString data;
 };

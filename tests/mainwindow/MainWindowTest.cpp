@@ -21,7 +21,7 @@
 
 namespace {
 
-struct MainWindow : ::testing::Test {
+struct MainWindowForm : ::testing::Test {
     Sandbox s;
     AboutDialog about;
     AdminDialog admin{s.program()};
@@ -67,7 +67,7 @@ struct MainWindow : ::testing::Test {
     }
 };
 
-TEST_F(MainWindow, Strip)
+TEST_F(MainWindowForm, Strip)
 {
     EXPECT_EQ(form.MButAdm->text(), QStringLiteral("Setari"));
     EXPECT_EQ(form.MButAdm->toolTip(), QStringLiteral("Administrare program."));
@@ -84,7 +84,7 @@ TEST_F(MainWindow, Strip)
     EXPECT_EQ(form.UtzParola->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, form.UtzParola), 'X');
 }
 
-TEST_F(MainWindow, LoginWithLowerCaseTyping)
+TEST_F(MainWindowForm, LoginWithLowerCaseTyping)
 {
     form.show();
     form.activateWindow();
@@ -102,7 +102,7 @@ TEST_F(MainWindow, LoginWithLowerCaseTyping)
     form.hide();
 }
 
-TEST_F(MainWindow, WrongNameOrPassword)
+TEST_F(MainWindowForm, WrongNameOrPassword)
 {
     form.show();
     users::AddUser(s.program(), QStringLiteral("ION"));
@@ -129,7 +129,7 @@ TEST_F(MainWindow, WrongNameOrPassword)
     form.hide();
 }
 
-TEST_F(MainWindow, ALongNameLogsInWithItsFirst32Characters)
+TEST_F(MainWindowForm, ALongNameLogsInWithItsFirst32Characters)
 {
     const QString forty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD");
     users::AddUser(s.program(), forty);
@@ -139,7 +139,7 @@ TEST_F(MainWindow, ALongNameLogsInWithItsFirst32Characters)
     EXPECT_TRUE(s.messages.balloons.isEmpty());
 }
 
-TEST_F(MainWindow, UsersFileOfAnEarlierVersionWithClearPasswords)
+TEST_F(MainWindowForm, UsersFileOfAnEarlierVersionWithClearPasswords)
 {
     QByteArray bytes = users::EncodeUser({QStringLiteral("ADMIN"), QStringLiteral("VECHE")});
     bytes += users::EncodeUser({QStringLiteral("ION"), QStringLiteral("ION1")});
@@ -151,7 +151,7 @@ TEST_F(MainWindow, UsersFileOfAnEarlierVersionWithClearPasswords)
     EXPECT_TRUE(s.messages.balloons.isEmpty());
 }
 
-TEST_F(MainWindow, CloseQuestions)
+TEST_F(MainWindowForm, CloseQuestions)
 {
     const QString server = s.path(QStringLiteral("server"));
     const QString archive = s.path(QStringLiteral("arhiva.pm2"));
@@ -189,7 +189,7 @@ TEST_F(MainWindow, CloseQuestions)
     }
 }
 
-TEST_F(MainWindow, EscKeepsTheProgramRunningWhenTheQuestionIsLeft)
+TEST_F(MainWindowForm, EscKeepsTheProgramRunningWhenTheQuestionIsLeft)
 {
     users::CreateUsersFile(s.program());
     login(QStringLiteral("ADMIN"));
@@ -204,7 +204,7 @@ TEST_F(MainWindow, EscKeepsTheProgramRunningWhenTheQuestionIsLeft)
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(MainWindow, TwoClosingBackupsOnOneDay)
+TEST_F(MainWindowForm, TwoClosingBackupsOnOneDay)
 {
     runAndClose(msg::Yes);
     EXPECT_EQ(form.DataAzi->text(), QStringLiteral("15.03.2026"));
@@ -222,7 +222,7 @@ TEST_F(MainWindow, TwoClosingBackupsOnOneDay)
     EXPECT_EQ(QDir(backups()).entryList(QDir::Files).size(), 2);
 }
 
-TEST_F(MainWindow, ClosingOnAServerFolderOffersNoBackup)
+TEST_F(MainWindowForm, ClosingOnAServerFolderOffersNoBackup)
 {
     const QString server = s.path(QStringLiteral("server"));
     QDir().mkpath(server);
@@ -233,7 +233,7 @@ TEST_F(MainWindow, ClosingOnAServerFolderOffersNoBackup)
     EXPECT_TRUE(QDir(backups()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(MainWindow, ClosingInAnOpenedArchiveWritesItBack)
+TEST_F(MainWindowForm, ClosingInAnOpenedArchiveWritesItBack)
 {
     os::ProgramFolders& f = s.program().folders();
     const QString work = f.systemTemp + QStringLiteral("/DIR1");
@@ -251,7 +251,7 @@ TEST_F(MainWindow, ClosingInAnOpenedArchiveWritesItBack)
     EXPECT_FALSE(QDir(work).exists());
 }
 
-TEST_F(MainWindow, AnUnwritableTargetIsReported)
+TEST_F(MainWindowForm, AnUnwritableTargetIsReported)
 {
     os::ProgramFolders& f = s.program().folders();
     f.openedBackup = s.path(QStringLiteral("gone/arhiva.pm2"));
@@ -263,7 +263,7 @@ TEST_F(MainWindow, AnUnwritableTargetIsReported)
     EXPECT_TRUE(QDir(f.programFolder).exists());
 }
 
-TEST_F(MainWindow, ConnectingToAServerEndsTheProgramWithoutQuestions)
+TEST_F(MainWindowForm, ConnectingToAServerEndsTheProgramWithoutQuestions)
 {
     const QString server = s.path(QStringLiteral("server"));
     for (const char* t : {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Regim.dbf", "Log.dbf"})
@@ -285,7 +285,7 @@ TEST_F(MainWindow, ConnectingToAServerEndsTheProgramWithoutQuestions)
     EXPECT_TRUE(QDir(backups()).entryList(QDir::Files).isEmpty());
 }
 
-TEST_F(MainWindow, SuggestionsFromTheReportsMenu)
+TEST_F(MainWindowForm, SuggestionsFromTheReportsMenu)
 {
     EXPECT_EQ(form.MBut2->text(), QStringLiteral("Raportari"));
     EXPECT_EQ(form.MBut2->menu(), form.PopupMenu2);
@@ -297,7 +297,7 @@ TEST_F(MainWindow, SuggestionsFromTheReportsMenu)
     form.CondicadeSugestii1->trigger();
 }
 
-TEST_F(MainWindow, BackupButtonOpensTheBackupDialog)
+TEST_F(MainWindowForm, BackupButtonOpensTheBackupDialog)
 {
     whenModal([this](QWidget* d) {
         EXPECT_EQ(d, &backup);
@@ -306,7 +306,7 @@ TEST_F(MainWindow, BackupButtonOpensTheBackupDialog)
     form.MBut3->click();
 }
 
-TEST_F(MainWindow, AboutDialog)
+TEST_F(MainWindowForm, AboutDialog)
 {
     about.SetVersionText(QStringLiteral("versiunea  3.0021"));
     whenModal([this](QWidget* d) {

@@ -3,7 +3,7 @@
 #include "admin/AdminDialog.h"
 #include "admin/TSetTaxe.h"
 #include "admin/TTaxaIn.h"
-#include "backup/TContor.h"
+#include "shared/ProgressWindow.h"
 #include "backup/BackupDialog.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
@@ -30,7 +30,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.main = keep(std::make_unique<MainWindow>(program));
     w.admin = keep(std::make_unique<AdminDialog>(program));
     w.backup = keep(std::make_unique<BackupDialog>(program));
-    w.progress = keep(std::make_unique<TContor>(program));
+    w.progress = keep(std::make_unique<ProgressWindow>(program));
     w.exportXls = keep(std::make_unique<TExportXLSModel>(program));
     w.suggestions = keep(std::make_unique<TSugestii>(program));
     w.fees = keep(std::make_unique<TSetTaxe>(program));

@@ -1,7 +1,7 @@
 #include "startup/app/StartupSequence.h"
 
 #include "platform/os/FileNames.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 #include "startup/app/SplashWindow.h"
 

@@ -4,7 +4,7 @@
 #include "admin/UsersFile.h"
 #include "backup/BackupService.h"
 #include "backup/FolderOps.h"
-#include "backup/TContor.h"
+#include "shared/ProgressWindow.h"
 #include "database/ChangeLog.h"
 #include "database/DailyPacking.h"
 #include "database/Schema.h"

@@ -1,4 +1,4 @@
-#include "backup/TContor.h"
+#include "shared/ProgressWindow.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -6,13 +6,13 @@
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
-TEST(TContor, ShowDisablesTheActiveFormAndHideGivesItBack)
+TEST(ProgressWindow, ShowDisablesTheActiveFormAndHideGivesItBack)
 {
     Sandbox box;
     QWidget form;
     form.show();
     QApplication::setActiveWindow(&form);
-    TContor c(box.program());
+    ProgressWindow c(box.program());
     EXPECT_TRUE(c.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(c.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(c.cursor().shape(), Qt::WaitCursor);
@@ -36,7 +36,7 @@ TEST(TContor, ShowDisablesTheActiveFormAndHideGivesItBack)
     c.HideProgress();   // hidden already: harmless
 }
 
-TEST(TContor, StepRatioRule)
+TEST(ProgressWindow, StepRatioRule)
 {
     struct Case { int total; int advances; int maximum; int position; double ratio; };
     const Case cases[] = {
@@ -52,7 +52,7 @@ TEST(TContor, StepRatioRule)
         {1000, 15, 100, 2, 10},  // 1.5 rounds up
     };
     Sandbox box;
-    TContor c(box.program());
+    ProgressWindow c(box.program());
     for (const Case& k : cases) {
         c.ShowProgress();
         if (k.total > 0)

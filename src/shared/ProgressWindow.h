@@ -1,5 +1,5 @@
 #pragma once
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,10 +16,14 @@ class QProgressBar;
 //   c.ShowProgress(); c.SetTotal(rows);
 //   for (...) { ...; c.Advance(); }
 //   c.HideProgress();
-class TContor : public QWidget, public ProgressPort {
+class ProgressWindow : public QWidget, public ProgressPort {
     Q_OBJECT
 public:
-    explicit TContor(Program& program, QWidget* parent = nullptr);
+    explicit ProgressWindow(Program& program, QWidget* parent = nullptr);
+
+    // The progress window of the run, or a silent one when none was created
+    // (form tests that do not need it).
+    static ProgressPort& of(Program& program);
 
     QLabel* Descr = nullptr;
     QProgressBar* Bar = nullptr;
@@ -52,7 +56,3 @@ private:
     double ratio_ = 0;
     QPointer<QWidget> remembered_;
 };
-
-// The progress window of the run, or a silent one when none was created
-// (form tests that do not need it).
-ProgressPort& ProgressWindow(Program& program);

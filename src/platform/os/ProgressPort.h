@@ -2,7 +2,7 @@
 #include <QString>
 
 // What a long backup operation tells the progress window. Services see only
-// this, so they run the same under the program (TContor) and in prm2-tool
+// this, so they run the same under the program (ProgressWindow) and in prm2-tool
 // (no window at all).
 class ProgressPort {
 public:

@@ -1,4 +1,4 @@
-#include "backup/TContor.h"
+#include "shared/ProgressWindow.h"
 
 #include "startup/Program.h"
 
@@ -10,7 +10,7 @@
 #include <cmath>
 
 // The window needs nothing of the run yet; it takes the Program like every form.
-TContor::TContor(Program&, QWidget* parent)
+ProgressWindow::ProgressWindow(Program&, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Contor"));
@@ -30,7 +30,7 @@ TContor::TContor(Program&, QWidget* parent)
     layout->addWidget(Bar);
 }
 
-void TContor::ShowProgress()
+void ProgressWindow::ShowProgress()
 {
     Bar->setValue(0);
     steps_ = 0;
@@ -49,7 +49,7 @@ void TContor::ShowProgress()
     QApplication::processEvents();
 }
 
-void TContor::HideProgress()
+void ProgressWindow::HideProgress()
 {
     if (!isVisible())
         return;
@@ -65,7 +65,7 @@ void TContor::HideProgress()
     remembered_ = nullptr;
 }
 
-void TContor::SetTotal(int n)
+void ProgressWindow::SetTotal(int n)
 {
     if (n >= 100) {
         Bar->setMaximum(100);
@@ -76,7 +76,7 @@ void TContor::SetTotal(int n)
     }
 }
 
-void TContor::Advance()
+void ProgressWindow::Advance()
 {
     ++steps_;
     if (ratio_ == 0)
@@ -87,34 +87,34 @@ void TContor::Advance()
     QApplication::processEvents();
 }
 
-void TContor::begin(const QString& description)
+void ProgressWindow::begin(const QString& description)
 {
     Descr->setText(description);
     ShowProgress();
 }
 
-void TContor::end()
+void ProgressWindow::end()
 {
     HideProgress();
 }
 
-void TContor::setMaximum(int maximum)
+void ProgressWindow::setMaximum(int maximum)
 {
     Bar->setMaximum(maximum);
 }
 
-void TContor::setPosition(int position)
+void ProgressWindow::setPosition(int position)
 {
     Bar->setValue(position);
     QApplication::processEvents();
 }
 
-void TContor::keepAlive()
+void ProgressWindow::keepAlive()
 {
     QApplication::processEvents();
 }
 
-void TContor::centreOnScreen()
+void ProgressWindow::centreOnScreen()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -122,9 +122,9 @@ void TContor::centreOnScreen()
     }
 }
 
-ProgressPort& ProgressWindow(Program& program)
+ProgressPort& ProgressWindow::of(Program& program)
 {
-    if (TContor* c = program.windows().progress)
+    if (ProgressWindow* c = program.windows().progress)
         return *c;
     return ProgressPort::none();
 }

@@ -1,4 +1,4 @@
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 
 namespace {
 class NoProgress final : public ProgressPort {
