@@ -1,7 +1,7 @@
 #include "updater/TUpdater.h"
 
 #include "platform/os/MessagePort.h"
-#include "shared/TErori.h"
+#include "shared/MessageDialog.h"
 #include "updater/SelfRemoval.h"
 #include "updater/TDownload.h"
 #include "updater/TViewUp.h"
@@ -132,7 +132,7 @@ void TUpdater::waitForMessageDialogs()
 {
     auto anyShown = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TErori*>(w) && w->isVisible())
+            if (qobject_cast<MessageDialog*>(w) && w->isVisible())
                 return true;
         return false;
     };

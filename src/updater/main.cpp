@@ -1,7 +1,7 @@
 // RaDezuv: the updater that PRM2 writes out and starts at every start-up.
 #include "platform/os/QtWeb.h"
 #include "platform/os/SingleInstance.h"
-#include "shared/TErori.h"
+#include "shared/MessageDialog.h"
 #include "updater/TUpdater.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         return 0;
 
     os::QtWeb web;
-    TErori messages(TErori::TextStyle::RichText);
+    MessageDialog messages(MessageDialog::TextStyle::RichText);
     TUpdater updater(web, messages);
     QObject::connect(&guard, &os::SingleInstance::activationRequested, &updater, &TUpdater::bringForward);
     // exit, not quit: it also ends a download's or a dialog's own event loop.

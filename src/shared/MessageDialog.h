@@ -12,13 +12,13 @@ class BalloonHint;
 
 // The message dialog of both programs and the warning balloon: the real
 // adapter of the messages port. Created once and reused for every message.
-class TErori : public QDialog, public MessagePort {
+class MessageDialog : public QDialog, public MessagePort {
     Q_OBJECT
 public:
     // The updater's copy shows its text as one centred rich-text paragraph;
     // the main program's as a plain wrapped label.
     enum class TextStyle { Plain, RichText };
-    explicit TErori(TextStyle style = TextStyle::Plain, QWidget* parent = nullptr);
+    explicit MessageDialog(TextStyle style = TextStyle::Plain, QWidget* parent = nullptr);
 
     int Mesaj(const QString& title, const QString& text, int kind, int buttons) override;
     void WarningBalloon(const QString& text, QWidget* control) override;

@@ -1,6 +1,6 @@
 #include "platform/widgets/BalloonHint.h"
 #include "platform/widgets/GradientPanel.h"
-#include "shared/TErori.h"
+#include "shared/MessageDialog.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,7 +13,7 @@
 namespace {
 
 // Runs `act` on the dialog once it is up, so a modal call can be answered.
-void whenShown(TErori& d, std::function<void()> act)
+void whenShown(MessageDialog& d, std::function<void()> act)
 {
     QTimer::singleShot(0, &d, [&d, act] {
         if (d.isVisible())
@@ -23,15 +23,15 @@ void whenShown(TErori& d, std::function<void()> act)
 
 } // namespace
 
-TEST(TErori, ButtonLayoutFollowsTheEvenSpacingRule)
+TEST(MessageDialog, ButtonLayoutFollowsTheEvenSpacingRule)
 {
-    EXPECT_EQ(TErori::buttonLefts(1), QList<int>({134}));
-    EXPECT_EQ(TErori::buttonLefts(2), QList<int>({65, 203}));
-    EXPECT_EQ(TErori::buttonLefts(3), QList<int>({30, 133, 236}));
-    EXPECT_EQ(TErori::buttonLefts(4), QList<int>({10, 93, 176, 259}));
+    EXPECT_EQ(MessageDialog::buttonLefts(1), QList<int>({134}));
+    EXPECT_EQ(MessageDialog::buttonLefts(2), QList<int>({65, 203}));
+    EXPECT_EQ(MessageDialog::buttonLefts(3), QList<int>({30, 133, 236}));
+    EXPECT_EQ(MessageDialog::buttonLefts(4), QList<int>({10, 93, 176, 259}));
 }
 
-TEST(TErori, ButtonSetsStandInFixedOrder)
+TEST(MessageDialog, ButtonSetsStandInFixedOrder)
 {
     struct Case { int buttons; QStringList shown; QList<int> lefts; };
     const Case cases[] = {
@@ -41,7 +41,7 @@ TEST(TErori, ButtonSetsStandInFixedOrder)
         {4, {"BE4"}, {134}},
     };
     for (const Case& c : cases) {
-        TErori d;
+        MessageDialog d;
         whenShown(d, [&d] { d.done(2); });
         d.Mesaj(QStringLiteral("T"), QStringLiteral("x"), 2, c.buttons);
         QStringList shown;
@@ -56,14 +56,14 @@ TEST(TErori, ButtonSetsStandInFixedOrder)
     }
 }
 
-TEST(TErori, NoButtonsShowsNothingAndGivesCancel)
+TEST(MessageDialog, NoButtonsShowsNothingAndGivesCancel)
 {
-    TErori d;
+    MessageDialog d;
     EXPECT_EQ(d.Mesaj(QStringLiteral("T"), QStringLiteral("x"), 2, 0), 2);
     EXPECT_FALSE(d.isVisible());
 }
 
-TEST(TErori, KindsSetCaptionAndGradient)
+TEST(MessageDialog, KindsSetCaptionAndGradient)
 {
     struct Case { int kind; const char* caption; QColor from, to; };
     const Case cases[] = {
@@ -74,7 +74,7 @@ TEST(TErori, KindsSetCaptionAndGradient)
         {7, "Eroare", QColor(0xFF, 0xD5, 0xD5), QColor(0xFF, 0x00, 0x00)},
     };
     for (const Case& c : cases) {
-        TErori d;
+        MessageDialog d;
         whenShown(d, [&d] { d.BE4->click(); });
         EXPECT_EQ(d.Mesaj(QStringLiteral("Titlu"), QStringLiteral("\rText"), c.kind, 4), 1);
         EXPECT_EQ(d.windowTitle(), QLatin1String(c.caption)) << c.kind;
@@ -87,27 +87,27 @@ TEST(TErori, KindsSetCaptionAndGradient)
     }
 }
 
-TEST(TErori, ResultsOfButtonsEscapeAndCloseBox)
+TEST(MessageDialog, ResultsOfButtonsEscapeAndCloseBox)
 {
-    struct Case { std::function<void(TErori&)> act; int result; };
+    struct Case { std::function<void(MessageDialog&)> act; int result; };
     const Case cases[] = {
-        {[](TErori& d) { d.BE1->click(); }, 6},
-        {[](TErori& d) { d.BE2->click(); }, 7},
-        {[](TErori& d) { d.BE3->click(); }, 2},
-        {[](TErori& d) { d.BE4->click(); }, 1},
-        {[](TErori& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 2},
-        {[](TErori& d) { d.close(); }, 2},
+        {[](MessageDialog& d) { d.BE1->click(); }, 6},
+        {[](MessageDialog& d) { d.BE2->click(); }, 7},
+        {[](MessageDialog& d) { d.BE3->click(); }, 2},
+        {[](MessageDialog& d) { d.BE4->click(); }, 1},
+        {[](MessageDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 2},
+        {[](MessageDialog& d) { d.close(); }, 2},
     };
     for (const Case& c : cases) {
-        TErori d;
+        MessageDialog d;
         whenShown(d, [&d, &c] { c.act(d); });
         EXPECT_EQ(d.Mesaj(QStringLiteral("T"), QStringLiteral("x"), 3, 15), c.result);
     }
 }
 
-TEST(TErori, UpdaterCopyShowsOneCentredRichParagraph)
+TEST(MessageDialog, UpdaterCopyShowsOneCentredRichParagraph)
 {
-    TErori d(TErori::TextStyle::RichText);
+    MessageDialog d(MessageDialog::TextStyle::RichText);
     whenShown(d, [&d] { d.BE4->click(); });
     d.Mesaj(QStringLiteral("T"), QStringLiteral("\rVersiune <noua>"), 2, 4);
     EXPECT_EQ(d.EroText->textFormat(), Qt::RichText);
@@ -116,7 +116,7 @@ TEST(TErori, UpdaterCopyShowsOneCentredRichParagraph)
 
 TEST(WarningBalloon, PointsAtTheControlAndHidesItself)
 {
-    TErori d;
+    MessageDialog d;
     QWidget form;
     form.resize(200, 100);
     form.show();

@@ -1,4 +1,4 @@
-#include "shared/TErori.h"
+#include "shared/MessageDialog.h"
 
 #include "platform/widgets/BalloonHint.h"
 #include "platform/widgets/GradientPanel.h"
@@ -41,7 +41,7 @@ QString displayText(QString text)
 
 } // namespace
 
-TErori::TErori(TextStyle style, QWidget* parent)
+MessageDialog::MessageDialog(TextStyle style, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       style_(style)
 {
@@ -92,7 +92,7 @@ TErori::TErori(TextStyle style, QWidget* parent)
     Hint1->setObjectName(QStringLiteral("Hint1"));
 }
 
-QList<int> TErori::buttonLefts(int count)
+QList<int> MessageDialog::buttonLefts(int count)
 {
     QList<int> lefts;
     if (count <= 0)
@@ -103,7 +103,7 @@ QList<int> TErori::buttonLefts(int count)
     return lefts;
 }
 
-void TErori::prepare(const QString& title, const QString& text, int kind, int buttons)
+void MessageDialog::prepare(const QString& title, const QString& text, int kind, int buttons)
 {
     Label1->setText(title);
     Label1->adjustSize();
@@ -140,7 +140,7 @@ void TErori::prepare(const QString& title, const QString& text, int kind, int bu
         shown.first()->setDefault(true), shown.first()->setFocus();
 }
 
-int TErori::Mesaj(const QString& title, const QString& text, int kind, int buttons)
+int MessageDialog::Mesaj(const QString& title, const QString& text, int kind, int buttons)
 {
     prepare(title, text, kind, buttons);
     if (visibleButtons_ == 0)
@@ -150,16 +150,16 @@ int TErori::Mesaj(const QString& title, const QString& text, int kind, int butto
     return runModal();
 }
 
-int TErori::runModal()
+int MessageDialog::runModal()
 {
     const int r = exec();
     // The close box rejects the dialog (0); it counts as cancel.
     return r == QDialog::Rejected ? 2 : r;
 }
 
-void TErori::keyPressEvent(QKeyEvent* event) { FormKeyDown(event); }
+void MessageDialog::keyPressEvent(QKeyEvent* event) { FormKeyDown(event); }
 
-void TErori::FormKeyDown(QKeyEvent* event)
+void MessageDialog::FormKeyDown(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         done(2);
@@ -168,13 +168,13 @@ void TErori::FormKeyDown(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void TErori::WarningBalloon(const QString& text, QWidget* control)
+void MessageDialog::WarningBalloon(const QString& text, QWidget* control)
 {
     Hint1->showAt(control, QPoint(10, 10), QStringLiteral("Problema !"), text, widgets::BalloonHint::Icon::Error, 300,
                   5000, 50 * 4);
 }
 
-void TErori::ShowError(const QString& message)
+void MessageDialog::ShowError(const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
