@@ -1,6 +1,6 @@
 #include "admin/AdminDialog.h"
 
-#include "admin/TSetTaxe.h"
+#include "admin/FeeSettingsDialog.h"
 #include "admin/TownHallSettings.h"
 #include "admin/UsersFile.h"
 #include "admin/WorkingPaths.h"
@@ -360,7 +360,7 @@ void AdminDialog::BitBtn4Click()
 
 void AdminDialog::Button1Click()
 {
-    if (TSetTaxe* fees = program_.windows().fees)
+    if (FeeSettingsDialog* fees = program_.windows().fees)
         fees->ShowFeeSettings();
 }
 

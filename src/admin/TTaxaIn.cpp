@@ -1,6 +1,6 @@
 #include "admin/TTaxaIn.h"
 
-#include "admin/TSetTaxe.h"
+#include "admin/FeeSettingsDialog.h"
 #include "registry/NumarF.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TTaxaIn::TTaxaIn(Program& program, TSetTaxe& fees, QWidget* parent) : QDialog(parent), program_(program), fees_(fees)
+TTaxaIn::TTaxaIn(Program& program, FeeSettingsDialog& fees, QWidget* parent) : QDialog(parent), program_(program), fees_(fees)
 {
     setObjectName(QStringLiteral("TaxaIn"));
     setWindowTitle(QStringLiteral("Calcul Taxa"));

@@ -5,14 +5,14 @@ class Program;
 class QLineEdit;
 class QPushButton;
 class TNumericF;
-class TSetTaxe;
+class FeeSettingsDialog;
 
 // "Calcul Taxa": asks for the surface and computes the fee from the stored
 // tiers. The surface typed stays for the next use.
 class TTaxaIn : public QDialog {
     Q_OBJECT
 public:
-    TTaxaIn(Program& program, TSetTaxe& fees, QWidget* parent = nullptr);
+    TTaxaIn(Program& program, FeeSettingsDialog& fees, QWidget* parent = nullptr);
 
     // Shows the dialog; closed with "&Calculeaza", writes the fee in whole lei
     // into `target` (when given) and returns true. Otherwise `target` stays.
@@ -31,6 +31,6 @@ protected:
 
 private:
     Program& program_;
-    TSetTaxe& fees_;
+    FeeSettingsDialog& fees_;
     qint64 lastFee_ = 0;
 };

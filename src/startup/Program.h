@@ -23,7 +23,7 @@ class TNrSearchF;
 class TLogView;
 class TExportXLSModel;
 class TSugestii;
-class TSetTaxe;
+class FeeSettingsDialog;
 class TTaxaIn;
 
 // The windows of a run, each created once at start and reused; a form reaches
@@ -43,7 +43,7 @@ struct Windows {
     TLogView* history = nullptr;
     TExportXLSModel* exportXls = nullptr;
     TSugestii* suggestions = nullptr;
-    TSetTaxe* fees = nullptr;
+    FeeSettingsDialog* fees = nullptr;
     TTaxaIn* feeInput = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "admin/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
 #include "admin/AdminDialog.h"
-#include "admin/TSetTaxe.h"
+#include "admin/FeeSettingsDialog.h"
 #include "admin/UsersFile.h"
 #include "platform/widgets/CapsEdit.h"
 #include "support/Sandbox.h"
@@ -325,7 +325,7 @@ TEST_F(Admin, UsersGroupOnlyForAdmin)
 
 TEST_F(Admin, FeesButtonOpensTheFeeSettings)
 {
-    TSetTaxe fees(s.program());
+    FeeSettingsDialog fees(s.program());
     s.program().windows().fees = &fees;
     whenModal([&fees](QWidget* d) {
         EXPECT_EQ(d, &fees);

@@ -1,5 +1,5 @@
 #include "admin/FormTestSupport.h"
-#include "admin/TSetTaxe.h"
+#include "admin/FeeSettingsDialog.h"
 #include "admin/TTaxaIn.h"
 #include "registry/NumarF.h"
 #include "support/Sandbox.h"
@@ -13,7 +13,7 @@ namespace {
 
 struct FeeDialogs : ::testing::Test {
     Sandbox s;
-    TSetTaxe fees{s.program()};
+    FeeSettingsDialog fees{s.program()};
     TTaxaIn input{s.program(), fees};
     const Settings& settings() { return s.program().settings(); }
     QString stored(const char* key) { return settings().ReadSetting(QStringLiteral("TAXE"), QLatin1String(key)); }

@@ -1,7 +1,7 @@
 #include "startup/app/ProgramWindows.h"
 
 #include "admin/AdminDialog.h"
-#include "admin/TSetTaxe.h"
+#include "admin/FeeSettingsDialog.h"
 #include "admin/TTaxaIn.h"
 #include "shared/ProgressWindow.h"
 #include "backup/BackupDialog.h"
@@ -33,7 +33,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.progress = keep(std::make_unique<ProgressWindow>(program));
     w.exportXls = keep(std::make_unique<TExportXLSModel>(program));
     w.suggestions = keep(std::make_unique<TSugestii>(program));
-    w.fees = keep(std::make_unique<TSetTaxe>(program));
+    w.fees = keep(std::make_unique<FeeSettingsDialog>(program));
     w.feeInput = keep(std::make_unique<TTaxaIn>(program, *w.fees));
 }
 

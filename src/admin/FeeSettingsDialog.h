@@ -9,10 +9,10 @@ class TNumericF;
 
 // "Setari": the fee of each surface tier, shared by every workstation of the
 // data folder. Its fields double as the values used when a key is missing.
-class TSetTaxe : public QDialog {
+class FeeSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetTaxe(Program& program, QWidget* parent = nullptr);
+    explicit FeeSettingsDialog(Program& program, QWidget* parent = nullptr);
 
     // Loads the stored fees and returns the fee for the surface (square metres).
     qint64 ComputeFee(double surface);

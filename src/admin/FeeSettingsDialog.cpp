@@ -1,4 +1,4 @@
-#include "admin/TSetTaxe.h"
+#include "admin/FeeSettingsDialog.h"
 
 #include "startup/Settings.h"
 
@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TSetTaxe::TSetTaxe(Program& program, QWidget* parent) : QDialog(parent), program_(program)
+FeeSettingsDialog::FeeSettingsDialog(Program& program, QWidget* parent) : QDialog(parent), program_(program)
 {
     setObjectName(QStringLiteral("SetTaxe"));
     setWindowTitle(QStringLiteral("Setari"));
@@ -64,11 +64,11 @@ TSetTaxe::TSetTaxe(Program& program, QWidget* parent) : QDialog(parent), program
 
     for (TNumericF* f : {V1, V2, V3, V4, V5, V6, Vs})
         connect(f, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(MemoBut, &QPushButton::clicked, this, &TSetTaxe::MemoButClick);
+    connect(MemoBut, &QPushButton::clicked, this, &FeeSettingsDialog::MemoButClick);
     connect(CloseBut, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-FeeTiers TSetTaxe::tiers() const
+FeeTiers FeeSettingsDialog::tiers() const
 {
     FeeTiers t;
     const TNumericF* fields[] = {V1, V2, V3, V4, V5, V6};
@@ -78,7 +78,7 @@ FeeTiers TSetTaxe::tiers() const
     return t;
 }
 
-void TSetTaxe::LoadFees()
+void FeeSettingsDialog::LoadFees()
 {
     const FeeTiers t = fees::ReadFees(program_.settings(), tiers());
     TNumericF* fields[] = {V1, V2, V3, V4, V5, V6};
@@ -87,7 +87,7 @@ void TSetTaxe::LoadFees()
     Vs->setText(Settings::numberText(t.vs, Vs->MaskZec()));
 }
 
-void TSetTaxe::SaveFees()
+void FeeSettingsDialog::SaveFees()
 {
     const Settings& s = program_.settings();
     const struct { const char* key; TNumericF* field; } keys[] = {
@@ -96,7 +96,7 @@ void TSetTaxe::SaveFees()
         s.WriteSetting(QStringLiteral("TAXE"), QLatin1String(k.key), k.field->text());
 }
 
-bool TSetTaxe::ShowFeeSettings()
+bool FeeSettingsDialog::ShowFeeSettings()
 {
     LoadFees();
     V1->setFocus();
@@ -106,7 +106,7 @@ bool TSetTaxe::ShowFeeSettings()
     return saved;
 }
 
-void TSetTaxe::MemoButClick()
+void FeeSettingsDialog::MemoButClick()
 {
     MessagePort& m = program_.messages();
     if (V1->Value() == 0) {
@@ -125,13 +125,13 @@ void TSetTaxe::MemoButClick()
     accept();
 }
 
-qint64 TSetTaxe::ComputeFee(double surface)
+qint64 FeeSettingsDialog::ComputeFee(double surface)
 {
     LoadFees();
     return fees::ComputeFee(tiers(), surface);
 }
 
-void TSetTaxe::keyPressEvent(QKeyEvent* event)
+void FeeSettingsDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
