@@ -24,7 +24,7 @@ class TLogView;
 class TExportXLSModel;
 class TSugestii;
 class FeeSettingsDialog;
-class TTaxaIn;
+class FeeDialog;
 
 // The windows of a run, each created once at start and reused; a form reaches
 // another through here. A slot stays empty until its window is created (form
@@ -44,7 +44,7 @@ struct Windows {
     TExportXLSModel* exportXls = nullptr;
     TSugestii* suggestions = nullptr;
     FeeSettingsDialog* fees = nullptr;
-    TTaxaIn* feeInput = nullptr;
+    FeeDialog* feeInput = nullptr;
 };
 
 // The ports a run talks to the outside through; tests put fakes here.

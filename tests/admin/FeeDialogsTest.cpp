@@ -1,6 +1,6 @@
 #include "admin/FormTestSupport.h"
 #include "admin/FeeSettingsDialog.h"
-#include "admin/TTaxaIn.h"
+#include "admin/FeeDialog.h"
 #include "registry/NumarF.h"
 #include "support/Sandbox.h"
 
@@ -14,7 +14,7 @@ namespace {
 struct FeeDialogs : ::testing::Test {
     Sandbox s;
     FeeSettingsDialog fees{s.program()};
-    TTaxaIn input{s.program(), fees};
+    FeeDialog input{s.program(), fees};
     const Settings& settings() { return s.program().settings(); }
     QString stored(const char* key) { return settings().ReadSetting(QStringLiteral("TAXE"), QLatin1String(key)); }
 };

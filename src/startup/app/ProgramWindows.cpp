@@ -2,7 +2,7 @@
 
 #include "admin/AdminDialog.h"
 #include "admin/FeeSettingsDialog.h"
-#include "admin/TTaxaIn.h"
+#include "admin/FeeDialog.h"
 #include "shared/ProgressWindow.h"
 #include "backup/BackupDialog.h"
 #include "mainwindow/AboutDialog.h"
@@ -34,7 +34,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.exportXls = keep(std::make_unique<TExportXLSModel>(program));
     w.suggestions = keep(std::make_unique<TSugestii>(program));
     w.fees = keep(std::make_unique<FeeSettingsDialog>(program));
-    w.feeInput = keep(std::make_unique<TTaxaIn>(program, *w.fees));
+    w.feeInput = keep(std::make_unique<FeeDialog>(program, *w.fees));
 }
 
 ProgramWindows::~ProgramWindows()

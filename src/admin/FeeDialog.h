@@ -9,10 +9,10 @@ class FeeSettingsDialog;
 
 // "Calcul Taxa": asks for the surface and computes the fee from the stored
 // tiers. The surface typed stays for the next use.
-class TTaxaIn : public QDialog {
+class FeeDialog : public QDialog {
     Q_OBJECT
 public:
-    TTaxaIn(Program& program, FeeSettingsDialog& fees, QWidget* parent = nullptr);
+    FeeDialog(Program& program, FeeSettingsDialog& fees, QWidget* parent = nullptr);
 
     // Shows the dialog; closed with "&Calculeaza", writes the fee in whole lei
     // into `target` (when given) and returns true. Otherwise `target` stays.

@@ -1,4 +1,4 @@
-#include "admin/TTaxaIn.h"
+#include "admin/FeeDialog.h"
 
 #include "admin/FeeSettingsDialog.h"
 #include "registry/NumarF.h"
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TTaxaIn::TTaxaIn(Program& program, FeeSettingsDialog& fees, QWidget* parent) : QDialog(parent), program_(program), fees_(fees)
+FeeDialog::FeeDialog(Program& program, FeeSettingsDialog& fees, QWidget* parent) : QDialog(parent), program_(program), fees_(fees)
 {
     setObjectName(QStringLiteral("TaxaIn"));
     setWindowTitle(QStringLiteral("Calcul Taxa"));
@@ -32,12 +32,12 @@ TTaxaIn::TTaxaIn(Program& program, FeeSettingsDialog& fees, QWidget* parent) : Q
     all->addLayout(field);
     all->addLayout(buttons);
 
-    connect(Sup, &QLineEdit::returnPressed, this, &TTaxaIn::MemoButClick);
-    connect(MemoBut, &QPushButton::clicked, this, &TTaxaIn::MemoButClick);
+    connect(Sup, &QLineEdit::returnPressed, this, &FeeDialog::MemoButClick);
+    connect(MemoBut, &QPushButton::clicked, this, &FeeDialog::MemoButClick);
     connect(CloseBut, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool TTaxaIn::AskFee(QLineEdit* target)
+bool FeeDialog::AskFee(QLineEdit* target)
 {
     Sup->setFocus();
     if (exec() != QDialog::Accepted)
@@ -48,7 +48,7 @@ bool TTaxaIn::AskFee(QLineEdit* target)
     return true;
 }
 
-void TTaxaIn::MemoButClick()
+void FeeDialog::MemoButClick()
 {
     if (Sup->Value() < 0.1) {
         program_.messages().WarningBalloon(QStringLiteral("Suprafata incorecta!"), Sup);
@@ -57,7 +57,7 @@ void TTaxaIn::MemoButClick()
     accept();
 }
 
-void TTaxaIn::keyPressEvent(QKeyEvent* event)
+void FeeDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
