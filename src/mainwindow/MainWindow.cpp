@@ -12,7 +12,7 @@
 #include "platform/widgets/CapsEdit.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
-#include "suggestions/TSugestii.h"
+#include "suggestions/SuggestionDialog.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -22,7 +22,7 @@ class TFindSTAS;
 class TNrSearchF;
 class TLogView;
 class TExportXLSModel;
-class TSugestii;
+class SuggestionDialog;
 class FeeSettingsDialog;
 class FeeDialog;
 
@@ -42,7 +42,7 @@ struct Windows {
     TNrSearchF* numberSearch = nullptr;
     TLogView* history = nullptr;
     TExportXLSModel* exportXls = nullptr;
-    TSugestii* suggestions = nullptr;
+    SuggestionDialog* suggestions = nullptr;
     FeeSettingsDialog* fees = nullptr;
     FeeDialog* feeInput = nullptr;
 };

@@ -7,7 +7,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/widgets/CapsEdit.h"
 #include "support/Sandbox.h"
-#include "suggestions/TSugestii.h"
+#include "suggestions/SuggestionDialog.h"
 
 #include <QMenu>
 
@@ -26,7 +26,7 @@ struct MainWindowForm : ::testing::Test {
     AboutDialog about;
     AdminDialog admin{s.program()};
     BackupDialog backup{s.program()};
-    TSugestii suggestions{s.program()};
+    SuggestionDialog suggestions{s.program()};
     MainWindow form{s.program()};
 
     void SetUp() override

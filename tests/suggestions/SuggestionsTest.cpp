@@ -3,7 +3,7 @@
 #include "platform/os/QtWeb.h"
 #include "platform/widgets/CapsEdit.h"
 #include "suggestions/SuggestionService.h"
-#include "suggestions/TSugestii.h"
+#include "suggestions/SuggestionDialog.h"
 #include "support/Sandbox.h"
 #include "updater/LocalHttpServer.h"
 
@@ -62,7 +62,7 @@ protected:
     {
         box.program().ports().web = &web;
         box.program().settings().WriteWorkstationSetting(QStringLiteral("URLSUGESTII"), server.base());
-        dialog = std::make_unique<TSugestii>(box.program());
+        dialog = std::make_unique<SuggestionDialog>(box.program());
     }
 
     // Types the details when the dialog is on the screen, then presses `button`.
@@ -91,7 +91,7 @@ protected:
     Sandbox box;
     os::QtWeb web;
     LocalHttpServer server;
-    std::unique_ptr<TSugestii> dialog;
+    std::unique_ptr<SuggestionDialog> dialog;
 };
 
 } // namespace

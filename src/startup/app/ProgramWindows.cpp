@@ -9,7 +9,7 @@
 #include "mainwindow/MainWindow.h"
 #include "reports/TExportXLSModel.h"
 #include "startup/Program.h"
-#include "suggestions/TSugestii.h"
+#include "suggestions/SuggestionDialog.h"
 
 #include <type_traits>
 
@@ -32,7 +32,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.backup = keep(std::make_unique<BackupDialog>(program));
     w.progress = keep(std::make_unique<ProgressWindow>(program));
     w.exportXls = keep(std::make_unique<TExportXLSModel>(program));
-    w.suggestions = keep(std::make_unique<TSugestii>(program));
+    w.suggestions = keep(std::make_unique<SuggestionDialog>(program));
     w.fees = keep(std::make_unique<FeeSettingsDialog>(program));
     w.feeInput = keep(std::make_unique<FeeDialog>(program, *w.fees));
 }

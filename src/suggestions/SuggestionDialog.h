@@ -13,10 +13,10 @@ class CapsEdit;
 // The suggestion sender: the sender's details and the text, checked and sent
 // to the maker's suggestion service in one request. Created once; an unsent
 // text stays for the next opening.
-class TSugestii : public QDialog {
+class SuggestionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TSugestii(Program& program, QWidget* parent = nullptr);
+    explicit SuggestionDialog(Program& program, QWidget* parent = nullptr);
 
     // Fills the details from the workstation settings (the locality, when
     // none is stored, is institution + " / " + county), shows the dialog

@@ -1,4 +1,4 @@
-#include "suggestions/TSugestii.h"
+#include "suggestions/SuggestionDialog.h"
 
 #include "shared/ProgressWindow.h"
 #include "platform/widgets/CapsEdit.h"
@@ -26,7 +26,7 @@ const QString kKeyLocality = QStringLiteral("SugestieComuna");
 
 } // namespace
 
-TSugestii::TSugestii(Program& program, QWidget* parent)
+SuggestionDialog::SuggestionDialog(Program& program, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), program_(program)
 {
     setObjectName(QStringLiteral("Sugestii"));
@@ -66,7 +66,7 @@ TSugestii::TSugestii(Program& program, QWidget* parent)
     // Enter moves between the fields; it never presses a button by itself.
     for (QPushButton* b : {MemoBut, CloseBut})
         b->setAutoDefault(false);
-    connect(MemoBut, &QPushButton::clicked, this, &TSugestii::MemoButClick);
+    connect(MemoBut, &QPushButton::clicked, this, &SuggestionDialog::MemoButClick);
     connect(CloseBut, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -84,7 +84,7 @@ TSugestii::TSugestii(Program& program, QWidget* parent)
         w->installEventFilter(this);
 }
 
-bool TSugestii::eventFilter(QObject* watched, QEvent* event)
+bool SuggestionDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -96,7 +96,7 @@ bool TSugestii::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TSugestii::EnterTab(QWidget* from)
+void SuggestionDialog::EnterTab(QWidget* from)
 {
     QWidget* order[] = {nume, telefon_fax, mail, comuna, produs};
     for (int i = 0; i < 4; ++i)
@@ -104,7 +104,7 @@ void TSugestii::EnterTab(QWidget* from)
             order[i + 1]->setFocus(Qt::TabFocusReason);
 }
 
-bool TSugestii::ShowSuggestions(const QString& institution, const QString& countyName)
+bool SuggestionDialog::ShowSuggestions(const QString& institution, const QString& countyName)
 {
     attempted_ = confirmed_ = false;
     setWindowTitle(QStringLiteral("Trimitere sugestie"));
@@ -142,7 +142,7 @@ bool TSugestii::ShowSuggestions(const QString& institution, const QString& count
     return confirmed_;
 }
 
-void TSugestii::MemoButClick()
+void SuggestionDialog::MemoButClick()
 {
     MessagePort& messages = program_.messages();
     nume->setText(suggestions::clean(nume->text()));
