@@ -21,7 +21,7 @@ class TCerereAddF;
 class TFindSTAS;
 class TNrSearchF;
 class TLogView;
-class TExportXLSModel;
+class TemplateExporter;
 class SuggestionDialog;
 class FeeSettingsDialog;
 class FeeDialog;
@@ -41,7 +41,7 @@ struct Windows {
     TFindSTAS* regimeTexts = nullptr;
     TNrSearchF* numberSearch = nullptr;
     TLogView* history = nullptr;
-    TExportXLSModel* exportXls = nullptr;
+    TemplateExporter* exportXls = nullptr;
     SuggestionDialog* suggestions = nullptr;
     FeeSettingsDialog* fees = nullptr;
     FeeDialog* feeInput = nullptr;

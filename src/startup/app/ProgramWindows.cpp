@@ -7,7 +7,7 @@
 #include "backup/BackupDialog.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
-#include "reports/TExportXLSModel.h"
+#include "reports/TemplateExporter.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionDialog.h"
 
@@ -31,7 +31,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.admin = keep(std::make_unique<AdminDialog>(program));
     w.backup = keep(std::make_unique<BackupDialog>(program));
     w.progress = keep(std::make_unique<ProgressWindow>(program));
-    w.exportXls = keep(std::make_unique<TExportXLSModel>(program));
+    w.exportXls = keep(std::make_unique<TemplateExporter>(program));
     w.suggestions = keep(std::make_unique<SuggestionDialog>(program));
     w.fees = keep(std::make_unique<FeeSettingsDialog>(program));
     w.feeInput = keep(std::make_unique<FeeDialog>(program, *w.fees));

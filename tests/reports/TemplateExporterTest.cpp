@@ -1,4 +1,4 @@
-#include "reports/TExportXLSModel.h"
+#include "reports/TemplateExporter.h"
 
 #include "VectorRows.h"
 #include "platform/dbengine/Query.h"
@@ -18,9 +18,9 @@ QString logTemplate() { return qEnvironmentVariable("PRM_BINARY_DIR") + QStringL
 
 struct ExportFixture : ::testing::Test {
     Sandbox box;
-    TExportXLSModel model{box.program()};
+    TemplateExporter model{box.program()};
     QString prog() { return box.program().folders().programFolder; }
-    QString rap(int n) { return TExportXLSModel::reportName(prog(), n); }
+    QString rap(int n) { return TemplateExporter::reportName(prog(), n); }
 
     void exportOnce(bool show)
     {

@@ -1,4 +1,4 @@
-#include "reports/TExportXLSModel.h"
+#include "reports/TemplateExporter.h"
 
 #include "platform/dbengine/Query.h"
 #include "platform/os/ShellPort.h"
@@ -10,25 +10,25 @@
 #include <QFile>
 #include <QFileInfo>
 
-TExportXLSModel::TExportXLSModel(Program& program) : program_(program) {}
+TemplateExporter::TemplateExporter(Program& program) : program_(program) {}
 
-QString TExportXLSModel::reportName(const QString& programFolder, int n)
+QString TemplateExporter::reportName(const QString& programFolder, int n)
 {
     return programFolder + QStringLiteral("/Rap") + QString::number(n) + QStringLiteral(".xls");
 }
 
-bool TExportXLSModel::OpenTemplate(const QString& path)
+bool TemplateExporter::OpenTemplate(const QString& path)
 {
     opened_ = export_.open(path);
     return opened_;
 }
 
-void TExportXLSModel::FillMarker(const QString& marker, const QString& text)
+void TemplateExporter::FillMarker(const QString& marker, const QString& text)
 {
     export_.fillMarker(marker, text);
 }
 
-void TExportXLSModel::WriteRows(ExportRows& rows)
+void TemplateExporter::WriteRows(ExportRows& rows)
 {
     export_.writeRows(rows, [] {
         if (QCoreApplication::instance())
@@ -36,7 +36,7 @@ void TExportXLSModel::WriteRows(ExportRows& rows)
     });
 }
 
-void TExportXLSModel::WriteRows(db::Query& dataset)
+void TemplateExporter::WriteRows(db::Query& dataset)
 {
     if (!dataset.isActive())
         return;
@@ -57,7 +57,7 @@ void TExportXLSModel::WriteRows(db::Query& dataset)
 // A report still open in a spreadsheet program keeps its name. Here a file
 // can be deleted while it is open, so the lock file that LibreOffice keeps
 // beside an open document counts as well.
-bool TExportXLSModel::nameIsFree(const QString& path) const
+bool TemplateExporter::nameIsFree(const QString& path) const
 {
     const QFileInfo fi(path);
     if (!fi.exists())
@@ -67,7 +67,7 @@ bool TExportXLSModel::nameIsFree(const QString& path) const
     return QFile::remove(path);
 }
 
-void TExportXLSModel::SaveReport(bool show)
+void TemplateExporter::SaveReport(bool show)
 {
     if (!opened_ || !export_.isOpen())
         return;

@@ -11,9 +11,9 @@ namespace db {
 class Query;
 }
 
-class TExportXLSModel {
+class TemplateExporter {
 public:
-    explicit TExportXLSModel(Program& program);
+    explicit TemplateExporter(Program& program);
 
     // False, and nothing open, when the file does not exist.
     bool OpenTemplate(const QString& path);
