@@ -56,7 +56,7 @@ TEST(SuggestionRules, FormEncoding)
 
 namespace {
 
-class SuggestionDialog : public ::testing::Test {
+class SuggestionForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -96,7 +96,7 @@ protected:
 
 } // namespace
 
-TEST_F(SuggestionDialog, ConfirmedSendingRemembersTheDetails)
+TEST_F(SuggestionForm, ConfirmedSendingRemembersTheDetails)
 {
     server.route("/sugestii.php", {200, "<html><body>Rezultat: SUCCES</body></html>", 0, 10});
     fillAndPress(dialog->MemoBut);
@@ -118,7 +118,7 @@ TEST_F(SuggestionDialog, ConfirmedSendingRemembersTheDetails)
     EXPECT_TRUE(tempFiles().isEmpty());
 }
 
-TEST_F(SuggestionDialog, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
+TEST_F(SuggestionForm, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
 {
     for (const auto& [answer, reachable] : {std::pair<QByteArray, bool>{"succes", true}, {"", false}}) {
         SCOPED_TRACE(reachable ? "refused" : "unreachable");
@@ -141,7 +141,7 @@ TEST_F(SuggestionDialog, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
     }
 }
 
-TEST_F(SuggestionDialog, BadInputShowsABalloonAndSendsNothing)
+TEST_F(SuggestionForm, BadInputShowsABalloonAndSendsNothing)
 {
     struct Case {
         const char* name;
@@ -173,7 +173,7 @@ TEST_F(SuggestionDialog, BadInputShowsABalloonAndSendsNothing)
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
-TEST_F(SuggestionDialog, CancelKeepsTheTextAndShowsNothing)
+TEST_F(SuggestionForm, CancelKeepsTheTextAndShowsNothing)
 {
     box.program().settings().WriteWorkstationSetting(QStringLiteral("SugestieComuna"), QStringLiteral("DEJ / CLUJ"));
     fillAndPress(dialog->CloseBut, QStringLiteral("de pastrat"));
