@@ -4,7 +4,7 @@
 #include "shared/MessageDialog.h"
 #include "updater/SelfRemoval.h"
 #include "updater/TDownload.h"
-#include "updater/TViewUp.h"
+#include "updater/UpdateStatusWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +26,7 @@ TUpdater::TUpdater(os::WebPort& web, MessagePort& messages, QWidget* parent)
 {
     setObjectName(QStringLiteral("Updater"));
     setWindowTitle(QStringLiteral("Actualizare"));
-    viewUp_ = new TViewUp;
+    viewUp_ = new UpdateStatusWindow;
     download_ = new TDownload;
 
     tray_ = new QSystemTrayIcon(this);

@@ -9,7 +9,7 @@ class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class TDownload;
-class TViewUp;
+class UpdateStatusWindow;
 
 // The updater's main window: never shown. It owns the tray icon and the first
 // timer, and leads the run: arguments, check, dialog, download, closing.
@@ -28,7 +28,7 @@ public:
     void setExecutable(const QString& executable) { executable_ = executable; }
 
     UpdaterService& service() { return service_; }
-    TViewUp* viewUp() const { return viewUp_; }
+    UpdateStatusWindow* viewUp() const { return viewUp_; }
     TDownload* download() const { return download_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
 
@@ -62,7 +62,7 @@ private:
 
     UpdaterService service_;
     MessagePort& messages_;
-    TViewUp* viewUp_;
+    UpdateStatusWindow* viewUp_;
     TDownload* download_;
     QSystemTrayIcon* tray_;
     QMenu* menu_;

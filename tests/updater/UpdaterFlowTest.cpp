@@ -7,7 +7,7 @@
 #include "updater/LocalHttpServer.h"
 #include "updater/TDownload.h"
 #include "updater/TUpdater.h"
-#include "updater/TViewUp.h"
+#include "updater/UpdateStatusWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +115,7 @@ TEST_F(UpdaterFlow, UpToDateClosesAndRemovesItsExecutable)
     EXPECT_EQ(descr(), QStringLiteral("Aveti deja ultima versiune a programului."));
     EXPECT_EQ(updater->download()->VerNou->text(), QStringLiteral("3.0021"));
     EXPECT_TRUE(updater->viewUp()->isVisible());
-    EXPECT_EQ(updater->viewUp()->height(), TViewUp::kHeight);
+    EXPECT_EQ(updater->viewUp()->height(), UpdateStatusWindow::kHeight);
     EXPECT_TRUE(updater->viewUp()->Closer->isActive());
     EXPECT_EQ(updater->viewUp()->Closer->interval(), 4000);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/info.txt")));

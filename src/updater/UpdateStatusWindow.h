@@ -7,14 +7,14 @@ class QTimer;
 
 // The updater's status window at the bottom right of the screen: what the
 // check found and the download's progress. It owns the closing timer.
-class TViewUp : public QWidget {
+class UpdateStatusWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 260;
     static constexpr int kHeight = 76;
     static constexpr int kCloserMs = 4000;
 
-    explicit TViewUp(QWidget* parent = nullptr);
+    explicit UpdateStatusWindow(QWidget* parent = nullptr);
 
     // Places the window at the bottom right and lets it grow from 1 to 76
     // pixels, one pixel every 5 ms; a visible window stays as it is.

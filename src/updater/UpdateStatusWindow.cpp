@@ -1,4 +1,4 @@
-#include "updater/TViewUp.h"
+#include "updater/UpdateStatusWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TViewUp::TViewUp(QWidget* parent)
+UpdateStatusWindow::UpdateStatusWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("ViewUp"));
@@ -29,7 +29,7 @@ TViewUp::TViewUp(QWidget* parent)
     Closer->setInterval(kCloserMs);
 }
 
-void TViewUp::ShowStatusWindow()
+void UpdateStatusWindow::ShowStatusWindow()
 {
     if (isVisible())
         return;
