@@ -3,7 +3,7 @@
 #include "platform/os/MessagePort.h"
 #include "shared/MessageDialog.h"
 #include "updater/SelfRemoval.h"
-#include "updater/TDownload.h"
+#include "updater/UpdateOfferDialog.h"
 #include "updater/UpdateStatusWindow.h"
 
 #include <QAction>
@@ -27,7 +27,7 @@ TUpdater::TUpdater(os::WebPort& web, MessagePort& messages, QWidget* parent)
     setObjectName(QStringLiteral("Updater"));
     setWindowTitle(QStringLiteral("Actualizare"));
     viewUp_ = new UpdateStatusWindow;
-    download_ = new TDownload;
+    download_ = new UpdateOfferDialog;
 
     tray_ = new QSystemTrayIcon(this);
     tray_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));

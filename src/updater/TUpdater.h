@@ -8,7 +8,7 @@ class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
-class TDownload;
+class UpdateOfferDialog;
 class UpdateStatusWindow;
 
 // The updater's main window: never shown. It owns the tray icon and the first
@@ -29,7 +29,7 @@ public:
 
     UpdaterService& service() { return service_; }
     UpdateStatusWindow* viewUp() const { return viewUp_; }
-    TDownload* download() const { return download_; }
+    UpdateOfferDialog* download() const { return download_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
 
     QTimer* Timer1;
@@ -63,7 +63,7 @@ private:
     UpdaterService service_;
     MessagePort& messages_;
     UpdateStatusWindow* viewUp_;
-    TDownload* download_;
+    UpdateOfferDialog* download_;
     QSystemTrayIcon* tray_;
     QMenu* menu_;
     QStringList commandLine_;

@@ -5,7 +5,7 @@
 #include "platform/os/QtWeb.h"
 #include "support/Fakes.h"
 #include "updater/LocalHttpServer.h"
-#include "updater/TDownload.h"
+#include "updater/UpdateOfferDialog.h"
 #include "updater/TUpdater.h"
 #include "updater/UpdateStatusWindow.h"
 

@@ -8,12 +8,12 @@ class QTimer;
 
 // The update dialog: the installed and the new version, the changes, and the
 // user's choice. It owns the timer that starts the check.
-class TDownload : public QDialog {
+class UpdateOfferDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kCheckUpMs = 5000;
 
-    explicit TDownload(QWidget* parent = nullptr);
+    explicit UpdateOfferDialog(QWidget* parent = nullptr);
 
     QLabel* VerOld;
     QLabel* VerNou;

@@ -1,4 +1,4 @@
-#include "updater/TDownload.h"
+#include "updater/UpdateOfferDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TDownload::TDownload(QWidget* parent)
+UpdateOfferDialog::UpdateOfferDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Download"));
