@@ -2,7 +2,7 @@
 #include "platform/os/QtWeb.h"
 #include "platform/os/SingleInstance.h"
 #include "shared/MessageDialog.h"
-#include "updater/TUpdater.h"
+#include "updater/UpdaterWindow.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -31,9 +31,9 @@ int main(int argc, char** argv)
 
     os::QtWeb web;
     MessageDialog messages(MessageDialog::TextStyle::RichText);
-    TUpdater updater(web, messages);
-    QObject::connect(&guard, &os::SingleInstance::activationRequested, &updater, &TUpdater::bringForward);
+    UpdaterWindow updater(web, messages);
+    QObject::connect(&guard, &os::SingleInstance::activationRequested, &updater, &UpdaterWindow::bringForward);
     // exit, not quit: it also ends a download's or a dialog's own event loop.
-    QObject::connect(&updater, &TUpdater::ended, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(&updater, &UpdaterWindow::ended, &app, [] { QCoreApplication::exit(0); });
     return app.exec();
 }

@@ -6,7 +6,7 @@
 #include "support/Fakes.h"
 #include "updater/LocalHttpServer.h"
 #include "updater/UpdateOfferDialog.h"
-#include "updater/TUpdater.h"
+#include "updater/UpdaterWindow.h"
 #include "updater/UpdateStatusWindow.h"
 
 #include <QDir>
@@ -38,12 +38,12 @@ protected:
         QFile f(exe);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
-        updater = std::make_unique<TUpdater>(web, messages);
+        updater = std::make_unique<UpdaterWindow>(web, messages);
         updater->Timer1->stop();
         updater->setFolder(folder);
         updater->setExecutable(exe);
         updater->setCommandLine(args);
-        QObject::connect(updater.get(), &TUpdater::ended, [this] { ended = true; });
+        QObject::connect(updater.get(), &UpdaterWindow::ended, [this] { ended = true; });
     }
 
     void setBase(const QString& base)
@@ -98,7 +98,7 @@ protected:
     os::QtWeb web;
     QStringList args = {QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("7"),
                         QStringLiteral("Primaria Sat & Co"), QStringLiteral("-")};
-    std::unique_ptr<TUpdater> updater;
+    std::unique_ptr<UpdaterWindow> updater;
     bool ended = false;
 };
 

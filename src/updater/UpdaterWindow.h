@@ -13,13 +13,13 @@ class UpdateStatusWindow;
 
 // The updater's main window: never shown. It owns the tray icon and the first
 // timer, and leads the run: arguments, check, dialog, download, closing.
-class TUpdater : public QWidget, private UpdaterView {
+class UpdaterWindow : public QWidget, private UpdaterView {
     Q_OBJECT
 public:
     static constexpr int kTimer1Ms = 4000;
 
-    TUpdater(os::WebPort& web, MessagePort& messages, QWidget* parent = nullptr);
-    ~TUpdater() override;
+    UpdaterWindow(os::WebPort& web, MessagePort& messages, QWidget* parent = nullptr);
+    ~UpdaterWindow() override;
 
     // The folder and the command line (after the program name) the run uses;
     // by default the executable's folder and its arguments.

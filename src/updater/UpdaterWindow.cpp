@@ -1,4 +1,4 @@
-#include "updater/TUpdater.h"
+#include "updater/UpdaterWindow.h"
 
 #include "platform/os/MessagePort.h"
 #include "shared/MessageDialog.h"
@@ -21,7 +21,7 @@
 
 using namespace updatelist;
 
-TUpdater::TUpdater(os::WebPort& web, MessagePort& messages, QWidget* parent)
+UpdaterWindow::UpdaterWindow(os::WebPort& web, MessagePort& messages, QWidget* parent)
     : QWidget(parent), service_(web, *this), messages_(messages)
 {
     setObjectName(QStringLiteral("Updater"));
@@ -35,7 +35,7 @@ TUpdater::TUpdater(os::WebPort& web, MessagePort& messages, QWidget* parent)
     menu_ = new QMenu;
     Opreste1 = menu_->addAction(QStringLiteral("Inchide."));
     Opreste1->setObjectName(QStringLiteral("Opreste1"));
-    connect(Opreste1, &QAction::triggered, this, &TUpdater::Opreste1Click);
+    connect(Opreste1, &QAction::triggered, this, &UpdaterWindow::Opreste1Click);
     tray_->setContextMenu(menu_);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray_->show();
@@ -43,9 +43,9 @@ TUpdater::TUpdater(os::WebPort& web, MessagePort& messages, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimer1Ms);
-    connect(Timer1, &QTimer::timeout, this, &TUpdater::Timer1Timer);
-    connect(download_->CheckUp, &QTimer::timeout, this, &TUpdater::CheckUpTimer);
-    connect(viewUp_->Closer, &QTimer::timeout, this, &TUpdater::CloserTimer);
+    connect(Timer1, &QTimer::timeout, this, &UpdaterWindow::Timer1Timer);
+    connect(download_->CheckUp, &QTimer::timeout, this, &UpdaterWindow::CheckUpTimer);
+    connect(viewUp_->Closer, &QTimer::timeout, this, &UpdaterWindow::CloserTimer);
 
     commandLine_ = QApplication::arguments().mid(1);
     executable_ = QApplication::applicationFilePath();
@@ -53,32 +53,32 @@ TUpdater::TUpdater(os::WebPort& web, MessagePort& messages, QWidget* parent)
     Timer1->start();
 }
 
-TUpdater::~TUpdater()
+UpdaterWindow::~UpdaterWindow()
 {
     delete viewUp_;
     delete download_;
     delete menu_;
 }
 
-void TUpdater::setProgressMaximum(qint64 maximum)
+void UpdaterWindow::setProgressMaximum(qint64 maximum)
 {
     viewUp_->Bar->setMaximum(int(qMin<qint64>(maximum, std::numeric_limits<int>::max())));
 }
 
-void TUpdater::setProgress(qint64 position)
+void UpdaterWindow::setProgress(qint64 position)
 {
     viewUp_->Bar->setValue(int(qMin<qint64>(position, viewUp_->Bar->maximum())));
 }
 
-void TUpdater::advanceProgress()
+void UpdaterWindow::advanceProgress()
 {
     if (viewUp_->Bar->value() < viewUp_->Bar->maximum())
         viewUp_->Bar->setValue(viewUp_->Bar->value() + 1);
 }
 
-void TUpdater::setTrayTip(const QString& text) { tray_->setToolTip(text); }
+void UpdaterWindow::setTrayTip(const QString& text) { tray_->setToolTip(text); }
 
-void TUpdater::Timer1Timer()
+void UpdaterWindow::Timer1Timer()
 {
     Timer1->stop();
     if (!service_.setArguments(commandLine_)) {
@@ -88,7 +88,7 @@ void TUpdater::Timer1Timer()
     download_->CheckUp->start();
 }
 
-void TUpdater::CheckUpTimer()
+void UpdaterWindow::CheckUpTimer()
 {
     download_->CheckUp->stop();
     viewUp_->Descr->setText(UpdaterService::outcomeText(UpdateAvailable));
@@ -106,7 +106,7 @@ void TUpdater::CheckUpTimer()
         startClosing();
 }
 
-void TUpdater::runUpdateDialog()
+void UpdaterWindow::runUpdateDialog()
 {
     if (download_->exec() != QDialog::Accepted || ending_) {
         if (!ending_)
@@ -128,7 +128,7 @@ void TUpdater::runUpdateDialog()
     startClosing();
 }
 
-void TUpdater::waitForMessageDialogs()
+void UpdaterWindow::waitForMessageDialogs()
 {
     auto anyShown = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -142,9 +142,9 @@ void TUpdater::waitForMessageDialogs()
     }
 }
 
-void TUpdater::startClosing() { viewUp_->Closer->start(); }
+void UpdaterWindow::startClosing() { viewUp_->Closer->start(); }
 
-void TUpdater::CloserTimer()
+void UpdaterWindow::CloserTimer()
 {
     viewUp_->Closer->stop();
     viewUp_->hide();
@@ -157,7 +157,7 @@ void TUpdater::CloserTimer()
     end();
 }
 
-void TUpdater::StopUpdate()
+void UpdaterWindow::StopUpdate()
 {
     if (Timer1->isActive() || download_->CheckUp->isActive()) {
         Timer1->stop();
@@ -167,14 +167,14 @@ void TUpdater::StopUpdate()
     }
 }
 
-void TUpdater::Opreste1Click()
+void UpdaterWindow::Opreste1Click()
 {
     StopUpdate();
     tray_->setToolTip(QStringLiteral("Inchidere Actualizare."));
     end();
 }
 
-void TUpdater::end()
+void UpdaterWindow::end()
 {
     ending_ = true;
     download_->CheckUp->stop();
@@ -184,7 +184,7 @@ void TUpdater::end()
     emit ended();
 }
 
-void TUpdater::bringForward()
+void UpdaterWindow::bringForward()
 {
     for (QWidget* w : {static_cast<QWidget*>(download_), static_cast<QWidget*>(viewUp_)})
         if (w->isVisible()) {
