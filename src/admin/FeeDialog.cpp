@@ -1,7 +1,7 @@
 #include "admin/FeeDialog.h"
 
 #include "admin/FeeSettingsDialog.h"
-#include "registry/NumarF.h"
+#include "inputs/NumericEdit.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
@@ -16,7 +16,7 @@ FeeDialog::FeeDialog(Program& program, FeeSettingsDialog& fees, QWidget* parent)
     setObjectName(QStringLiteral("TaxaIn"));
     setWindowTitle(QStringLiteral("Calcul Taxa"));
     setModal(true);
-    Sup = new TNumericF(numericf::Sup, this);
+    Sup = new NumericEdit(numericFields::Sup, this);
     MemoBut = new QPushButton(QStringLiteral("&Calculeaza"), this);
     MemoBut->setObjectName(QStringLiteral("MemoBut"));
     CloseBut = new QPushButton(QStringLiteral("&Renunt"), this);
@@ -42,7 +42,7 @@ bool FeeDialog::AskFee(QLineEdit* target)
     Sup->setFocus();
     if (exec() != QDialog::Accepted)
         return false;
-    lastFee_ = fees_.ComputeFee(Sup->Value());
+    lastFee_ = fees_.ComputeFee(Sup->value());
     if (target)
         target->setText(QString::number(lastFee_));
     return true;
@@ -50,7 +50,7 @@ bool FeeDialog::AskFee(QLineEdit* target)
 
 void FeeDialog::MemoButClick()
 {
-    if (Sup->Value() < 0.1) {
+    if (Sup->value() < 0.1) {
         program_.messages().WarningBalloon(QStringLiteral("Suprafata incorecta!"), Sup);
         return;
     }

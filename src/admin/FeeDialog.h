@@ -4,7 +4,7 @@
 class Program;
 class QLineEdit;
 class QPushButton;
-class TNumericF;
+class NumericEdit;
 class FeeSettingsDialog;
 
 // "Calcul Taxa": asks for the surface and computes the fee from the stored
@@ -19,7 +19,7 @@ public:
     bool AskFee(QLineEdit* target);
     qint64 lastFee() const { return lastFee_; }
 
-    TNumericF* Sup;
+    NumericEdit* Sup;
     QPushButton* MemoBut;
     QPushButton* CloseBut;
 

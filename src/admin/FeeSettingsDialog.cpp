@@ -2,7 +2,7 @@
 
 #include "startup/Settings.h"
 
-#include "registry/NumarF.h"
+#include "inputs/NumericEdit.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
@@ -24,20 +24,20 @@ FeeSettingsDialog::FeeSettingsDialog(Program& program, QWidget* parent) : QDialo
     bold.setBold(true);
     heading->setFont(bold);
 
-    V1 = new TNumericF(numericf::V1, this);
-    V2 = new TNumericF(numericf::V2, this);
-    V3 = new TNumericF(numericf::V3, this);
-    V4 = new TNumericF(numericf::V4, this);
-    V5 = new TNumericF(numericf::V5, this);
-    V6 = new TNumericF(numericf::V6, this);
-    Vs = new TNumericF(numericf::Vs, this);
+    V1 = new NumericEdit(numericFields::V1, this);
+    V2 = new NumericEdit(numericFields::V2, this);
+    V3 = new NumericEdit(numericFields::V3, this);
+    V4 = new NumericEdit(numericFields::V4, this);
+    V5 = new NumericEdit(numericFields::V5, this);
+    V6 = new NumericEdit(numericFields::V6, this);
+    Vs = new NumericEdit(numericFields::Vs, this);
     MemoBut = new QPushButton(QStringLiteral("&Memoreaza"), this);
     MemoBut->setObjectName(QStringLiteral("MemoBut"));
     CloseBut = new QPushButton(QStringLiteral("&Renunt"), this);
     CloseBut->setObjectName(QStringLiteral("CloseBut"));
 
     auto* grid = new QGridLayout;
-    const struct { const char* caption; TNumericF* field; } rows[] = {
+    const struct { const char* caption; NumericEdit* field; } rows[] = {
         {"Pana la 150 mp inclusiv", V1},          {"Intre 151 mp si 250 mp inclusiv", V2},
         {"Intre 251 mp si 500 mp inclusiv", V3},  {"Intre 501 mp si 750 mp inclusiv", V4},
         {"Intre 751 mp si 1000 mp inclusiv", V5}, {"Peste 1000 mp", V6},
@@ -62,7 +62,7 @@ FeeSettingsDialog::FeeSettingsDialog(Program& program, QWidget* parent) : QDialo
     all->addLayout(grid);
     all->addLayout(buttons);
 
-    for (TNumericF* f : {V1, V2, V3, V4, V5, V6, Vs})
+    for (NumericEdit* f : {V1, V2, V3, V4, V5, V6, Vs})
         connect(f, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     connect(MemoBut, &QPushButton::clicked, this, &FeeSettingsDialog::MemoButClick);
     connect(CloseBut, &QPushButton::clicked, this, &QDialog::reject);
@@ -71,26 +71,26 @@ FeeSettingsDialog::FeeSettingsDialog(Program& program, QWidget* parent) : QDialo
 FeeTiers FeeSettingsDialog::tiers() const
 {
     FeeTiers t;
-    const TNumericF* fields[] = {V1, V2, V3, V4, V5, V6};
+    const NumericEdit* fields[] = {V1, V2, V3, V4, V5, V6};
     for (size_t i = 0; i < 6; ++i)
-        t.v[i] = qint64(fields[i]->Value());
-    t.vs = Vs->Value();
+        t.v[i] = qint64(fields[i]->value());
+    t.vs = Vs->value();
     return t;
 }
 
 void FeeSettingsDialog::LoadFees()
 {
     const FeeTiers t = fees::ReadFees(program_.settings(), tiers());
-    TNumericF* fields[] = {V1, V2, V3, V4, V5, V6};
+    NumericEdit* fields[] = {V1, V2, V3, V4, V5, V6};
     for (size_t i = 0; i < 6; ++i)
         fields[i]->setText(QString::number(t.v[i]));
-    Vs->setText(Settings::numberText(t.vs, Vs->MaskZec()));
+    Vs->setText(Settings::numberText(t.vs, Vs->maskZec()));
 }
 
 void FeeSettingsDialog::SaveFees()
 {
     const Settings& s = program_.settings();
-    const struct { const char* key; TNumericF* field; } keys[] = {
+    const struct { const char* key; NumericEdit* field; } keys[] = {
         {"V1", V1}, {"V2", V2}, {"V3", V3}, {"V4", V4}, {"V5", V5}, {"V6", V6}, {"VS", Vs}};
     for (const auto& k : keys)
         s.WriteSetting(QStringLiteral("TAXE"), QLatin1String(k.key), k.field->text());
@@ -109,19 +109,19 @@ bool FeeSettingsDialog::ShowFeeSettings()
 void FeeSettingsDialog::MemoButClick()
 {
     MessagePort& m = program_.messages();
-    if (V1->Value() == 0) {
+    if (V1->value() == 0) {
         m.WarningBalloon(QStringLiteral("Nu ati scris valoarea!"), V1);
         return;
     }
-    TNumericF* order[] = {V1, V2, V3, V4, V5};
+    NumericEdit* order[] = {V1, V2, V3, V4, V5};
     for (int i = 1; i < 5; ++i) {
-        if (order[i - 1]->Value() > order[i]->Value()) {
+        if (order[i - 1]->value() > order[i]->value()) {
             m.WarningBalloon(QStringLiteral("Valoare incorecta!"), order[i]);
             return;
         }
     }
-    V6->setText(QString::number(qint64(V6->Value())));
-    Vs->setText(Settings::numberText(Vs->Value(), Vs->MaskZec()));
+    V6->setText(QString::number(qint64(V6->value())));
+    Vs->setText(Settings::numberText(Vs->value(), Vs->maskZec()));
     accept();
 }
 

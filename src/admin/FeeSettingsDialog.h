@@ -5,7 +5,7 @@
 
 class Program;
 class QPushButton;
-class TNumericF;
+class NumericEdit;
 
 // "Setari": the fee of each surface tier, shared by every workstation of the
 // data folder. Its fields double as the values used when a key is missing.
@@ -19,13 +19,13 @@ public:
     // The tiers the fields hold now.
     FeeTiers tiers() const;
 
-    TNumericF* V1;
-    TNumericF* V2;
-    TNumericF* V3;
-    TNumericF* V4;
-    TNumericF* V5;
-    TNumericF* V6;
-    TNumericF* Vs;
+    NumericEdit* V1;
+    NumericEdit* V2;
+    NumericEdit* V3;
+    NumericEdit* V4;
+    NumericEdit* V5;
+    NumericEdit* V6;
+    NumericEdit* Vs;
     QPushButton* MemoBut;
     QPushButton* CloseBut;
 

@@ -1,4 +1,4 @@
-#include "registry/NumarF.h"
+#include "inputs/NumericEdit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,14 +19,14 @@ QString withoutLeadingMinus(QString text)
 
 } // namespace
 
-TNumericF::TNumericF(QWidget* parent) : widgets::GuardedEdit(parent)
+NumericEdit::NumericEdit(QWidget* parent) : widgets::GuardedEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setMaxLength(10);
     setText(QStringLiteral("0"));
 }
 
-TNumericF::TNumericF(const NumericSpec& spec, QWidget* parent) : TNumericF(parent)
+NumericEdit::NumericEdit(const NumericSpec& spec, QWidget* parent) : NumericEdit(parent)
 {
     setObjectName(QLatin1String(spec.name));
     setMaxLength(spec.maxLength);
@@ -35,7 +35,7 @@ TNumericF::TNumericF(const NumericSpec& spec, QWidget* parent) : TNumericF(paren
     setText(QLatin1String(spec.text));
 }
 
-double TNumericF::Value() const
+double NumericEdit::value() const
 {
     QString t = text();
     if (t.startsWith(kSeparator))
@@ -49,7 +49,7 @@ double TNumericF::Value() const
     return ok ? v : 0.0;
 }
 
-bool TNumericF::IsValid(const QString& candidate) const
+bool NumericEdit::isValid(const QString& candidate) const
 {
     if (candidate.isEmpty())
         return true;
@@ -65,7 +65,7 @@ bool TNumericF::IsValid(const QString& candidate) const
     return t.size() <= limit;
 }
 
-bool TNumericF::wellFormed(const QString& text) const
+bool NumericEdit::wellFormed(const QString& text) const
 {
     if (text.size() > maxLength())
         return false;
@@ -82,12 +82,12 @@ bool TNumericF::wellFormed(const QString& text) const
             return false;
         }
     }
-    return IsValid(text);
+    return isValid(text);
 }
 
-void TNumericF::refuse() { QApplication::beep(); }
+void NumericEdit::refuse() { QApplication::beep(); }
 
-void TNumericF::typed(QChar c)
+void NumericEdit::typed(QChar c)
 {
     if (!isDigit(c) && c != QLatin1Char('-') && c != kSeparator)
         return refuse();
@@ -121,12 +121,12 @@ void TNumericF::typed(QChar c)
         && t.at(p) <= QLatin1Char('9'))
         return refuse();
     t.insert(p, c);
-    if (t.size() > maxLength() || !IsValid(t))
+    if (t.size() > maxLength() || !isValid(t))
         return refuse();
     commit(t, p + 1);
 }
 
-void TNumericF::backspacePressed()
+void NumericEdit::backspacePressed()
 {
     QString t = text();
     if (hasSelectedText()) {
@@ -134,7 +134,7 @@ void TNumericF::backspacePressed()
         t.remove(s, selectedText().size());
         if (t.isEmpty())
             return commit(QStringLiteral("0"), 1);
-        if (!IsValid(withoutLeadingMinus(t)))
+        if (!isValid(withoutLeadingMinus(t)))
             return refuse();
         return commit(t, s);
     }
@@ -143,7 +143,7 @@ void TNumericF::backspacePressed()
         return;
     QString rest = t;
     rest.remove(p - 1, 1);
-    if (!IsValid(withoutLeadingMinus(rest)))
+    if (!isValid(withoutLeadingMinus(rest)))
         return refuse();
     if (t.size() == 1) {
         commit(QStringLiteral("0"), 1);
@@ -152,9 +152,9 @@ void TNumericF::backspacePressed()
     commit(rest, p - 1);
 }
 
-void TNumericF::deletePressed() {}
+void NumericEdit::deletePressed() {}
 
-void TNumericF::pasteRequested(const QString& clipboardText)
+void NumericEdit::pasteRequested(const QString& clipboardText)
 {
     QString t = text();
     int p = cursorPosition();
@@ -173,7 +173,7 @@ void TNumericF::pasteRequested(const QString& clipboardText)
     commit(t, p + int(piece.size()));
 }
 
-void TNumericF::cutRequested()
+void NumericEdit::cutRequested()
 {
     if (!hasSelectedText())
         return;
@@ -188,7 +188,7 @@ void TNumericF::cutRequested()
     commit(t, qMin(s, int(t.size())));
 }
 
-void TNumericF::keyPressEvent(QKeyEvent* event)
+void NumericEdit::keyPressEvent(QKeyEvent* event)
 {
     // The keypad's decimal key gives "," on some layouts; here it always means the separator.
     if ((event->modifiers() & Qt::KeypadModifier)
@@ -200,7 +200,7 @@ void TNumericF::keyPressEvent(QKeyEvent* event)
     widgets::GuardedEdit::keyPressEvent(event);
 }
 
-void TNumericF::focusInEvent(QFocusEvent* event)
+void NumericEdit::focusInEvent(QFocusEvent* event)
 {
     widgets::GuardedEdit::focusInEvent(event);
     // After the click that gave the focus has placed the caret.

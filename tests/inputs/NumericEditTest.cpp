@@ -1,4 +1,4 @@
-#include "registry/NumarF.h"
+#include "inputs/NumericEdit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,7 +8,7 @@
 namespace {
 
 // Types `keys` at the caret; "<" stands for Backspace, "#" for Delete.
-void type(TNumericF& edit, const QString& keys)
+void type(NumericEdit& edit, const QString& keys)
 {
     for (QChar c : keys) {
         if (c == QLatin1Char('<'))
@@ -30,7 +30,7 @@ struct KeyCase {
 
 TEST(NumericF, KeyHandling)
 {
-    using namespace numericf;
+    using namespace numericFields;
     const KeyCase cases[] = {
         {&Valoare, "", 0, "1234567890.12", "1234567890.12"},   // ten integer digits and two decimals
         {&Valoare, "1234567890.12", -1, "3", "1234567890.12"}, // a third decimal
@@ -56,7 +56,7 @@ TEST(NumericF, KeyHandling)
         {&Sup, "1.5", 2, "0", "1.05"},                          // a 0 after the separator is fine
     };
     for (const KeyCase& c : cases) {
-        TNumericF edit(*c.spec);
+        NumericEdit edit(*c.spec);
         edit.setText(QLatin1String(c.start));
         edit.setCursorPosition(c.caret < 0 ? int(edit.text().size()) : c.caret);
         type(edit, QLatin1String(c.keys));
@@ -66,7 +66,7 @@ TEST(NumericF, KeyHandling)
 
 TEST(NumericF, MinusSignWhenAllowed)
 {
-    TNumericF edit;   // both masks 0: any length, minus allowed
+    NumericEdit edit;   // both masks 0: any length, minus allowed
     EXPECT_EQ(edit.text(), QStringLiteral("0"));
     EXPECT_EQ(edit.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     edit.setCursorPosition(1);
@@ -82,19 +82,19 @@ TEST(NumericF, MinusSignWhenAllowed)
     type(edit, QStringLiteral("-"));
     EXPECT_EQ(edit.text(), QStringLiteral("-12"));
 
-    TNumericF negative;
+    NumericEdit negative;
     negative.setMaskInt(-3);
     negative.setMaskZec(1);
     negative.setText(QStringLiteral("0"));
     negative.setCursorPosition(0);
     type(negative, QStringLiteral("-123.45"));
     EXPECT_EQ(negative.text(), QStringLiteral("-123.4"));
-    EXPECT_DOUBLE_EQ(negative.Value(), -123.4);
+    EXPECT_DOUBLE_EQ(negative.value(), -123.4);
 }
 
 TEST(NumericF, SelectionIsReplacedOnlyByAnAcceptedKey)
 {
-    TNumericF edit(numericf::Taxa);
+    NumericEdit edit(numericFields::Taxa);
     edit.setText(QStringLiteral("250"));
     edit.selectAll();
     type(edit, QStringLiteral("x"));
@@ -109,7 +109,7 @@ TEST(NumericF, SelectionIsReplacedOnlyByAnAcceptedKey)
 
 TEST(NumericF, PasteAndCutKeepTheTextValid)
 {
-    TNumericF edit(numericf::Valoare);
+    NumericEdit edit(numericFields::Valoare);
     QApplication::clipboard()->setText(QStringLiteral("12.345"));
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit.text(), QStringLiteral("0"));   // three decimals refused
@@ -132,7 +132,7 @@ TEST(NumericF, PasteAndCutKeepTheTextValid)
 
 TEST(NumericF, KeypadDigitsAndSeparator)
 {
-    TNumericF edit(numericf::Sup);
+    NumericEdit edit(numericFields::Sup);
     edit.setCursorPosition(1);
     QTest::keyClick(&edit, Qt::Key_4, Qt::KeypadModifier);
     QTest::keyClick(&edit, Qt::Key_Comma, Qt::KeypadModifier);
@@ -142,7 +142,7 @@ TEST(NumericF, KeypadDigitsAndSeparator)
 
 TEST(NumericF, EnteringSelectsTheWholeText)
 {
-    TNumericF edit(numericf::NrCere);
+    NumericEdit edit(numericFields::NrCere);
     edit.setText(QStringLiteral("125"));
     edit.show();
     edit.activateWindow();
@@ -159,21 +159,21 @@ TEST(NumericF, ValueAndIsValid)
 {
     struct ValueCase { const char* text; double value; };
     const ValueCase values[] = {{"12.5", 12.5}, {".5", 0.5}, {"-.5", -0.5}, {"-", 0}, {"", 0}, {"abc", 0}, {"0.005", 0.005}};
-    TNumericF edit;
+    NumericEdit edit;
     for (const ValueCase& v : values) {
         edit.setText(QLatin1String(v.text));
-        EXPECT_DOUBLE_EQ(edit.Value(), v.value) << v.text;
+        EXPECT_DOUBLE_EQ(edit.value(), v.value) << v.text;
     }
 
-    TNumericF vs(numericf::Vs);
+    NumericEdit vs(numericFields::Vs);
     struct ValidCase { const char* text; bool valid; };
     const ValidCase valid[] = {{"", true},        {"0.00125", true}, {"0.001255", false}, {"1234.5", true},
                                {"12345", false},  {"001", false},    {"-1.5", true},      {"1234", true}};
     for (const ValidCase& v : valid)
-        EXPECT_EQ(vs.IsValid(QLatin1String(v.text)), v.valid) << v.text;
-    TNumericF unlimited;
-    EXPECT_TRUE(unlimited.IsValid(QStringLiteral("123456789012.123456")));
-    EXPECT_FALSE(unlimited.IsValid(QStringLiteral("-00")));
+        EXPECT_EQ(vs.isValid(QLatin1String(v.text)), v.valid) << v.text;
+    NumericEdit unlimited;
+    EXPECT_TRUE(unlimited.isValid(QStringLiteral("123456789012.123456")));
+    EXPECT_FALSE(unlimited.isValid(QStringLiteral("-00")));
 }
 
 } // namespace

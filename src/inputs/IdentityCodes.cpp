@@ -1,4 +1,4 @@
-#include "registry/IdentityCodes.h"
+#include "inputs/IdentityCodes.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ const QDate kZeroDate(1899, 12, 30);
 
 } // namespace
 
-bool CnpCorect(const QString& text, bool acceptEmpty)
+bool cnpCorect(const QString& text, bool acceptEmpty)
 {
     if (text.isEmpty())
         return acceptEmpty;
@@ -48,7 +48,7 @@ bool CnpCorect(const QString& text, bool acceptEmpty)
     return control == digitAt(text, 12);
 }
 
-QString CnpSex(const QString& text)
+QString cnpSex(const QString& text)
 {
     if (text.isEmpty())
         return QStringLiteral("masculin");
@@ -58,7 +58,7 @@ QString CnpSex(const QString& text)
                : QStringLiteral("feminin");
 }
 
-QDate CnpNascutLa(const QString& text)
+QDate cnpNascutLa(const QString& text)
 {
     if (text.size() <= 6)
         return kZeroDate;
@@ -70,7 +70,7 @@ QDate CnpNascutLa(const QString& text)
     return d.isValid() ? d : QDate(1900, 1, 1);
 }
 
-bool ValidCUI(const QString& text)
+bool validCui(const QString& text)
 {
     QString s = text.toUpper();
     s.remove(QLatin1Char(' '));

@@ -12,7 +12,7 @@ struct NumericSpec {
 
 // Every numeric field of the program, in one place, so each form builds its
 // controls from here.
-namespace numericf {
+namespace numericFields {
 inline constexpr NumericSpec NrCere{"NrCere", "0", 10, 10, 0};
 inline constexpr NumericSpec Valoare{"Valoare", "0", 13, 10, 2};   // 12 would cut ten digits and two decimals short
 inline constexpr NumericSpec Taxa{"Taxa", "0", 9, 6, 2};          // likewise six digits and two decimals
@@ -33,30 +33,30 @@ inline constexpr NumericSpec V5{"V5", "7", 6, 6, 0};
 inline constexpr NumericSpec V6{"V6", "7", 6, 6, 0};
 inline constexpr NumericSpec Vs{"Vs", "0.005", 10, 4, 5};
 inline constexpr NumericSpec Sup{"Sup", "0", 10, 10, 2};
-} // namespace numericf
+} // namespace numericFields
 
 // An edit box for whole or decimal numbers, right-aligned, that refuses
 // (with a beep) every keystroke, paste or cut that would make its text invalid.
-class TNumericF : public widgets::GuardedEdit {
+class NumericEdit : public widgets::GuardedEdit {
     Q_OBJECT
-    Q_PROPERTY(int MaskInt READ MaskInt WRITE setMaskInt)
-    Q_PROPERTY(int MaskZec READ MaskZec WRITE setMaskZec)
+    Q_PROPERTY(int MaskInt READ maskInt WRITE setMaskInt)
+    Q_PROPERTY(int MaskZec READ maskZec WRITE setMaskZec)
 public:
-    explicit TNumericF(QWidget* parent = nullptr);
-    explicit TNumericF(const NumericSpec& spec, QWidget* parent = nullptr);
+    explicit NumericEdit(QWidget* parent = nullptr);
+    explicit NumericEdit(const NumericSpec& spec, QWidget* parent = nullptr);
 
     static constexpr QChar kSeparator = QLatin1Char('.');
 
     // Digits before the separator at most |MaskInt|; above 0 also forbids the minus sign.
-    int MaskInt() const { return maskInt_; }
+    int maskInt() const { return maskInt_; }
     void setMaskInt(int value) { maskInt_ = value; }
     // Digits after the separator at most MaskZec; 0 forbids the separator.
-    int MaskZec() const { return maskZec_; }
+    int maskZec() const { return maskZec_; }
     void setMaskZec(int value) { maskZec_ = value; }
 
     // The number shown; 0 when the text is not a number.
-    double Value() const;
-    bool IsValid(const QString& candidate) const;
+    double value() const;
+    bool isValid(const QString& candidate) const;
 
 protected:
     void typed(QChar c) override;

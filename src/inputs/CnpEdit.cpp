@@ -1,14 +1,14 @@
-#include "registry/CNPEdit.h"
+#include "inputs/CnpEdit.h"
 
-#include "registry/IdentityCodes.h"
+#include "inputs/IdentityCodes.h"
 
-TCNPEdit::TCNPEdit(QWidget* parent) : widgets::GuardedEdit(parent) { setMaxLength(13); }
+CnpEdit::CnpEdit(QWidget* parent) : widgets::GuardedEdit(parent) { setMaxLength(13); }
 
-bool TCNPEdit::Corect() const { return CnpCorect(text(), acceptGol_); }
-QString TCNPEdit::Sex() const { return CnpSex(text()); }
-QDate TCNPEdit::NascutLa() const { return CnpNascutLa(text()); }
+bool CnpEdit::corect() const { return cnpCorect(text(), acceptGol_); }
+QString CnpEdit::sex() const { return cnpSex(text()); }
+QDate CnpEdit::nascutLa() const { return cnpNascutLa(text()); }
 
-void TCNPEdit::typed(QChar c)
+void CnpEdit::typed(QChar c)
 {
     if (c < QLatin1Char('0') || c > QLatin1Char('9'))
         return;
@@ -31,12 +31,12 @@ void TCNPEdit::typed(QChar c)
     commit(t, p + 1);
 }
 
-void TCNPEdit::backspacePressed() { removeNextTo(-1); }
+void CnpEdit::backspacePressed() { removeNextTo(-1); }
 
-void TCNPEdit::deletePressed() { removeNextTo(0); }
+void CnpEdit::deletePressed() { removeNextTo(0); }
 
 // A selection goes whole; otherwise the character before (-1) or after (0) the cursor.
-void TCNPEdit::removeNextTo(int offset)
+void CnpEdit::removeNextTo(int offset)
 {
     QString t = text();
     if (hasSelectedText()) {

@@ -1,4 +1,4 @@
-#include "registry/IdentityCodes.h"
+#include "inputs/IdentityCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,30 +31,30 @@ TEST(Cnp, CorrectnessRules)
         {"18001012211a4", false},
     };
     for (const CnpCase& c : cases)
-        EXPECT_EQ(CnpCorect(QString::fromLatin1(c.text), false), c.correct) << c.text;
+        EXPECT_EQ(cnpCorect(QString::fromLatin1(c.text), false), c.correct) << c.text;
 }
 
 TEST(Cnp, EmptyTextFollowsAcceptGol)
 {
-    EXPECT_TRUE(CnpCorect(QString(), true));
-    EXPECT_FALSE(CnpCorect(QString(), false));
+    EXPECT_TRUE(cnpCorect(QString(), true));
+    EXPECT_FALSE(cnpCorect(QString(), false));
 }
 
 TEST(Cnp, SexAndBirthDate)
 {
-    EXPECT_EQ(CnpSex(QStringLiteral("1800101221144")), QStringLiteral("masculin"));
-    EXPECT_EQ(CnpSex(QStringLiteral("6000229123455")), QStringLiteral("feminin"));
-    EXPECT_EQ(CnpSex(QStringLiteral("9")), QStringLiteral("masculin"));
-    EXPECT_EQ(CnpSex(QStringLiteral("8")), QStringLiteral("feminin"));
-    EXPECT_EQ(CnpSex(QString()), QStringLiteral("masculin"));
+    EXPECT_EQ(cnpSex(QStringLiteral("1800101221144")), QStringLiteral("masculin"));
+    EXPECT_EQ(cnpSex(QStringLiteral("6000229123455")), QStringLiteral("feminin"));
+    EXPECT_EQ(cnpSex(QStringLiteral("9")), QStringLiteral("masculin"));
+    EXPECT_EQ(cnpSex(QStringLiteral("8")), QStringLiteral("feminin"));
+    EXPECT_EQ(cnpSex(QString()), QStringLiteral("masculin"));
 
-    EXPECT_EQ(CnpNascutLa(QStringLiteral("6000229123455")), QDate(2000, 2, 29));
-    EXPECT_EQ(CnpNascutLa(QStringLiteral("5120304")), QDate(2012, 3, 4));
-    EXPECT_EQ(CnpNascutLa(QStringLiteral("7120304")), QDate(1912, 3, 4));
-    EXPECT_EQ(CnpNascutLa(QStringLiteral("9991231")), QDate(1999, 12, 31));
-    EXPECT_EQ(CnpNascutLa(QStringLiteral("812031")), QDate(1899, 12, 30));     // six characters
-    EXPECT_EQ(CnpNascutLa(QStringLiteral("81a0304")), QDate(1899, 12, 30));    // no number
-    EXPECT_EQ(CnpNascutLa(QStringLiteral("1801332")), QDate(1900, 1, 1));      // no date
+    EXPECT_EQ(cnpNascutLa(QStringLiteral("6000229123455")), QDate(2000, 2, 29));
+    EXPECT_EQ(cnpNascutLa(QStringLiteral("5120304")), QDate(2012, 3, 4));
+    EXPECT_EQ(cnpNascutLa(QStringLiteral("7120304")), QDate(1912, 3, 4));
+    EXPECT_EQ(cnpNascutLa(QStringLiteral("9991231")), QDate(1999, 12, 31));
+    EXPECT_EQ(cnpNascutLa(QStringLiteral("812031")), QDate(1899, 12, 30));     // six characters
+    EXPECT_EQ(cnpNascutLa(QStringLiteral("81a0304")), QDate(1899, 12, 30));    // no number
+    EXPECT_EQ(cnpNascutLa(QStringLiteral("1801332")), QDate(1900, 1, 1));      // no date
 }
 
 TEST(Cui, Rules)
@@ -78,7 +78,7 @@ TEST(Cui, Rules)
         {"", false},
     };
     for (const CnpCase& c : cases)
-        EXPECT_EQ(ValidCUI(QString::fromLatin1(c.text)), c.correct) << c.text;
+        EXPECT_EQ(validCui(QString::fromLatin1(c.text)), c.correct) << c.text;
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "registry/CNPEdit.h"
+#include "inputs/CnpEdit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,27 +9,27 @@ namespace {
 
 TEST(CNPEdit, TypingDigitsOnly)
 {
-    TCNPEdit edit;
+    CnpEdit edit;
     EXPECT_EQ(edit.maxLength(), 13);
-    EXPECT_FALSE(edit.AcceptGol());
-    EXPECT_FALSE(edit.Corect());
+    EXPECT_FALSE(edit.acceptGol());
+    EXPECT_FALSE(edit.corect());
     edit.setAcceptGol(true);
-    EXPECT_TRUE(edit.Corect());
+    EXPECT_TRUE(edit.corect());
 
     QTest::keyClicks(&edit, QStringLiteral("18a001-0122 114"));
     EXPECT_EQ(edit.text(), QStringLiteral("180010122114"));
     QTest::keyClick(&edit, Qt::Key_4, Qt::KeypadModifier);
     EXPECT_EQ(edit.text(), QStringLiteral("1800101221144"));
-    EXPECT_TRUE(edit.Corect());
-    EXPECT_EQ(edit.Sex(), QStringLiteral("masculin"));
-    EXPECT_EQ(edit.NascutLa(), QDate(1980, 1, 1));
+    EXPECT_TRUE(edit.corect());
+    EXPECT_EQ(edit.sex(), QStringLiteral("masculin"));
+    EXPECT_EQ(edit.nascutLa(), QDate(1980, 1, 1));
     QTest::keyClicks(&edit, QStringLiteral("9"));   // the maximum length is reached
     EXPECT_EQ(edit.text(), QStringLiteral("1800101221144"));
 }
 
 TEST(CNPEdit, ZeroIsReplacedAndEditingKeys)
 {
-    TCNPEdit edit;
+    CnpEdit edit;
     edit.setText(QStringLiteral("0"));
     edit.setCursorPosition(1);
     QTest::keyClicks(&edit, QStringLiteral("6"));
@@ -58,7 +58,7 @@ TEST(CNPEdit, ZeroIsReplacedAndEditingKeys)
 
 TEST(CNPEdit, PasteAndCutHaveNoEffect)
 {
-    TCNPEdit edit;
+    CnpEdit edit;
     edit.setText(QStringLiteral("123"));
     QApplication::clipboard()->setText(QStringLiteral("456"));
     edit.setCursorPosition(3);
