@@ -360,7 +360,7 @@ void AdminDialog::BitBtn4Click()
 
 void AdminDialog::Button1Click()
 {
-    if (FeeSettingsDialog* fees = program_.windows().fees)
+    if (FeeSettingsDialog* fees = program_.windows().feeSettingsDialog)
         fees->ShowFeeSettings();
 }
 

@@ -154,7 +154,7 @@ void MainWindow::ShowMainWindow()
     }
     DataAzi->setText(program_.clock().today().toString(QStringLiteral("dd.MM.yyyy")));
     WriteLog(program_, QStringLiteral("Pornire program"));
-    if (AdminDialog* admin = program_.windows().admin)
+    if (AdminDialog* admin = program_.windows().adminDialog)
         admin->LoadSettings();
     closingBackup_ = false;
     UtzNume->setFocus();
@@ -170,7 +170,7 @@ void MainWindow::WriteClosingBackup()
     const bool inArchive = !f.openedBackup.isEmpty();
     QString target = f.openedBackup;
     if (!inArchive) {
-        const QString folder = program_.windows().admin->backupFolder();
+        const QString folder = program_.windows().adminDialog->backupFolder();
         QDir().mkpath(folder);
         target = closing::BackupFileName(folder, program_.clock().today());
     }
@@ -179,7 +179,7 @@ void MainWindow::WriteClosingBackup()
                                   msg::Error, msg::OK);
         return;
     }
-    if (!program_.windows().backup->BackupToFile(target))
+    if (!program_.windows().backupDialog->BackupToFile(target))
         return;
     // The unpacked copy goes only once its data are safely back in the archive,
     // and only where start-up put it.
@@ -189,7 +189,7 @@ void MainWindow::WriteClosingBackup()
 
 bool MainWindow::backupFolderExists() const
 {
-    const AdminDialog* admin = program_.windows().admin;
+    const AdminDialog* admin = program_.windows().adminDialog;
     const QString folder = admin ? admin->backupFolder().trimmed() : QString();
     return folder.size() >= 2 && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir();
 }
@@ -259,18 +259,18 @@ void MainWindow::ModelFClick()
 
 void MainWindow::MButAdmClick()
 {
-    AdminDialog* admin = program_.windows().admin;
+    AdminDialog* admin = program_.windows().adminDialog;
     admin->ShowAdministration();
     if (admin->endProgramRequested())
         endProgram();
 }
 
-void MainWindow::MBut3Click() { program_.windows().backup->ShowBackupDialog(); }
+void MainWindow::MBut3Click() { program_.windows().backupDialog->ShowBackupDialog(); }
 
-void MainWindow::ToolButton3Click() { program_.windows().about->exec(); }
+void MainWindow::ToolButton3Click() { program_.windows().aboutDialog->exec(); }
 
 void MainWindow::CondicadeSugestii1Click()
 {
-    const AdminDialog* admin = program_.windows().admin;
-    program_.windows().suggestions->ShowSuggestions(admin->primaria(), admin->judetName());
+    const AdminDialog* admin = program_.windows().adminDialog;
+    program_.windows().suggestionDialog->ShowSuggestions(admin->primaria(), admin->judetName());
 }

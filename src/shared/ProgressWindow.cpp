@@ -124,7 +124,7 @@ void ProgressWindow::centreOnScreen()
 
 ProgressPort& ProgressWindow::of(Program& program)
 {
-    if (ProgressWindow* c = program.windows().progress)
+    if (ProgressWindow* c = program.windows().progressWindow)
         return *c;
     return ProgressPort::none();
 }

@@ -11,7 +11,7 @@ class QProgressBar;
 // The progress window of long operations: borderless, on top, centred, with
 // the hourglass cursor. The caller sets Descr before showing it.
 //
-//   auto& c = *program.windows().progress;
+//   auto& c = *program.windows().progressWindow;
 //   c.Descr->setText("Salvez datele...");
 //   c.ShowProgress(); c.SetTotal(rows);
 //   for (...) { ...; c.Advance(); }

@@ -15,12 +15,6 @@ class MainWindow;
 class AdminDialog;
 class BackupDialog;
 class ProgressWindow;
-class TPerSelect;
-class TEvidente;
-class TCerereAddF;
-class TFindSTAS;
-class TNrSearchF;
-class TLogView;
 class TemplateExporter;
 class SuggestionDialog;
 class FeeSettingsDialog;
@@ -28,23 +22,17 @@ class FeeDialog;
 
 // The windows of a run, each created once at start and reused; a form reaches
 // another through here. A slot stays empty until its window is created (form
-// tests create only the ones they need).
+// tests create only the ones they need). Each slot is named after its class.
 struct Windows {
-    AboutDialog* about = nullptr;
-    MainWindow* main = nullptr;
-    AdminDialog* admin = nullptr;
-    BackupDialog* backup = nullptr;
-    ProgressWindow* progress = nullptr;
-    TPerSelect* reports = nullptr;
-    TEvidente* registry = nullptr;
-    TCerereAddF* requestForm = nullptr;
-    TFindSTAS* regimeTexts = nullptr;
-    TNrSearchF* numberSearch = nullptr;
-    TLogView* history = nullptr;
-    TemplateExporter* exportXls = nullptr;
-    SuggestionDialog* suggestions = nullptr;
-    FeeSettingsDialog* fees = nullptr;
-    FeeDialog* feeInput = nullptr;
+    AboutDialog* aboutDialog = nullptr;
+    MainWindow* mainWindow = nullptr;
+    AdminDialog* adminDialog = nullptr;
+    BackupDialog* backupDialog = nullptr;
+    ProgressWindow* progressWindow = nullptr;
+    TemplateExporter* templateExporter = nullptr;
+    SuggestionDialog* suggestionDialog = nullptr;
+    FeeSettingsDialog* feeSettingsDialog = nullptr;
+    FeeDialog* feeDialog = nullptr;
 };
 
 // The ports a run talks to the outside through; tests put fakes here.

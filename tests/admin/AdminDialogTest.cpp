@@ -25,7 +25,7 @@ struct Admin : ::testing::Test {
     void SetUp() override
     {
         qputenv("HOME", s.path(QStringLiteral("home")).toUtf8());
-        s.program().windows().admin = &form;
+        s.program().windows().adminDialog = &form;
         s.program().currentUser = QStringLiteral("ADMIN");
     }
     const Settings& settings() { return s.program().settings(); }
@@ -326,7 +326,7 @@ TEST_F(Admin, UsersGroupOnlyForAdmin)
 TEST_F(Admin, FeesButtonOpensTheFeeSettings)
 {
     FeeSettingsDialog fees(s.program());
-    s.program().windows().fees = &fees;
+    s.program().windows().feeSettingsDialog = &fees;
     whenModal([&fees](QWidget* d) {
         EXPECT_EQ(d, &fees);
         EXPECT_EQ(fees.windowTitle(), QStringLiteral("Setari"));

@@ -74,7 +74,7 @@ class BackupForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        program().windows().progress = &contor;
+        program().windows().progressWindow = &contor;
         data = program().folders().dataInUse;
         Sandbox::writeFile(data + "/Cereri.dbf", indexedTable('C'));
         Sandbox::writeFile(data + "/CERERI.MDX", "index pages");

@@ -33,11 +33,11 @@ struct MainWindowForm : ::testing::Test {
     {
         qputenv("HOME", s.path(QStringLiteral("home")).toUtf8());
         Windows& w = s.program().windows();
-        w.about = &about;
-        w.admin = &admin;
-        w.backup = &backup;
-        w.suggestions = &suggestions;
-        w.main = &form;
+        w.aboutDialog = &about;
+        w.adminDialog = &admin;
+        w.backupDialog = &backup;
+        w.suggestionDialog = &suggestions;
+        w.mainWindow = &form;
     }
     QString backups() { return s.path(QStringLiteral("home/Salvari_Date")); }
     QStringList questions()

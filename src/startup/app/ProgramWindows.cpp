@@ -26,15 +26,15 @@ template <class T> T* ProgramWindows::keep(std::unique_ptr<T> window)
 ProgramWindows::ProgramWindows(Program& program) : program_(program)
 {
     Windows& w = program.windows();
-    w.about = keep(std::make_unique<AboutDialog>());
-    w.main = keep(std::make_unique<MainWindow>(program));
-    w.admin = keep(std::make_unique<AdminDialog>(program));
-    w.backup = keep(std::make_unique<BackupDialog>(program));
-    w.progress = keep(std::make_unique<ProgressWindow>(program));
-    w.exportXls = keep(std::make_unique<TemplateExporter>(program));
-    w.suggestions = keep(std::make_unique<SuggestionDialog>(program));
-    w.fees = keep(std::make_unique<FeeSettingsDialog>(program));
-    w.feeInput = keep(std::make_unique<FeeDialog>(program, *w.fees));
+    w.aboutDialog = keep(std::make_unique<AboutDialog>());
+    w.mainWindow = keep(std::make_unique<MainWindow>(program));
+    w.adminDialog = keep(std::make_unique<AdminDialog>(program));
+    w.backupDialog = keep(std::make_unique<BackupDialog>(program));
+    w.progressWindow = keep(std::make_unique<ProgressWindow>(program));
+    w.templateExporter = keep(std::make_unique<TemplateExporter>(program));
+    w.suggestionDialog = keep(std::make_unique<SuggestionDialog>(program));
+    w.feeSettingsDialog = keep(std::make_unique<FeeSettingsDialog>(program));
+    w.feeDialog = keep(std::make_unique<FeeDialog>(program, *w.feeSettingsDialog));
 }
 
 ProgramWindows::~ProgramWindows()
