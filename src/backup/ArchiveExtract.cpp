@@ -54,7 +54,7 @@ void extractEntry(ArchiveReader& reader, const ArchiveReader::Header& h, const Q
 
 } // namespace
 
-bool ExtractArchive(const QString& archive, const QString& folder, ProgressPort& progress, QString* error)
+bool extractArchive(const QString& archive, const QString& folder, ProgressPort& progress, QString* error)
 {
     try {
         QFile file(archive);
@@ -73,7 +73,7 @@ bool ExtractArchive(const QString& archive, const QString& folder, ProgressPort&
     }
 }
 
-QList<ArchiveEntry> ListArchive(const QString& archive)
+QList<ArchiveEntry> listArchive(const QString& archive)
 {
     QFile file(archive);
     ArchiveReader reader(openArchive(file));

@@ -38,7 +38,7 @@ QString UpdaterService::outcomeText(int outcome)
     }
 }
 
-int UpdaterService::DownloadFile(const QString& address, const QString& filePath)
+int UpdaterService::downloadFile(const QString& address, const QString& filePath)
 {
     os::WebPort::Request request;
     request.url = address;
@@ -59,16 +59,16 @@ int UpdaterService::DownloadFile(const QString& address, const QString& filePath
     case os::WebPort::Outcome::WriteError: return WriteError;
     case os::WebPort::Outcome::Done: break;
     }
-    return IsErrorPage(filePath) ? ConnectionError : UpdateAvailable;
+    return isErrorPage(filePath) ? ConnectionError : UpdateAvailable;
 }
 
-int UpdaterService::ReadUpdateList(UpdateList* list)
+int UpdaterService::readUpdateList(UpdateList* list)
 {
     view_.setProgressMaximum(2);
     *list = UpdateList();
     downloadAddress_.clear();
     const QString info = folder_ + QStringLiteral("/info.txt");
-    const int got = DownloadFile(updateListAddress(baseAddress(), arguments_, installed_), info);
+    const int got = downloadFile(updateListAddress(baseAddress(), arguments_, installed_), info);
     if (got != UpdateAvailable) {
         QFile::remove(info);
         return got;
@@ -78,7 +78,7 @@ int UpdaterService::ReadUpdateList(UpdateList* list)
         QFile::remove(info);
         return ConnectionError;
     }
-    *list = updatelist::ReadUpdateList(f, arguments_.value(0), installed_);
+    *list = updatelist::readUpdateList(f, arguments_.value(0), installed_);
     f.close();
     QFile::remove(info);
     downloadAddress_ = list->fileAddress;
@@ -87,13 +87,13 @@ int UpdaterService::ReadUpdateList(UpdateList* list)
     return list->outcome;
 }
 
-UpdaterService::Check UpdaterService::CheckForUpdate()
+UpdaterService::Check UpdaterService::checkForUpdate()
 {
     Check check;
     clearStop();
     view_.setProgressMaximum(3);
     view_.setProgress(0);
-    check.outcome = ReadUpdateList(&check.list);
+    check.outcome = readUpdateList(&check.list);
     if (check.outcome == UpdateAvailable && downloadAddress_.isEmpty())
         check.outcome = UpToDate;
     view_.setProgress(3);

@@ -43,26 +43,26 @@ public:
     static QString baseAddress();
 
     // Result codes of updatelist::Outcome: 0 done, 2, 3 or 4.
-    int DownloadFile(const QString& address, const QString& filePath);
+    int downloadFile(const QString& address, const QString& filePath);
 
     // Requests "info.txt" and reads it; the file is gone afterwards. `list`
     // receives what the section said.
-    int ReadUpdateList(updatelist::UpdateList* list);
+    int readUpdateList(updatelist::UpdateList* list);
 
-    // The check as the status window reports it: ReadUpdateList, an update
+    // The check as the status window reports it: readUpdateList, an update
     // without an address counted as up to date, the package's local path
     // derived. A package named other than "UpPRM2.exe" is not written: write error.
     struct Check {
         int outcome = updatelist::UpToDate;
         updatelist::UpdateList list;
     };
-    Check CheckForUpdate();
+    Check checkForUpdate();
 
     const QString& downloadAddress() const { return downloadAddress_; }
     const QString& localFile() const { return localFile_; }
 
     // Downloads the package found by the check into its local path.
-    int DownloadPackage() { return DownloadFile(downloadAddress_, localFile_); }
+    int downloadPackage() { return downloadFile(downloadAddress_, localFile_); }
 
     void clearStop() { stop_ = false; }
     void requestStop() { stop_ = true; }
