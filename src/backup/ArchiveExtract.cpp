@@ -1,7 +1,7 @@
 #include "backup/Archive.h"
 
 #include "backup/ArchiveReader.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
 

@@ -7,7 +7,7 @@
 #include "backup/Archive.h"
 
 #include "backup/DataFiles.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 

@@ -1,5 +1,5 @@
 #include "backup/Archive.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 #include "support/Sandbox.h"

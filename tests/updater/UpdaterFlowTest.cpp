@@ -5,9 +5,9 @@
 #include "platform/os/QtWeb.h"
 #include "support/Fakes.h"
 #include "updater/LocalHttpServer.h"
-#include "updater/TDownload.h"
-#include "updater/TUpdater.h"
-#include "updater/TViewUp.h"
+#include "updater/UpdateOfferDialog.h"
+#include "updater/UpdaterWindow.h"
+#include "updater/UpdateStatusWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,12 +38,12 @@ protected:
         QFile f(exe);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
-        updater = std::make_unique<TUpdater>(web, messages);
+        updater = std::make_unique<UpdaterWindow>(web, messages);
         updater->Timer1->stop();
         updater->setFolder(folder);
         updater->setExecutable(exe);
         updater->setCommandLine(args);
-        QObject::connect(updater.get(), &TUpdater::ended, [this] { ended = true; });
+        QObject::connect(updater.get(), &UpdaterWindow::ended, [this] { ended = true; });
     }
 
     void setBase(const QString& base)
@@ -98,7 +98,7 @@ protected:
     os::QtWeb web;
     QStringList args = {QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("7"),
                         QStringLiteral("Primaria Sat & Co"), QStringLiteral("-")};
-    std::unique_ptr<TUpdater> updater;
+    std::unique_ptr<UpdaterWindow> updater;
     bool ended = false;
 };
 
@@ -115,7 +115,7 @@ TEST_F(UpdaterFlow, UpToDateClosesAndRemovesItsExecutable)
     EXPECT_EQ(descr(), QStringLiteral("Aveti deja ultima versiune a programului."));
     EXPECT_EQ(updater->download()->VerNou->text(), QStringLiteral("3.0021"));
     EXPECT_TRUE(updater->viewUp()->isVisible());
-    EXPECT_EQ(updater->viewUp()->height(), TViewUp::kHeight);
+    EXPECT_EQ(updater->viewUp()->height(), UpdateStatusWindow::kHeight);
     EXPECT_TRUE(updater->viewUp()->Closer->isActive());
     EXPECT_EQ(updater->viewUp()->Closer->interval(), 4000);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/info.txt")));
