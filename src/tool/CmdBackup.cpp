@@ -14,6 +14,21 @@
 
 namespace {
 
+<<<<<<< HEAD
+=======
+// The program's messages, on standard error; every question is answered OK.
+class ConsoleMessages : public MessagePort {
+public:
+    int mesaj(const QString& title, const QString& text, int, int) override
+    {
+        toolError(title + QStringLiteral(": ") + QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).trimmed());
+        return msg::ResultOK;
+    }
+    void warningBalloon(const QString& text, QWidget*) override { toolError(text); }
+    void showError(const QString& message) override { toolError(message); }
+};
+
+>>>>>>> main
 int runBackup(const QStringList& args)
 {
     if (args.size() != 2) {
@@ -32,7 +47,7 @@ int runBackup(const QStringList& args)
     ports.messages = &messages;
     Program program(folders, ports);
     try {
-        return backup::BackupToFile(program, ProgressPort::none(), QFileInfo(args[1]).absoluteFilePath()) ? 0 : 1;
+        return backup::backupToFile(program, ProgressPort::none(), QFileInfo(args[1]).absoluteFilePath()) ? 0 : 1;
     } catch (const os::Failure& f) {
         toolError(f.message());
         return 1;

@@ -3,7 +3,7 @@
 #include "admin/TownHallSettings.h"
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
-#include "platform/xls/XlsInterop.h"
+#include "support/XlsInterop.h"
 #include "startup/Program.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // The updater's run against a real HTTP server on 127.0.0.1: arguments, the
 // list request, the dialog, the download, the stop and the closing.
-#include "updater/QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/QtWeb.h"
 #include "support/Fakes.h"
-#include "updater/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "updater/UpdateOfferDialog.h"
 #include "updater/UpdaterWindow.h"
 #include "updater/UpdateStatusWindow.h"
@@ -204,6 +204,11 @@ TEST_F(UpdaterFlow, CheckOutcomesThatEndInTheClosing)
          "Eroare scriere fisier."},
         {"package name climbing out", "[35]\nVER=3.0025\nFILE=https://h.invalid/..\n", 200, "Eroare scriere fisier."},
         {"no section", "[34]\nVER=9\n", 200, "Aveti deja ultima versiune a programului."},
+        {"endless list", "[35]\nVER=3.0025\n" + QByteArray(200 * 1024, '/') + "\nFILE=x/UpPRM2.exe\n", 200,
+         "Eroare de conectare."},
+        {"package over plain http elsewhere", "[35]\nVER=3.0025\nFILE=http://example.com/UpPRM2.exe\n", 200,
+         "Eroare de conectare."},
+        {"package from a file", "[35]\nVER=3.0025\nFILE=file:///etc/UpPRM2.exe\n", 200, "Eroare de conectare."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +239,23 @@ TEST_F(UpdaterFlow, FailedPackageDownloadReportsAndStaysInTheTray)
     EXPECT_FALSE(updater->viewUp()->Closer->isActive());
     EXPECT_FALSE(ended);
     EXPECT_TRUE(folderFiles().isEmpty());
+}
+
+// A package stops at the size its list announced.
+TEST_F(UpdaterFlow, APackageLongerThanAnnouncedIsRefused)
+{
+    list(newerList("SIZE=2"));
+    server.route("/pkg/UpPRM2.exe", {200, QByteArray(2049, 'u'), 0, 10, LocalHttpServer::kNoLength});
+    pressWhenShown(updater->download(), updater->download()->MemoBut);
+    runCheck();
+    EXPECT_EQ(updater->service().packageLimit(), 2048);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("\rEroare la actualizare!"));
+    EXPECT_TRUE(folderFiles().isEmpty());
+
+    list(newerList("SIZE=9999999999"));
+    updater->service().checkForUpdate();
+    EXPECT_EQ(updater->service().packageLimit(), UpdaterService::kMaxPackageBytes);
 }
 
 TEST_F(UpdaterFlow, InchideDuringTheDownloadStopsItAndLeavesNoPartialFile)
