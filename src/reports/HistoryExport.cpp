@@ -11,7 +11,7 @@
 
 QStringList historyStatement(const Program& program)
 {
-    return {QStringLiteral("SELECT * FROM ") + QuotedTable(TableFile(program, QStringLiteral("Log"))),
+    return {QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program, QStringLiteral("Log"))),
             QStringLiteral("ORDER BY IDLOG DESC")};
 }
 
@@ -21,22 +21,22 @@ QString exportHistory(Program& program, TemplateExporter& exporter, const QStrin
     entries.sql = historyStatement(program);
     entries.open();
 
-    const QString model = Payloads::UniqueTempName(program, QStringLiteral("LogXLS"), QStringLiteral(".xls"));
+    const QString model = Payloads::uniqueTempName(program, QStringLiteral("LogXLS"), QStringLiteral(".xls"));
     if (model.isEmpty())
         throw os::Failure(QStringLiteral("Nu pot scrie in ") + program.folders().tempFolder + QLatin1Char('!'));
-    Payloads::SavePayload(QStringLiteral("LogXLS"), QStringLiteral("MODEL"), model);
+    Payloads::savePayload(QStringLiteral("LogXLS"), QStringLiteral("MODEL"), model);
     struct Removal {
         QString path;
         ~Removal() { QFile::remove(path); }
     } removal{model};
 
-    exporter.OpenTemplate(model);
-    exporter.WriteRows(entries);
+    exporter.openTemplate(model);
+    exporter.writeRows(entries);
     entries.close();
     if (outFile.isEmpty()) {
-        exporter.SaveReport(true);
+        exporter.saveReport(true);
         return exporter.outputPath();
     }
-    exporter.SaveReportAs(outFile);
+    exporter.saveReportAs(outFile);
     return outFile;
 }

@@ -83,7 +83,7 @@ QStringList reportInsertStatement(const Program& program, const PeriodReportRequ
     const bool cu = isCertificates(request.scope);
     const QString dateField = cu ? QStringLiteral("A.DATACERT") : QStringLiteral("A.DATAAUT");
     QStringList sql;
-    sql << QStringLiteral("INSERT INTO ") + QuotedTable(table)
+    sql << QStringLiteral("INSERT INTO ") + quotedTable(table)
         << QStringLiteral("(PRIMARIA, NRA, DATAA, SUBSEMN, SCOPT,")
         << QStringLiteral(" ADRESA,    JUDET2, TIPMUN2, LOC2, SATUL2, STRADA2, NR2, BL2, SC2, ET2, AP2,")
         << QStringLiteral(" ADRESADOM, JUDET1, TIPMUN1, LOC1, SATUL1, STRADA1, NR1, BL1, SC1, ET1, AP1,")
@@ -97,9 +97,9 @@ QStringList reportInsertStatement(const Program& program, const PeriodReportRequ
         << QStringLiteral("\"\", B.JUDET1, B.TIPMUN1, B.LOC1, B.SATUL1, B.STRADA1, B.NR1, B.BL1, B.SC1, B.ET1, B.AP1,")
         << QStringLiteral("B.VALOARE, B.STATUT,")
         << (cu ? QStringLiteral("\"\", B.NRCERE") : QStringLiteral("A.ARHITECT, B.NRCERE"))
-        << QStringLiteral("FROM ") + QuotedTable(TableFile(program, cu ? QStringLiteral("Urb") : QStringLiteral("Aut")))
+        << QStringLiteral("FROM ") + quotedTable(tableFile(program, cu ? QStringLiteral("Urb") : QStringLiteral("Aut")))
                + QStringLiteral(" A")
-        << QStringLiteral("FULL JOIN ") + QuotedTable(TableFile(program, QStringLiteral("Cereri"))) + QStringLiteral(" B")
+        << QStringLiteral("FULL JOIN ") + quotedTable(tableFile(program, QStringLiteral("Cereri"))) + QStringLiteral(" B")
         << QStringLiteral("ON A.IDCERERE=B.IDCERERE")
         << QStringLiteral("WHERE B.TIPCERE=\"%1\"")
                .arg(cu ? QStringLiteral("Certificat de urbanism") : QStringLiteral("Autorizatie de construire"))
@@ -135,58 +135,58 @@ QString PeriodReport::produce(const PeriodReportRequest& request, const QString&
     // The template is read first: a report that cannot be written is not built.
     const QString templateFile = templatePath(request.scope);
     try {
-        if (!exporter_.OpenTemplate(templateFile)) {
-            program_.messages().Mesaj(kHeading, QStringLiteral("Lipseste modelul de raport ") + templateFile + QLatin1Char('!'),
+        if (!exporter_.openTemplate(templateFile)) {
+            program_.messages().mesaj(kHeading, QStringLiteral("Lipseste modelul de raport ") + templateFile + QLatin1Char('!'),
                                       msg::Error, msg::OK);
             return {};
         }
     } catch (const os::Failure& e) {
-        program_.messages().Mesaj(kHeading,
+        program_.messages().mesaj(kHeading,
                                   QStringLiteral("Modelul de raport ") + templateFile + QStringLiteral(" nu poate fi citit:\r")
                                       + e.message(),
                                   msg::Error, msg::OK);
         return {};
     }
 
-    const QString table = Payloads::UniqueTempName(program_, QStringLiteral("Rap") + request.scope, QStringLiteral(".dbf"));
+    const QString table = Payloads::uniqueTempName(program_, QStringLiteral("Rap") + request.scope, QStringLiteral(".dbf"));
     if (table.isEmpty()) {
-        program_.messages().Mesaj(kHeading, QStringLiteral("Nu pot scrie in ") + program_.folders().programFolder + QLatin1Char('!'),
+        program_.messages().mesaj(kHeading, QStringLiteral("Nu pot scrie in ") + program_.folders().programFolder + QLatin1Char('!'),
                                   msg::Error, msg::OK);
         return {};
     }
     TableRemoval removal(table);
 
-    const TownHallData townHall = ReadTownHall(program_.settings());
+    const TownHallData townHall = readTownHall(program_.settings());
     {
         ProgressScope shown(progress_, QStringLiteral("Creez raportul..."));
-        WriteLog(program_, QStringLiteral("Generare Raport ") + request.scope);
+        writeLog(program_, QStringLiteral("Generare Raport ") + request.scope);
         fillTable(request, table, QStringLiteral("Primaria ") + townHall.primaria);
         completeRows(table);
     }
 
     db::Query rows;
-    rows.sql << QStringLiteral("SELECT * FROM ") + QuotedTable(table)
+    rows.sql << QStringLiteral("SELECT * FROM ") + quotedTable(table)
              << (request.order == ReportOrder::ByDate ? QStringLiteral("ORDER BY DATAA, NRA") : QStringLiteral("ORDER BY NRA, DATAA"));
     rows.open();
 
-    exporter_.FillMarker(QStringLiteral("#Primaria"), townHall.primaria);
-    exporter_.FillMarker(QStringLiteral("#Judet"), CountyList().value(townHall.judet));
-    exporter_.FillMarker(QStringLiteral("[Perioada]"),
+    exporter_.fillMarker(QStringLiteral("#Primaria"), townHall.primaria);
+    exporter_.fillMarker(QStringLiteral("#Judet"), countyList().value(townHall.judet));
+    exporter_.fillMarker(QStringLiteral("[Perioada]"),
                          QStringLiteral("in perioada ") + dateText(request.from) + QStringLiteral(" - ") + dateText(request.to));
-    exporter_.WriteRows(rows);
+    exporter_.writeRows(rows);
     rows.close();
     if (outFile.isEmpty()) {
-        exporter_.SaveReport(true);
+        exporter_.saveReport(true);
         return exporter_.outputPath();
     }
-    exporter_.SaveReportAs(outFile);
+    exporter_.saveReportAs(outFile);
     return outFile;
 }
 
 void PeriodReport::fillTable(const PeriodReportRequest& request, const QString& table, const QString& townHall)
 {
     db::Query create;
-    create.sql << QStringLiteral("CREATE TABLE ") + QuotedTable(table);
+    create.sql << QStringLiteral("CREATE TABLE ") + quotedTable(table);
     constexpr size_t count = std::size(kReportFields);
     for (size_t i = 0; i < count; ++i)
         create.sql << QStringLiteral("%1%2 %3%4")

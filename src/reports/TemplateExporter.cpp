@@ -80,12 +80,12 @@ void TemplateExporter::saveReport(bool show)
         export_.close();
         return;
     }
-    SaveReportAs(name);
+    saveReportAs(name);
     if (show)
         program_.shell().openDocument(name);   // no associated program: nothing to do
 }
 
-void TemplateExporter::SaveReportAs(const QString& path)
+void TemplateExporter::saveReportAs(const QString& path)
 {
     outputPath_.clear();
     if (!opened_ || !export_.isOpen())

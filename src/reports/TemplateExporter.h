@@ -26,14 +26,10 @@ public:
     void writeRows(ExportRows& rows);
     // Saves under the first free name, closes the workbook and, when `show`,
     // hands the file to the shell. With no free name nothing is written.
-<<<<<<< HEAD
-    void SaveReport(bool show);
+    void saveReport(bool show);
     // Saves under `path` (a file there is replaced) and closes the workbook;
     // for scripts, which name their output themselves.
-    void SaveReportAs(const QString& path);
-=======
-    void saveReport(bool show);
->>>>>>> main
+    void saveReportAs(const QString& path);
 
     bool opened() const { return opened_; }
     // The file the last save wrote; empty when it wrote none.

@@ -14,21 +14,6 @@
 
 namespace {
 
-<<<<<<< HEAD
-=======
-// The program's messages, on standard error; every question is answered OK.
-class ConsoleMessages : public MessagePort {
-public:
-    int mesaj(const QString& title, const QString& text, int, int) override
-    {
-        toolError(title + QStringLiteral(": ") + QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).trimmed());
-        return msg::ResultOK;
-    }
-    void warningBalloon(const QString& text, QWidget*) override { toolError(text); }
-    void showError(const QString& message) override { toolError(message); }
-};
-
->>>>>>> main
 int runBackup(const QStringList& args)
 {
     if (args.size() != 2) {

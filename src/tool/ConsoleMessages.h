@@ -5,7 +5,7 @@
 
 class ConsoleMessages : public MessagePort {
 public:
-    int Mesaj(const QString& title, const QString& text, int kind, int buttons) override;
-    void WarningBalloon(const QString& text, QWidget* control) override;
-    void ShowError(const QString& message) override;
+    int mesaj(const QString& title, const QString& text, int kind, int buttons) override;
+    void warningBalloon(const QString& text, QWidget* control) override;
+    void showError(const QString& message) override;
 };

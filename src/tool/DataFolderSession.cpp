@@ -28,7 +28,7 @@ std::unique_ptr<DataFolderSession> DataFolderSession::open(const QString& comman
     ports.shell = &s->shell_;
     ports.clock = &s->clock_;
     s->program_ = std::make_unique<Program>(folders, ports);
-    if (!QFileInfo::exists(TableFile(*s->program_, QStringLiteral("Cereri")))) {
+    if (!QFileInfo::exists(tableFile(*s->program_, QStringLiteral("Cereri")))) {
         toolError(QStringLiteral("%1: %2 nu este un folder de date (lipseste Cereri.dbf).").arg(command, folder));
         return nullptr;
     }

@@ -45,7 +45,7 @@ struct PeriodReportFixture : ::testing::Test {
     QStringList logActions()
     {
         db::Query q;
-        q.sql << QStringLiteral("SELECT ACTIUNE FROM ") + QuotedTable(TableFile(box.program(), QStringLiteral("Log")));
+        q.sql << QStringLiteral("SELECT ACTIUNE FROM ") + quotedTable(tableFile(box.program(), QStringLiteral("Log")));
         q.open();
         QStringList out;
         for (; !q.eof(); q.next())
@@ -197,7 +197,7 @@ TEST_F(PeriodReportFixture, TemplateThatCannotBeReadIsToldBeforeAnythingIsBuilt)
 
 TEST_F(PeriodReportFixture, EngineFailureLeavesNoTemporaryTable)
 {
-    ASSERT_TRUE(QFile::remove(TableFile(box.program(), QStringLiteral("Aut"))));
+    ASSERT_TRUE(QFile::remove(tableFile(box.program(), QStringLiteral("Aut"))));
     EXPECT_THROW(report.produce(march("AC")), db::Error);
     EXPECT_TRUE(tempTables().isEmpty());
     EXPECT_TRUE(box.shell.opened.isEmpty());

@@ -22,7 +22,7 @@ void insert(const QString& table, const QStringList& fields, const QVariantList&
     QStringList marks;
     for (int i = 0; i < fields.size(); ++i)
         marks << QStringLiteral("?");
-    q.sql << QStringLiteral("INSERT INTO ") + QuotedTable(table) << QLatin1Char('(') + fields.join(QStringLiteral(", ")) + QLatin1Char(')')
+    q.sql << QStringLiteral("INSERT INTO ") + quotedTable(table) << QLatin1Char('(') + fields.join(QStringLiteral(", ")) + QLatin1Char(')')
           << QStringLiteral("VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     q.params = values;
     q.exec();
@@ -45,11 +45,11 @@ void prepare(Program& program)
 {
     QDir().mkpath(program.folders().dataInUse);
     QDir().mkpath(program.folders().tempFolder);
-    CreateMissingTables(program);
+    createMissingTables(program);
     TownHallData th;
     th.primaria = kTownHall;
     th.judet = 0;   // ALBA
-    WriteTownHall(program.settings(), th);
+    writeTownHall(program.settings(), th);
     for (const char* name : {"RaportAC.xls", "RaportCU.xls"}) {
         const QString from = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/payloads/") + QLatin1String(name);
         const QString to = program.folders().dataInUse + QLatin1Char('/') + QLatin1String(name);
@@ -66,10 +66,10 @@ void add(Program& program, const Request& r)
         fields << QLatin1String(kParts[i]) + QLatin1Char('1') << QLatin1String(kParts[i]) + QLatin1Char('2');
         values << r.domicile.value(i) << r.works.value(i);
     }
-    insert(TableFile(program, QStringLiteral("Cereri")), fields, values);
-    insert(TableFile(program, QStringLiteral("Aut")), {"IDCERERE", "NRAUT", "DATAAUT", "ARHITECT"},
+    insert(tableFile(program, QStringLiteral("Cereri")), fields, values);
+    insert(tableFile(program, QStringLiteral("Aut")), {"IDCERERE", "NRAUT", "DATAAUT", "ARHITECT"},
            {r.id, r.nraut, dateOrBlank(r.dataaut), r.arhitect});
-    insert(TableFile(program, QStringLiteral("Urb")), {"IDCERERE", "NRCERT", "DATACERT"},
+    insert(tableFile(program, QStringLiteral("Urb")), {"IDCERERE", "NRCERT", "DATACERT"},
            {r.id, r.nrcert ? QVariant(r.nrcert) : QVariant(), dateOrBlank(r.datacert)});
 }
 

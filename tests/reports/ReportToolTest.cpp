@@ -111,8 +111,8 @@ TEST_F(ReportTool, FailuresGiveTheProgramsMessagesAndExitCodeOne)
 
 TEST_F(ReportTool, HistoryExportsTheLogNewestFirst)
 {
-    WriteLog(box.program(), QStringLiteral("Pornire program"));
-    WriteLog(box.program(), QStringLiteral("Adaugare Certificat de urbanism - POP \"ION\""));
+    writeLog(box.program(), QStringLiteral("Pornire program"));
+    writeLog(box.program(), QStringLiteral("Adaugare Certificat de urbanism - POP \"ION\""));
     const QString out = box.path(QStringLiteral("istoric.xls"));
     const ToolRun r = tool({"history", "--data", data(), "--out", out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();

@@ -100,7 +100,7 @@ PeriodReportDialog::PeriodReportDialog(Program& program, QWidget* parent)
     createButton_ = new QPushButton(QStringLiteral("&Creaza Raport"), this);
     createButton_->setObjectName(QStringLiteral("MemoBut"));
     createButton_->setAccessibleName(QStringLiteral("Creaza Raport"));
-    connect(createButton_, &QPushButton::clicked, this, &PeriodReportDialog::MemoP);
+    connect(createButton_, &QPushButton::clicked, this, &PeriodReportDialog::createReport);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Incepand cu data"), fromDate_);
@@ -143,13 +143,13 @@ bool PeriodReportDialog::eventFilter(QObject* watched, QEvent* event)
 
 void PeriodReportDialog::refillLists()
 {
-    const QString cereri = TableFile(program_, QStringLiteral("Cereri"));
+    const QString cereri = tableFile(program_, QStringLiteral("Cereri"));
     purposeList_->clear();
     purposeList_->addItem(kAny);
-    FillDistinctList(purposeList_, cereri, QStringLiteral("SCOPT"), QString());
+    fillDistinctList(purposeList_, cereri, QStringLiteral("SCOPT"), QString());
     applicantList_->clear();
     applicantList_->addItem(kAny);
-    FillDistinctList(applicantList_, cereri, QStringLiteral("SUBSEMN"), QString());
+    fillDistinctList(applicantList_, cereri, QStringLiteral("SUBSEMN"), QString());
 }
 
 PeriodReportRequest PeriodReportDialog::request(const QString& scope) const
@@ -167,17 +167,17 @@ PeriodReportRequest PeriodReportDialog::request(const QString& scope) const
     return r;
 }
 
-void PeriodReportDialog::MemoP()
+void PeriodReportDialog::createReport()
 {
     if (fromDate_->date() > toDate_->date()) {
-        program_.messages().WarningBalloon(QStringLiteral("Intervalul ales este incorect!"), fromDate_);
+        program_.messages().warningBalloon(QStringLiteral("Intervalul ales este incorect!"), fromDate_);
         return;
     }
     confirmed_ = true;
     accept();
 }
 
-QString PeriodReportDialog::ShowReportDialog(const QString& scope)
+QString PeriodReportDialog::showReportDialog(const QString& scope)
 {
     setWindowTitle(QStringLiteral("Raportare ") + scope);
     refillLists();

@@ -19,14 +19,14 @@ public:
 
     // Scope "AC" or "CU": asks for the period and, when the dialog was
     // confirmed, writes the report. Returns the file written, or empty.
-    QString ShowReportDialog(const QString& scope);
+    QString showReportDialog(const QString& scope);
 
     // What the dialog's controls ask for, for `scope`.
     PeriodReportRequest request(const QString& scope) const;
 
 public slots:
     // "&Creaza Raport": a first day after the last is refused at Data0.
-    void MemoP();
+    void createReport();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
