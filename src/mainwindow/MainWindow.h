@@ -57,6 +57,8 @@ public slots:
     void ToolButton3Click();
     void ModelFClick();
     void CondicadeSugestii1Click();
+    // "Raportare A.C." / "Raportare C.U.": the period report of scope "AC" or "CU".
+    void startPeriodReport(const QString& scope);
     // The close sequence's questions; true when the window may close.
     bool FormClose();
 
@@ -72,4 +74,6 @@ private:
     Program& program_;
     QLabel* statusPanel1_;
     bool closingBackup_ = false;
+    QAction* permitReportItem_;
+    QAction* certificateReportItem_;
 };
