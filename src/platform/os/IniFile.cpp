@@ -62,13 +62,27 @@ public:
     {
         // Each retry waits for one whole write of another workstation, so
         // this only runs long while others keep writing.
+        // The lock itself is polled too: a workstation that hangs while it
+        // holds the file (or a stuck network mount) must not freeze every
+        // other one on its splash or in the middle of a dialog.
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < kMaxWaitMs) {
             fd_ = ::open(native_.constData(), forWriting ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0644);
             if (fd_ < 0)
                 return;
-            while (::flock(fd_, forWriting ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+            bool locked = false;
+            while (!locked && waited.elapsed() < kMaxWaitMs) {
+                locked = ::flock(fd_, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+                if (!locked && errno != EWOULDBLOCK && errno != EINTR)
+                    break;
+                if (!locked)
+                    ::usleep(10000);
+            }
+            if (!locked) {
+                ::close(fd_);
+                fd_ = -1;
+                break;
             }
             struct stat held {}, named {};
             if (::fstat(fd_, &held) == 0 && ::stat(native_.constData(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -77,6 +91,7 @@ public:
             ::close(fd_);
             fd_ = -1;
         }
+        busy_ = true;
         errno = EBUSY;
     }
     ~LockedFile()
@@ -85,6 +100,8 @@ public:
             ::close(fd_);   // releases the lock
     }
     bool isOpen() const { return fd_ >= 0; }
+    // The file exists but another process kept it locked past the wait.
+    bool isBusy() const { return busy_; }
 
     QString readAll() const
     {
@@ -131,6 +148,8 @@ public:
 
     [[noreturn]] void fail() const
     {
+        if (busy_)
+            throw Failure(QStringLiteral("Fisierul %1 este blocat de alt utilizator.").arg(QDir::toNativeSeparators(path_)));
         throw Failure(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(QDir::toNativeSeparators(path_),
                                                                        QString::fromLocal8Bit(std::strerror(errno))));
     }
@@ -139,6 +158,7 @@ private:
     QString path_;
     QByteArray native_;
     int fd_ = -1;
+    bool busy_ = false;
 };
 
 } // namespace
@@ -206,6 +226,8 @@ QString IniFile::replace(const QString& fileText, const QString& section, const 
 QString IniFile::read(const QString& path, const QString& section, const QString& key, const QString& fallback)
 {
     LockedFile f(path, false);
+    if (f.isBusy())
+        f.fail();
     if (!f.isOpen())
         return fallback;
     bool found = false;
