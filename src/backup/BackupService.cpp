@@ -3,9 +3,9 @@
 #include "backup/Archive.h"
 #include "backup/DataFiles.h"
 #include "backup/FolderOps.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/ProgramFolders.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QDir>
@@ -22,7 +22,7 @@ struct StagingGuard {
     ~StagingGuard()
     {
         if (!folder.isEmpty())
-            DeleteFolder(folder);
+            deleteFolder(folder);
     }
 };
 
@@ -54,7 +54,7 @@ QString freeBackupFolder(const os::ProgramFolders& folders, const QString& data)
 {
     for (const QString& bak : {QFileInfo(data).absolutePath() + QStringLiteral("/DataBAK"),
                                clean(folders.programFolder) + QStringLiteral("/DataBAK")})
-        if (DeleteFolder(bak))
+        if (deleteFolder(bak))
             return bak;
     return QString();
 }
@@ -62,30 +62,30 @@ QString freeBackupFolder(const os::ProgramFolders& folders, const QString& data)
 void putBack(const QString& data, const QString& bak)
 {
     if (!data.isEmpty() && !QFileInfo::exists(data) && QFileInfo(bak).isDir())
-        MoveFolder(bak, data);
+        moveFolder(bak, data);
 }
 
 } // namespace
 
-bool BackupToFile(Program& program, ProgressPort& progress, const QString& target)
+bool backupToFile(Program& program, ProgressPort& progress, const QString& target)
 {
     StagingGuard staging;
     {
         ProgressScope shown(progress, QStringLiteral("Pregatesc datele..."));
-        staging.folder = StageDataCopy(program.folders(), program.folders().dataInUse);
+        staging.folder = stageDataCopy(program.folders(), program.folders().dataInUse);
     }
     if (staging.folder.isEmpty()) {
-        program.messages().Mesaj(QStringLiteral("Salvare"), QStringLiteral("Nu pot scrie pe harddisk!!"), msg::Error,
+        program.messages().mesaj(QStringLiteral("Salvare"), QStringLiteral("Nu pot scrie pe harddisk!!"), msg::Error,
                                  msg::OK);
         return false;
     }
-    DetachStagedIndexes(staging.folder);
+    detachStagedIndexes(staging.folder);
     ProgressScope shown(progress, QStringLiteral("Salvez datele..."));
-    WriteArchive(target, staging.folder, progress);
+    writeArchive(target, staging.folder, progress);
     return true;
 }
 
-bool SaveTargetAllowed(const os::ProgramFolders& folders, const QString& file)
+bool saveTargetAllowed(const os::ProgramFolders& folders, const QString& file)
 {
     const QString folder = clean(QFileInfo(file).absolutePath());
     for (const QString& data : {folders.dataInUse, folders.localData})
@@ -94,7 +94,7 @@ bool SaveTargetAllowed(const os::ProgramFolders& folders, const QString& file)
     return true;
 }
 
-RestoreResult RestoreData(Program& program, ProgressPort& progress, const QString& archive,
+RestoreResult restoreData(Program& program, ProgressPort& progress, const QString& archive,
                           const std::function<void(int)>& step)
 {
     const QString data = clean(program.folders().dataInUse);
@@ -102,17 +102,17 @@ RestoreResult RestoreData(Program& program, ProgressPort& progress, const QStrin
     // TMPn of the program folder is also where the engine keeps its private
     // folder; that one is in use and must survive.
     const QString extraction =
-        PickNumberedFolder(parent + QStringLiteral("/TMP"), 0, 99, {clean(program.enginePrivateFolder)});
+        pickNumberedFolder(parent + QStringLiteral("/TMP"), 0, 99, {clean(program.enginePrivateFolder)});
     if (extraction.isEmpty() || !QDir().mkpath(extraction))
         return RestoreResult::NoExtractionFolder;
 
     bool extracted = false;
     {
         ProgressScope shown(progress, QStringLiteral("Desfac baza de date..."));
-        extracted = ExtractArchive(archive, extraction, progress);
+        extracted = extractArchive(archive, extraction, progress);
     }
-    if (!extracted || ListDataFiles(extraction).isEmpty()) {
-        DeleteFolder(extraction);
+    if (!extracted || listDataFiles(extraction).isEmpty()) {
+        deleteFolder(extraction);
         return RestoreResult::Failed;
     }
     if (step)
@@ -120,7 +120,7 @@ RestoreResult RestoreData(Program& program, ProgressPort& progress, const QStrin
 
     const QString bak = freeBackupFolder(program.folders(), data);
     if (bak.isEmpty()) {
-        DeleteFolder(extraction);
+        deleteFolder(extraction);
         return RestoreResult::Failed;
     }
     writeRestoreRecord(program.folders(), data, bak);
@@ -132,32 +132,32 @@ RestoreResult RestoreData(Program& program, ProgressPort& progress, const QStrin
         step(2);
 
     if (!QFileInfo::exists(data)) {
-        if (!MoveFolder(extraction, data)) {
-            DeleteFolder(extraction);
+        if (!moveFolder(extraction, data)) {
+            deleteFolder(extraction);
             return RestoreResult::Failed;
         }
-    } else if (ExchangeFolders(extraction, data)) {
+    } else if (exchangeFolders(extraction, data)) {
         if (step)
             step(3);
         // The old data now sit under the extraction folder's name.
-        MoveFolder(extraction, bak);
+        moveFolder(extraction, bak);
     } else {
-        if (!MoveFolder(data, bak)) {
-            DeleteFolder(extraction);
+        if (!moveFolder(data, bak)) {
+            deleteFolder(extraction);
             return RestoreResult::Failed;
         }
         if (step)
             step(3);
-        if (!MoveFolder(extraction, data)) {
-            MoveFolder(bak, data);
-            DeleteFolder(extraction);
+        if (!moveFolder(extraction, data)) {
+            moveFolder(bak, data);
+            deleteFolder(extraction);
             return RestoreResult::Failed;
         }
     }
     return RestoreResult::Restored;
 }
 
-void FinishInterruptedRestore(const os::ProgramFolders& folders)
+void finishInterruptedRestore(const os::ProgramFolders& folders)
 {
     QFile record(restoreRecord(folders));
     if (record.open(QIODevice::ReadOnly)) {
@@ -172,19 +172,19 @@ void FinishInterruptedRestore(const os::ProgramFolders& folders)
     putBack(data, QFileInfo(data).absolutePath() + QStringLiteral("/DataBAK"));
 }
 
-bool ExtractBackup(ProgressPort& progress, const QString& archive, const QString& folder)
+bool extractBackup(ProgressPort& progress, const QString& archive, const QString& folder)
 {
     ProgressScope shown(progress, QStringLiteral("Deschid baza de date..."));
-    return ExtractArchive(archive, folder, progress);
+    return extractArchive(archive, folder, progress);
 }
 
-bool OpenBackupForWork(Program& program, ProgressPort& progress, const QString& archive)
+bool openBackupForWork(Program& program, ProgressPort& progress, const QString& archive)
 {
     os::ProgramFolders& f = program.folders();
     const QString work =
-        MakePrivateFolder(f.systemTemp) ? PickNumberedFolder(f.systemTemp + QStringLiteral("/DIR"), 1, 99) : QString();
-    if (work.isEmpty() || !MakePrivateFolder(work) || !QDir().mkpath(work + QStringLiteral("/Data"))) {
-        program.messages().Mesaj(QStringLiteral("Deschidere Salvare"),
+        makePrivateFolder(f.systemTemp) ? pickNumberedFolder(f.systemTemp + QStringLiteral("/DIR"), 1, 99) : QString();
+    if (work.isEmpty() || !makePrivateFolder(work) || !QDir().mkpath(work + QStringLiteral("/Data"))) {
+        program.messages().mesaj(QStringLiteral("Deschidere Salvare"),
                                  QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(f.systemTemp) +
                                      QStringLiteral(" !"),
                                  msg::Error, msg::OK);
@@ -194,7 +194,7 @@ bool OpenBackupForWork(Program& program, ProgressPort& progress, const QString& 
     f.programFolder = work;
     f.localData = work + QStringLiteral("/Data");
     f.dataInUse = f.localData;
-    ExtractBackup(progress, f.openedBackup, f.dataInUse);
+    extractBackup(progress, f.openedBackup, f.dataInUse);
     QDir::setCurrent(work);
     return true;
 }
