@@ -48,8 +48,10 @@ struct PeriodDialog : ::testing::Test {
     // Opens the dialog for `scope`, lets `act` work it while it is shown.
     QString run(const QString& scope, const std::function<void(QWidget*)>& act)
     {
-        whenModal(act);
-        return dialog->showReportDialog(scope);
+        ModalScript shown = whenModal(act);
+        const QString file = dialog->showReportDialog(scope);
+        EXPECT_NE(shown.window(), nullptr);
+        return file;
     }
     void setMarch()
     {
