@@ -32,11 +32,11 @@ QString openBlankForm(Program& program, int index)
     if (index < 1 || index > blankFormCaptions().size())
         throw os::Failure(QStringLiteral("Formularul %1 nu exista.").arg(index));
     const QString kind = QStringLiteral("M") + QString::number(index);
-    const QString file = Payloads::UniqueTempName(program, kind + QLatin1Char('_'), QStringLiteral(".pdf"));
+    const QString file = Payloads::uniqueTempName(program, kind + QLatin1Char('_'), QStringLiteral(".pdf"));
     if (file.isEmpty())
         throw os::Failure(QStringLiteral("Nu mai pot crea fisiere temporare in %1.")
                               .arg(QDir::toNativeSeparators(program.folders().tempFolder)));
-    Payloads::SavePayload(kind, QStringLiteral("MODEL"), file);
+    Payloads::savePayload(kind, QStringLiteral("MODEL"), file);
     program.shell().openDocument(file);
     return file;
 }

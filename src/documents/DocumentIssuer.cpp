@@ -10,7 +10,7 @@
 #include "platform/dbengine/ResultSet.h"
 #include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
 
@@ -54,17 +54,17 @@ QString DocumentIssuer::keptDocument(const QString& idcerere) const
 
 QString DocumentIssuer::filler(const QString& key, const QString& fallback) const
 {
-    const QString value = program_.settings().ReadSetting(kSettingsSection, key);
+    const QString value = program_.settings().readSetting(kSettingsSection, key);
     if (!value.isEmpty())
         return value;
-    program_.settings().WriteSetting(kSettingsSection, key, fallback);
+    program_.settings().writeSetting(kSettingsSection, key, fallback);
     return fallback;
 }
 
 QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const IssueContext& context)
 {
     const QString tipcere = row.text(QStringLiteral("TIPCERE"));
-    WriteLog(program_, QStringLiteral("Listare ") + tipcere + QStringLiteral(" - ") + row.text(QStringLiteral("SUBSEMN")));
+    writeLog(program_, QStringLiteral("Listare ") + tipcere + QStringLiteral(" - ") + row.text(QStringLiteral("SUBSEMN")));
 
     const QString id = requestId(row);
     RtfReplacer rtf;
@@ -76,7 +76,7 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
             return rtf.destination;
         }
     } else {
-        rtf.destination = Payloads::UniqueTempName(program_, QStringLiteral("List"), QStringLiteral(".rtf"));
+        rtf.destination = Payloads::uniqueTempName(program_, QStringLiteral("List"), QStringLiteral(".rtf"));
         if (rtf.destination.isEmpty())
             throw os::Failure(QStringLiteral("Nu mai pot crea fisiere temporare in %1.")
                                   .arg(QDir::toNativeSeparators(program_.folders().tempFolder)));
@@ -91,7 +91,7 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
                               .arg(tipcere));
     rtf.source = os::findNoCase(program_.folders().dataInUse, templateName(kind, type));
     if (!QFileInfo(rtf.source).isFile()) {
-        program_.messages().Mesaj(QStringLiteral("Listare"),
+        program_.messages().mesaj(QStringLiteral("Listare"),
                                   QStringLiteral("\rNu exista fisierul ") + QDir::toNativeSeparators(rtf.source)
                                       + QStringLiteral(" !"),
                                   msg::Error, msg::OK);
@@ -111,7 +111,7 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
 
     {
         db::Query q;
-        q.sql << QStringLiteral("SELECT * FROM ") + QuotedTable(TableFile(program_, type == 2 ? QStringLiteral("URB")
+        q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program_, type == 2 ? QStringLiteral("URB")
                                                                                              : QStringLiteral("Aut")))
               << QStringLiteral("WHERE IDCERERE=") + id;
         q.open();
@@ -128,7 +128,7 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
 
     {
         db::Query q;
-        q.sql << QStringLiteral("SELECT DENUM, NRLINIE, LINIE FROM ") + QuotedTable(TableFile(program_, QStringLiteral("REGIM")))
+        q.sql << QStringLiteral("SELECT DENUM, NRLINIE, LINIE FROM ") + quotedTable(tableFile(program_, QStringLiteral("REGIM")))
               << QStringLiteral("WHERE IDCERERE=") + id << QStringLiteral("ORDER BY DENUM, NRLINIE");
         q.open();
         const auto rs = q.resultSet();

@@ -11,12 +11,12 @@ namespace documents {
 
 bool pdfCopyEnabled(const Program& program)
 {
-    return program.settings().ReadWorkstationSetting(QLatin1String(kPdfCopyKey)).trimmed().toUpper() == QLatin1String("DA");
+    return program.settings().readWorkstationSetting(QLatin1String(kPdfCopyKey)).trimmed().toUpper() == QLatin1String("DA");
 }
 
 void setPdfCopyEnabled(const Program& program, bool on)
 {
-    program.settings().WriteWorkstationSetting(QLatin1String(kPdfCopyKey), on ? QStringLiteral("DA") : QStringLiteral("NU"));
+    program.settings().writeWorkstationSetting(QLatin1String(kPdfCopyKey), on ? QStringLiteral("DA") : QStringLiteral("NU"));
 }
 
 QString officeProgram()

@@ -9,8 +9,8 @@
 
 DocumentFixture::DocumentFixture() : program(box.program())
 {
-    CreateMissingTables(program);
-    Payloads::WriteInstalledFiles(program);
+    createMissingTables(program);
+    Payloads::writeInstalledFiles(program);
 }
 
 QString DocumentFixture::dataFile(const QString& name) const
@@ -66,7 +66,7 @@ void insertRow(const QString& file, int id, const QMap<QString, QVariant>& field
         marks << QStringLiteral("?");
         q.addParam(it.value());
     }
-    q.sql << QStringLiteral("INSERT INTO ") + QuotedTable(file) << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')')
+    q.sql << QStringLiteral("INSERT INTO ") + quotedTable(file) << QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')')
           << QStringLiteral("VALUES (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     q.exec();
 }
@@ -75,12 +75,12 @@ void insertRow(const QString& file, int id, const QMap<QString, QVariant>& field
 
 void DocumentFixture::addRequest(int id, const RequestData& data)
 {
-    insertRow(TableFile(program, QStringLiteral("Cereri")), id, data.cereri);
-    insertRow(TableFile(program, QStringLiteral("Aut")), id, data.aut);
-    insertRow(TableFile(program, QStringLiteral("Urb")), id, data.urb);
+    insertRow(tableFile(program, QStringLiteral("Cereri")), id, data.cereri);
+    insertRow(tableFile(program, QStringLiteral("Aut")), id, data.aut);
+    insertRow(tableFile(program, QStringLiteral("Urb")), id, data.urb);
     for (auto it = data.regime.begin(); it != data.regime.end(); ++it) {
         for (int n = 0; n * 120 < it.value().size(); ++n)
-            insertRow(TableFile(program, QStringLiteral("Regim")), id,
+            insertRow(tableFile(program, QStringLiteral("Regim")), id,
                       {{"DENUM", it.key()}, {"NRLINIE", n + 1}, {"LINIE", it.value().mid(n * 120, 120)}});
     }
 }
@@ -88,7 +88,7 @@ void DocumentFixture::addRequest(int id, const RequestData& data)
 documents::RequestRow DocumentFixture::cereriRow(int id) const
 {
     db::Query q;
-    q.sql << QStringLiteral("SELECT * FROM ") + QuotedTable(TableFile(program, QStringLiteral("Cereri")))
+    q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program, QStringLiteral("Cereri")))
           << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
     q.open();
     q.first();

@@ -7,7 +7,7 @@
 #include "documents/PdfCopy.h"
 #include "platform/dbengine/Query.h"
 #include "platform/os/Failure.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Payloads.h"
 
 #include <QFile>
@@ -40,7 +40,7 @@ const QRegularExpression kPlaceholder(QStringLiteral("\\[([A-Za-z]{2,}[0-9]*)\\]
 RequestRow detailRow(const Program& program, const QString& table, int id)
 {
     db::Query q;
-    q.sql << QStringLiteral("SELECT * FROM ") + QuotedTable(TableFile(program, table))
+    q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program, table))
           << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
     q.open();
     q.first();
@@ -50,7 +50,7 @@ RequestRow detailRow(const Program& program, const QString& table, int id)
 QStringList logActions(const Program& program)
 {
     db::Query q;
-    q.sql << QStringLiteral("SELECT ACTIUNE FROM ") + QuotedTable(TableFile(program, QStringLiteral("Log")));
+    q.sql << QStringLiteral("SELECT ACTIUNE FROM ") + quotedTable(tableFile(program, QStringLiteral("Log")));
     q.open();
     QStringList out;
     for (q.first(); !q.eof(); q.next())
@@ -180,7 +180,7 @@ TEST(DocumentIssuer, TheKeptCertificateIsReopenedUnchangedUntilItIsRemoved)
     edit.write("{edited}");
     edit.close();
     QFile::remove(f.dataFile(QStringLiteral("ModelCertif.rtf")));
-    f.program.settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC"), QStringLiteral("__"));
+    f.program.settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC"), QStringLiteral("__"));
 
     EXPECT_EQ(issuer.issue(DocumentKind::Act, f.cereriRow(7), kContext), first);
     EXPECT_EQ(readAll(first), original + "{edited}");
@@ -188,7 +188,7 @@ TEST(DocumentIssuer, TheKeptCertificateIsReopenedUnchangedUntilItIsRemoved)
     EXPECT_EQ(f.box.shell.opened, (QStringList{first, first}));
 
     // A changed request loses its kept document: the next print makes a new one.
-    Payloads::WriteInstalledFiles(f.program);
+    Payloads::writeInstalledFiles(f.program);
     QFile::remove(first);
     issuer.issue(DocumentKind::Act, f.cereriRow(7), kContext);
     EXPECT_NE(readAll(first), original);
@@ -205,11 +205,11 @@ TEST(DocumentIssuer, FillersComeBackAndFillEmptyFieldsAndUnusedRegimeSlots)
     d.regime[QStringLiteral("LUCSCOP")] = QStringLiteral("s1;s2;s3;s4;s5;s6;s7;s8");
     f.addRequest(3, d);
     const Settings& s = f.program.settings();
-    s.WriteSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC"), QString());
+    s.writeSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC"), QString());
 
     const QString file = DocumentIssuer(f.program).issue(DocumentKind::Act, f.cereriRow(3), kContext);
-    EXPECT_EQ(s.ReadSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC")), defaultSmallFiller());
-    EXPECT_EQ(s.ReadSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMARE")), defaultLargeFiller());
+    EXPECT_EQ(s.readSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC")), defaultSmallFiller());
+    EXPECT_EQ(s.readSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMARE")), defaultLargeFiller());
     EXPECT_EQ(defaultLargeFiller().size(), 162);
     const QByteArray rtf = readAll(file);
     const QByteArray small = defaultSmallFiller().toLatin1();
