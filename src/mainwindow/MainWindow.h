@@ -61,6 +61,8 @@ public slots:
     void startPeriodReport(const QString& scope);
     // The close sequence's questions; true when the window may close.
     bool FormClose();
+    // Writes blank form `index` (1 to 11) to the temporary folder and opens it.
+    void openBlankForm(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +74,8 @@ private:
     void writeClosingBackup();
     bool backupFolderExists() const;
     Program& program_;
+    QToolButton* formsButton_;
+    QMenu* formsMenu_;
     QLabel* statusPanel1_;
     bool closingBackup_ = false;
     QAction* permitReportItem_;
