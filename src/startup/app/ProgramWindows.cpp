@@ -7,6 +7,8 @@
 #include "backup/TForm6.h"
 #include "mainwindow/TForm2.h"
 #include "mainwindow/TForm3.h"
+#include "registry/NumberSearchDialog.h"
+#include "registry/RegistryWindow.h"
 #include "reports/TExportXLSModel.h"
 #include "startup/Program.h"
 #include "suggestions/TSugestii.h"
@@ -30,6 +32,8 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.main = keep(std::make_unique<TForm3>(program));
     w.admin = keep(std::make_unique<TForm4>(program));
     w.backup = keep(std::make_unique<TForm6>(program));
+    w.registry = keep(std::make_unique<RegistryWindow>(program));
+    w.numberSearch = keep(std::make_unique<NumberSearchDialog>(program));
     w.progress = keep(std::make_unique<TContor>(program));
     w.exportXls = keep(std::make_unique<TExportXLSModel>(program));
     w.suggestions = keep(std::make_unique<TSugestii>(program));
