@@ -2,7 +2,7 @@
 
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
-#include "registry/NumarF.h"
+#include "inputs/NumericEdit.h"
 #include "registry/RegistryFilter.h"
 #include "startup/Program.h"
 
@@ -30,8 +30,8 @@ NumberSearchDialog::NumberSearchDialog(Program& program, QWidget* parent)
     typeBox_->setObjectName(QStringLiteral("TipCere"));
     typeBox_->addItems(registry::RequestTypes());
     typeBox_->setCurrentIndex(0);
-    numberBox_ = new TNumericF(numericf::NrCerere, this);
-    yearBox_ = new TNumericF(numericf::AnCerere, this);
+    numberBox_ = new NumericEdit(numericFields::NrCerere, this);
+    yearBox_ = new NumericEdit(numericFields::AnCerere, this);
     searchButton_ = new QPushButton(QStringLiteral("&Cauta"), this);
     searchButton_->setObjectName(QStringLiteral("MemoBut"));
     searchButton_->setDefault(false);
@@ -74,8 +74,8 @@ NumberSearchDialog::NumberSearchDialog(Program& program, QWidget* parent)
 
 int NumberSearchDialog::typeIndex() const { return typeBox_->currentIndex(); }
 QString NumberSearchDialog::typeText() const { return typeBox_->currentText(); }
-qint64 NumberSearchDialog::number() const { return qint64(numberBox_->Value()); }
-int NumberSearchDialog::year() const { return int(yearBox_->Value()); }
+qint64 NumberSearchDialog::number() const { return qint64(numberBox_->value()); }
+int NumberSearchDialog::year() const { return int(yearBox_->value()); }
 
 void NumberSearchDialog::confirm()
 {

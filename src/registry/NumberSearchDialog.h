@@ -4,7 +4,7 @@
 class Program;
 class QComboBox;
 class QPushButton;
-class TNumericF;
+class NumericEdit;
 
 // "Cautare dupa Numar A.C./C.U./A.D.": asks for the type, number and year of
 // an issued act and finds the request it belongs to. The type and the year
@@ -34,8 +34,8 @@ protected:
 private:
     Program& program_;
     QComboBox* typeBox_;
-    TNumericF* numberBox_;
-    TNumericF* yearBox_;
+    NumericEdit* numberBox_;
+    NumericEdit* yearBox_;
     QPushButton* searchButton_;
     QPushButton* cancelButton_;
     bool confirmed_ = false;

@@ -1,6 +1,6 @@
 #include "registry/RegistryWindow.h"
 
-#include "admin/TForm4.h"
+#include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
@@ -13,7 +13,7 @@
 #include "registry/AttachmentFiles.h"
 #include "registry/NumberSearchDialog.h"
 #include "registry/RegistryFilter.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QApplication>
@@ -339,7 +339,7 @@ QString RegistryWindow::dataFolder() const { return program_.folders().dataInUse
 QString RegistryWindow::operatorName() const { return program_.currentUser; }
 QString RegistryWindow::scansFolder() const
 {
-    const TForm4* admin = program_.windows().admin;
+    const AdminDialog* admin = program_.windows().adminDialog;
     return admin ? admin->scansFolder() : QString();
 }
 
@@ -507,7 +507,7 @@ void RegistryWindow::reloadRegistry(qint64 requestId)
 
 void RegistryWindow::searchByNumber()
 {
-    NumberSearchDialog* dialog = program_.windows().numberSearch;
+    NumberSearchDialog* dialog = program_.windows().numberSearchDialog;
     const qint64 id = dialog->findByNumber();
     if (id < 0)
         return;

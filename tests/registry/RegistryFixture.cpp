@@ -30,9 +30,9 @@ QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVarian
 void RegistryTest::SetUp()
 {
     Windows& w = s.program().windows();
-    w.admin = &admin;
-    w.numberSearch = &numberSearch;
-    w.registry = &registry;
+    w.adminDialog = &admin;
+    w.numberSearchDialog = &numberSearch;
+    w.registryWindow = &registry;
     CreateMissingTables(s.program());
 }
 

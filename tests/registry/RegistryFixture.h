@@ -1,7 +1,7 @@
 #pragma once
 // A data folder with a handful of requests and the registry window over it,
 // for the form tests of the registry.
-#include "admin/TForm4.h"
+#include "admin/AdminDialog.h"
 #include "registry/NumberSearchDialog.h"
 #include "registry/RegistryWindow.h"
 #include "support/Sandbox.h"
@@ -37,7 +37,7 @@ struct ActRow {
 class RegistryTest : public ::testing::Test {
 public:
     Sandbox s;
-    TForm4 admin{s.program()};
+    AdminDialog admin{s.program()};
     NumberSearchDialog numberSearch{s.program()};
     RegistryWindow registry{s.program()};
 
