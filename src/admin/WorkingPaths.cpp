@@ -9,7 +9,7 @@
 
 namespace paths {
 
-QString WithoutTrailingSeparator(const QString& folder)
+QString withoutTrailingSeparator(const QString& folder)
 {
     QString f = folder;
     if (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
@@ -17,7 +17,7 @@ QString WithoutTrailingSeparator(const QString& folder)
     return f;
 }
 
-bool CanWriteIn(const QString& folder, const QString& fileName)
+bool canWriteIn(const QString& folder, const QString& fileName)
 {
     const QString path = folder.endsWith(QLatin1Char('/')) ? folder + fileName : folder + QLatin1Char('/') + fileName;
     QFile f(path);
@@ -28,7 +28,7 @@ bool CanWriteIn(const QString& folder, const QString& fileName)
     return true;
 }
 
-QString MissingTable(const QString& folder)
+QString missingTable(const QString& folder)
 {
     for (const char* table : {"Cereri", "Aut", "Urb", "Regim", "Log"}) {
         const QString path = os::findNoCase(folder, QLatin1String(table) + QStringLiteral(".dbf"));
@@ -38,16 +38,16 @@ QString MissingTable(const QString& folder)
     return {};
 }
 
-QString ReadBackupFolder(const Settings& settings, const QString& home)
+QString readBackupFolder(const Settings& settings, const QString& home)
 {
     const QString key = QStringLiteral("CALESALVARI");
-    QString folder = settings.ReadWorkstationSetting(key);
+    QString folder = settings.readWorkstationSetting(key);
     if (!folder.isEmpty())
         return folder;
     folder = home + QStringLiteral("/Salvari_Date");
     if (home.isEmpty() || !QDir().mkpath(folder))
         return QStringLiteral("-");
-    settings.WriteWorkstationSetting(key, folder);
+    settings.writeWorkstationSetting(key, folder);
     return folder;
 }
 

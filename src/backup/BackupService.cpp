@@ -21,7 +21,7 @@ struct StagingGuard {
     ~StagingGuard()
     {
         if (!folder.isEmpty())
-            DeleteFolder(folder);
+            deleteFolder(folder);
     }
 };
 
@@ -32,25 +32,25 @@ QString clean(const QString& path)
 
 } // namespace
 
-bool BackupToFile(Program& program, ProgressPort& progress, const QString& target)
+bool backupToFile(Program& program, ProgressPort& progress, const QString& target)
 {
     StagingGuard staging;
     {
         ProgressScope shown(progress, QStringLiteral("Pregatesc datele..."));
-        staging.folder = StageDataCopy(program.folders(), program.folders().dataInUse);
+        staging.folder = stageDataCopy(program.folders(), program.folders().dataInUse);
     }
     if (staging.folder.isEmpty()) {
-        program.messages().Mesaj(QStringLiteral("Salvare"), QStringLiteral("Nu pot scrie pe harddisk!!"), msg::Error,
+        program.messages().mesaj(QStringLiteral("Salvare"), QStringLiteral("Nu pot scrie pe harddisk!!"), msg::Error,
                                  msg::OK);
         return false;
     }
-    DetachStagedIndexes(staging.folder);
+    detachStagedIndexes(staging.folder);
     ProgressScope shown(progress, QStringLiteral("Salvez datele..."));
-    WriteArchive(target, staging.folder, progress);
+    writeArchive(target, staging.folder, progress);
     return true;
 }
 
-bool SaveTargetAllowed(const os::ProgramFolders& folders, const QString& file)
+bool saveTargetAllowed(const os::ProgramFolders& folders, const QString& file)
 {
     const QString folder = clean(QFileInfo(file).absolutePath());
     for (const QString& data : {folders.dataInUse, folders.localData})
@@ -59,7 +59,7 @@ bool SaveTargetAllowed(const os::ProgramFolders& folders, const QString& file)
     return true;
 }
 
-RestoreResult RestoreData(Program& program, ProgressPort& progress, const QString& archive,
+RestoreResult restoreData(Program& program, ProgressPort& progress, const QString& archive,
                           const std::function<void(int)>& step)
 {
     const QString data = clean(program.folders().dataInUse);
@@ -67,77 +67,77 @@ RestoreResult RestoreData(Program& program, ProgressPort& progress, const QStrin
     // TMPn of the program folder is also where the engine keeps its private
     // folder; that one is in use and must survive.
     const QString extraction =
-        PickNumberedFolder(parent + QStringLiteral("/TMP"), 0, 99, {clean(program.enginePrivateFolder)});
+        pickNumberedFolder(parent + QStringLiteral("/TMP"), 0, 99, {clean(program.enginePrivateFolder)});
     if (extraction.isEmpty() || !QDir().mkpath(extraction))
         return RestoreResult::NoExtractionFolder;
 
     bool extracted = false;
     {
         ProgressScope shown(progress, QStringLiteral("Desfac baza de date..."));
-        extracted = ExtractArchive(archive, extraction, progress);
+        extracted = extractArchive(archive, extraction, progress);
     }
-    if (!extracted || ListDataFiles(extraction).isEmpty()) {
-        DeleteFolder(extraction);
+    if (!extracted || listDataFiles(extraction).isEmpty()) {
+        deleteFolder(extraction);
         return RestoreResult::Failed;
     }
     if (step)
         step(1);
 
     const QString bak = parent + QStringLiteral("/DataBAK");
-    if (!DeleteFolder(bak)) {
-        DeleteFolder(extraction);
+    if (!deleteFolder(bak)) {
+        deleteFolder(extraction);
         return RestoreResult::Failed;
     }
     if (step)
         step(2);
 
     if (!QFileInfo::exists(data)) {
-        if (!MoveFolder(extraction, data)) {
-            DeleteFolder(extraction);
+        if (!moveFolder(extraction, data)) {
+            deleteFolder(extraction);
             return RestoreResult::Failed;
         }
-    } else if (ExchangeFolders(extraction, data)) {
+    } else if (exchangeFolders(extraction, data)) {
         if (step)
             step(3);
         // The old data now sit under the extraction folder's name.
-        MoveFolder(extraction, bak);
+        moveFolder(extraction, bak);
     } else {
-        if (!MoveFolder(data, bak)) {
-            DeleteFolder(extraction);
+        if (!moveFolder(data, bak)) {
+            deleteFolder(extraction);
             return RestoreResult::Failed;
         }
         if (step)
             step(3);
-        if (!MoveFolder(extraction, data)) {
-            MoveFolder(bak, data);
-            DeleteFolder(extraction);
+        if (!moveFolder(extraction, data)) {
+            moveFolder(bak, data);
+            deleteFolder(extraction);
             return RestoreResult::Failed;
         }
     }
     return RestoreResult::Restored;
 }
 
-void FinishInterruptedRestore(const os::ProgramFolders& folders)
+void finishInterruptedRestore(const os::ProgramFolders& folders)
 {
     const QString data = clean(folders.dataInUse);
     const QString bak = QFileInfo(data).absolutePath() + QStringLiteral("/DataBAK");
     if (!QFileInfo::exists(data) && QFileInfo(bak).isDir())
-        MoveFolder(bak, data);
+        moveFolder(bak, data);
 }
 
-bool ExtractBackup(ProgressPort& progress, const QString& archive, const QString& folder)
+bool extractBackup(ProgressPort& progress, const QString& archive, const QString& folder)
 {
     ProgressScope shown(progress, QStringLiteral("Deschid baza de date..."));
-    return ExtractArchive(archive, folder, progress);
+    return extractArchive(archive, folder, progress);
 }
 
-bool OpenBackupForWork(Program& program, ProgressPort& progress, const QString& archive)
+bool openBackupForWork(Program& program, ProgressPort& progress, const QString& archive)
 {
     os::ProgramFolders& f = program.folders();
     const QString work =
-        MakePrivateFolder(f.systemTemp) ? PickNumberedFolder(f.systemTemp + QStringLiteral("/DIR"), 1, 99) : QString();
-    if (work.isEmpty() || !MakePrivateFolder(work) || !QDir().mkpath(work + QStringLiteral("/Data"))) {
-        program.messages().Mesaj(QStringLiteral("Deschidere Salvare"),
+        makePrivateFolder(f.systemTemp) ? pickNumberedFolder(f.systemTemp + QStringLiteral("/DIR"), 1, 99) : QString();
+    if (work.isEmpty() || !makePrivateFolder(work) || !QDir().mkpath(work + QStringLiteral("/Data"))) {
+        program.messages().mesaj(QStringLiteral("Deschidere Salvare"),
                                  QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(f.systemTemp) +
                                      QStringLiteral(" !"),
                                  msg::Error, msg::OK);
@@ -147,7 +147,7 @@ bool OpenBackupForWork(Program& program, ProgressPort& progress, const QString& 
     f.programFolder = work;
     f.localData = work + QStringLiteral("/Data");
     f.dataInUse = f.localData;
-    ExtractBackup(progress, f.openedBackup, f.dataInUse);
+    extractBackup(progress, f.openedBackup, f.dataInUse);
     QDir::setCurrent(work);
     return true;
 }

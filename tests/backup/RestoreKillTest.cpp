@@ -31,11 +31,11 @@ TEST(RestoreKill, KilledAnywhereTheDataFolderIsOldOrNewNeverAMix)
     for (int i = 0; i < 6; ++i)
         Sandbox::writeFile(source + QString("/T%1.dbf").arg(i), QByteArray(20000 + i, char('a' + i)));
     const QString archive = box.path("new.pm2");
-    WriteArchive(archive, source, ProgressPort::none());
+    writeArchive(archive, source, ProgressPort::none());
     const QString child = QCoreApplication::applicationDirPath() + "/backup_restore_child";
 
     for (const char* killAt : {"entry 2", "entry 5", "step 1", "step 2", "step 3"}) {
-        DeleteFolder(data);
+        deleteFolder(data);
         Sandbox::writeFile(data + "/Cereri.dbf", "old data");
         Sandbox::writeFile(data + "/PRM2.ini", "old settings");
 
@@ -56,7 +56,7 @@ TEST(RestoreKill, KilledAnywhereTheDataFolderIsOldOrNewNeverAMix)
             restored = restored && Sandbox::readFile(data + "/" + n) == Sandbox::readFile(source + "/" + n);
         EXPECT_TRUE(old || restored) << "killed at " << killAt << ": " << now.join(',').toStdString();
 
-        EXPECT_EQ(RestoreData(program, ProgressPort::none(), archive), RestoreResult::Restored);
+        EXPECT_EQ(restoreData(program, ProgressPort::none(), archive), RestoreResult::Restored);
         EXPECT_EQ(names(data), names(source));
     }
 }

@@ -254,7 +254,7 @@ TEST_F(UpdaterFlow, APackageLongerThanAnnouncedIsRefused)
     EXPECT_TRUE(folderFiles().isEmpty());
 
     list(newerList("SIZE=9999999999"));
-    updater->service().CheckForUpdate();
+    updater->service().checkForUpdate();
     EXPECT_EQ(updater->service().packageLimit(), UpdaterService::kMaxPackageBytes);
 }
 

@@ -57,7 +57,7 @@ TEST(FileAssociation, RegistersOnceAndLeavesAnExistingOneAlone)
     QProcessEnvironment env = box.environment();
     const QString mimeapps = box.path(QStringLiteral("config/mimeapps.list"));
     Sandbox::writeFile(mimeapps, QString::fromUtf8("[Default Applications]\ntext/plain=Ștefan.desktop\n").toUtf8());
-    os::RegisterBackupExtension(QStringLiteral("pm2"), QStringLiteral("/opt/prm/PRM2"), env);
+    os::registerBackupExtension(QStringLiteral("pm2"), QStringLiteral("/opt/prm/PRM2"), env);
     const QString desktop = box.path(QStringLiteral("home/.local/share/applications/permitra-pm2file.desktop"));
     ASSERT_TRUE(QFile::exists(desktop));
     EXPECT_TRUE(Sandbox::readFile(desktop).contains("Exec=\"/opt/prm/PRM2\" %f"));
@@ -67,6 +67,6 @@ TEST(FileAssociation, RegistersOnceAndLeavesAnExistingOneAlone)
 
     // Already ours: nothing is written again, even for a program that moved.
     QFile::remove(desktop);
-    os::RegisterBackupExtension(QStringLiteral("pm2"), QStringLiteral("/elsewhere/PRM2"), env);
+    os::registerBackupExtension(QStringLiteral("pm2"), QStringLiteral("/elsewhere/PRM2"), env);
     EXPECT_FALSE(QFile::exists(desktop));
 }
