@@ -108,8 +108,8 @@ qint64 NumberSearchDialog::findByNumber()
     if (!confirmed_)
         return -1;
     const registry::Statement st = registry::NumberSearchStatement(
-        {typeIndex(), number(), year()}, QuotedTable(TableFile(program_, QStringLiteral("Aut"))),
-        QuotedTable(TableFile(program_, QStringLiteral("Urb"))));
+        {typeIndex(), number(), year()}, quotedTable(tableFile(program_, QStringLiteral("Aut"))),
+        quotedTable(tableFile(program_, QStringLiteral("Urb"))));
     db::Query q;
     q.sql = st.sql;
     q.params = st.params;

@@ -47,7 +47,7 @@ BoundLine RegistryFilterLine(const RegistryFilters& f)
     }
     if (!f.user.isEmpty())
         add(QStringLiteral("UTZ = ?"), f.user);
-    const QString joined = JoinFilters(conditions);
+    const QString joined = joinFilters(conditions);
     return {joined.isEmpty() ? QStringLiteral(" ") : QStringLiteral("WHERE ") + joined, params};
 }
 

@@ -333,7 +333,7 @@ bool RegistryWindow::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QString RegistryWindow::cereriTable() const { return QuotedTable(TableFile(program_, QStringLiteral("Cereri"))); }
+QString RegistryWindow::cereriTable() const { return quotedTable(tableFile(program_, QStringLiteral("Cereri"))); }
 
 QString RegistryWindow::dataFolder() const { return program_.folders().dataInUse; }
 QString RegistryWindow::operatorName() const { return program_.currentUser; }
@@ -374,7 +374,7 @@ void RegistryWindow::showRegistry()
 void RegistryWindow::fillFilterLists()
 {
     busy_ = 1;
-    const QString cereri = TableFile(program_, QStringLiteral("Cereri"));
+    const QString cereri = tableFile(program_, QStringLiteral("Cereri"));
     const struct {
         QComboBox* box;
         const char* field;
@@ -383,14 +383,14 @@ void RegistryWindow::fillFilterLists()
                  {landRegisterBox_, "CARTEF", false}};
     for (const auto& l : lists) {
         const QString field = QLatin1String(l.field);
-        listModel(l.box)->setStringList(l.upper ? DistinctUpperValues(cereri, field, QString())
-                                                : DistinctValues(cereri, field, QString()));
+        listModel(l.box)->setStringList(l.upper ? distinctUpperValues(cereri, field, QString())
+                                                : distinctValues(cereri, field, QString()));
         l.box->setCurrentIndex(-1);
         l.box->setEditText(QString());
     }
 
     db::Query years;
-    years.sql = {QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE"), QStringLiteral("FROM ") + QuotedTable(cereri),
+    years.sql = {QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE"), QStringLiteral("FROM ") + quotedTable(cereri),
                  QStringLiteral("ORDER BY ANCERE")};
     years.open();
     QStringList yearItems{kAnyYear};
@@ -405,7 +405,7 @@ void RegistryWindow::fillFilterLists()
     yearBox_->addItems(yearItems);
     yearBox_->setCurrentIndex(0);
 
-    QStringList users = users::UserNames(program_);
+    QStringList users = users::userNames(program_);
     std::sort(users.begin(), users.end());
     userBox_->clear();
     userBox_->addItem(kAnyUser);
@@ -512,7 +512,7 @@ void RegistryWindow::searchByNumber()
     if (id < 0)
         return;
     if (id == 0) {
-        program_.messages().Mesaj(QStringLiteral("Cautare dupa Numar"),
+        program_.messages().mesaj(QStringLiteral("Cautare dupa Numar"),
                                   dialog->typeText() + QStringLiteral(" Nr.") + QString::number(dialog->number())
                                       + QStringLiteral(" NU EXISTA!"),
                                   msg::Error, msg::OK);
@@ -580,11 +580,11 @@ void RegistryWindow::addAttachment()
     const QString title = QStringLiteral("Atasare fisier");
     const QString folder = scansFolder();
     if (!registry::ScansFolderExists(folder)) {
-        m.Mesaj(title, QStringLiteral("\rAlegeti mai intai Cale Scanari de la Setari!"), msg::Error, msg::OK);
+        m.mesaj(title, QStringLiteral("\rAlegeti mai intai Cale Scanari de la Setari!"), msg::Error, msg::OK);
         return;
     }
     if (!currentField(QStringLiteral("FISIER")).asString().trimmed().isEmpty()
-        && m.Mesaj(title, QStringLiteral("\rInlocuim fisierul atasat deja ?"), msg::Warning, msg::Da | msg::Nu) != msg::Yes)
+        && m.mesaj(title, QStringLiteral("\rInlocuim fisierul atasat deja ?"), msg::Warning, msg::Da | msg::Nu) != msg::Yes)
         return;
     const QString chosen = program_.pickers().chooseOpenFile(this, QStringLiteral("Alegeti un fisier"), QString(), QString());
     if (chosen.isEmpty())
@@ -592,7 +592,7 @@ void RegistryWindow::addAttachment()
     const qint64 id = currentRequestId();
     const QString stored = registry::AttachmentName(id, chosen);
     if (stored.size() > registry::kAttachmentNameChars) {
-        m.Mesaj(title,
+        m.mesaj(title,
                 QStringLiteral("\rNumele ") + stored + QStringLiteral(" nu incape in ")
                     + QString::number(registry::kAttachmentNameChars)
                     + QStringLiteral(" caractere. Alegeti un fisier cu o extensie mai scurta!"),
@@ -601,7 +601,7 @@ void RegistryWindow::addAttachment()
     }
     const QString reason = registry::CopyAttachment(chosen, folder, stored);
     if (!reason.isEmpty()) {
-        m.Mesaj(title, QStringLiteral("\rFisierul ") + chosen + QStringLiteral(" nu a putut fi atasat: ") + reason,
+        m.mesaj(title, QStringLiteral("\rFisierul ") + chosen + QStringLiteral(" nu a putut fi atasat: ") + reason,
                 msg::Error, msg::OK);
         return;
     }
@@ -616,14 +616,14 @@ void RegistryWindow::viewAttachment()
     const QString title = QStringLiteral("Vizualizare scanare");
     const QString folder = scansFolder();
     if (!registry::ScansFolderExists(folder)) {
-        m.Mesaj(title, QStringLiteral("\rDirectorul cu Scanari de la Setari, nu exista!"), msg::Error, msg::OK);
+        m.mesaj(title, QStringLiteral("\rDirectorul cu Scanari de la Setari, nu exista!"), msg::Error, msg::OK);
         return;
     }
     const QString path = registry::AttachmentPath(folder, currentField(QStringLiteral("FISIER")).asString().trimmed());
     if (QFileInfo(path).isFile())
         program_.shell().openDocument(path);
     else
-        m.Mesaj(title, QStringLiteral("\rFisierul ") + path + QStringLiteral(" nu exista!"), msg::Error, msg::OK);
+        m.mesaj(title, QStringLiteral("\rFisierul ") + path + QStringLiteral(" nu exista!"), msg::Error, msg::OK);
 }
 
 void RegistryWindow::removeAttachment()
@@ -632,7 +632,7 @@ void RegistryWindow::removeAttachment()
         return;
     const QString folder = scansFolder();
     const QString stored = currentField(QStringLiteral("FISIER")).asString().trimmed();
-    if (program_.messages().Mesaj(QStringLiteral("Stergere Scanare"), QStringLiteral("\rDoriti sa stergeti fisierul atasat?"),
+    if (program_.messages().mesaj(QStringLiteral("Stergere Scanare"), QStringLiteral("\rDoriti sa stergeti fisierul atasat?"),
                                   msg::Confirmation, msg::Da | msg::Nu)
         != msg::Yes)
         return;

@@ -33,12 +33,12 @@ void RegistryTest::SetUp()
     w.adminDialog = &admin;
     w.numberSearchDialog = &numberSearch;
     w.registryWindow = &registry;
-    CreateMissingTables(s.program());
+    createMissingTables(s.program());
 }
 
 void RegistryTest::addRequests(const QList<RequestRow>& rows)
 {
-    const QString cereri = QuotedTable(TableFile(s.program(), QStringLiteral("Cereri")));
+    const QString cereri = quotedTable(tableFile(s.program(), QStringLiteral("Cereri")));
     for (const RequestRow& r : rows)
         run(QStringLiteral("INSERT INTO ") + cereri
                 + QStringLiteral(" (IDCERERE, NRCERE, DATACERE, TIPCERE, SUBSEMN, STRADA2, CARTEF, UTZ, TEL1, FISIER)"
@@ -48,7 +48,7 @@ void RegistryTest::addRequests(const QList<RequestRow>& rows)
 
 void RegistryTest::addPermits(const QList<ActRow>& rows)
 {
-    const QString aut = QuotedTable(TableFile(s.program(), QStringLiteral("Aut")));
+    const QString aut = quotedTable(tableFile(s.program(), QStringLiteral("Aut")));
     for (const ActRow& r : rows)
         run(QStringLiteral("INSERT INTO ") + aut + QStringLiteral(" (IDCERERE, NRAUT, DATAAUT) VALUES (?, ?, ?)"),
             {r.id, r.number, dateOrNull(r.date)});
@@ -56,7 +56,7 @@ void RegistryTest::addPermits(const QList<ActRow>& rows)
 
 void RegistryTest::addCertificates(const QList<ActRow>& rows)
 {
-    const QString urb = QuotedTable(TableFile(s.program(), QStringLiteral("Urb")));
+    const QString urb = quotedTable(tableFile(s.program(), QStringLiteral("Urb")));
     for (const ActRow& r : rows)
         run(QStringLiteral("INSERT INTO ") + urb + QStringLiteral(" (IDCERERE, NRCERT, DATACERT) VALUES (?, ?, ?)"),
             {r.id, r.number.isEmpty() ? QVariant() : QVariant(r.number.toLongLong()), dateOrNull(r.date)});
@@ -64,14 +64,14 @@ void RegistryTest::addCertificates(const QList<ActRow>& rows)
 
 void RegistryTest::addUser(const QString& name)
 {
-    users::CreateUsersFile(s.program());
-    users::AddUser(s.program(), name);
+    users::createUsersFile(s.program());
+    users::addUser(s.program(), name);
 }
 
 void RegistryTest::setScansFolder(const QString& folder)
 {
-    s.program().settings().WriteLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), folder);
-    admin.LoadSettings();
+    s.program().settings().writeLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), folder);
+    admin.loadSettings();
 }
 
 void RegistryTest::whenShown(const QString& objectName, const std::function<void(QWidget*)>& act)
@@ -142,7 +142,7 @@ widgets::BandedGrid* RegistryTest::grid() const
 QString RegistryTest::fisierOf(qint64 id)
 {
     db::Query q;
-    q.sql = QStringList{QStringLiteral("SELECT FISIER FROM ") + QuotedTable(TableFile(s.program(), QStringLiteral("Cereri"))),
+    q.sql = QStringList{QStringLiteral("SELECT FISIER FROM ") + quotedTable(tableFile(s.program(), QStringLiteral("Cereri"))),
                         QStringLiteral("WHERE IDCERERE = ?")};
     q.params = {id};
     q.open();
