@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace backup {
 
@@ -28,6 +29,40 @@ struct StagingGuard {
 QString clean(const QString& path)
 {
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// A restore names its data folder and the folder the old data go to in the
+// program folder before it moves anything, so the next start puts a server's
+// data back too: at that moment only the local data folder is known.
+QString restoreRecord(const os::ProgramFolders& folders)
+{
+    return folders.programFolder + QStringLiteral("/Restaurare.pas");
+}
+
+void writeRestoreRecord(const os::ProgramFolders& folders, const QString& data, const QString& bak)
+{
+    QSaveFile f(restoreRecord(folders));
+    if (f.open(QIODevice::WriteOnly))
+        f.write((data + QLatin1Char('\n') + bak + QLatin1Char('\n')).toUtf8());
+    f.commit();
+}
+
+// The old data of a restore are kept in DataBAK beside the data folder, so
+// the exchange stays on one file system; when that one cannot be replaced
+// (held or not writable), in the program folder's DataBAK.
+QString freeBackupFolder(const os::ProgramFolders& folders, const QString& data)
+{
+    for (const QString& bak : {QFileInfo(data).absolutePath() + QStringLiteral("/DataBAK"),
+                               clean(folders.programFolder) + QStringLiteral("/DataBAK")})
+        if (deleteFolder(bak))
+            return bak;
+    return QString();
+}
+
+void putBack(const QString& data, const QString& bak)
+{
+    if (!data.isEmpty() && !QFileInfo::exists(data) && QFileInfo(bak).isDir())
+        moveFolder(bak, data);
 }
 
 } // namespace
@@ -83,11 +118,16 @@ RestoreResult restoreData(Program& program, ProgressPort& progress, const QStrin
     if (step)
         step(1);
 
-    const QString bak = parent + QStringLiteral("/DataBAK");
-    if (!deleteFolder(bak)) {
+    const QString bak = freeBackupFolder(program.folders(), data);
+    if (bak.isEmpty()) {
         deleteFolder(extraction);
         return RestoreResult::Failed;
     }
+    writeRestoreRecord(program.folders(), data, bak);
+    struct RecordGuard {
+        QString file;
+        ~RecordGuard() { QFile::remove(file); }
+    } record{restoreRecord(program.folders())};
     if (step)
         step(2);
 
@@ -119,10 +159,17 @@ RestoreResult restoreData(Program& program, ProgressPort& progress, const QStrin
 
 void finishInterruptedRestore(const os::ProgramFolders& folders)
 {
+    QFile record(restoreRecord(folders));
+    if (record.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromUtf8(record.read(64 * 1024)).split(QLatin1Char('\n'));
+        record.close();
+        if (lines.size() >= 2)
+            putBack(clean(lines[0]), clean(lines[1]));
+        if (lines.size() < 2 || QFileInfo::exists(clean(lines[0])))
+            record.remove();
+    }
     const QString data = clean(folders.dataInUse);
-    const QString bak = QFileInfo(data).absolutePath() + QStringLiteral("/DataBAK");
-    if (!QFileInfo::exists(data) && QFileInfo(bak).isDir())
-        moveFolder(bak, data);
+    putBack(data, QFileInfo(data).absolutePath() + QStringLiteral("/DataBAK"));
 }
 
 bool extractBackup(ProgressPort& progress, const QString& archive, const QString& folder)

@@ -32,7 +32,8 @@ enum class RestoreResult { Restored, NoExtractionFolder, Failed };
 // Replaces the data folder in use by the archive's files. The archive is
 // extracted into a sibling folder TMPn and checked first; then one atomic
 // exchange puts it in place, and the previous data become the sibling
-// "DataBAK" (an older DataBAK is deleted). At every moment the data folder is
+// "DataBAK" (an older DataBAK is deleted; when that one cannot be, the
+// program folder's "DataBAK"). At every moment the data folder is
 // either the old one or the complete restored one. `step`, when given, is
 // called between the steps (1: extracted, 2: old DataBAK gone, 3: swapped);
 // tests stop the work there to stand for a crash.
@@ -40,8 +41,10 @@ RestoreResult restoreData(Program& program, ProgressPort& progress, const QStrin
                           const std::function<void(int step)>& step = {});
 
 // Where an interrupted restore could leave no data folder (only on a file
-// system that cannot exchange two folders in one step): puts DataBAK back.
-// Start-up calls it before it creates a missing data folder.
+// system that cannot exchange two folders in one step): puts DataBAK back,
+// for the data folder the restore recorded in the program folder (a server's
+// too) and for the data folder in use. Start-up calls it before it creates a
+// missing data folder.
 void finishInterruptedRestore(const os::ProgramFolders& folders);
 
 // Shows "Deschid baza de date...", extracts, hides the window.

@@ -103,9 +103,9 @@ private:
     void replaceTemplates(std::initializer_list<const char*> names)
     {
         for (const char* n : names) {
-            const QString path = dataFile(n);
-            if (QFileInfo::exists(path) && !QFile::remove(path))
-                throw os::Failure(QStringLiteral("Nu pot sterge %1.").arg(path));
+            // A template held open elsewhere stays as it is: an old letter
+            // template is no reason to keep the office from starting.
+            QFile::remove(dataFile(n));
             completed();
         }
         Payloads::writeInstalledFiles(program_);
@@ -322,11 +322,16 @@ private:
                 {}};
     }
 
+    // The certificate gained three document boxes: the template of the older
+    // layout is kept aside under "_Old" and a current one written in its place.
     void retireOldCertificateTemplate()
     {
-        const QString old = dataFile("ModelCertf.rtf");
-        if (QFileInfo::exists(old))
-            QFile::rename(old, program_.folders().dataInUse + QStringLiteral("/ModelCertf_Old.rtf"));
+        const QString old = dataFile("ModelCertif.rtf");
+        if (!QFileInfo::exists(old))
+            return;
+        const QString kept = dataFile("ModelCertif_Old.rtf");
+        QFile::remove(kept);
+        QFile::rename(old, program_.folders().dataInUse + QStringLiteral("/ModelCertif_Old.rtf"));
     }
 
     void rebuildRegim(const QString& regim)

@@ -1,5 +1,6 @@
 #include "startup/Settings.h"
 
+#include "platform/os/FileNames.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolders.h"
 
@@ -14,8 +15,10 @@ const QString kCounters = QStringLiteral("INDEX");
 
 Settings::Settings(const os::ProgramFolders& folders) : folders_(folders) {}
 
-QString Settings::sharedFile() const { return folders_.dataInUse + QStringLiteral("/PRM2.ini"); }
-QString Settings::localFile() const { return folders_.localData + QStringLiteral("/PRM2.ini"); }
+// Data folders come from case-blind file systems: a "prm2.ini" there is the
+// office's settings file, not a reason to start a new, empty one beside it.
+QString Settings::sharedFile() const { return os::findNoCase(folders_.dataInUse, QStringLiteral("PRM2.ini")); }
+QString Settings::localFile() const { return os::findNoCase(folders_.localData, QStringLiteral("PRM2.ini")); }
 QString Settings::workstationFile() const { return folders_.workstationSettingsFile(); }
 
 QString Settings::numberText(double value, int decimals)

@@ -1,4 +1,4 @@
-#include "admin/FormTestSupport.h"
+#include "support/FormTestSupport.h"
 #include "admin/FeeSettingsDialog.h"
 #include "admin/FeeDialog.h"
 #include "inputs/NumericEdit.h"

@@ -194,7 +194,6 @@ TEST(Archive, HostileArchivesFailWithoutWritingOutsideOrPastTheSize)
         {"slash", le32(1) + entry("../evil", 5, zlibOf("12345")), false, 0},
         {"colon", le32(1) + entry("c:evil", 5, zlibOf("12345")), false, 0},
         {"zero size", le32(1) + entry("z", 0, zlibOf("")), false, 0},
-        {"stream longer than size", le32(1) + entry("long", 5, zlibOf(hello)), false, 0},
         {"stream shorter than size", le32(1) + entry("short", 50, zlibOf(hello)), false, 0},
         {"stream cut short", le32(1) + good.left(good.size() - 3), false, 0},
         {"corrupted stream", le32(1) + entry("bad", hello.size(), corrupt), false, 0},
@@ -229,6 +228,23 @@ TEST(Archive, HostileArchivesFailWithoutWritingOutsideOrPastTheSize)
             EXPECT_EQ(Sandbox::readFile(target + "/ok.txt"), hello) << c.what;
         }
     }
+}
+
+// Archives of earlier versions may hold a stream that inflates past the
+// recorded size: the entry gets the recorded size and the next one still
+// starts right after the stream.
+TEST(Archive, AStreamLongerThanItsSizeGivesTheRecordedSize)
+{
+    Sandbox box;
+    const QByteArray big = tableLike(200000, 7);
+    Sandbox::writeFile(box.path("a.pm2"), le32(3) + entry("long", 5, zlibOf("hello world")) +
+                                              entry("cut", 70000, zlibOf(big)) + entry("next", 4, zlibOf("next")));
+    QDir().mkpath(box.path("out"));
+    QString error;
+    ASSERT_TRUE(extractArchive(box.path("a.pm2"), box.path("out"), ProgressPort::none(), &error)) << error.toStdString();
+    EXPECT_EQ(Sandbox::readFile(box.path("out/long")), "hello");
+    EXPECT_EQ(Sandbox::readFile(box.path("out/cut")), big.left(70000));
+    EXPECT_EQ(Sandbox::readFile(box.path("out/next")), "next");
 }
 
 TEST(Archive, EntriesFollowEachOtherHoweverTheReaderBuffers)

@@ -5,6 +5,7 @@
 #include "database/TableLayout.h"
 #include "platform/dbengine/Query.h"
 #include "support/Sandbox.h"
+#include "platform/os/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -313,13 +314,36 @@ TEST(SchemaUpgrade, RegimeLinesAreRenumberedIn120CharacterPieces)
     EXPECT_EQ(QDir(u.folder).entryList({"*egim*", "*EGIM*"}, QDir::Files).size(), 1);
 }
 
-TEST(SchemaUpgrade, TheNewCertificateTemplateReplacesTheOldName)
+// The certificate template of the older layout lacks the three new document
+// boxes: it is kept aside and the current one written in its place (also when
+// an earlier retired copy is already there).
+TEST(SchemaUpgrade, TheCertificateTemplateOfTheOldLayoutIsRetired)
 {
-    Upgraded u(OldLayout::forProbe('M'));
-    Sandbox::writeFile(u.folder + "/ModelCertf.rtf", "{\\rtf1 old}");
-    upgradeSchema(u.sandbox.program());
-    EXPECT_FALSE(QFileInfo::exists(u.folder + "/ModelCertf.rtf"));
-    EXPECT_EQ(Sandbox::readFile(u.folder + "/ModelCertf_Old.rtf"), "{\\rtf1 old}");
+    for (bool earlierCopy : {false, true}) {
+        Upgraded u(OldLayout::forProbe('M'));
+        Sandbox::writeFile(u.folder + "/modelcertif.RTF", "{\\rtf1 old}");
+        if (earlierCopy)
+            Sandbox::writeFile(u.folder + "/ModelCertif_Old.rtf", "{\\rtf1 older}");
+        upgradeSchema(u.sandbox.program());
+        EXPECT_EQ(Sandbox::readFile(u.folder + "/ModelCertif_Old.rtf"), "{\\rtf1 old}") << earlierCopy;
+        EXPECT_NE(Sandbox::readFile(os::findNoCase(u.folder, "ModelCertif.rtf")), "{\\rtf1 old}") << earlierCopy;
+    }
+}
+
+// A template that cannot be removed (held by another program) stays as it is
+// and the start goes on: the version is still raised.
+TEST(SchemaUpgrade, ATemplateThatCannotBeReplacedDoesNotStopTheUpgrade)
+{
+    Sandbox s;
+    Program& p = s.program();
+    createMissingTables(p);
+    const QString data = p.folders().dataInUse;
+    QFile::remove(data + "/PrelungireAC.rtf");
+    QDir().mkpath(data + "/PrelungireAC.rtf/held");
+    p.settings().writeSetting("CONST", "VER3", "3.0015");
+    EXPECT_NO_THROW(upgradeSchema(p));
+    EXPECT_EQ(p.settings().readSetting("CONST", "VER3"), "3.0021");
+    EXPECT_TRUE(QFileInfo(data + "/PrelungireAC.rtf").isDir());
 }
 
 TEST(SchemaUpgrade, AStopAfterAnyOperationLeavesReadableTablesAndTheNextRunFinishes)

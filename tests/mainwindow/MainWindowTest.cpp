@@ -1,4 +1,4 @@
-#include "admin/FormTestSupport.h"
+#include "support/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"

@@ -1,11 +1,11 @@
 // The suggestion sender: its rules, and the dialog against a real HTTP server.
-#include "updater/QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "platform/os/QtWeb.h"
 #include "platform/widgets/CapsEdit.h"
 #include "suggestions/SuggestionService.h"
 #include "suggestions/SuggestionDialog.h"
 #include "support/Sandbox.h"
-#include "updater/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <QDir>
 #include <QLineEdit>

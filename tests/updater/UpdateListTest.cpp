@@ -1,4 +1,4 @@
-#include "updater/QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "updater/SelfRemoval.h"
 #include "updater/UpdateList.h"
 

@@ -1,6 +1,6 @@
 // PRM2's side: writing out and starting the updater, and the hand-off to a
 // downloaded package that must carry the maker's signature.
-#include "updater/QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "platform/os/QtShell.h"
 #include "platform/os/SignatureCheck.h"
 #include "startup/UpdaterLaunch.h"

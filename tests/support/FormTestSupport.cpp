@@ -1,4 +1,4 @@
-#include "admin/FormTestSupport.h"
+#include "support/FormTestSupport.h"
 
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
