@@ -50,7 +50,7 @@ QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixm
 
 QLineEdit* textField(QWidget* parent, const char* name, int maxLength)
 {
-    auto* e = named(new QLineEdit(parent), name);
+    auto* e = named(new widgets::LineEdit(parent), name);
     e->setMaxLength(maxLength);
     return e;
 }

@@ -1,6 +1,7 @@
 #include "admin/WorkingPaths.h"
 
 #include "platform/os/FileNames.h"
+#include "platform/os/UniqueFile.h"
 #include "startup/Settings.h"
 
 #include <QDir>
@@ -19,13 +20,12 @@ QString withoutTrailingSeparator(const QString& folder)
 
 bool canWriteIn(const QString& folder, const QString& fileName)
 {
-    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + fileName : folder + QLatin1Char('/') + fileName;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    f.close();
-    f.remove();
-    return true;
+    // A file of that very name could be a link planted by whoever shares the
+    // folder; a fresh file of our own answers the same question safely.
+    const QFileInfo name(fileName);
+    const QString suffix = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
+    const os::UniqueFile probe(withoutTrailingSeparator(folder), name.completeBaseName(), suffix);
+    return probe.isOpen();
 }
 
 QString missingTable(const QString& folder)

@@ -9,7 +9,9 @@ namespace paths {
 // The folder as picked, without one trailing separator (a root stays "/").
 QString withoutTrailingSeparator(const QString& folder);
 
-// Creates `fileName` in the folder (empty), closes and deletes it.
+// Whether a file can be created in the folder: creates a new empty file
+// named like `fileName` with a random part ("test.txt": "testXXXXXX.txt"),
+// never opening an existing one, and deletes it again.
 bool canWriteIn(const QString& folder, const QString& fileName);
 
 // The first of "Cereri", "Aut", "Urb", "Regim", "Log" with no ".dbf" in the

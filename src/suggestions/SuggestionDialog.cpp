@@ -34,12 +34,12 @@ SuggestionDialog::SuggestionDialog(Program& program, QWidget* parent)
     setModal(true);
     resize(460, 420);
 
-    nume = new QLineEdit(this);
+    nume = new widgets::LineEdit(this);
     nume->setObjectName(QStringLiteral("nume"));
     nume->setMaxLength(60);
     telefon_fax = new widgets::CapsEdit(10, this);
     telefon_fax->setObjectName(QStringLiteral("telefon_fax"));
-    mail = new QLineEdit(this);
+    mail = new widgets::LineEdit(this);
     mail->setObjectName(QStringLiteral("mail"));
     mail->setMaxLength(60);
     comuna = new widgets::CapsEdit(60, this);

@@ -1,11 +1,14 @@
 #include "support/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
 #include "admin/AdminDialog.h"
+#include "admin/WorkingPaths.h"
 #include "admin/FeeSettingsDialog.h"
 #include "admin/UsersFile.h"
 #include "platform/widgets/CapsEdit.h"
 #include "support/Sandbox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QToolButton>
 #include <QDir>
@@ -128,6 +131,24 @@ TEST_F(Admin, SaveCleansTheNamesAndLogs)
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
+// A name pasted with its line breaks stays one line in the box and in the
+// shared settings file, where it could otherwise add keys of its own.
+TEST_F(Admin, APastedNameStaysOneLine)
+{
+    form.loadSettings();
+    settings().setCounter(QStringLiteral("IDCERERE"), 500);
+    QApplication::clipboard()->setText(QStringLiteral("ION POP\r\n[INDEX]\r\nIDCERERE=1\n[TAXE]\rV1=0"));
+    form.Primar->clear();
+    QTest::keyClick(form.Primar, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.Primar->text(), QStringLiteral("ION POP [INDEX] IDCERERE=1 [TAXE] V1=0"));
+    form.Secretar->setText(QStringLiteral("MARIA\nIOANA"));
+    EXPECT_EQ(form.Secretar->text(), QStringLiteral("MARIA IOANA"));
+    form.MemoP();
+    EXPECT_EQ(constant("Primar"), QStringLiteral("ION POP [INDEX] IDCERERE=1 [TAXE] V1=0"));
+    EXPECT_EQ(settings().peekCounter(QStringLiteral("IDCERERE")), QStringLiteral("500"));
+    EXPECT_EQ(settings().readSetting(QStringLiteral("TAXE"), QStringLiteral("V1")), QString());
+}
+
 TEST_F(Admin, CancellingDropsTheEdits)
 {
     settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION"));
@@ -219,6 +240,27 @@ TEST_F(Admin, BackupFolder)
     form.ModiSaveBClick();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Numai Serverul poate salva automat!"));
     EXPECT_EQ(s.pickers.titles.size(), 2);
+}
+
+// Whoever shares a folder may plant the write test's file as a link to
+// another file; the test never writes through it.
+TEST_F(Admin, TheWriteTestsNeverOpenAPlantedFile)
+{
+    form.loadSettings();
+    const QString shared = s.path(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    Sandbox::writeFile(s.path(QStringLiteral("victim")), "private data");
+    for (const char* name : {"test.txt", "testcon.tmp"})
+        ASSERT_TRUE(QFile::link(s.path(QStringLiteral("victim")), shared + QLatin1Char('/') + QLatin1String(name)));
+    const QStringList before = QDir(shared).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    script(s.pickers.answers, {shared});
+    form.ModiSaveBClick();
+    EXPECT_EQ(workstation("CALESALVARI"), shared);
+    EXPECT_EQ(Sandbox::readFile(s.path(QStringLiteral("victim"))), "private data");
+    EXPECT_TRUE(paths::canWriteIn(shared, QStringLiteral("testcon.tmp")));
+    EXPECT_EQ(Sandbox::readFile(s.path(QStringLiteral("victim"))), "private data");
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::System | QDir::Hidden), before);
+    EXPECT_FALSE(paths::canWriteIn(s.path(QStringLiteral("missing")), QStringLiteral("test.txt")));
 }
 
 TEST_F(Admin, ScansFolder)
