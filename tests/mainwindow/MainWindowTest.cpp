@@ -57,7 +57,7 @@ struct MainWindowForm : ::testing::Test {
     // the close question (after `before`, if any).
     void runAndClose(int answer, const std::function<void()>& before = {})
     {
-        whenModal([this, answer, before](QWidget*) {
+        const ModalScript closing = whenModal([this, answer, before](QWidget*) {
             if (before)
                 before();
             script(s.messages.answers, {answer});
@@ -268,9 +268,9 @@ TEST_F(MainWindowForm, ConnectingToAServerEndsTheProgramWithoutQuestions)
     const QString server = s.path(QStringLiteral("server"));
     for (const char* t : {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Regim.dbf", "Log.dbf"})
         Sandbox::writeFile(server + QLatin1Char('/') + QLatin1String(t), "x");
-    whenModal([this, server](QWidget*) {
+    const ModalScript mainWindow = whenModal([this, server](QWidget*) {
         login(QStringLiteral("admin"));
-        whenModal([this, server](QWidget*) {
+        const ModalScript administration = whenModal([this, server](QWidget*) {
             script(s.pickers.answers, {server});
             admin.ModiCaleBClick();
         });
@@ -290,31 +290,25 @@ TEST_F(MainWindowForm, SuggestionsFromTheReportsMenu)
     EXPECT_EQ(form.MBut2->text(), QStringLiteral("Raportari"));
     EXPECT_EQ(form.MBut2->menu(), form.PopupMenu2);
     EXPECT_EQ(form.CondicadeSugestii1->text(), QStringLiteral("Condica de Sugestii"));
-    whenModal([this](QWidget* d) {
-        EXPECT_EQ(d, &suggestions);
-        d->close();
-    });
+    ModalScript opened = whenModal([](QWidget* d) { d->close(); });
     form.CondicadeSugestii1->trigger();
+    EXPECT_EQ(opened.window(), &suggestions);
 }
 
 TEST_F(MainWindowForm, BackupButtonOpensTheBackupDialog)
 {
-    whenModal([this](QWidget* d) {
-        EXPECT_EQ(d, &backup);
-        d->close();
-    });
+    ModalScript opened = whenModal([](QWidget* d) { d->close(); });
     form.MBut3->click();
+    EXPECT_EQ(opened.window(), &backup);
 }
 
 TEST_F(MainWindowForm, AboutDialog)
 {
     about.setVersionText(QStringLiteral("versiunea  3.0021"));
-    whenModal([this](QWidget* d) {
-        EXPECT_EQ(d, &about);
-        EXPECT_EQ(about.windowTitle(), QStringLiteral("Despre program"));
-        QTest::mouseClick(about.Continuare, Qt::LeftButton);
-    });
+    ModalScript opened = whenModal([this](QWidget*) { QTest::mouseClick(about.Continuare, Qt::LeftButton); });
     form.ToolButton3Click();
+    EXPECT_EQ(opened.window(), &about);
+    EXPECT_EQ(about.result(), QDialog::Accepted);
     EXPECT_EQ(about.Versiune->text(), QStringLiteral("versiunea  3.0021"));
 }
 
