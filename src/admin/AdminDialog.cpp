@@ -8,6 +8,7 @@
 #include "database/SqlText.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/PickerPort.h"
+#include "platform/widgets/NameListItem.h"
 #include "platform/widgets/CapsEdit.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
@@ -186,7 +187,8 @@ void AdminDialog::showAdministration()
 void AdminDialog::fillUserList()
 {
     Lista->clear();
-    Lista->addItems(users::userNames(program_));
+    for (const QString& name : users::userNames(program_))
+        Lista->addItem(new widgets::NameListItem(name));
 }
 
 void AdminDialog::loadSettings()
@@ -399,7 +401,7 @@ void AdminDialog::AddButClick()
         return;
     }
     if (users::addUser(program_, name))
-        Lista->addItem(name.left(users::kFieldChars));
+        Lista->addItem(new widgets::NameListItem(name.left(users::kFieldChars)));
     else
         m.mesaj(QStringLiteral("Adaugare Utilizator"), name + QStringLiteral(" exista deja in lista!"), msg::Error,
                 msg::OK);
