@@ -324,7 +324,7 @@ TEST_F(Admin, UsersAreListedByTheRomanianAlphabet)
     for (const char* name : {"ZAHARIA", "ŞERBAN", "SORIN", "ĂLEXE", "TUDOR"})
         users::addUser(s.program(), QString::fromUtf8(name));
     QStringList seen;
-    whenModal([&](QWidget* dialog) {
+    const ModalScript administration = whenModal([&](QWidget* dialog) {
         form.Utz->setText(QStringLiteral("BOGDAN"));
         form.AddButClick();
         form.Utz->setText(QStringLiteral("ALIN"));
