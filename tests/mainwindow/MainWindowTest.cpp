@@ -2,7 +2,7 @@
 #include "admin/PasswordDigest.h"
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
-#include "backup/BackupDialog.h"
+#include "backup/ui/BackupDialog.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/widgets/CapsEdit.h"
