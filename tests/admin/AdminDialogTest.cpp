@@ -317,6 +317,25 @@ TEST_F(Admin, AddingUsers)
     EXPECT_EQ(users::userNames(s.program()).size(), 2);
 }
 
+// Clerks read the list by the Romanian alphabet: Ă after A, Ș after S, both
+// before the next letter, whether the names come from the file or are added.
+TEST_F(Admin, UsersAreListedByTheRomanianAlphabet)
+{
+    for (const char* name : {"ZAHARIA", "ŞERBAN", "SORIN", "ĂLEXE", "TUDOR"})
+        users::addUser(s.program(), QString::fromUtf8(name));
+    QStringList seen;
+    const ModalScript administration = whenModal([&](QWidget* dialog) {
+        form.Utz->setText(QStringLiteral("BOGDAN"));
+        form.AddButClick();
+        form.Utz->setText(QStringLiteral("ALIN"));
+        form.AddButClick();
+        seen = listed();
+        dialog->close();
+    });
+    form.showAdministration();
+    EXPECT_EQ(seen, (QStringList{"ALIN", "ĂLEXE", "BOGDAN", "SORIN", "ŞERBAN", "TUDOR", "ZAHARIA"}));
+}
+
 TEST_F(Admin, EnterInTheNewUserNameSavesTheDialog)
 {
     form.loadSettings();
