@@ -19,6 +19,8 @@ class TemplateExporter;
 class SuggestionDialog;
 class FeeSettingsDialog;
 class FeeDialog;
+class RegistryWindow;
+class NumberSearchDialog;
 class PeriodReportDialog;
 
 // The windows of a run, each created once at start and reused; a form reaches
@@ -34,6 +36,8 @@ struct Windows {
     SuggestionDialog* suggestionDialog = nullptr;
     FeeSettingsDialog* feeSettingsDialog = nullptr;
     FeeDialog* feeDialog = nullptr;
+    RegistryWindow* registryWindow = nullptr;
+    NumberSearchDialog* numberSearchDialog = nullptr;
     PeriodReportDialog* periodReportDialog = nullptr;
 };
 
