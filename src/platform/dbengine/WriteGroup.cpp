@@ -41,7 +41,7 @@ constexpr char kMagic[8] = {'P', 'R', 'M', 'U', 'N', 'D', 'O', '1'};
 // Journal entries: kind, payload length, payload, checksum of all three. An
 // entry whose checksum fails was being written when its writer died, so the
 // write it guards never began; it and anything after it are ignored.
-enum Kind : quint32 { State = 1, Records = 2, Created = 3, SetAside = 4 };
+enum Kind : quint32 { State = 1, Records = 2, Created = 3, SetAside = 4, Committed = 5 };
 
 // The part of a file after its records that a state keeps (the end marker).
 constexpr qint64 kTailKept = 4096;
@@ -255,6 +255,21 @@ void WriteGroup::rollBack(const QString& folder)
     }
     ::close(jfd);
     const std::vector<Entry> entries = parseJournal(bytes);
+    if (!entries.empty() && entries.back().kind == Committed) {
+        // The group ended; only the files it set aside were still to go.
+        for (const Entry& e : entries) {
+            if (e.kind != SetAside)
+                continue;
+            Reader r(e.payload.constData(), size_t(e.payload.size()));
+            r.text();
+            const QString aside = r.text();
+            if (r.ok())
+                ::unlink(QFile::encodeName(aside).constData());
+        }
+        if (::unlink(journal.constData()) != 0 && errno != ENOENT)
+            throw Error(QStringLiteral("Jurnalul scrierii din %1 nu poate fi sters: %2.").arg(folder, sysError()));
+        return;
+    }
 
     const FolderId* outer = t_recovering;
     const FolderId self = folderId(folder);
@@ -548,15 +563,21 @@ void WriteGroup::commit()
         if (!synced)
             throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(t.path), why));
     }
+    // With files set aside the group ends in two steps, so that a process
+    // killed in between leaves them for the next opener to remove rather
+    // than forgotten.
+    if (!removed_.empty()) {
+        append(entry(Committed, QByteArray()));
+        for (const auto& r : removed_)
+            ::unlink(QFile::encodeName(r.second).constData());
+    }
     end();
     if (::unlink(QFile::encodeName(folder_ + kJournal).constData()) != 0) {
         const QString why = sysError();
-        ended_ = false;   // the destructor rolls back
+        ::close(lockFd_);
         throw Error(QStringLiteral("Jurnalul de scriere din %1 nu poate fi sters: %2.").arg(folder_, why));
     }
     syncFolder(folder_);
-    for (const auto& r : removed_)
-        ::unlink(QFile::encodeName(r.second).constData());
     ::close(lockFd_);
 }
 
