@@ -233,6 +233,28 @@ bool sameFolder(const QString& folder, quint64 device, quint64 inode)
     return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && quint64(st.st_dev) == device && quint64(st.st_ino) == inode;
 }
 
+// A journal lies in a shared folder that anyone may have written: it may
+// only name the tables of its own folder...
+bool isTableOf(const QString& folder, const QString& path)
+{
+    const QFileInfo fi(path);
+    return fi.fileName().endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive)
+        && (fi.absolutePath() == folder || folderId(fi.absolutePath()) == folderId(folder));
+}
+
+// ...and a file set aside under the name removeFile() gives, beside it.
+bool isAsideName(const QString& path, const QString& aside)
+{
+    const QFileInfo p(path), a(aside);
+    const QString prefix = QStringLiteral(".") + p.fileName() + QLatin1Char('.');
+    if (p.fileName().isEmpty() || a.absolutePath() != p.absolutePath() || !a.fileName().startsWith(prefix)
+        || !a.fileName().endsWith(QLatin1String(".removed")))
+        return false;
+    bool digits = false;
+    a.fileName().mid(prefix.size(), a.fileName().size() - prefix.size() - 8).toLongLong(&digits);
+    return digits;
+}
+
 } // namespace
 
 // Puts back what the entries of a journal recorded, newest first, and
@@ -261,9 +283,9 @@ void WriteGroup::rollBack(const QString& folder)
             if (e.kind != SetAside)
                 continue;
             Reader r(e.payload.constData(), size_t(e.payload.size()));
-            r.text();
+            const QString path = r.text();
             const QString aside = r.text();
-            if (r.ok())
+            if (r.ok() && isAsideName(path, aside))
                 ::unlink(QFile::encodeName(aside).constData());
         }
         if (::unlink(journal.constData()) != 0 && errno != ENOENT)
@@ -288,11 +310,15 @@ void WriteGroup::rollBack(const QString& folder)
         if (e->kind == SetAside) {
             const QString aside = r.text();
             struct stat x;
-            if (r.ok() && ::lstat(QFile::encodeName(aside).constData(), &x) == 0
+            // Never over a file that is there again.
+            if (r.ok() && isAsideName(path, aside) && ::lstat(QFile::encodeName(aside).constData(), &x) == 0
+                && ::lstat(QFile::encodeName(path).constData(), &x) != 0
                 && ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) != 0)
                 throw Error(QStringLiteral("Fisierul %1 nu poate fi pus la loc: %2.").arg(path, sysError()));
             continue;
         }
+        if (!isTableOf(folder, path))
+            continue;
         if (e->kind == Created) {
             if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
                 throw Error(QStringLiteral("Tabela \"%1\" nu poate fi stearsa: %2.").arg(tableDisplayName(path), sysError()));
@@ -315,9 +341,17 @@ void WriteGroup::rollBack(const QString& folder)
                 runs.emplace_back(first, count);
                 records += count;
             }
-            const char* data = r.rest(size_t(records * recordLength));
-            if (!r.ok())
+            const char* data = recordLength ? r.rest(size_t(records * recordLength)) : nullptr;
+            if (!r.ok() || !data || records > (quint64(1) << 32))
                 continue;
+            struct stat now;
+            if (fstat(file.fd_, &now) != 0)
+                continue;
+            bool inside = true;
+            for (const auto& [first, count] : runs)
+                inside = inside && quint64(headerLength) + (quint64(first) + count) * recordLength <= quint64(now.st_size);
+            if (!inside)
+                continue;   // not this file's records: nothing is written past its end
             for (const auto& [first, count] : runs) {
                 const size_t n = size_t(count) * recordLength;
                 if (!pwriteAll(file.fd_, data, n, off_t(headerLength) + off_t(first) * off_t(recordLength)))
@@ -328,8 +362,9 @@ void WriteGroup::rollBack(const QString& folder)
             const qint64 size = qint64(r.u64());
             const QByteArray header = r.blob();
             const QByteArray tail = r.blob();
-            if (!r.ok())
-                continue;
+            struct stat now;
+            if (!r.ok() || fstat(file.fd_, &now) != 0 || size < header.size() || size < tail.size() || size > qint64(now.st_size))
+                continue;   // a group only ever made its tables longer
             const off_t tailAt = off_t(size - tail.size());
             if (::ftruncate(file.fd_, off_t(size)) != 0 || !pwriteAll(file.fd_, header.constData(), size_t(header.size()), 0)
                 || !pwriteAll(file.fd_, tail.constData(), size_t(tail.size()), tailAt))
@@ -454,7 +489,7 @@ void WriteGroup::recordState(const QString& path, int fd, qint64 size, const Dbf
     if (!preadAll(fd, head.data(), size_t(head.size()), 0) || !preadAll(fd, tail.data(), size_t(tail.size()), off_t(tailAt)))
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
     Writer w;
-    w.text(path);
+    w.text(QFileInfo(path).absoluteFilePath());   // the next opener may work elsewhere
     w.u64(quint64(size));
     w.blob(head);
     w.blob(tail);
@@ -493,7 +528,7 @@ void WriteGroup::beforeInPlace(const QString& path, int fd, const DbfHeader& hea
                                const std::vector<std::pair<quint32, quint32>>& runs)
 {
     Writer w;
-    w.text(path);
+    w.text(QFileInfo(path).absoluteFilePath());   // the next opener may work elsewhere
     w.u32(quint32(header.headerLength));
     w.u32(quint32(header.recordLength));
     w.u32(quint32(runs.size()));
@@ -519,7 +554,7 @@ void WriteGroup::beforeInPlace(const QString& path, int fd, const DbfHeader& hea
 void WriteGroup::created(const QString& path)
 {
     Writer w;
-    w.text(path);
+    w.text(QFileInfo(path).absoluteFilePath());   // the next opener may work elsewhere
     dirty_ = true;
     append(entry(Created, w.bytes));
 }

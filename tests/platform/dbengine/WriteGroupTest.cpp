@@ -184,3 +184,32 @@ TEST_F(GroupTest, ATornJournalEntryIsIgnored)
     EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
     EXPECT_FALSE(j.exists());
 }
+
+TEST_F(GroupTest, AJournalNamingAnotherFolderTouchesNothingThere)
+{
+    // A genuine journal of a dead group in another folder, planted here.
+    const QString other = box.path("alt");
+    QDir().mkpath(other);
+    db::runStatement("CREATE TABLE " + quoted(other + "/A.dbf") + " (ID DECIMAL(6,0), TXT CHAR(200))", {});
+    db::runStatement("INSERT INTO " + quoted(other + "/A.dbf") + " VALUES (1, \"a\")", {});
+    Sandbox::writeFile(other + "/7.rtf", "x");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        db::WriteGroup group(other);
+        db::runStatement("INSERT INTO " + quoted(other + "/A.dbf") + " VALUES (2, \"b\")", {});
+        group.removeFile(other + "/7.rtf");
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(QFile::rename(other + "/.prm-group.undo", folder + "/.prm-group.undo"));
+    const QByteArray otherTable = Sandbox::readFile(other + "/A.dbf");
+    const auto here = files();
+    EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
+    EXPECT_EQ(Sandbox::readFile(other + "/A.dbf"), otherTable) << "the planted journal reached another folder";
+    auto now = files();
+    EXPECT_FALSE(now.contains(".prm-group.undo"));
+    now.insert(".prm-group.undo", here.value(".prm-group.undo"));
+    EXPECT_EQ(now, here);
+}
