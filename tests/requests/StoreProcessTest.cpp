@@ -50,7 +50,7 @@ QStringList engineState(const QString& data)
     QStringList out;
     for (const char* t : kTables) {
         db::Query q;
-        q.sql << "SELECT * FROM " + QuotedTable(TableFile(*w.program, t));
+        q.sql << "SELECT * FROM " + quotedTable(tableFile(*w.program, t));
         q.open();
         for (; !q.eof(); q.next()) {
             QStringList cells;
@@ -116,12 +116,12 @@ void makeFixture(const QString& data)
 {
     QDir().mkpath(data + "/scans");
     Workstation w(data);
-    CreateMissingTables(*w.program);
+    createMissingTables(*w.program);
     requests::RequestStore store(*w.program);
     store.add(storefixture::request(1), storefixture::officials());
     store.add(storefixture::request(2), storefixture::officials());
     db::Query q;
-    q.sql << "UPDATE " + QuotedTable(TableFile(*w.program, "Cereri")) << "SET FISIER=\"2.pdf\" WHERE IDCERERE=2";
+    q.sql << "UPDATE " + quotedTable(tableFile(*w.program, "Cereri")) << "SET FISIER=\"2.pdf\" WHERE IDCERERE=2";
     q.exec();
     Sandbox::writeFile(data + "/1.rtf", "{\\rtf1 cererea 1}");
     Sandbox::writeFile(data + "/2.rtf", "{\\rtf1 cererea 2}");
@@ -132,7 +132,7 @@ void makeFixture(const QString& data)
 void pointScansAt(const QString& data)
 {
     Workstation w(data);
-    w.program->settings().WriteLocalSetting("CONST", "CALESCANARI", data + "/scans");
+    w.program->settings().writeLocalSetting("CONST", "CALESCANARI", data + "/scans");
 }
 
 struct ChildRun {
@@ -235,7 +235,7 @@ TEST(StoreProcess, TwoWorkstationsAddingAtOnceGetDistinctIds)
     QDir().mkpath(data);
     {
         Workstation w(data);
-        CreateMissingTables(*w.program);
+        createMissingTables(*w.program);
     }
     QProcess one, two;
     for (QProcess* p : {&one, &two})
@@ -247,7 +247,7 @@ TEST(StoreProcess, TwoWorkstationsAddingAtOnceGetDistinctIds)
     Workstation w(data);
     requests::RequestStore store(*w.program);
     db::Query q;
-    q.sql << "SELECT IDCERERE FROM " + QuotedTable(TableFile(*w.program, "Cereri"));
+    q.sql << "SELECT IDCERERE FROM " + quotedTable(tableFile(*w.program, "Cereri"));
     q.open();
     QSet<qint64> ids;
     for (; !q.eof(); q.next())
