@@ -2,9 +2,11 @@
 
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolders.h"
+#include "platform/os/desktop/WebAddress.h"
 #include "platform/os/WebPort.h"
 
 #include <QFile>
+#include <QUrl>
 
 using namespace updatelist;
 
@@ -38,10 +40,12 @@ QString UpdaterService::outcomeText(int outcome)
     }
 }
 
-int UpdaterService::DownloadFile(const QString& address, const QString& filePath)
+int UpdaterService::downloadFile(const QString& address, const QString& filePath, qint64 maxBytes, int deadlineMs)
 {
     os::WebPort::Request request;
     request.url = address;
+    request.maxBytes = maxBytes;
+    request.deadlineMs = deadlineMs;
     request.agent = QString::fromLatin1(kAgent);
     request.targetFile = filePath;
     request.blockSize = 1024;
@@ -59,16 +63,18 @@ int UpdaterService::DownloadFile(const QString& address, const QString& filePath
     case os::WebPort::Outcome::WriteError: return WriteError;
     case os::WebPort::Outcome::Done: break;
     }
-    return IsErrorPage(filePath) ? ConnectionError : UpdateAvailable;
+    return isErrorPage(filePath) ? ConnectionError : UpdateAvailable;
 }
 
-int UpdaterService::ReadUpdateList(UpdateList* list)
+int UpdaterService::readUpdateList(UpdateList* list)
 {
     view_.setProgressMaximum(2);
     *list = UpdateList();
     downloadAddress_.clear();
+    packageBlocks_.reset();
     const QString info = folder_ + QStringLiteral("/info.txt");
-    const int got = DownloadFile(updateListAddress(baseAddress(), arguments_, installed_), info);
+    const int got =
+        downloadFile(updateListAddress(baseAddress(), arguments_, installed_), info, kMaxListBytes, kListDeadlineMs);
     if (got != UpdateAvailable) {
         QFile::remove(info);
         return got;
@@ -78,22 +84,23 @@ int UpdaterService::ReadUpdateList(UpdateList* list)
         QFile::remove(info);
         return ConnectionError;
     }
-    *list = updatelist::ReadUpdateList(f, arguments_.value(0), installed_);
+    *list = updatelist::readUpdateList(f, arguments_.value(0), installed_);
     f.close();
     QFile::remove(info);
     downloadAddress_ = list->fileAddress;
+    packageBlocks_ = list->sizeBlocks;
     if (list->sizeBlocks)
         view_.setProgressMaximum(*list->sizeBlocks);
     return list->outcome;
 }
 
-UpdaterService::Check UpdaterService::CheckForUpdate()
+UpdaterService::Check UpdaterService::checkForUpdate()
 {
     Check check;
     clearStop();
     view_.setProgressMaximum(3);
     view_.setProgress(0);
-    check.outcome = ReadUpdateList(&check.list);
+    check.outcome = readUpdateList(&check.list);
     if (check.outcome == UpdateAvailable && downloadAddress_.isEmpty())
         check.outcome = UpToDate;
     view_.setProgress(3);
@@ -104,8 +111,22 @@ UpdaterService::Check UpdaterService::CheckForUpdate()
         const QString name = packageName(downloadAddress_);
         if (name.compare(QLatin1String(kPackageName), Qt::CaseInsensitive) != 0)
             check.outcome = WriteError;
+        else if (!os::webAddressAllowed(QUrl::fromEncoded(downloadAddress_.toUtf8(), QUrl::StrictMode)))
+            check.outcome = ConnectionError;
         else
             localFile_ = folder_ + QLatin1Char('/') + QLatin1String(kPackageName);
     }
     return check;
+}
+
+qint64 UpdaterService::packageLimit() const
+{
+    if (!packageBlocks_ || *packageBlocks_ > kMaxPackageBytes / 1024)
+        return kMaxPackageBytes;
+    return *packageBlocks_ * 1024;
+}
+
+int UpdaterService::downloadPackage()
+{
+    return downloadFile(downloadAddress_, localFile_, packageLimit(), kPackageDeadlineMs);
 }

@@ -1,12 +1,12 @@
 // RaDezuv: the updater that PRM2 writes out and starts at every start-up.
-#include "platform/os/QtWeb.h"
-#include "platform/os/SingleInstance.h"
-#include "shared/TErori.h"
-#include "updater/TUpdater.h"
+#include "platform/os/desktop/QtWeb.h"
+#include "platform/os/desktop/SingleInstance.h"
+#include "platform/widgets/OfficeHints.h"
+#include "shared/MessageDialog.h"
+#include "updater/UpdaterWindow.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QToolTip>
 
 int main(int argc, char** argv)
 {
@@ -21,19 +21,17 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
     QLocale::setDefault(QLocale::c());
-    QPalette hints = QToolTip::palette();
-    hints.setColor(QPalette::ToolTipBase, Qt::white);
-    QToolTip::setPalette(hints);
+    widgets::useOfficeHints(app);
     // Another one that started meanwhile answers now; a socket that cannot be
     // made at all must not keep the updater from running.
     if (!guard.listen() && guard.activateRunning())
         return 0;
 
     os::QtWeb web;
-    TErori messages(TErori::TextStyle::RichText);
-    TUpdater updater(web, messages);
-    QObject::connect(&guard, &os::SingleInstance::activationRequested, &updater, &TUpdater::bringForward);
+    MessageDialog messages(MessageDialog::TextStyle::RichText);
+    UpdaterWindow updater(web, messages);
+    QObject::connect(&guard, &os::SingleInstance::activationRequested, &updater, &UpdaterWindow::bringForward);
     // exit, not quit: it also ends a download's or a dialog's own event loop.
-    QObject::connect(&updater, &TUpdater::ended, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(&updater, &UpdaterWindow::ended, &app, [] { QCoreApplication::exit(0); });
     return app.exec();
 }

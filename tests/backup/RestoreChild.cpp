@@ -3,8 +3,8 @@
 // Prints "entry N" as it extracts and "step N" between the steps of the
 // exchange, pausing after each so the test can kill it right there.
 #include "backup/BackupService.h"
-#include "backup/ProgressPort.h"
-#include "shared/MessagePort.h"
+#include "platform/os/ProgressPort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QCoreApplication>
@@ -15,9 +15,9 @@ namespace {
 
 class Silent : public MessagePort {
 public:
-    int Mesaj(const QString&, const QString&, int, int) override { return msg::ResultOK; }
-    void WarningBalloon(const QString&, QWidget*) override {}
-    void ShowError(const QString&) override {}
+    int mesaj(const QString&, const QString&, int, int) override { return msg::ResultOK; }
+    void warningBalloon(const QString&, QWidget*) override {}
+    void showError(const QString&) override {}
 };
 
 void say(const char* what, int n)
@@ -52,6 +52,6 @@ int main(int argc, char** argv)
     ports.messages = &messages;
     Program program(folders, ports);
     Announce progress;
-    const auto result = backup::RestoreData(program, progress, args[3], [](int step) { say("step", step); });
+    const auto result = backup::restoreData(program, progress, args[3], [](int step) { say("step", step); });
     return result == backup::RestoreResult::Restored ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 #include "startup/app/StartupSequence.h"
-#include "startup/app/TForm1.h"
+#include "startup/app/SplashWindow.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,9 +86,9 @@ TEST_F(Sequence, RunsEveryStepInOrderAndCleansUp)
     EXPECT_TRUE(QDir(f.localData).exists());
     EXPECT_EQ(box.program().enginePrivateFolder, f.programFolder + QStringLiteral("/TMP0"));
     const Settings& s = box.program().settings();
-    EXPECT_EQ(s.ReadWorkstationSetting(QStringLiteral("VER")), QStringLiteral("3.0021"));
-    EXPECT_EQ(s.ReadWorkstationSetting(QStringLiteral("CALE")), f.programFolder);
-    EXPECT_EQ(s.ReadLocalSetting(QStringLiteral("35"), QStringLiteral("VER")), QStringLiteral("3.0021"));
+    EXPECT_EQ(s.readWorkstationSetting(QStringLiteral("VER")), QStringLiteral("3.0021"));
+    EXPECT_EQ(s.readWorkstationSetting(QStringLiteral("CALE")), f.programFolder);
+    EXPECT_EQ(s.readLocalSetting(QStringLiteral("35"), QStringLiteral("VER")), QStringLiteral("3.0021"));
     EXPECT_TRUE(box.messages.messages.isEmpty());
 }
 
@@ -93,7 +96,7 @@ TEST_F(Sequence, ServerFolderNeedsTheFourTablesButNotTheLog)
 {
     const QString ok = box.path(QStringLiteral("srv"));
     makeServer(ok, {"CERERI.DBF", "Aut.dbf", "urb.dbf", "Regim.dbf"});
-    box.program().settings().WriteWorkstationSetting(QStringLiteral("SERVER"), ok);
+    box.program().settings().writeWorkstationSetting(QStringLiteral("SERVER"), ok);
     run();
     EXPECT_EQ(box.program().folders().dataInUse, ok);
     EXPECT_TRUE(rec.calls.contains(QStringLiteral("server ") + ok));
@@ -105,7 +108,7 @@ TEST_F(Sequence, IncompleteServerIsReportedAndTheRunStaysLocal)
 {
     const QString bad = box.path(QStringLiteral("srv"));
     makeServer(bad, {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Log.dbf"});
-    box.program().settings().WriteWorkstationSetting(QStringLiteral("SERVER"), bad);
+    box.program().settings().writeWorkstationSetting(QStringLiteral("SERVER"), bad);
     run();
     ASSERT_EQ(box.messages.messages.size(), 1);
     const RecordedMessage& m = box.messages.messages.first();
@@ -117,7 +120,7 @@ TEST_F(Sequence, IncompleteServerIsReportedAndTheRunStaysLocal)
     EXPECT_EQ(m.buttons, 4);
     EXPECT_TRUE(box.program().folders().worksLocally());
     EXPECT_EQ(rec.statusTexts.last(), QStringLiteral("Lucru local."));
-    EXPECT_EQ(box.program().settings().ReadWorkstationSetting(QStringLiteral("SERVER")), bad);
+    EXPECT_EQ(box.program().settings().readWorkstationSetting(QStringLiteral("SERVER")), bad);
 }
 
 TEST_F(Sequence, ArchiveArgumentOpensItAndIgnoresTheServer)
@@ -126,7 +129,7 @@ TEST_F(Sequence, ArchiveArgumentOpensItAndIgnoresTheServer)
     Sandbox::writeFile(archive, "x");
     const QString srv = box.path(QStringLiteral("srv"));
     makeServer(srv, {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Regim.dbf"});
-    box.program().settings().WriteWorkstationSetting(QStringLiteral("SERVER"), srv);
+    box.program().settings().writeWorkstationSetting(QStringLiteral("SERVER"), srv);
     run({archive});
     EXPECT_TRUE(rec.calls.contains(QStringLiteral("open 15032026_0.Pm2")));
     EXPECT_FALSE(rec.calls.contains(QStringLiteral("register pm2")));
@@ -172,14 +175,25 @@ TEST_F(Sequence, DatabaseErrorIsReportedAndGoesNoFurther)
     EXPECT_FALSE(rec.calls.contains(QStringLiteral("removeTemporaryFolder")));
 }
 
-TEST_F(Sequence, ErrorsAfterTheDatabaseStillCleanUp)
+// The data are ready once the database steps are done: an updater that
+// cannot be written or started is reported, and the clerk still gets the
+// main window to work in instead of a program that ends at its start.
+TEST_F(Sequence, AnUpdaterThatFailsIsReportedAndTheClerkStillWorks)
 {
     StartupHooks h = rec.hooks();
     h.startUpdater = [] { throw std::runtime_error("updater"); };
-    h.showMainWindow = [] { throw std::runtime_error("window"); };
     EXPECT_EQ(run({}, h), StartupSequence::Outcome::Finished);
-    EXPECT_EQ(box.messages.errors, (QStringList{"updater", "window"}));
+    EXPECT_EQ(box.messages.errors, QStringList{"updater"});
+    EXPECT_TRUE(rec.calls.contains(QStringLiteral("showMainWindow")));
     EXPECT_EQ(rec.calls.last(), QStringLiteral("removeTemporaryFolder"));
+
+    Recorder again;
+    h = again.hooks();
+    h.showMainWindow = [] { throw std::runtime_error("window"); };
+    box.messages.errors.clear();
+    EXPECT_EQ(run({}, h), StartupSequence::Outcome::Finished);
+    EXPECT_EQ(box.messages.errors, QStringList{"window"});
+    EXPECT_EQ(again.calls.last(), QStringLiteral("removeTemporaryFolder"));
 }
 
 TEST_F(Sequence, EnginePrivateFolderSkipsOnesThatCannotBeUsed)
@@ -197,7 +211,7 @@ TEST(Splash, ShowsTitleVersionAndStartsTheSequenceOnItsTimer)
 {
     Sandbox box;
     Recorder rec;
-    TForm1 splash(box.program(), rec.hooks(), {});
+    SplashWindow splash(box.program(), rec.hooks(), {});
     EXPECT_EQ(splash.windowTitle(), QStringLiteral("Start..."));
     EXPECT_EQ(splash.size(), QSize(394, 175));
     EXPECT_EQ(splash.Label2->text(), QStringLiteral("PERMITRA 3.0"));
@@ -214,4 +228,42 @@ TEST(Splash, ShowsTitleVersionAndStartsTheSequenceOnItsTimer)
     EXPECT_EQ(splash.Bar1->value(), 5);
     EXPECT_EQ(splash.Label5->text(), QStringLiteral("Verific baza de date ..."));
     EXPECT_FALSE(splash.isVisible());
+}
+
+// Esc or a close request during the start would end the program half-started:
+// the splash ignores both until the sequence has handed over, and can be
+// closed once a failed start left it up with its message.
+TEST(Splash, EscAndCloseAreIgnoredUntilTheSequenceHandsOver)
+{
+    Sandbox box;
+    Recorder rec;
+    StartupHooks hooks = rec.hooks();
+    SplashWindow* shown = nullptr;
+    auto tryToClose = [&] {
+        QTest::keyClick(shown, Qt::Key_Escape);
+        shown->close();
+    };
+    hooks.createMissingTables = [&] { tryToClose(); rec.calls << QStringLiteral("createMissingTables"); };
+    SplashWindow splash(box.program(), hooks, {});
+    shown = &splash;
+    QSignalSpy rejected(&splash, &QDialog::rejected);
+    splash.show();
+    tryToClose();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_TRUE(splash.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    QMetaObject::invokeMethod(&splash, "Timer1Timer");
+    EXPECT_TRUE(splash.finished());
+    EXPECT_TRUE(rec.calls.contains(QStringLiteral("showMainWindow")));
+    EXPECT_EQ(rejected.count(), 0);
+
+    Recorder other;
+    StartupHooks failing = other.hooks();
+    failing.upgradeSchema = [] { throw std::runtime_error("Tabela Cereri.dbf este folosita de alt program."); };
+    SplashWindow stuck(box.program(), failing, {});
+    QSignalSpy closed(&stuck, &QDialog::rejected);
+    stuck.show();
+    QMetaObject::invokeMethod(&stuck, "Timer1Timer");
+    ASSERT_FALSE(stuck.finished());
+    QTest::keyClick(&stuck, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
 }

@@ -1,11 +1,11 @@
 // The suggestion sender: its rules, and the dialog against a real HTTP server.
-#include "updater/QtPrinters.h"
-#include "platform/os/QtWeb.h"
+#include "support/QtPrinters.h"
+#include "platform/os/desktop/QtWeb.h"
 #include "platform/widgets/CapsEdit.h"
 #include "suggestions/SuggestionService.h"
-#include "suggestions/TSugestii.h"
+#include "suggestions/SuggestionDialog.h"
 #include "support/Sandbox.h"
-#include "updater/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -56,13 +56,13 @@ TEST(SuggestionRules, FormEncoding)
 
 namespace {
 
-class SuggestionDialog : public ::testing::Test {
+class SuggestionForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
         box.program().ports().web = &web;
-        box.program().settings().WriteWorkstationSetting(QStringLiteral("URLSUGESTII"), server.base());
-        dialog = std::make_unique<TSugestii>(box.program());
+        box.program().settings().writeWorkstationSetting(QStringLiteral("URLSUGESTII"), server.base());
+        dialog = std::make_unique<SuggestionDialog>(box.program());
     }
 
     // Types the details when the dialog is on the screen, then presses `button`.
@@ -86,21 +86,21 @@ protected:
     }
 
     QStringList tempFiles() { return QDir(box.program().folders().tempFolder).entryList(QDir::Files); }
-    QString stored(const char* key) { return box.program().settings().ReadWorkstationSetting(QLatin1String(key)); }
+    QString stored(const char* key) { return box.program().settings().readWorkstationSetting(QLatin1String(key)); }
 
     Sandbox box;
     os::QtWeb web;
     LocalHttpServer server;
-    std::unique_ptr<TSugestii> dialog;
+    std::unique_ptr<SuggestionDialog> dialog;
 };
 
 } // namespace
 
-TEST_F(SuggestionDialog, ConfirmedSendingRemembersTheDetails)
+TEST_F(SuggestionForm, ConfirmedSendingRemembersTheDetails)
 {
     server.route("/sugestii.php", {200, "<html><body>Rezultat: SUCCES</body></html>", 0, 10});
     fillAndPress(dialog->MemoBut);
-    EXPECT_TRUE(dialog->ShowSuggestions(QStringLiteral("Primaria Sat"), QStringLiteral("CLUJ")));
+    EXPECT_TRUE(dialog->showSuggestions(QStringLiteral("Primaria Sat"), QStringLiteral("CLUJ")));
     ASSERT_EQ(server.requests.size(), 1);
     EXPECT_EQ(server.requests[0].target,
               QByteArray("/sugestii.php?nume=Ion+Pop&comuna=PRIMARIA+SAT+%2F+CLUJ&telefon_fax=0721234567"
@@ -118,7 +118,7 @@ TEST_F(SuggestionDialog, ConfirmedSendingRemembersTheDetails)
     EXPECT_TRUE(tempFiles().isEmpty());
 }
 
-TEST_F(SuggestionDialog, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
+TEST_F(SuggestionForm, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
 {
     for (const auto& [answer, reachable] : {std::pair<QByteArray, bool>{"succes", true}, {"", false}}) {
         SCOPED_TRACE(reachable ? "refused" : "unreachable");
@@ -126,11 +126,11 @@ TEST_F(SuggestionDialog, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
         if (reachable) {
             server.route("/sugestii.php", {200, answer, 0, 10});
         } else {
-            box.program().settings().WriteWorkstationSetting(
+            box.program().settings().writeWorkstationSetting(
                 QStringLiteral("URLSUGESTII"), QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::closedPort()));
         }
         fillAndPress(dialog->MemoBut);
-        EXPECT_FALSE(dialog->ShowSuggestions(QStringLiteral("P"), QStringLiteral("C")));
+        EXPECT_FALSE(dialog->showSuggestions(QStringLiteral("P"), QStringLiteral("C")));
         EXPECT_TRUE(dialog->attempted());
         ASSERT_EQ(box.messages.messages.size(), 1);
         EXPECT_TRUE(box.messages.messages[0].text.startsWith(QStringLiteral("Mesajul nu poate fi transmis!\r")));
@@ -141,7 +141,7 @@ TEST_F(SuggestionDialog, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
     }
 }
 
-TEST_F(SuggestionDialog, BadInputShowsABalloonAndSendsNothing)
+TEST_F(SuggestionForm, BadInputShowsABalloonAndSendsNothing)
 {
     struct Case {
         const char* name;
@@ -173,11 +173,11 @@ TEST_F(SuggestionDialog, BadInputShowsABalloonAndSendsNothing)
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
-TEST_F(SuggestionDialog, CancelKeepsTheTextAndShowsNothing)
+TEST_F(SuggestionForm, CancelKeepsTheTextAndShowsNothing)
 {
-    box.program().settings().WriteWorkstationSetting(QStringLiteral("SugestieComuna"), QStringLiteral("DEJ / CLUJ"));
+    box.program().settings().writeWorkstationSetting(QStringLiteral("SugestieComuna"), QStringLiteral("DEJ / CLUJ"));
     fillAndPress(dialog->CloseBut, QStringLiteral("de pastrat"));
-    EXPECT_FALSE(dialog->ShowSuggestions(QStringLiteral("P"), QStringLiteral("C")));
+    EXPECT_FALSE(dialog->showSuggestions(QStringLiteral("P"), QStringLiteral("C")));
     EXPECT_EQ(dialog->comuna->text(), QStringLiteral("DEJ / CLUJ"));
     EXPECT_TRUE(box.messages.messages.isEmpty());
     EXPECT_TRUE(server.requests.isEmpty());

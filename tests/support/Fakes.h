@@ -3,7 +3,7 @@
 #include "platform/os/ClockPort.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/ShellPort.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 
 #include <QList>
 #include <QPointer>
@@ -29,9 +29,9 @@ public:
     QList<RecordedMessage> messages;
     QList<RecordedBalloon> balloons;
 
-    int Mesaj(const QString& title, const QString& text, int kind, int buttons) override;
-    void WarningBalloon(const QString& text, QWidget* control) override;
-    void ShowError(const QString& message) override { errors << message; }
+    int mesaj(const QString& title, const QString& text, int kind, int buttons) override;
+    void warningBalloon(const QString& text, QWidget* control) override;
+    void showError(const QString& message) override { errors << message; }
     QStringList errors;   // what the general error report showed
 
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }

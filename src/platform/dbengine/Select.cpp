@@ -342,6 +342,10 @@ void SelectRun::groupAndAggregate()
         std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) { return gid[a] < gid[b]; });
     size_t g0 = 0;
     const bool single = s_.groupBy.empty();
+    // No rows make no groups; only a query without GROUP BY still answers
+    // one row (MAX of nothing).
+    if (!single && count == 0)
+        return;
     do {
         size_t g1 = g0;
         if (single)

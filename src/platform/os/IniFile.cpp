@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -40,6 +41,26 @@ QString unquote(QString v)
     return v.left(IniFile::kMaxValue);
 }
 
+// A value is one line of the file: a line break or NUL inside it would end
+// the line early and let the rest be read as keys or sections of their own.
+QString oneLine(QString value)
+{
+    for (QChar& c : value)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            c = QLatin1Char(' ');
+    return value;
+}
+
+// Names come from the program, never from users; one that could not be read
+// back as the same key or section is a fault to stop at, not a text to mend.
+void checkName(const QString& name, QLatin1String forbidden, const char* what)
+{
+    const bool bad = name.trimmed().isEmpty() || name != oneLine(name) ||
+                     std::any_of(forbidden.begin(), forbidden.end(), [&](char c) { return name.contains(QLatin1Char(c)); });
+    if (bad)
+        throw Failure(QStringLiteral("Nume de %1 nepermis in fisierul de setari: %2").arg(QLatin1String(what), name));
+}
+
 QStringList splitLines(const QString& text)
 {
     QString t = text;
@@ -58,33 +79,66 @@ QStringList splitLines(const QString& text)
 // finds the name pointing elsewhere and locks the new one instead.
 class LockedFile {
 public:
-    LockedFile(const QString& path, bool forWriting) : path_(path), native_(QFile::encodeName(path))
+    // `newFileMode` applies only when the file does not exist yet; an existing
+    // file keeps its own mode through every rewrite.
+    LockedFile(const QString& path, bool forWriting, mode_t newFileMode = 0644)
+        : path_(path), native_(QFile::encodeName(path))
     {
-        // Each retry waits for one whole write of another workstation, so
-        // this only runs long while others keep writing.
+        // The lock is polled within one bound for the whole wait: a
+        // workstation that hangs while it holds the file (or a stuck network
+        // mount) must not freeze every other one on its splash or in the
+        // middle of a dialog.
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < kMaxWaitMs) {
-            fd_ = ::open(native_.constData(), forWriting ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0644);
+            fd_ = forWriting ? openForWriting(newFileMode) : ::open(native_.constData(), O_RDONLY | O_CLOEXEC);
             if (fd_ < 0)
                 return;
-            while (::flock(fd_, forWriting ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+            bool locked = false;
+            while (!locked && waited.elapsed() < kMaxWaitMs) {
+                locked = ::flock(fd_, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+                if (!locked && errno != EWOULDBLOCK && errno != EINTR)
+                    break;
+                if (!locked)
+                    ::usleep(10000);
+            }
+            if (!locked) {
+                ::close(fd_);
+                fd_ = -1;
+                break;
             }
             struct stat held {}, named {};
             if (::fstat(fd_, &held) == 0 && ::stat(native_.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-                held.st_ino == named.st_ino)
+                held.st_ino == named.st_ino) {
+                mode_ = held.st_mode & 07777;
                 return;
+            }
             ::close(fd_);
             fd_ = -1;
         }
+        busy_ = true;
         errno = EBUSY;
     }
+    // Creates the file when it is missing, with exactly `mode` whatever the
+    // umask, since other workstations' users must be able to read a shared one.
+    int openForWriting(mode_t mode) const
+    {
+        const int created = ::open(native_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (created >= 0) {
+            ::fchmod(created, mode);
+            return created;
+        }
+        return errno == EEXIST ? ::open(native_.constData(), O_RDWR | O_CLOEXEC) : -1;
+    }
+
     ~LockedFile()
     {
         if (fd_ >= 0)
             ::close(fd_);   // releases the lock
     }
     bool isOpen() const { return fd_ >= 0; }
+    // The file exists but another process kept it locked past the wait.
+    bool isBusy() const { return busy_; }
 
     QString readAll() const
     {
@@ -118,7 +172,7 @@ public:
             ok = n > 0;
             done += ok ? n : 0;
         }
-        ok = ok && ::fchmod(out, 0644) == 0 && ::fsync(out) == 0;
+        ok = ok && ::fchmod(out, mode_) == 0 && ::fsync(out) == 0;
         const int saved = errno;
         ::close(out);
         if (!ok || ::rename(temp.constData(), native_.constData()) != 0) {
@@ -131,6 +185,8 @@ public:
 
     [[noreturn]] void fail() const
     {
+        if (busy_)
+            throw Failure(QStringLiteral("Fisierul %1 este blocat de alt utilizator.").arg(QDir::toNativeSeparators(path_)));
         throw Failure(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(QDir::toNativeSeparators(path_),
                                                                        QString::fromLocal8Bit(std::strerror(errno))));
     }
@@ -139,6 +195,8 @@ private:
     QString path_;
     QByteArray native_;
     int fd_ = -1;
+    bool busy_ = false;
+    mode_t mode_ = 0644;
 };
 
 } // namespace
@@ -169,8 +227,10 @@ QString IniFile::lookup(const QString& fileText, const QString& section, const Q
 
 QString IniFile::replace(const QString& fileText, const QString& section, const QString& key, const QString& value)
 {
+    checkName(section, QLatin1String("[]"), "sectiune");
+    checkName(key, QLatin1String("=["), "cheie");
     QStringList lines = splitLines(fileText);
-    const QString entry = key.trimmed() + QLatin1Char('=') + value;
+    const QString entry = key.trimmed() + QLatin1Char('=') + oneLine(value);
     qsizetype sectionAt = -1, lastInSection = -1;
     bool inSection = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -206,6 +266,8 @@ QString IniFile::replace(const QString& fileText, const QString& section, const 
 QString IniFile::read(const QString& path, const QString& section, const QString& key, const QString& fallback)
 {
     LockedFile f(path, false);
+    if (f.isBusy())
+        f.fail();
     if (!f.isOpen())
         return fallback;
     bool found = false;
@@ -213,15 +275,16 @@ QString IniFile::read(const QString& path, const QString& section, const QString
     return found ? v : fallback;
 }
 
-void IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value)
+void IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value,
+                    Creation creation)
 {
-    update(path, section, key, [&](const QString&) { return value; });
+    update(path, section, key, [&](const QString&) { return value; }, creation);
 }
 
 QString IniFile::update(const QString& path, const QString& section, const QString& key,
-                        const std::function<QString(const QString&)>& change)
+                        const std::function<QString(const QString&)>& change, Creation creation)
 {
-    LockedFile f(path, true);
+    LockedFile f(path, true, creation == Creation::Private ? 0600 : 0644);
     if (!f.isOpen())
         f.fail();
     const QString text = f.readAll();

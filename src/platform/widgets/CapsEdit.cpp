@@ -1,28 +1,10 @@
 #include "platform/widgets/CapsEdit.h"
 
-#include <QValidator>
-
 namespace widgets {
 
-namespace {
+CapsEdit::CapsEdit(int maxLength, QWidget* parent) : LineEdit(parent) { setMaxLength(maxLength); }
 
-class CapitalsValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-} // namespace
-
-CapsEdit::CapsEdit(int maxLength, QWidget* parent) : QLineEdit(parent)
-{
-    setMaxLength(maxLength);
-    setValidator(new CapitalsValidator(this));
-}
+void CapsEdit::adjust(QString& text) const { text = text.toUpper(); }
 
 void CapsEdit::setMaskCharacter(QChar mask)
 {

@@ -1,14 +1,14 @@
 #pragma once
-#include "platform/os/QtPickers.h"
-#include "platform/os/QtShell.h"
-#include "platform/os/QtWeb.h"
+#include "platform/os/desktop/QtPickers.h"
+#include "platform/os/desktop/QtShell.h"
+#include "platform/os/desktop/QtWeb.h"
 #include "platform/os/SystemClock.h"
-#include "shared/TErori.h"
+#include "shared/MessageDialog.h"
 #include "startup/Program.h"
 
 // The real adapters of every port, for a run on the desktop.
 struct DesktopPorts {
-    TErori messages;
+    MessageDialog messages;
     os::QtShell shell;
     os::QtPickers pickers;
     os::SystemClock clock;

@@ -1,17 +1,17 @@
 #include "startup/app/SubsystemHooks.h"
 
-#include "admin/TForm4.h"
+#include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/BackupService.h"
 #include "backup/FolderOps.h"
-#include "backup/TContor.h"
+#include "shared/ProgressWindow.h"
 #include "database/ChangeLog.h"
 #include "database/DailyPacking.h"
 #include "database/Schema.h"
 #include "database/SchemaUpgrade.h"
-#include "mainwindow/TForm2.h"
-#include "mainwindow/TForm3.h"
-#include "platform/os/FileAssociation.h"
+#include "mainwindow/AboutDialog.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/os/desktop/FileAssociation.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
 #include "startup/UpdaterLaunch.h"
@@ -21,38 +21,38 @@
 StartupHooks subsystemHooks(Program& program)
 {
     StartupHooks h;
-    h.runUpdatePackage = [&program] { return RunUpdatePackage(program, QCoreApplication::applicationFilePath()); };
+    h.runUpdatePackage = [&program] { return runUpdatePackage(program, QCoreApplication::applicationFilePath()); };
     h.registerBackupExtension = [](const QString& extension, const QString& programFile) {
-        os::RegisterBackupExtension(extension, programFile);
+        os::registerBackupExtension(extension, programFile);
     };
-    h.recoverDataFolder = [&program] { backup::FinishInterruptedRestore(program.folders()); };
+    h.recoverDataFolder = [&program] { backup::finishInterruptedRestore(program.folders()); };
     h.openBackupForWork = [&program](const QString& archive) {
-        return backup::OpenBackupForWork(program, *program.windows().progress, archive);
+        return backup::openBackupForWork(program, *program.windows().progressWindow, archive);
     };
-    h.createMissingTables = [&program] { CreateMissingTables(program); };
-    h.createUsersFile = [&program] { users::CreateUsersFile(program); };
-    h.loadSettings = [&program] { program.windows().admin->LoadSettings(); };
-    h.pruneLog = [&program] { PruneLog(program); };
-    h.writeInstalledFiles = [&program] { Payloads::WriteInstalledFiles(program); };
-    h.upgradeSchema = [&program] { UpgradeSchema(program); };
+    h.createMissingTables = [&program] { createMissingTables(program); };
+    h.createUsersFile = [&program] { users::createUsersFile(program); };
+    h.loadSettings = [&program] { program.windows().adminDialog->loadSettings(); };
+    h.pruneLog = [&program] { pruneLog(program); };
+    h.writeInstalledFiles = [&program] { Payloads::writeInstalledFiles(program); };
+    h.upgradeSchema = [&program] { upgradeSchema(program); };
     h.dailyPacking = [&program](const std::function<void(int)>& progress) {
-        PackDataFolderOncePerDay(program, progress);
+        packDataFolderOncePerDay(program, progress);
     };
-    h.setStatusText = [&program](const QString& text) { program.windows().main->SetStatusText(text); };
-    h.showServerFolder = [&program](const QString& folder) { program.windows().admin->ShowServerFolder(folder); };
-    h.resetRequestCounter = [&program] { ResetRequestCounter(program); };
+    h.setStatusText = [&program](const QString& text) { program.windows().mainWindow->setStatusText(text); };
+    h.showServerFolder = [&program](const QString& folder) { program.windows().adminDialog->showServerFolder(folder); };
+    h.resetRequestCounter = [&program] { resetRequestCounter(program); };
     h.setVersionTexts = [&program](const QString& about, const QString& caption) {
-        program.windows().about->SetVersionText(about);
-        program.windows().main->setWindowTitle(caption);
+        program.windows().aboutDialog->setVersionText(about);
+        program.windows().mainWindow->setWindowTitle(caption);
     };
-    h.showMainWindow = [&program] { program.windows().main->ShowMainWindow(); };
+    h.showMainWindow = [&program] { program.windows().mainWindow->showMainWindow(); };
     h.startUpdater = [&program] {
-        const TForm4& admin = *program.windows().admin;
-        StartUpdater(program, admin.judetIndex(), admin.primaria());
+        const AdminDialog& admin = *program.windows().adminDialog;
+        startUpdater(program, admin.judetIndex(), admin.primaria());
     };
     h.removeTemporaryFolder = [](const QString& folder) {
-        backup::DeleteFilesIn(folder);
-        backup::DeleteFolder(folder);
+        backup::deleteFilesIn(folder);
+        backup::deleteFolder(folder);
     };
     return h;
 }

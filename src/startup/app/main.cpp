@@ -1,14 +1,14 @@
 // PRM2: the records program of the urbanism office.
 #include "platform/os/ProgramFolders.h"
-#include "platform/os/SingleInstance.h"
+#include "platform/os/desktop/SingleInstance.h"
+#include "platform/widgets/OfficeHints.h"
 #include "startup/app/DesktopPorts.h"
 #include "startup/app/PrmApplication.h"
 #include "startup/app/ProgramWindows.h"
 #include "startup/app/StartupSequence.h"
 #include "startup/app/SubsystemHooks.h"
-#include "startup/app/TForm1.h"
+#include "startup/app/SplashWindow.h"
 
-#include <QToolTip>
 
 int main(int argc, char** argv)
 {
@@ -24,17 +24,15 @@ int main(int argc, char** argv)
 
     // Only the name: a display name would be appended to every window title.
     QApplication::setApplicationName(StartupSequence::kTitle);
-    QPalette tips = QToolTip::palette();
-    tips.setColor(QPalette::ToolTipBase, Qt::white);
-    QToolTip::setPalette(tips);
+    widgets::useOfficeHints(app);
 
     DesktopPorts desktop;
     app.setErrorReport(&desktop.messages);
 
     Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), desktop.ports());
-    TForm1 splash(program, subsystemHooks(program), app.arguments().mid(1));
+    SplashWindow splash(program, subsystemHooks(program), app.arguments().mid(1));
     ProgramWindows windows(program);
-    QObject::connect(&splash, &TForm1::sequenceFinished, &app, &QCoreApplication::exit);
+    QObject::connect(&splash, &SplashWindow::sequenceFinished, &app, &QCoreApplication::exit);
     QObject::connect(&splash, &QDialog::rejected, &app, &QCoreApplication::quit);
     splash.show();
     return app.exec();
