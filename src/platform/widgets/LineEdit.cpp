@@ -19,7 +19,16 @@ private:
     LineEdit* owner_;
 };
 
-LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) { setValidator(new LineRule(this)); }
+LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setValidator(new LineRule(this));
+    // A text the program fills in is shown from its start: an institution's
+    // long name must not open scrolled to its end.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!hasFocus())
+            setCursorPosition(0);
+    });
+}
 
 void LineEdit::adjust(QString&) const {}
 
