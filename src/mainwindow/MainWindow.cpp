@@ -3,7 +3,7 @@
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/FolderOps.h"
-#include "backup/BackupDialog.h"
+#include "backup/ui/BackupDialog.h"
 #include "database/ChangeLog.h"
 #include "documents/BlankForms.h"
 #include "mainwindow/ClosingBackup.h"

@@ -3,7 +3,7 @@
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/Archive.h"
-#include "backup/BackupDialog.h"
+#include "backup/ui/BackupDialog.h"
 #include "platform/os/ProgressPort.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
