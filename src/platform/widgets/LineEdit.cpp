@@ -25,12 +25,19 @@ LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent)
     // A text the program fills in is shown from its start: an institution's
     // long name must not open scrolled to its end.
     connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!hasFocus())
+        if (!typing_ && !hasFocus())
             setCursorPosition(0);
     });
 }
 
 void LineEdit::adjust(QString&) const {}
+
+void LineEdit::keyPressEvent(QKeyEvent* event)
+{
+    typing_ = true;
+    QLineEdit::keyPressEvent(event);
+    typing_ = false;
+}
 
 QString LineEdit::oneLine(const QString& text)
 {
