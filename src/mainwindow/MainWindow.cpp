@@ -3,7 +3,7 @@
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/FolderOps.h"
-#include "backup/BackupDialog.h"
+#include "backup/ui/BackupDialog.h"
 #include "database/ChangeLog.h"
 #include "documents/BlankForms.h"
 #include "mainwindow/ClosingBackup.h"
@@ -275,7 +275,14 @@ void MainWindow::MButAdmClick()
         endProgram();
 }
 
-void MainWindow::MBut3Click() { program_.windows().backupDialog->showBackupDialog(); }
+// After a restore every setting and list loaded at start is stale: the
+// program ends the way a change of the server folder ends it, so nothing of
+// the old data can be written back over the restored files.
+void MainWindow::MBut3Click()
+{
+    if (program_.windows().backupDialog->showBackupDialog())
+        endProgram();
+}
 
 void MainWindow::ToolButton3Click() { program_.windows().aboutDialog->exec(); }
 

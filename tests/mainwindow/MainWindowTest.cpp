@@ -2,7 +2,9 @@
 #include "admin/PasswordDigest.h"
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
-#include "backup/BackupDialog.h"
+#include "backup/Archive.h"
+#include "backup/ui/BackupDialog.h"
+#include "platform/os/ProgressPort.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/widgets/CapsEdit.h"
@@ -282,6 +284,32 @@ TEST_F(MainWindowForm, ConnectingToAServerEndsTheProgramWithoutQuestions)
     EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Conectat la server"));
     EXPECT_EQ(logActions(s.program()), (QStringList{QStringLiteral("Pornire program"), QStringLiteral("Pornire program."),
                                                      QStringLiteral("Inchidere Program.")}));
+    EXPECT_TRUE(QDir(backups()).entryList(QDir::Files).isEmpty());
+}
+
+// A restore leaves the settings loaded at start stale: the program ends
+// without its closing questions and without a closing backup, so the
+// administration cannot write the old mayor or paths back.
+TEST_F(MainWindowForm, ARestoreEndsTheProgramWithoutQuestions)
+{
+    const QString source = s.path(QStringLiteral("saved"));
+    Sandbox::writeFile(source + QStringLiteral("/PRM2.ini"), "[CONST]\r\nPrimar=RESTAURAT\r\n");
+    const QString archive = s.path(QStringLiteral("saved.pm2"));
+    backup::writeArchive(archive, source, ProgressPort::none());
+    const ModalScript mainWindow = whenModal([this, archive](QWidget*) {
+        login(QStringLiteral("admin"));
+        const ModalScript restoring = whenModal([this, archive](QWidget*) {
+            script(s.messages.answers, {msg::Yes, msg::OK});
+            script(s.pickers.answers, {archive});
+            backup.findChild<QPushButton*>(QStringLiteral("LoadBut"))->click();
+        });
+        form.MBut3->click();
+    });
+    form.showMainWindow();
+    ASSERT_FALSE(s.messages.messages.isEmpty());
+    EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Informatie"));
+    EXPECT_EQ(s.program().settings().readSetting(QStringLiteral("CONST"), QStringLiteral("Primar")), QStringLiteral("RESTAURAT"));
+    EXPECT_EQ(logActions(s.program()).last(), QStringLiteral("Inchidere Program."));
     EXPECT_TRUE(QDir(backups()).entryList(QDir::Files).isEmpty());
 }
 
