@@ -14,6 +14,7 @@
 #include "platform/os/MessagePort.h"
 #include "registry/RegistryWindow.h"
 #include "startup/Program.h"
+#include "reports/ui/HistoryWindow.h"
 #include "reports/ui/PeriodReportDialog.h"
 #include "suggestions/SuggestionDialog.h"
 
@@ -70,6 +71,8 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     certificateReportItem_ = PopupMenu2->addAction(QStringLiteral("Raportare C.U."), this, [this] { startPeriodReport(QStringLiteral("CU")); });
     certificateReportItem_->setObjectName(QStringLiteral("RaportareCU1"));
     PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N1"));
+    historyItem_ = PopupMenu2->addAction(QStringLiteral("Istoric modificari"), this, &MainWindow::showHistory);
+    historyItem_->setObjectName(QStringLiteral("Istoricmodificari1"));
     CondicadeSugestii1 = PopupMenu2->addAction(QStringLiteral("Condica de Sugestii"), this, &MainWindow::CondicadeSugestii1Click);
     CondicadeSugestii1->setObjectName(QStringLiteral("CondicadeSugestii1"));
     // A button with a menu only drops it down, below its bottom-left corner.
@@ -301,6 +304,8 @@ void MainWindow::startPeriodReport(const QString& scope)
 {
     program_.windows().periodReportDialog->showReportDialog(scope);
 }
+
+void MainWindow::showHistory() { program_.windows().historyWindow->showHistory(); }
 
 void MainWindow::CondicadeSugestii1Click()
 {

@@ -61,6 +61,8 @@ public slots:
     void CondicadeSugestii1Click();
     // "Raportare A.C." / "Raportare C.U.": the period report of scope "AC" or "CU".
     void startPeriodReport(const QString& scope);
+    // "Istoric modificari": the change history viewer.
+    void showHistory();
     // The close sequence's questions; true when the window may close.
     bool FormClose();
     // Writes blank form `index` (1 to 11) to the temporary folder and opens it.
@@ -83,4 +85,5 @@ private:
     bool closingBackup_ = false;
     QAction* permitReportItem_;
     QAction* certificateReportItem_;
+    QAction* historyItem_;
 };

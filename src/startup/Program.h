@@ -22,6 +22,7 @@ class FeeDialog;
 class RegistryWindow;
 class NumberSearchDialog;
 class PeriodReportDialog;
+class HistoryWindow;
 
 // The windows of a run, each created once at start and reused; a form reaches
 // another through here. A slot stays empty until its window is created (form
@@ -39,6 +40,7 @@ struct Windows {
     RegistryWindow* registryWindow = nullptr;
     NumberSearchDialog* numberSearchDialog = nullptr;
     PeriodReportDialog* periodReportDialog = nullptr;
+    HistoryWindow* historyWindow = nullptr;
 };
 
 // The ports a run talks to the outside through; tests put fakes here.
