@@ -138,8 +138,9 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
     return true;
 }
 
-// A WHERE holding "numeric field = constant" among its conjuncts: the rows
-// with that value, from the table's kept index, when one can be trusted.
+// A WHERE holding "field = constant" among its conjuncts (a number, or a
+// text the code page holds): the rows with that value, from the table's
+// kept index, when one can be trusted.
 bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows)
 {
     if (!s.where)
@@ -153,10 +154,14 @@ bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, 
             continue;
         if (c->raw.state == Expr::RawTest::Unplanned)
             planCompare(*c, planning);
-        if (c->raw.state != Expr::RawTest::Usable || c->raw.kind != 'N')
+        if (c->raw.state != Expr::RawTest::Usable || (c->raw.kind != 'N' && c->raw.kind != 'C'))
             continue;
         const Expr* col = testedColumn(*c);
-        if (col && col->depth == 0 && FieldIndex::rowsWith(*scope.sources[0].data, col->field, c->raw.number, rows))
+        if (!col || col->depth != 0)
+            continue;
+        const TableData& t = *scope.sources[0].data;
+        if (c->raw.kind == 'N' ? FieldIndex::rowsWith(t, col->field, c->raw.number, rows)
+                               : FieldIndex::rowsWith(t, col->field, c->raw.bytes, rows))
             return true;
     }
     return false;
