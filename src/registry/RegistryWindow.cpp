@@ -197,12 +197,15 @@ void RegistryWindow::buildWindow()
     landRegisterBox_->setModel(new QStringListModel(landRegisterBox_));
     landRegisterBox_->setLineEdit(new widgets::CapsEdit(20, landRegisterBox_));
     userBox_ = filterBox("UtzC", false);
-    // The number and applicant lists open while typing and never complete
-    // the text on their own; street and land register complete inline.
-    for (QComboBox* box : {numberBox_, applicantBox_}) {
+    // Every box filters by the text as typed, so none completes it on its
+    // own: the number and applicant lists open while typing, the street and
+    // land-register boxes offer the values that contain the text.
+    for (QComboBox* box : {numberBox_, applicantBox_, streetBox_, landRegisterBox_}) {
         auto* completer = new QCompleter(box->model(), box);
-        completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-        completer->setCaseSensitivity(Qt::CaseSensitive);
+        const bool contains = box == streetBox_ || box == landRegisterBox_;
+        completer->setCompletionMode(contains ? QCompleter::PopupCompletion : QCompleter::UnfilteredPopupCompletion);
+        completer->setFilterMode(contains ? Qt::MatchContains : Qt::MatchStartsWith);
+        completer->setCaseSensitivity(contains ? Qt::CaseInsensitive : Qt::CaseSensitive);
         box->setCompleter(completer);
     }
     for (QComboBox* box : {numberBox_, applicantBox_, streetBox_, landRegisterBox_}) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -137,4 +138,151 @@ TEST_F(Registry, FiltersNarrowTheListAndCombine)
         // Reset the kept type for the next case.
         control<QComboBox>("TipCere")->setCurrentIndex(0);
     }
+}
+
+TEST_F(Registry, TitleClickSortsAscendingAndKeepsTheCurrentRequest)
+{
+    inRegistry([&] {
+        clickRow(1);   // IONESCU ANA, phone "0212"
+        ASSERT_EQ(currentId(), 2);
+        QTest::mouseClick(grid()->bandedHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grid()->bandedHeader()->sectionViewportPosition(5) + 10, 30));
+        // TEL1 as text, blanks first: "", "", "0212", "0740", "0740111222".
+        EXPECT_EQ(listed(), (QStringList{"POPESCU MARIA", "O'NEIL \"GIGI\"", "IONESCU ANA", "Popa Dan", "POPESCU ION"}));
+        EXPECT_EQ(currentId(), 2);
+        EXPECT_EQ(grid()->currentIndex().row(), 2);
+        // The order survives a filter; the filter survives a second sort.
+        type("StradaX", "MARE");
+        EXPECT_EQ(listed(), (QStringList{"Popa Dan", "POPESCU ION"}));
+        registry.sortByColumn(0);
+        EXPECT_EQ(listed(), (QStringList{"POPESCU ION", "Popa Dan"}));
+        EXPECT_EQ(control<QLabel>("NumarCereri")->text(), QStringLiteral("2 cereri"));
+    });
+    // A new opening is in date order again, with the street filter gone.
+    inRegistry([&] { EXPECT_EQ(listed().first(), QStringLiteral("POPESCU ION")); EXPECT_EQ(listed().size(), 5); });
+}
+
+TEST_F(Registry, RowChangeEnablesTheButtonsAndNamesTheDocuments)
+{
+    auto* menu = control<QMenu>("Pop1");
+    const auto captions = [&] {
+        QStringList texts;
+        for (const char* item : {"ListCert", "ListAviz", "ListPrel"})
+            texts << menu->findChild<QAction*>(QLatin1String(item))->text();
+        return texts;
+    };
+    EXPECT_EQ(captions(), (QStringList{"Certificat de urbanism", "Aviz Consiliu C.U.", "Cerere prelungire C.U."}));
+    const QStringList ac{"Autorizatie de Constructie", "Aviz Consiliu A.C.", "Cerere de Prelungire A.C."};
+    const QStringList ad{"Autorizatie de Desfiintare", "Aviz Consiliu A.D.", "Cerere de Prelungire A.D."};
+    const QStringList cu{"Certificat de Urbanism", "Aviz Consiliu C.U.", "Cerere de Prelungire C.U."};
+    addRequests({{6, 15, QDate(2019, 1, 1), "Cerere de alt fel", "ALTUL", "", "", "ELENA", "", ""}});
+    inRegistry([&] {
+        const auto enabled = [&](const char* name) { return control<QPushButton>(name)->isEnabled(); };
+        struct Case {
+            int row;
+            QStringList captions;
+            bool attached;
+        };
+        // The unknown type of row 5 keeps the captions of the row before.
+        const Case cases[] = {{0, ac, false}, {2, ad, true}, {1, cu, false}, {5, cu, false}, {4, ac, false}};
+        for (const Case& c : cases) {
+            clickRow(c.row);
+            EXPECT_EQ(grid()->currentIndex().row(), c.row);
+            EXPECT_EQ(captions(), c.captions) << c.row;
+            for (const char* b : {"CerereModiBut", "CerereDelBut", "ListBut", "AddScanB", "CerereAddBut"})
+                EXPECT_TRUE(enabled(b)) << b;
+            EXPECT_EQ(enabled("DelScanB"), c.attached) << c.row;
+            EXPECT_EQ(enabled("ViewScanB"), c.attached) << c.row;
+        }
+        EXPECT_EQ(control<QPushButton>("ListBut")->menu(), menu);
+        type("StradaX", "NICIUNA");
+        EXPECT_EQ(registry.requestCount(), 0);
+        EXPECT_EQ(control<QLabel>("NumarCereri")->text(), QStringLiteral("0 cereri"));
+        for (const char* b : {"CerereModiBut", "CerereDelBut", "ListBut", "AddScanB", "DelScanB", "ViewScanB"})
+            EXPECT_FALSE(enabled(b)) << b;
+        EXPECT_TRUE(enabled("CerereAddBut"));
+        EXPECT_FALSE(registry.canChangeRequest());
+        EXPECT_EQ(registry.currentRequestId(), 0);
+        EXPECT_TRUE(registry.currentField(QStringLiteral("SUBSEMN")).isNull());
+    });
+}
+
+TEST_F(Registry, ClosingAndOpeningAgainKeepsOnlyTheType)
+{
+    inRegistry([&] {
+        choose("TipCere", CU);
+        type("StradaX", "MORII");
+        type("SubsemnatX", "IONESCU");
+        type("CartefX", "CF");
+        choose("AnulX", "2017");
+        choose("UtzC", "MARIUS");
+        type("NrCereX", "11");
+        EXPECT_EQ(listed(), QStringList{"IONESCU ANA"});
+        registry.sortByColumn(5);
+    });
+    inRegistry([&] {
+        EXPECT_EQ(control<QComboBox>("TipCere")->currentText(), CU);
+        for (const char* box : {"StradaX", "SubsemnatX", "CartefX", "NrCereX"})
+            EXPECT_TRUE(control<QComboBox>(box)->currentText().isEmpty()) << box;
+        EXPECT_EQ(control<QComboBox>("AnulX")->currentIndex(), 0);
+        EXPECT_EQ(control<QComboBox>("AnulX")->currentText(), QStringLiteral(" * indiferent *"));
+        EXPECT_EQ(control<QComboBox>("UtzC")->currentText(), QStringLiteral(" * INDIFERENT*"));
+        EXPECT_EQ(listed(), (QStringList{"IONESCU ANA", "POPESCU MARIA"}));   // both certificates, by date
+        EXPECT_EQ(currentId(), 4);
+    });
+}
+
+TEST_F(Registry, EnterInAFilterBoxMovesToTheNextAndEscClosesTheWindow)
+{
+    inRegistry([&] {
+        auto* street = control<QComboBox>("StradaX");
+        street->setFocus();
+        QTest::keyClick(street->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(control<QComboBox>("CartefX")->hasFocus() || control<QComboBox>("CartefX")->lineEdit()->hasFocus());
+        auto* type = control<QComboBox>("TipCere");
+        type->setFocus();
+        QTest::keyClick(type, Qt::Key_Return);
+        EXPECT_TRUE(control<QToolButton>("NrSearch")->hasFocus());
+        EXPECT_TRUE(registry.isVisible());
+        QTest::keyClick(grid(), Qt::Key_Escape);
+        EXPECT_FALSE(registry.isVisible());
+    });
+}
+
+TEST_F(Registry, KeystrokesDuringAPassCostOneMorePass)
+{
+    inRegistry([&] {
+        int passes = 0;
+        QObject::connect(&registry, &RegistryWindow::filtered, &registry, [&] { ++passes; });
+        auto* street = control<QComboBox>("StradaX");
+        street->setFocus();
+        // Four keystrokes waiting at once: the first one's pass sees the other
+        // three arrive and runs once more, with the whole text.
+        for (QChar c : QStringLiteral("mare"))
+            QCoreApplication::postEvent(street->lineEdit(), new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(street->currentText(), QStringLiteral("MARE"));
+        EXPECT_EQ(passes, 2);
+        EXPECT_EQ(listed(), (QStringList{"POPESCU ION", "Popa Dan"}));
+    });
+}
+
+TEST_F(Registry, ReloadAfterAWriteShowsNewValuesAndGoesToTheRequest)
+{
+    inRegistry([&] {
+        choose("TipCere", AC);
+        type("StradaX", "MARE");
+        addRequests({{7, 20, QDate(2015, 5, 5), AC, "NOU VENIT", "Ulita Noua", "CF 9", "ELENA", "", ""}});
+        registry.reloadRegistry(7);
+        EXPECT_EQ(control<QComboBox>("TipCere")->currentText(), AC);
+        EXPECT_TRUE(control<QComboBox>("StradaX")->currentText().isEmpty());
+        EXPECT_GE(control<QComboBox>("StradaX")->findText(QStringLiteral("ULITA NOUA")), 0);
+        EXPECT_GE(control<QComboBox>("AnulX")->findText(QStringLiteral("2015")), 0);
+        EXPECT_EQ(listed(), (QStringList{"NOU VENIT", "POPESCU ION", "O'NEIL \"GIGI\""}));
+        EXPECT_EQ(currentId(), 7);
+        EXPECT_EQ(grid()->currentIndex().row(), 0);
+        registry.reloadRegistry();
+        EXPECT_EQ(currentId(), 5);
+        EXPECT_EQ(control<QLabel>("NumarCereri")->text(), QStringLiteral("3 cereri"));
+    });
 }
