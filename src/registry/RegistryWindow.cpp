@@ -522,7 +522,11 @@ void RegistryWindow::searchByNumber()
         return;
     }
     busy_ = 1;
-    typeBox_->setCurrentIndex(typeBox_->findText(dialog->typeText()));
+    // Both permit types share one table, and every request has a certificate
+    // row: the act found may belong to a request of another type than the
+    // one asked for. The type filter follows the request found, so the
+    // request shown is the one that carries the act.
+    typeBox_->setCurrentIndex(std::max(0, typeBox_->findText(requestType(id))));
     numberBox_->setCurrentIndex(-1);
     numberBox_->setEditText(QString());
     yearBox_->setCurrentIndex(0);
@@ -537,6 +541,16 @@ void RegistryWindow::searchByNumber()
     applicantBox_->setEditText(currentField(QStringLiteral("SUBSEMN")).asString());
     busy_ = 0;
     list_.locate(QStringLiteral("IDCERERE"), id);
+}
+
+QString RegistryWindow::requestType(qint64 requestId) const
+{
+    db::Query q;
+    q.sql = QStringList{QStringLiteral("SELECT TIPCERE"), QStringLiteral("FROM ") + cereriTable(), QStringLiteral("WHERE IDCERERE=?")};
+    q.params = {requestId};
+    q.open();
+    q.first();
+    return q.eof() ? QString() : q.fieldByName(QStringLiteral("TIPCERE")).asString();
 }
 
 void RegistryWindow::addRequest()

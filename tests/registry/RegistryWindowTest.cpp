@@ -238,11 +238,11 @@ TEST_F(Registry, EnterInAFilterBoxMovesToTheNextAndEscClosesTheWindow)
         auto* street = control<QComboBox>("StradaX");
         street->setFocus();
         QTest::keyClick(street->lineEdit(), Qt::Key_Return);
-        EXPECT_TRUE(control<QComboBox>("CartefX")->hasFocus() || control<QComboBox>("CartefX")->lineEdit()->hasFocus());
+        EXPECT_EQ(registry.focusWidget(), control<QComboBox>("CartefX"));
         auto* type = control<QComboBox>("TipCere");
         type->setFocus();
         QTest::keyClick(type, Qt::Key_Return);
-        EXPECT_TRUE(control<QToolButton>("NrSearch")->hasFocus());
+        EXPECT_EQ(registry.focusWidget(), control<QToolButton>("NrSearch"));
         EXPECT_TRUE(registry.isVisible());
         QTest::keyClick(grid(), Qt::Key_Escape);
         EXPECT_FALSE(registry.isVisible());
@@ -285,4 +285,128 @@ TEST_F(Registry, ReloadAfterAWriteShowsNewValuesAndGoesToTheRequest)
         EXPECT_EQ(currentId(), 5);
         EXPECT_EQ(control<QLabel>("NumarCereri")->text(), QStringLiteral("3 cereri"));
     });
+}
+
+namespace {
+
+// Requests 1..5 of the fixture, with their acts: permits numbered "7" for
+// the building permit 1 (2016) and the demolition permit 3 (2017), "8" for
+// 5; certificates numbered 15 for 2 (2017) and 4 (2018), none for the rest.
+class NumberSearch : public Registry {
+public:
+    void SetUp() override
+    {
+        Registry::SetUp();
+        addPermits({{1, "7", QDate(2016, 4, 1)}, {3, "7", QDate(2017, 12, 31)}, {5, "8", QDate(2018, 7, 1)},
+                    {2, "", {}}, {4, "", {}}});
+        addCertificates({{2, "15", QDate(2017, 2, 1)}, {4, "15", QDate(2018, 1, 1)}, {1, "", {}}, {3, "", {}}, {5, "", {}}});
+    }
+    // Runs the search from inside the registry with the dialog filled in.
+    void search(const QString& type, const QString& number, const QString& year, bool cancel = false)
+    {
+        whenShown(QStringLiteral("NrSearchF"), [=](QWidget* d) {
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("TipCere"));
+            types->setCurrentIndex(types->findText(type));
+            auto* nr = d->findChild<QLineEdit*>(QStringLiteral("NrCerere"));
+            EXPECT_TRUE(nr->text().isEmpty()) << "the number box is emptied at every opening";
+            EXPECT_EQ(d->focusWidget(), nr);
+            QTest::keyClicks(nr, number);
+            auto* an = d->findChild<QLineEdit*>(QStringLiteral("AnCerere"));
+            an->selectAll();
+            QTest::keyClicks(an, year);
+            d->findChild<QPushButton*>(QLatin1String(cancel ? "Button1" : "MemoBut"))->click();
+        });
+        registry.searchByNumber();
+    }
+};
+
+} // namespace
+
+TEST_F(NumberSearch, FindsTheNewestRequestOfAnActAndSetsTheFilters)
+{
+    struct Case {
+        const char* name;
+        QString type, number, year;
+        qint64 found;
+        QStringList listed;
+    };
+    const QStringList certificates{"IONESCU ANA", "POPESCU MARIA"};
+    const Case cases[] = {
+        {"certificate in any year: the highest id", CU, "15", "0", 4, certificates},
+        {"certificate in its year", CU, "15", "2017", 2, certificates},
+        // The demolition permit 3 answers a search for building permits: the
+        // type filter follows the request found.
+        {"a permit number finds demolition permits too", AC, "7", "0", 3, {"Popa Dan"}},
+        {"permit year bound: 31 December is inside", AD, "7", "2017", 3, {"Popa Dan"}},
+        {"a year outside 1900..3000 searches every year", AC, "7", "1900", 3, {"Popa Dan"}},
+        {"building permit", AD, "8", "2018", 5, {"POPESCU ION", "O'NEIL \"GIGI\""}},
+        {"certificate number 0: the newest without a number", CU, "0", "0", 5, {"POPESCU ION", "O'NEIL \"GIGI\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inRegistry([&] {
+            type("StradaX", "MORII");
+            choose("AnulX", "2016");
+            search(c.type, c.number, c.year);
+            EXPECT_EQ(currentId(), c.found);
+            EXPECT_EQ(control<QComboBox>("TipCere")->currentText(), registry.currentField("TIPCERE").asString());
+            EXPECT_TRUE(control<QComboBox>("StradaX")->currentText().isEmpty());
+            EXPECT_EQ(control<QComboBox>("AnulX")->currentIndex(), 0);
+            // The applicant is shown in its box without narrowing the list.
+            EXPECT_EQ(control<QComboBox>("SubsemnatX")->currentText(), registry.currentField("SUBSEMN").asString().toUpper());
+            EXPECT_EQ(listed(), c.listed);
+            EXPECT_TRUE(s.messages.messages.isEmpty());
+        });
+        control<QComboBox>("TipCere")->setCurrentIndex(0);
+    }
+}
+
+TEST_F(NumberSearch, NoMatchCancelAndAHidingFilter)
+{
+    inRegistry([&] {
+        type("StradaX", "MARE");
+        search(CU, "99", "2017");
+        ASSERT_EQ(s.messages.messages.size(), 1);
+        const RecordedMessage& m = s.messages.messages.first();
+        EXPECT_EQ(m.title, QStringLiteral("Cautare dupa Numar"));
+        EXPECT_EQ(m.text, QStringLiteral("Certificat de urbanism Nr.99 NU EXISTA!"));
+        EXPECT_EQ(m.kind, msg::Error);
+        EXPECT_EQ(m.buttons, msg::OK);
+        EXPECT_EQ(listed(), (QStringList{"POPESCU ION", "Popa Dan"})) << "the list is untouched";
+        EXPECT_EQ(control<QComboBox>("StradaX")->currentText(), QStringLiteral("MARE"));
+
+        search(AC, "7", "0", true);
+        EXPECT_EQ(s.messages.messages.size(), 1);
+        EXPECT_EQ(control<QComboBox>("StradaX")->currentText(), QStringLiteral("MARE"));
+
+        // The kept land-register filter hides request 5: the list stays on
+        // its last row, whose applicant goes into the box, and nothing is said.
+        type("CartefX", "CF");
+        search(AC, "8", "0");
+        EXPECT_EQ(control<QComboBox>("CartefX")->currentText(), QStringLiteral("CF"));
+        EXPECT_EQ(listed(), QStringList{"POPESCU ION"});
+        EXPECT_EQ(currentId(), 1);
+        EXPECT_EQ(control<QComboBox>("SubsemnatX")->currentText(), QStringLiteral("POPESCU ION"));
+        EXPECT_EQ(s.messages.messages.size(), 1);
+        // So does a kept operator, here over every request of the type.
+        control<QComboBox>("CartefX")->setEditText(QString());
+        choose("UtzC", "MARIUS");
+        search(AC, "7", "0");
+        EXPECT_EQ(control<QComboBox>("UtzC")->currentText(), QStringLiteral("MARIUS"));
+        EXPECT_EQ(listed(), QStringList{});
+        EXPECT_EQ(currentId(), 0);
+        EXPECT_TRUE(control<QComboBox>("SubsemnatX")->currentText().isEmpty());
+        EXPECT_EQ(s.messages.messages.size(), 1);
+        search(CU, "15", "2017");
+    });
+    // The dialog keeps the type and the year for the run.
+    EXPECT_EQ(numberSearch.typeText(), CU);
+    EXPECT_EQ(numberSearch.year(), 2017);
+    whenShown(QStringLiteral("NrSearchF"), [&](QWidget* d) {
+        EXPECT_EQ(d->findChild<QComboBox*>(QStringLiteral("TipCere"))->currentText(), CU);
+        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("AnCerere"))->text(), QStringLiteral("2017"));
+        EXPECT_TRUE(d->findChild<QLineEdit*>(QStringLiteral("NrCerere"))->text().isEmpty());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(numberSearch.findByNumber(), -1);
 }
