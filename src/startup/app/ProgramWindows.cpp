@@ -4,7 +4,7 @@
 #include "admin/FeeSettingsDialog.h"
 #include "admin/FeeDialog.h"
 #include "shared/ProgressWindow.h"
-#include "backup/BackupDialog.h"
+#include "backup/ui/BackupDialog.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "reports/TemplateExporter.h"
