@@ -7,6 +7,8 @@
 #include "backup/ui/BackupDialog.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
+#include "registry/NumberSearchDialog.h"
+#include "registry/RegistryWindow.h"
 #include "reports/TemplateExporter.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionDialog.h"
@@ -30,6 +32,8 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.mainWindow = keep(std::make_unique<MainWindow>(program));
     w.adminDialog = keep(std::make_unique<AdminDialog>(program));
     w.backupDialog = keep(std::make_unique<BackupDialog>(program));
+    w.registryWindow = keep(std::make_unique<RegistryWindow>(program));
+    w.numberSearchDialog = keep(std::make_unique<NumberSearchDialog>(program));
     w.progressWindow = keep(std::make_unique<ProgressWindow>(program));
     w.templateExporter = keep(std::make_unique<TemplateExporter>(program));
     w.suggestionDialog = keep(std::make_unique<SuggestionDialog>(program));
