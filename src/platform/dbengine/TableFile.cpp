@@ -13,6 +13,7 @@
 #include <mutex>
 #include <functional>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -293,6 +294,7 @@ void TableFile::open(int waitMs)
                 continue;
             }
             size_ = byFd.st_size;
+            removeDeadPassingFiles();
             bool finished = true;
             try {
                 finished = finishInterruptedWrite();
@@ -491,6 +493,27 @@ QString TableFile::redoPath() const
 {
     const QFileInfo fi(path_);
     return fi.path() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".redo");
+}
+
+void TableFile::removeDeadPassingFiles() const
+{
+    // Passing files are made only under the exclusive lock, which is ours or
+    // (to read) shared with readers only: whichever is still there belongs
+    // to a process that died before renaming it into place.
+    const QFileInfo fi(path_);
+    const QByteArray prefix = QFile::encodeName(QStringLiteral(".") + fi.fileName() + QStringLiteral("."));
+    DIR* dir = ::opendir(QFile::encodeName(fi.path()).constData());
+    if (!dir)
+        return;
+    std::vector<QByteArray> dead;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray n(e->d_name);
+        if (n.startsWith(prefix) && (n.endsWith(".tmp") || n.mid(prefix.size()).startsWith("redo.")))
+            dead.push_back(n);
+    }
+    ::closedir(dir);
+    for (const QByteArray& n : dead)
+        ::unlink(QFile::encodeName(fi.path() + QLatin1Char('/')).append(n).constData());   // a reader without rights leaves them
 }
 
 bool TableFile::finishInterruptedWrite()

@@ -62,6 +62,8 @@ private:
     // when this object cannot (it only reads) and the table must be opened
     // for writing first.
     bool finishInterruptedWrite();
+    // Removes this table's half-made passing files left by a process that died.
+    void removeDeadPassingFiles() const;
     QString redoPath() const;
     void readHeader();
     void prepareWrite();

@@ -274,9 +274,9 @@ TEST(Storage, PlantedLinksAreNeverWrittenThrough)
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    // What the engine leaves behind: the table and the planted temporary name, nothing of its own.
-    EXPECT_EQ(QDir(box.root()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-              (QStringList{QStringLiteral(".T.dbf.%1.tmp").arg(::getpid()), "T.dbf", "victim"}));
+    // Planted names of passing files are removed (the links, never their
+    // targets), and the engine leaves nothing of its own.
+    EXPECT_EQ(QDir(box.root()).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{"T.dbf", "victim"}));
 }
 
 // A table whose path was made a link while it was held is not replaced:
