@@ -14,6 +14,7 @@
 #include "platform/os/MessagePort.h"
 #include "registry/RegistryWindow.h"
 #include "startup/Program.h"
+#include "reports/ui/PeriodReportDialog.h"
 #include "suggestions/SuggestionDialog.h"
 
 #include <QCloseEvent>
@@ -64,6 +65,11 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     reportsMenu_ = new QMenu(reportsButton_);
     reportsMenu_->setObjectName(QStringLiteral("PopupMenu2"));
+    permitReportItem_ = reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this, [this] { startPeriodReport(QStringLiteral("AC")); });
+    permitReportItem_->setObjectName(QStringLiteral("RaportareAC1"));
+    certificateReportItem_ = reportsMenu_->addAction(QStringLiteral("Raportare C.U."), this, [this] { startPeriodReport(QStringLiteral("CU")); });
+    certificateReportItem_->setObjectName(QStringLiteral("RaportareCU1"));
+    reportsMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
     suggestionsAction_ = reportsMenu_->addAction(QStringLiteral("Condica de Sugestii"), this, &MainWindow::openSuggestions);
     suggestionsAction_->setObjectName(QStringLiteral("CondicadeSugestii1"));
     // A button with a menu only drops it down, below its bottom-left corner.
@@ -290,6 +296,11 @@ void MainWindow::openBackup()
 }
 
 void MainWindow::openAbout() { program_.windows().aboutDialog->exec(); }
+
+void MainWindow::startPeriodReport(const QString& scope)
+{
+    program_.windows().periodReportDialog->showReportDialog(scope);
+}
 
 void MainWindow::openSuggestions()
 {

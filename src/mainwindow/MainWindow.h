@@ -46,6 +46,8 @@ public slots:
     // "Iesire": back to the login panel; the name stays, the password goes.
     void logOut();
     void openSuggestions();
+    // "Raportare A.C." / "Raportare C.U.": the period report of scope "AC" or "CU".
+    void startPeriodReport(const QString& scope);
     // The close sequence's questions; true when the window may close.
     bool confirmClose();
     // Writes blank form `index` (1 to 11) to the temporary folder and opens it.
@@ -80,4 +82,6 @@ private:
     QMenu* formsMenu_;
     QLabel* statusPanel1_;
     bool closingBackup_ = false;
+    QAction* permitReportItem_;
+    QAction* certificateReportItem_;
 };
