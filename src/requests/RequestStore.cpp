@@ -40,6 +40,8 @@ void stepDone(const RequestStore::Step& step)
 std::vector<Row> readRows(const QString& file, qint64 id, QCryptographicHash* digest)
 {
     db::Query q;
+    // The id is a number of ours, not typed text: written as a constant, the
+    // engine can find its rows through its kept index of the field.
     q.sql << QStringLiteral("SELECT * FROM ") + file << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
     q.open();
     const QStringList names = q.fieldNames();
