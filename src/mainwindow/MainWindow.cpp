@@ -6,13 +6,15 @@
 #include "backup/ui/BackupDialog.h"
 #include "database/ChangeLog.h"
 #include "documents/BlankForms.h"
-#include "mainwindow/ClosingBackup.h"
 #include "mainwindow/AboutDialog.h"
+#include "mainwindow/ClosingBackup.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/FileNames.h"
 #include "platform/widgets/CapsEdit.h"
 #include "platform/os/MessagePort.h"
+#include "registry/RegistryWindow.h"
 #include "startup/Program.h"
+#include "reports/ui/PeriodReportDialog.h"
 #include "suggestions/SuggestionDialog.h"
 
 #include <QCloseEvent>
@@ -59,9 +61,15 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
+    registryButton_ = commandButton(Panel1, "MBut1", "Evidenta", "Evidenta cereri.", QStyle::SP_FileDialogListView);
     MBut2 = commandButton(Panel1, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     PopupMenu2 = new QMenu(MBut2);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    permitReportItem_ = PopupMenu2->addAction(QStringLiteral("Raportare A.C."), this, [this] { startPeriodReport(QStringLiteral("AC")); });
+    permitReportItem_->setObjectName(QStringLiteral("RaportareAC1"));
+    certificateReportItem_ = PopupMenu2->addAction(QStringLiteral("Raportare C.U."), this, [this] { startPeriodReport(QStringLiteral("CU")); });
+    certificateReportItem_->setObjectName(QStringLiteral("RaportareCU1"));
+    PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N1"));
     CondicadeSugestii1 = PopupMenu2->addAction(QStringLiteral("Condica de Sugestii"), this, &MainWindow::CondicadeSugestii1Click);
     CondicadeSugestii1->setObjectName(QStringLiteral("CondicadeSugestii1"));
     // A button with a menu only drops it down, below its bottom-left corner.
@@ -83,7 +91,7 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     auto* commands = new QHBoxLayout(Panel1);
     commands->setContentsMargins(0, 0, 0, 0);
     commands->setSpacing(0);
-    for (QToolButton* b : {MBut2, formsButton_, MButAdm, MBut3, ToolButton3, ModelF})
+    for (QToolButton* b : {registryButton_, MBut2, formsButton_, MButAdm, MBut3, ToolButton3, ModelF})
         commands->addWidget(b);
     Panel1->hide();
 
@@ -146,6 +154,7 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
         StartBClick();
     });
     connect(StartB, &QPushButton::clicked, this, &MainWindow::StartBClick);
+    connect(registryButton_, &QToolButton::clicked, this, &MainWindow::openRegistry);
     connect(MButAdm, &QToolButton::clicked, this, &MainWindow::MButAdmClick);
     connect(MBut3, &QToolButton::clicked, this, &MainWindow::MBut3Click);
     connect(ToolButton3, &QToolButton::clicked, this, &MainWindow::ToolButton3Click);
@@ -267,6 +276,8 @@ void MainWindow::ModelFClick()
     UtzNume->setFocus();
 }
 
+void MainWindow::openRegistry() { program_.windows().registryWindow->showRegistry(); }
+
 void MainWindow::MButAdmClick()
 {
     AdminDialog* admin = program_.windows().adminDialog;
@@ -285,6 +296,11 @@ void MainWindow::MBut3Click()
 }
 
 void MainWindow::ToolButton3Click() { program_.windows().aboutDialog->exec(); }
+
+void MainWindow::startPeriodReport(const QString& scope)
+{
+    program_.windows().periodReportDialog->showReportDialog(scope);
+}
 
 void MainWindow::CondicadeSugestii1Click()
 {

@@ -52,11 +52,15 @@ public:
 
 public slots:
     void StartBClick();
+    // "Evidenta": the requests registry, for the user logged in.
+    void openRegistry();
     void MButAdmClick();
     void MBut3Click();
     void ToolButton3Click();
     void ModelFClick();
     void CondicadeSugestii1Click();
+    // "Raportare A.C." / "Raportare C.U.": the period report of scope "AC" or "CU".
+    void startPeriodReport(const QString& scope);
     // The close sequence's questions; true when the window may close.
     bool FormClose();
     // Writes blank form `index` (1 to 11) to the temporary folder and opens it.
@@ -72,8 +76,11 @@ private:
     void writeClosingBackup();
     bool backupFolderExists() const;
     Program& program_;
+    QToolButton* registryButton_;
     QToolButton* formsButton_;
     QMenu* formsMenu_;
     QLabel* statusPanel1_;
     bool closingBackup_ = false;
+    QAction* permitReportItem_;
+    QAction* certificateReportItem_;
 };
