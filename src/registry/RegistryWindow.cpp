@@ -365,15 +365,20 @@ db::Field RegistryWindow::currentField(const QString& name) const
 
 void RegistryWindow::showRegistry()
 {
+    openList();
+    grid_->setFocus();
+    exec();
+    list_.close();
+}
+
+void RegistryWindow::openList()
+{
     fillFilterLists();
     list_.close();
     list_.sql = registry::RegistryListStatement(cereriTable());
     list_.params.clear();
     // One opening: the pass opens the list with the type kept from before.
     applyFilters();
-    grid_->setFocus();
-    exec();
-    list_.close();
 }
 
 void RegistryWindow::fillFilterLists()
@@ -471,6 +476,7 @@ void RegistryWindow::sortByColumn(int column)
     }
     if (id > 0)
         list_.locate(QStringLiteral("IDCERERE"), id);
+
 }
 
 void RegistryWindow::onRowChanged()
