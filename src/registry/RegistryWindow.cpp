@@ -476,7 +476,6 @@ void RegistryWindow::sortByColumn(int column)
     }
     if (id > 0)
         list_.locate(QStringLiteral("IDCERERE"), id);
-
 }
 
 void RegistryWindow::onRowChanged()
