@@ -21,6 +21,7 @@ class FeeSettingsDialog;
 class FeeDialog;
 class RegistryWindow;
 class NumberSearchDialog;
+class PeriodReportDialog;
 
 // The windows of a run, each created once at start and reused; a form reaches
 // another through here. A slot stays empty until its window is created (form
@@ -37,6 +38,7 @@ struct Windows {
     FeeDialog* feeDialog = nullptr;
     RegistryWindow* registryWindow = nullptr;
     NumberSearchDialog* numberSearchDialog = nullptr;
+    PeriodReportDialog* periodReportDialog = nullptr;
 };
 
 // The ports a run talks to the outside through; tests put fakes here.

@@ -10,6 +10,7 @@
 #include "registry/NumberSearchDialog.h"
 #include "registry/RegistryWindow.h"
 #include "reports/TemplateExporter.h"
+#include "reports/ui/PeriodReportDialog.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionDialog.h"
 
@@ -39,6 +40,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.suggestionDialog = keep(std::make_unique<SuggestionDialog>(program));
     w.feeSettingsDialog = keep(std::make_unique<FeeSettingsDialog>(program));
     w.feeDialog = keep(std::make_unique<FeeDialog>(program, *w.feeSettingsDialog));
+    w.periodReportDialog = keep(std::make_unique<PeriodReportDialog>(program));
 }
 
 ProgramWindows::~ProgramWindows()
