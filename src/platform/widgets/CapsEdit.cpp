@@ -1,27 +1,13 @@
 #include "platform/widgets/CapsEdit.h"
 
-#include <QValidator>
+#include "platform/widgets/LetterCaseValidator.h"
 
 namespace widgets {
-
-namespace {
-
-class CapitalsValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-} // namespace
 
 CapsEdit::CapsEdit(int maxLength, QWidget* parent) : QLineEdit(parent)
 {
     setMaxLength(maxLength);
-    setValidator(new CapitalsValidator(this));
+    setValidator(new LetterCaseValidator(LetterCase::Upper, this));
 }
 
 void CapsEdit::setMaskCharacter(QChar mask)
