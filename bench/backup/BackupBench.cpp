@@ -3,9 +3,9 @@
 // or more cores.
 #include "backup/Archive.h"
 #include "backup/BackupService.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/ProgramFolders.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QCoreApplication>

@@ -76,3 +76,19 @@ bool Accepts(const QString& field, const QString& typed)
 }
 
 } // namespace passwords
+
+namespace passwords {
+
+bool Checker::accepts(const QString& field)
+{
+    if (!IsDigest(field))
+        return Accepts(field, typed_);
+    auto known = verdicts_.constFind(field);
+    if (known == verdicts_.cend()) {
+        known = verdicts_.insert(field, Accepts(field, typed_));
+        ++computed_;
+    }
+    return *known;
+}
+
+} // namespace passwords

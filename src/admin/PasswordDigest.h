@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 
 // The protected form of a password in the users file. A digest field is 32
@@ -16,5 +17,21 @@ QString Protect(const QString& password);
 bool IsDigest(const QString& field);
 // Whether the stored field accepts the typed password.
 bool Accepts(const QString& field, const QString& typed);
+
+// One typed password checked against many stored fields (a login search):
+// a digest costs a deliberate 64 MiB and a good part of a second, so each
+// distinct field is computed once, and a file padded with copies of one
+// record costs no more than that record.
+class Checker {
+public:
+    explicit Checker(const QString& typed) : typed_(typed) {}
+    bool accepts(const QString& field);
+    int digestsComputed() const { return computed_; }
+
+private:
+    QString typed_;
+    QHash<QString, bool> verdicts_;
+    int computed_ = 0;
+};
 
 } // namespace passwords

@@ -47,6 +47,31 @@ QList<UserRecord> readUsers(const Program& program)
     throw os::Failure(QStringLiteral("Nu pot scrie fisierul utilizatorilor ") + path + QStringLiteral(" !"));
 }
 
+void writeRecordAt(const QString& path, int position, const UserRecord& user)
+{
+    QFile f(path);
+    const QByteArray record = EncodeUser(user);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(position) * kRecordBytes) || f.write(record) != kRecordBytes
+        || !f.flush())
+        cannotWrite(path);
+}
+
+// A password kept in the clear by an earlier version becomes its digest as
+// soon as it is known to be right. Another workstation may have rewritten the
+// file since it was read, so the record is replaced only while it still
+// holds what was read. A file that cannot be written keeps the old form:
+// the login itself must not fail for it.
+void protectClearPassword(const Program& program, int position, const UserRecord& read, const QString& password)
+{
+    const QString path = UsersFilePath(program);
+    try {
+        const QList<UserRecord> now = ParseUsers(readAll(path));
+        if (position < now.size() && now[position].name == read.name && now[position].password == read.password)
+            writeRecordAt(path, position, {read.name, passwords::Protect(password)});
+    } catch (const os::Failure&) {
+    }
+}
+
 } // namespace
 
 QList<UserRecord> ParseUsers(const QByteArray& bytes)
@@ -85,9 +110,15 @@ int FindUser(const Program& program, const QString& name, const QString& passwor
 {
     const QList<UserRecord> records = readUsers(program);
     const QString n = cut(name), p = cut(password);
-    for (int i = 0; i < records.size(); ++i)
-        if (records[i].name == n && passwords::Accepts(records[i].password, p))
-            return i;
+    passwords::Checker checker(p);
+    for (int i = 0; i < records.size(); ++i) {
+        if (records[i].name != n || !checker.accepts(records[i].password))
+            continue;
+        const QString& field = records[i].password;
+        if (!field.isEmpty() && !passwords::IsDigest(field))
+            protectClearPassword(program, i, records[i], p);
+        return i;
+    }
     return -1;
 }
 
@@ -98,12 +129,7 @@ void SetUserPassword(const Program& program, const QString& name, const QString&
     for (int i = 0; i < records.size(); ++i) {
         if (records[i].name != n)
             continue;
-        const QString path = UsersFilePath(program);
-        QFile f(path);
-        const QByteArray record = EncodeUser({n, passwords::Protect(cut(password))});
-        if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(i) * kRecordBytes) || f.write(record) != kRecordBytes
-            || !f.flush())
-            cannotWrite(path);
+        writeRecordAt(UsersFilePath(program), i, {n, passwords::Protect(cut(password))});
         return;
     }
 }

@@ -35,7 +35,10 @@ QString UsersFilePath(const Program& program);
 // Creates the file with the single record ADMIN without a password when it is missing.
 void CreateUsersFile(const Program& program);
 
-// Position of the first record with this name whose field accepts the password; -1 for none.
+// Position of the first record with this name whose field accepts the
+// password; -1 for none. Each distinct stored field is checked once. A match
+// on a password kept in the clear (an earlier version's file) stores its
+// digest in that record.
 int FindUser(const Program& program, const QString& name, const QString& password);
 
 // Rewrites in place the first record of that name with the protected form of

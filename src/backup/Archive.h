@@ -26,14 +26,17 @@ struct ArchiveEntry {
 // bytes do not depend on the number of threads. Throws os::Failure.
 void WriteArchive(const QString& target, const QString& folder, ProgressPort& progress, int threads = 0);
 
-// Recreates the archive's files in folder; false (and the reason in *error)
-// as soon as an entry cannot be read, created or decoded. Files recreated
-// before that entry stay; the failed one is removed.
+// Recreates the archive's files in folder, all or none: every entry is
+// decoded and checked first, and only a complete archive replaces files of
+// the folder. False (and the reason in *error) when an entry cannot be read,
+// created or decoded, a name is refused, the declared sizes exceed the free
+// space or bytes follow the last entry; the folder then holds exactly what
+// it held before.
 bool ExtractArchive(const QString& archive, const QString& folder, ProgressPort& progress,
                     QString* error = nullptr);
 
 // Names and sizes of the entries, after checking every entry decodes
-// completely. Throws os::Failure.
+// completely and nothing follows them. Throws os::Failure.
 QList<ArchiveEntry> ListArchive(const QString& archive);
 
 } // namespace backup

@@ -1,6 +1,5 @@
 #include "backup/ArchiveReader.h"
 
-#include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 
 #include <QIODevice>
@@ -74,14 +73,10 @@ int ArchiveReader::readCount()
     return count;
 }
 
-bool ArchiveReader::safeName(const QByteArray& rawName)
+void ArchiveReader::finish()
 {
-    if (rawName.isEmpty() || rawName == "." || rawName == "..")
-        return false;
-    for (char c : rawName)
-        if (c == '\\' || c == '/' || c == ':' || c == '\0')
-            return false;
-    return true;
+    if (pos_ < buffer_.size() || fill())
+        fail(QStringLiteral("dupa cele %1 intrari urmeaza date nedeclarate").arg(entry_));
 }
 
 ArchiveReader::Header ArchiveReader::readHeader()
@@ -93,9 +88,14 @@ ArchiveReader::Header ArchiveReader::readHeader()
         fail(QStringLiteral("lungimea numelui intrarii %1 (%2) nu incape in salvare").arg(entry_).arg(length));
     Header h;
     h.rawName = readBytes(length);
-    if (!safeName(h.rawName))
+    switch (names_.add(h.rawName, &h.name)) {
+    case ArchiveNames::Verdict::Unsafe:
         fail(QStringLiteral("intrarea %1 are un nume nepermis").arg(entry_));
-    h.name = os::fromCp1250(h.rawName);
+    case ArchiveNames::Verdict::Duplicate:
+        fail(QStringLiteral("intrarea %1 (%2) repeta numele unei intrari anterioare").arg(entry_).arg(h.name));
+    case ArchiveNames::Verdict::Accepted:
+        break;
+    }
     h.size = readInt();
     if (h.size <= 0)
         fail(QStringLiteral("intrarea %1 (%2) are marimea %3").arg(entry_).arg(h.name).arg(h.size));

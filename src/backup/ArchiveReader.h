@@ -1,4 +1,6 @@
 #pragma once
+#include "backup/ArchiveNames.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -9,9 +11,9 @@ namespace backup {
 
 // Reads an archive entry by entry from any device, trusting nothing in it:
 // counts and lengths the device cannot hold fail before anything is
-// allocated, names that could reach outside a folder fail, and a stream
-// never yields more or fewer bytes than its entry's size. Every failure is
-// an os::Failure whose message names the problem.
+// allocated, names that ArchiveNames refuses fail, a stream never yields
+// more or fewer bytes than its entry's size, and bytes after the last entry
+// fail. Every failure is an os::Failure whose message names the problem.
 class ArchiveReader {
 public:
     explicit ArchiveReader(QIODevice& in);
@@ -29,8 +31,8 @@ public:
     void readData(qint64 size, const std::function<void(const char*, qsizetype)>& sink,
                   const std::function<void()>& between = {});
 
-    // A name a file may carry inside the target folder and nowhere else.
-    static bool safeName(const QByteArray& rawName);
+    // After the last entry: fails when the device holds more bytes.
+    void finish();
 
 private:
     qint64 remaining() const;   // bytes left, or -1 for a device of unknown size
@@ -42,6 +44,7 @@ private:
     QByteArray buffer_;
     qsizetype pos_ = 0;
     int entry_ = 0;
+    ArchiveNames names_;
 };
 
 } // namespace backup

@@ -7,7 +7,7 @@
 #include "backup/Archive.h"
 
 #include "backup/DataFiles.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 
@@ -275,7 +275,9 @@ void WriteArchive(const QString& target, const QString& folder, ProgressPort& pr
         threads = std::max(1, QThread::idealThreadCount());
 
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // An archive holds citizens' personal data: readable by its owner only,
+    // from its first byte on.
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw os::Failure(QStringLiteral("Salvarea %1 nu poate fi creata: %2")
                               .arg(QDir::toNativeSeparators(target), out.errorString()));
     progress.setMaximum(int(files.size()));

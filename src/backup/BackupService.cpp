@@ -3,9 +3,9 @@
 #include "backup/Archive.h"
 #include "backup/DataFiles.h"
 #include "backup/FolderOps.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/ProgramFolders.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QDir>

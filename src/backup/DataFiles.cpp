@@ -1,6 +1,8 @@
 #include "backup/DataFiles.h"
 
+#include "backup/ArchiveNames.h"
 #include "backup/FolderOps.h"
+#include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 #include "platform/os/ProgramFolders.h"
 
@@ -18,11 +20,12 @@ QStringList ListDataFiles(const QString& folder)
     QStringList files;
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    ArchiveNames names;
     for (const QFileInfo& fi : entries) {
-        if (fi.size() <= 0 || fi.fileName().contains(QLatin1Char('\\')) || fi.fileName().contains(QLatin1Char(':')))
+        if (fi.size() <= 0 || !ArchiveNames::safe(os::toCp1250(fi.fileName())))
             continue;
         QFile probe(fi.absoluteFilePath());
-        if (!probe.open(QIODevice::ReadOnly))
+        if (!probe.open(QIODevice::ReadOnly) || names.add(os::toCp1250(fi.fileName())) != ArchiveNames::Verdict::Accepted)
             continue;
         files << fi.absoluteFilePath();
     }

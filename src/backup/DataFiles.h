@@ -11,8 +11,9 @@ struct ProgramFolders;
 namespace backup {
 
 // Full paths of the non-empty files directly in folder, by name; folders,
-// files that cannot be opened and names that a restore would refuse (they
-// hold "\" or ":") are left out. Empty when there is none.
+// files that cannot be opened and names that a restore would refuse (see
+// ArchiveNames: "\", ":" or a control character, or a name equal to an
+// earlier one without regard to case) are left out. Empty when there is none.
 QStringList ListDataFiles(const QString& folder);
 
 // Copies the files of ListDataFiles(folder) into the first usable

@@ -10,41 +10,29 @@ class ClockPort;
 class WebPort;
 }
 
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm6;
-class TContor;
-class TPerSelect;
-class TEvidente;
-class TCerereAddF;
-class TFindSTAS;
-class TNrSearchF;
-class TLogView;
-class TExportXLSModel;
-class TSugestii;
-class TSetTaxe;
-class TTaxaIn;
+class AboutDialog;
+class MainWindow;
+class AdminDialog;
+class BackupDialog;
+class ProgressWindow;
+class TemplateExporter;
+class SuggestionDialog;
+class FeeSettingsDialog;
+class FeeDialog;
 
 // The windows of a run, each created once at start and reused; a form reaches
 // another through here. A slot stays empty until its window is created (form
-// tests create only the ones they need).
+// tests create only the ones they need). Each slot is named after its class.
 struct Windows {
-    TForm2* about = nullptr;
-    TForm3* main = nullptr;
-    TForm4* admin = nullptr;
-    TForm6* backup = nullptr;
-    TContor* progress = nullptr;
-    TPerSelect* reports = nullptr;
-    TEvidente* registry = nullptr;
-    TCerereAddF* requestForm = nullptr;
-    TFindSTAS* regimeTexts = nullptr;
-    TNrSearchF* numberSearch = nullptr;
-    TLogView* history = nullptr;
-    TExportXLSModel* exportXls = nullptr;
-    TSugestii* suggestions = nullptr;
-    TSetTaxe* fees = nullptr;
-    TTaxaIn* feeInput = nullptr;
+    AboutDialog* aboutDialog = nullptr;
+    MainWindow* mainWindow = nullptr;
+    AdminDialog* adminDialog = nullptr;
+    BackupDialog* backupDialog = nullptr;
+    ProgressWindow* progressWindow = nullptr;
+    TemplateExporter* templateExporter = nullptr;
+    SuggestionDialog* suggestionDialog = nullptr;
+    FeeSettingsDialog* feeSettingsDialog = nullptr;
+    FeeDialog* feeDialog = nullptr;
 };
 
 // The ports a run talks to the outside through; tests put fakes here.

@@ -91,7 +91,8 @@ QString Settings::ReadWorkstationSetting(const QString& key) const
 
 void Settings::WriteWorkstationSetting(const QString& key, const QString& value) const
 {
-    os::IniFile::write(workstationFile(), kWorkstationSection, key, value);
+    // The workstation file holds the suggestion sender's contact data.
+    os::IniFile::write(workstationFile(), kWorkstationSection, key, value, os::IniFile::Creation::Private);
 }
 
 QString Settings::TakeCounter(const QString& key) const

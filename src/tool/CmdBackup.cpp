@@ -2,10 +2,10 @@
 #include "tool/ToolCommand.h"
 
 #include "backup/BackupService.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/Failure.h"
 #include "platform/os/ProgramFolders.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QCoreApplication>

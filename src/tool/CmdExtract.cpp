@@ -2,7 +2,7 @@
 #include "tool/ToolCommand.h"
 
 #include "backup/Archive.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 
 #include <QDir>
 #include <QFileInfo>

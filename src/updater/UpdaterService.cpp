@@ -2,9 +2,11 @@
 
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolders.h"
+#include "platform/os/WebAddress.h"
 #include "platform/os/WebPort.h"
 
 #include <QFile>
+#include <QUrl>
 
 using namespace updatelist;
 
@@ -38,10 +40,12 @@ QString UpdaterService::outcomeText(int outcome)
     }
 }
 
-int UpdaterService::DownloadFile(const QString& address, const QString& filePath)
+int UpdaterService::DownloadFile(const QString& address, const QString& filePath, qint64 maxBytes, int deadlineMs)
 {
     os::WebPort::Request request;
     request.url = address;
+    request.maxBytes = maxBytes;
+    request.deadlineMs = deadlineMs;
     request.agent = QString::fromLatin1(kAgent);
     request.targetFile = filePath;
     request.blockSize = 1024;
@@ -67,8 +71,10 @@ int UpdaterService::ReadUpdateList(UpdateList* list)
     view_.setProgressMaximum(2);
     *list = UpdateList();
     downloadAddress_.clear();
+    packageBlocks_.reset();
     const QString info = folder_ + QStringLiteral("/info.txt");
-    const int got = DownloadFile(updateListAddress(baseAddress(), arguments_, installed_), info);
+    const int got =
+        DownloadFile(updateListAddress(baseAddress(), arguments_, installed_), info, kMaxListBytes, kListDeadlineMs);
     if (got != UpdateAvailable) {
         QFile::remove(info);
         return got;
@@ -82,6 +88,7 @@ int UpdaterService::ReadUpdateList(UpdateList* list)
     f.close();
     QFile::remove(info);
     downloadAddress_ = list->fileAddress;
+    packageBlocks_ = list->sizeBlocks;
     if (list->sizeBlocks)
         view_.setProgressMaximum(*list->sizeBlocks);
     return list->outcome;
@@ -104,8 +111,22 @@ UpdaterService::Check UpdaterService::CheckForUpdate()
         const QString name = packageName(downloadAddress_);
         if (name.compare(QLatin1String(kPackageName), Qt::CaseInsensitive) != 0)
             check.outcome = WriteError;
+        else if (!os::webAddressAllowed(QUrl::fromEncoded(downloadAddress_.toUtf8(), QUrl::StrictMode)))
+            check.outcome = ConnectionError;
         else
             localFile_ = folder_ + QLatin1Char('/') + QLatin1String(kPackageName);
     }
     return check;
+}
+
+qint64 UpdaterService::packageLimit() const
+{
+    if (!packageBlocks_ || *packageBlocks_ > kMaxPackageBytes / 1024)
+        return kMaxPackageBytes;
+    return *packageBlocks_ * 1024;
+}
+
+int UpdaterService::DownloadPackage()
+{
+    return DownloadFile(downloadAddress_, localFile_, packageLimit(), kPackageDeadlineMs);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace os {
 class WebPort;
 }
@@ -26,6 +28,12 @@ public:
     static constexpr const char* kAgent = "Actualizare";
     static constexpr const char* kDefaultBase = "https://actualizare.permitra.invalid/";
     static constexpr const char* kPackageName = "UpPRM2.exe";
+    // Bounds of the two transfers. A list is a few lines per version; a
+    // package stops at its announced "SIZE=" and never goes past the cap.
+    static constexpr qint64 kMaxListBytes = 32 * 1024;
+    static constexpr int kListDeadlineMs = 60 * 1000;
+    static constexpr qint64 kMaxPackageBytes = 256 * 1024 * 1024;
+    static constexpr int kPackageDeadlineMs = 30 * 60 * 1000;
 
     UpdaterService(os::WebPort& web, UpdaterView& view);
 
@@ -42,8 +50,9 @@ public:
     // of the workstation settings file, else the default above.
     static QString baseAddress();
 
-    // Result codes of updatelist::Outcome: 0 done, 2, 3 or 4.
-    int DownloadFile(const QString& address, const QString& filePath);
+    // Result codes of updatelist::Outcome: 0 done, 2, 3 or 4. An answer longer
+    // than maxBytes or slower than the deadline is a connection error.
+    int DownloadFile(const QString& address, const QString& filePath, qint64 maxBytes, int deadlineMs);
 
     // Requests "info.txt" and reads it; the file is gone afterwards. `list`
     // receives what the section said.
@@ -51,7 +60,9 @@ public:
 
     // The check as the status window reports it: ReadUpdateList, an update
     // without an address counted as up to date, the package's local path
-    // derived. A package named other than "UpPRM2.exe" is not written: write error.
+    // derived. A package named other than "UpPRM2.exe" is not written: write
+    // error; one at an address the program may not fetch (not https, nor
+    // http to the loopback interface) is not offered: connection error.
     struct Check {
         int outcome = updatelist::UpToDate;
         updatelist::UpdateList list;
@@ -62,7 +73,9 @@ public:
     const QString& localFile() const { return localFile_; }
 
     // Downloads the package found by the check into its local path.
-    int DownloadPackage() { return DownloadFile(downloadAddress_, localFile_); }
+    int DownloadPackage();
+    // The most bytes the package may have: its "SIZE=" blocks, within the cap.
+    qint64 packageLimit() const;
 
     void clearStop() { stop_ = false; }
     void requestStop() { stop_ = true; }
@@ -78,5 +91,6 @@ private:
     qint64 installed_ = 0;
     QString downloadAddress_;
     QString localFile_;
+    std::optional<qint64> packageBlocks_;
     bool stop_ = false;
 };

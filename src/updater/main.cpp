@@ -1,8 +1,8 @@
 // RaDezuv: the updater that PRM2 writes out and starts at every start-up.
 #include "platform/os/QtWeb.h"
 #include "platform/os/SingleInstance.h"
-#include "shared/TErori.h"
-#include "updater/TUpdater.h"
+#include "shared/MessageDialog.h"
+#include "updater/UpdaterWindow.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -30,10 +30,10 @@ int main(int argc, char** argv)
         return 0;
 
     os::QtWeb web;
-    TErori messages(TErori::TextStyle::RichText);
-    TUpdater updater(web, messages);
-    QObject::connect(&guard, &os::SingleInstance::activationRequested, &updater, &TUpdater::bringForward);
+    MessageDialog messages(MessageDialog::TextStyle::RichText);
+    UpdaterWindow updater(web, messages);
+    QObject::connect(&guard, &os::SingleInstance::activationRequested, &updater, &UpdaterWindow::bringForward);
     // exit, not quit: it also ends a download's or a dialog's own event loop.
-    QObject::connect(&updater, &TUpdater::ended, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(&updater, &UpdaterWindow::ended, &app, [] { QCoreApplication::exit(0); });
     return app.exec();
 }

@@ -1,7 +1,7 @@
 #include "admin/FormTestSupport.h"
-#include "admin/TSetTaxe.h"
-#include "admin/TTaxaIn.h"
-#include "registry/NumarF.h"
+#include "admin/FeeSettingsDialog.h"
+#include "admin/FeeDialog.h"
+#include "inputs/NumericEdit.h"
 #include "support/Sandbox.h"
 
 #include <QLineEdit>
@@ -13,8 +13,8 @@ namespace {
 
 struct FeeDialogs : ::testing::Test {
     Sandbox s;
-    TSetTaxe fees{s.program()};
-    TTaxaIn input{s.program(), fees};
+    FeeSettingsDialog fees{s.program()};
+    FeeDialog input{s.program(), fees};
     const Settings& settings() { return s.program().settings(); }
     QString stored(const char* key) { return settings().ReadSetting(QStringLiteral("TAXE"), QLatin1String(key)); }
 };
@@ -46,7 +46,7 @@ TEST_F(FeeDialogs, ChecksOfMemoreaza)
         {{"3", "4", "5", "4", "7"}, "Valoare incorecta!", "V4"},
         {{"3", "4", "5", "6", "5"}, "Valoare incorecta!", "V5"},
     };
-    TNumericF* fields[] = {fees.V1, fees.V2, fees.V3, fees.V4, fees.V5};
+    NumericEdit* fields[] = {fees.V1, fees.V2, fees.V3, fees.V4, fees.V5};
     for (const auto& c : cases) {
         for (int i = 0; i < 5; ++i)
             fields[i]->setText(QLatin1String(c.v[i]));

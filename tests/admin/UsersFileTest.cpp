@@ -186,4 +186,45 @@ TEST(PasswordDigest, FormAndChecks)
     EXPECT_TRUE(passwords::Accepts(longClear, longClear));
 }
 
+// A password kept in the clear by an earlier version is stored as its digest
+// by the first login that proves it; nothing else in the file changes.
+TEST(UsersFile, ALoginReplacesAClearPasswordByItsDigest)
+{
+    Sandbox s;
+    const QByteArray before = records({{QStringLiteral("ADMIN"), QStringLiteral("SEF")},
+                                       {QStringLiteral("ION"), QStringLiteral("VECHE")},
+                                       {QStringLiteral("ANA"), QStringLiteral("ALTA")}});
+    Sandbox::writeFile(usersFile(s), before);
+    EXPECT_EQ(users::FindUser(s.program(), QStringLiteral("ION"), QStringLiteral("GRESIT")), -1);
+    EXPECT_EQ(Sandbox::readFile(usersFile(s)), before);
+
+    EXPECT_EQ(users::FindUser(s.program(), QStringLiteral("ION"), QStringLiteral("VECHE")), 1);
+    const QByteArray after = Sandbox::readFile(usersFile(s));
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.left(66), before.left(66));
+    EXPECT_EQ(after.mid(132), before.mid(132));
+    const users::UserRecord ion = users::ParseUsers(after)[1];
+    EXPECT_EQ(ion.name, QStringLiteral("ION"));
+    EXPECT_TRUE(passwords::IsDigest(ion.password));
+    EXPECT_FALSE(after.contains("VECHE"));
+    EXPECT_EQ(users::FindUser(s.program(), QStringLiteral("ION"), QStringLiteral("VECHE")), 1);
+    EXPECT_EQ(Sandbox::readFile(usersFile(s)), after);   // a digest stays as it is
+}
+
+TEST(PasswordDigest, CopiesOfOneRecordCostOneDigest)
+{
+    const QString stored = passwords::Protect(QStringLiteral("PAROLA"));
+    const QString other = passwords::Protect(QStringLiteral("ALTA"));
+    passwords::Checker wrong(QStringLiteral("GRESIT"));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(wrong.accepts(i % 10 ? stored : other));
+    EXPECT_FALSE(wrong.accepts(QStringLiteral("IN CLAR")));
+    EXPECT_EQ(wrong.digestsComputed(), 2);
+    passwords::Checker right(QStringLiteral("PAROLA"));
+    EXPECT_FALSE(right.accepts(other));
+    EXPECT_TRUE(right.accepts(stored));
+    EXPECT_TRUE(right.accepts(stored));
+    EXPECT_EQ(right.digestsComputed(), 2);
+}
+
 } // namespace

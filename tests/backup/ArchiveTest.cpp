@@ -1,5 +1,5 @@
 #include "backup/Archive.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 #include "support/Sandbox.h"
@@ -199,8 +199,20 @@ TEST(Archive, HostileArchivesFailWithoutWritingOutsideOrPastTheSize)
         {"stream cut short", le32(1) + good.left(good.size() - 3), false, 0},
         {"corrupted stream", le32(1) + entry("bad", hello.size(), corrupt), false, 0},
         {"garbage stream", le32(1) + entry("junk", 5, "\x12\x34\x56\x78\x9a\xbc\xde\xf0\x11\x22"), false, 0},
-        {"second entry missing", le32(2) + good, false, 1},
-        {"good then evil", le32(2) + good + entry("..", 5, zlibOf("12345")), false, 1},
+        {"second entry missing", le32(2) + good, false, 0},
+        {"good then evil", le32(2) + good + entry("..", 5, zlibOf("12345")), false, 0},
+        {"line feed in a name", le32(1) + entry("ok.txt\nCereri.dbf\t600", 5, zlibOf("12345")), false, 0},
+        {"carriage return", le32(1) + entry("a\rb", 5, zlibOf("12345")), false, 0},
+        {"tab", le32(1) + entry("a\tb", 5, zlibOf("12345")), false, 0},
+        {"escape", le32(1) + entry("a\x1b[2Jb", 5, zlibOf("12345")), false, 0},
+        {"delete", le32(1) + entry("a\x7f", 5, zlibOf("12345")), false, 0},
+        {"names equal without case", le32(2) + good + entry("OK.TXT", 5, zlibOf("12345")), false, 0},
+        {"Romanian letters in other case", le32(2) + entry("\xaa.dbf", 5, zlibOf("12345")) +
+                                               entry("\xba.DBF", 5, zlibOf("12345")), false, 0},
+        {"names that decode alike", le32(2) + entry("x\x81", 5, zlibOf("12345")) + entry("x\x83", 5, zlibOf("12345")),
+         false, 0},
+        {"bytes after the last entry", le32(1) + good + QByteArray(1, '\0'), false, 0},
+        {"a whole undeclared entry", le32(1) + good + entry("more", 5, zlibOf("12345")), false, 0},
     };
     for (const Case& c : cases) {
         Sandbox box;
@@ -247,4 +259,51 @@ TEST(Archive, AnEntryReplacesALinkInsteadOfWritingThroughIt)
     EXPECT_EQ(Sandbox::readFile(box.path("elsewhere.txt")), "untouched");
     EXPECT_FALSE(QFileInfo(box.path("out/ok.txt")).isSymLink());
     EXPECT_EQ(Sandbox::readFile(box.path("out/ok.txt")), "new");
+}
+
+// A damaged archive extracted over a folder that holds files: the folder
+// keeps exactly what it held, nothing is half-replaced and nothing is left over.
+TEST(Archive, AFailedExtractLeavesTheFolderAsItWas)
+{
+    Sandbox box;
+    const QString folder = box.path("data");
+    Sandbox::writeFile(folder + "/Cereri.dbf", "old requests");
+    Sandbox::writeFile(folder + "/AUT.DBF", "old permits");
+    QByteArray corrupt = zlibOf("new permits");
+    corrupt[corrupt.size() - 1] = char(corrupt[corrupt.size() - 1] ^ 1);
+    const QByteArray first = entry("Aut.dbf", 11, zlibOf("new permits"));
+    const QByteArray archives[] = {
+        le32(3) + first + entry("Cereri.dbf", 12, corrupt) + entry("Urb.dbf", 3, zlibOf("urb")),
+        le32(2) + first + entry("aut.dbf", 3, zlibOf("dup")),
+        le32(1) + first + "trailing",
+    };
+    for (const QByteArray& bytes : archives) {
+        Sandbox::writeFile(box.path("a.pm2"), bytes);
+        QString error;
+        EXPECT_FALSE(ExtractArchive(box.path("a.pm2"), folder, ProgressPort::none(), &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(entriesOf(folder), (QStringList{"AUT.DBF", "Cereri.dbf"})) << error.toStdString();
+        EXPECT_EQ(Sandbox::readFile(folder + "/AUT.DBF"), "old permits");
+        EXPECT_EQ(Sandbox::readFile(folder + "/Cereri.dbf"), "old requests");
+    }
+    // A complete one replaces each file under the name the folder gives it.
+    Sandbox::writeFile(box.path("a.pm2"), le32(2) + first + entry("Urb.dbf", 3, zlibOf("urb")));
+    ASSERT_TRUE(ExtractArchive(box.path("a.pm2"), folder, ProgressPort::none()));
+    EXPECT_EQ(entriesOf(folder), (QStringList{"AUT.DBF", "Cereri.dbf", "Urb.dbf"}));
+    EXPECT_EQ(Sandbox::readFile(folder + "/AUT.DBF"), "new permits");
+}
+
+// What a restore would refuse never goes into an archive, so every backup restores.
+TEST(Archive, TheWriterLeavesOutNamesTheReaderRefuses)
+{
+    Sandbox box;
+    const QString folder = box.path("d");
+    for (const char* name : {"Cereri.dbf", "CERERI.DBF", "a\nb", "tab\there", "c:d", "ok.txt"})
+        Sandbox::writeFile(folder + "/" + name, "x");
+    WriteArchive(box.path("b.pm2"), folder, ProgressPort::none());
+    QStringList names;
+    for (const ArchiveEntry& e : ListArchive(box.path("b.pm2")))
+        names << e.name;
+    EXPECT_EQ(names, (QStringList{"CERERI.DBF", "ok.txt"}));
+    EXPECT_EQ(QFile::permissions(box.path("b.pm2")), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }

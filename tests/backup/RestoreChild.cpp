@@ -3,8 +3,8 @@
 // Prints "entry N" as it extracts and "step N" between the steps of the
 // exchange, pausing after each so the test can kill it right there.
 #include "backup/BackupService.h"
-#include "backup/ProgressPort.h"
-#include "shared/MessagePort.h"
+#include "platform/os/ProgressPort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 #include "backup/Archive.h"
 #include "backup/BackupService.h"
 #include "backup/FolderOps.h"
-#include "backup/ProgressPort.h"
+#include "platform/os/ProgressPort.h"
 #include "support/Sandbox.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 // prm2-tool backup, extract and list: the program's code on the command line.
 #include "support/Sandbox.h"
+#include "support/SmallDisk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,14 +14,19 @@ struct ToolRun {
     QString out, err;
 };
 
-ToolRun tool(const Sandbox& box, const QStringList& args)
+QString toolPath()
 {
     QString binary = qEnvironmentVariable("PRM_BINARY_DIR");
     if (binary.isEmpty())
         binary = QCoreApplication::applicationDirPath() + "/..";
+    return binary + "/bin/prm2-tool";
+}
+
+ToolRun tool(const Sandbox& box, const QStringList& args)
+{
     QProcess p;
     p.setProcessEnvironment(box.environment());
-    p.start(binary + "/bin/prm2-tool", args);
+    p.start(toolPath(), args);
     p.waitForFinished(30000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
@@ -62,7 +68,12 @@ TEST(BackupTool, FailuresSayWhatTheProgramSaysAndExitWithOne)
 {
     Sandbox box;
     Sandbox::writeFile(box.path("empty/gol.dbf"), "");
-    Sandbox::writeFile(box.path("evil.pm2"), le32(1) + le32(2) + ".." + le32(4) + QByteArray("\x78\xDA\x03\0\0\0\0\1", 8));
+    const QByteArray empty("\x78\xDA\x03\0\0\0\0\1", 8);   // a zlib stream of no bytes
+    const QByteArray abc("\x78\xDA\x4B\x4C\x4A\x06\x00\x02\x4D\x01\x27", 11);   // of "abc"
+    Sandbox::writeFile(box.path("evil.pm2"), le32(1) + le32(2) + ".." + le32(4) + empty);
+    Sandbox::writeFile(box.path("spoof.pm2"), le32(1) + le32(16) + "x\t3\nCereri.dbf" + le32(3) + abc);
+    Sandbox::writeFile(box.path("twice.pm2"), le32(2) + le32(1) + "a" + le32(3) + abc + le32(1) + "A" + le32(3) + abc);
+    Sandbox::writeFile(box.path("tail.pm2"), le32(1) + le32(1) + "a" + le32(3) + abc + "junk");
     struct Case { QStringList args; const char* says; };
     const Case cases[] = {
         {{"backup", box.path("empty"), box.path("e.pm2")}, "Nu pot scrie pe harddisk!!"},
@@ -70,6 +81,12 @@ TEST(BackupTool, FailuresSayWhatTheProgramSaysAndExitWithOne)
         {{"extract", box.path("evil.pm2"), box.path("out")}, "Restaurare esuata!"},
         {{"list", box.path("evil.pm2")}, "nume nepermis"},
         {{"list", box.path("missing.pm2")}, "nu exista !"},
+        {{"list", box.path("spoof.pm2")}, "nume nepermis"},
+        {{"extract", box.path("spoof.pm2"), box.path("out")}, "Restaurare esuata!"},
+        {{"list", box.path("twice.pm2")}, "repeta numele"},
+        {{"extract", box.path("twice.pm2"), box.path("out")}, "Restaurare esuata!"},
+        {{"list", box.path("tail.pm2")}, "date nedeclarate"},
+        {{"extract", box.path("tail.pm2"), box.path("out")}, "Restaurare esuata!"},
     };
     for (const Case& c : cases) {
         const ToolRun r = tool(box, c.args);
@@ -78,4 +95,25 @@ TEST(BackupTool, FailuresSayWhatTheProgramSaysAndExitWithOne)
     }
     EXPECT_FALSE(QFileInfo::exists(box.path("e.pm2")));
     EXPECT_TRUE(QDir(box.path("out")).isEmpty());
+}
+
+// An archive whose files do not fit on the disk is refused before the folder changes.
+TEST(BackupTool, ExtractRefusesWhatTheFreeSpaceCannotHold)
+{
+    if (!SmallDisk::available())
+        GTEST_SKIP() << "no user namespaces here";
+    Sandbox box;
+    QByteArray big(400 * 1024, 'R');
+    for (int i = 0; i < big.size(); i += 7)
+        big[i] = char('A' + i % 23);
+    Sandbox::writeFile(box.path("d/Cereri.dbf"), big);
+    Sandbox::writeFile(box.path("d/Aut.dbf"), big.left(300 * 1024));
+    ASSERT_EQ(tool(box, {"backup", box.path("d"), box.path("b.pm2")}).code, 0);
+    Sandbox::writeFile(box.path("small/Cereri.dbf"), "old");
+    const SmallDisk::Run r = SmallDisk::run(box.path("small"), 512, false,
+                                            "\"$2\" extract \"$3\" \"$1\"; echo \"exit=$?\"; ls -A \"$1\"; cat \"$1/Cereri.dbf\"",
+                                            {toolPath(), box.path("b.pm2")}, box.environment());
+    EXPECT_TRUE(r.out.startsWith("exit=1\nCereri.dbf\nold")) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Spatiu insuficient")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Restaurare esuata!")) << r.err.toStdString();
 }

@@ -2,6 +2,7 @@
 #include "startup/Settings.h"
 #include "support/Sandbox.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -67,6 +68,8 @@ TEST_F(SettingsFixture, SharedLocalAndWorkstationFilesAreSeparate)
     EXPECT_EQ(s().ReadLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), QStringLiteral("/scan"));
     EXPECT_EQ(s().ReadWorkstationSetting(QStringLiteral("Telefon_fax")), QStringLiteral("0745"));
     EXPECT_TRUE(Sandbox::readFile(s().workstationFile()).startsWith("[35]\r\n"));
+    // The workstation file holds one user's contact data: private from its first write.
+    EXPECT_EQ(QFile::permissions(s().workstationFile()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
 // Several workstations taking one counter at the same moment never get the same value.

@@ -1,5 +1,5 @@
 #include "startup/app/StartupSequence.h"
-#include "startup/app/TForm1.h"
+#include "startup/app/SplashWindow.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -197,7 +197,7 @@ TEST(Splash, ShowsTitleVersionAndStartsTheSequenceOnItsTimer)
 {
     Sandbox box;
     Recorder rec;
-    TForm1 splash(box.program(), rec.hooks(), {});
+    SplashWindow splash(box.program(), rec.hooks(), {});
     EXPECT_EQ(splash.windowTitle(), QStringLiteral("Start..."));
     EXPECT_EQ(splash.size(), QSize(394, 175));
     EXPECT_EQ(splash.Label2->text(), QStringLiteral("PERMITRA 3.0"));

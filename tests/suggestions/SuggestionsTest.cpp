@@ -3,7 +3,7 @@
 #include "platform/os/QtWeb.h"
 #include "platform/widgets/CapsEdit.h"
 #include "suggestions/SuggestionService.h"
-#include "suggestions/TSugestii.h"
+#include "suggestions/SuggestionDialog.h"
 #include "support/Sandbox.h"
 #include "updater/LocalHttpServer.h"
 
@@ -56,13 +56,13 @@ TEST(SuggestionRules, FormEncoding)
 
 namespace {
 
-class SuggestionDialog : public ::testing::Test {
+class SuggestionForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
         box.program().ports().web = &web;
         box.program().settings().WriteWorkstationSetting(QStringLiteral("URLSUGESTII"), server.base());
-        dialog = std::make_unique<TSugestii>(box.program());
+        dialog = std::make_unique<SuggestionDialog>(box.program());
     }
 
     // Types the details when the dialog is on the screen, then presses `button`.
@@ -91,12 +91,12 @@ protected:
     Sandbox box;
     os::QtWeb web;
     LocalHttpServer server;
-    std::unique_ptr<TSugestii> dialog;
+    std::unique_ptr<SuggestionDialog> dialog;
 };
 
 } // namespace
 
-TEST_F(SuggestionDialog, ConfirmedSendingRemembersTheDetails)
+TEST_F(SuggestionForm, ConfirmedSendingRemembersTheDetails)
 {
     server.route("/sugestii.php", {200, "<html><body>Rezultat: SUCCES</body></html>", 0, 10});
     fillAndPress(dialog->MemoBut);
@@ -118,7 +118,7 @@ TEST_F(SuggestionDialog, ConfirmedSendingRemembersTheDetails)
     EXPECT_TRUE(tempFiles().isEmpty());
 }
 
-TEST_F(SuggestionDialog, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
+TEST_F(SuggestionForm, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
 {
     for (const auto& [answer, reachable] : {std::pair<QByteArray, bool>{"succes", true}, {"", false}}) {
         SCOPED_TRACE(reachable ? "refused" : "unreachable");
@@ -141,7 +141,7 @@ TEST_F(SuggestionDialog, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
     }
 }
 
-TEST_F(SuggestionDialog, BadInputShowsABalloonAndSendsNothing)
+TEST_F(SuggestionForm, BadInputShowsABalloonAndSendsNothing)
 {
     struct Case {
         const char* name;
@@ -173,7 +173,7 @@ TEST_F(SuggestionDialog, BadInputShowsABalloonAndSendsNothing)
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
-TEST_F(SuggestionDialog, CancelKeepsTheTextAndShowsNothing)
+TEST_F(SuggestionForm, CancelKeepsTheTextAndShowsNothing)
 {
     box.program().settings().WriteWorkstationSetting(QStringLiteral("SugestieComuna"), QStringLiteral("DEJ / CLUJ"));
     fillAndPress(dialog->CloseBut, QStringLiteral("de pastrat"));

@@ -3,7 +3,7 @@
 #include "platform/os/ClockPort.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/ShellPort.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 
 #include <QList>
 #include <QPointer>

@@ -63,8 +63,13 @@ void LocalHttpServer::serve(QTcpSocket* socket)
             r = routes_.value(path);
         else
             r = {404, "<!DOCTYPE html><html><body>Not Found</body></html>\r\n", 0, 10, -1};
-        socket->write("HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: text/plain\r\nContent-Length: " +
-                      QByteArray::number(r.declaredLength < 0 ? r.body.size() : r.declaredLength) + "\r\nConnection: close\r\n\r\n");
+        const QByteArray length = r.declaredLength == kNoLength
+                                      ? QByteArray()
+                                      : "Content-Length: " +
+                                            QByteArray::number(r.declaredLength < 0 ? r.body.size() : r.declaredLength) +
+                                            "\r\n";
+        socket->write("HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nContent-Type: text/plain\r\n" + length +
+                      "Connection: close\r\n\r\n");
         if (r.chunk <= 0) {
             socket->write(r.body);
             socket->disconnectFromHost();

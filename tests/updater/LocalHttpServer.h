@@ -18,8 +18,10 @@ public:
         QByteArray body;
         int chunk = 0;        // bytes sent per tick; 0 sends the body at once
         int intervalMs = 10;  // time between ticks
-        qsizetype declaredLength = -1;  // Content-Length sent; -1: the body's
+        qsizetype declaredLength = -1;  // Content-Length sent; -1: the body's; kNoLength: none
     };
+    // No Content-Length: the body ends when the server closes the connection.
+    static constexpr qsizetype kNoLength = -2;
     struct Seen {
         QByteArray target;     // path and query as sent
         QByteArray userAgent;

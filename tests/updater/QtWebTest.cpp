@@ -2,9 +2,11 @@
 // target file, and that nothing partial is ever left behind.
 #include "updater/QtPrinters.h"
 #include "platform/os/QtWeb.h"
+#include "platform/os/WebAddress.h"
 #include "updater/LocalHttpServer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -18,7 +20,7 @@ class QtWebGet : public ::testing::Test {
 protected:
     Outcome get(const QString& path, qint64* blocks = nullptr, std::function<bool()> stop = {})
     {
-        os::WebPort::Request r;
+        os::WebPort::Request r = limits;
         r.url = path.startsWith(QLatin1String("http")) ? path : server.base() + path;
         r.agent = QStringLiteral("Test");
         r.targetFile = target;
@@ -36,6 +38,7 @@ protected:
     LocalHttpServer server;
     os::QtWeb web;
     QString error;
+    os::WebPort::Request limits;
 };
 
 } // namespace
@@ -82,9 +85,9 @@ TEST_F(QtWebGet, OnlyHttpsOrLoopbackHttp)
 {
     for (const char* ok : {"https://actualizare.permitra.invalid/x", "http://127.0.0.1:8/x", "http://localhost/x",
                            "http://[::1]:80/x"})
-        EXPECT_TRUE(os::QtWeb::addressAllowed(QUrl(QString::fromLatin1(ok)))) << ok;
+        EXPECT_TRUE(os::webAddressAllowed(QUrl(QString::fromLatin1(ok)))) << ok;
     for (const char* bad : {"http://example.com/x", "file:///etc/passwd", "ftp://127.0.0.1/x", "https:///x", "x"})
-        EXPECT_FALSE(os::QtWeb::addressAllowed(QUrl(QString::fromLatin1(bad)))) << bad;
+        EXPECT_FALSE(os::webAddressAllowed(QUrl(QString::fromLatin1(bad)))) << bad;
     EXPECT_EQ(get(QStringLiteral("http://example.com/x")), Outcome::ConnectionError);
     EXPECT_TRUE(files().isEmpty());
 }
@@ -102,5 +105,31 @@ TEST_F(QtWebGet, RedirectsFollowTheSameAddressRules)
     QFile::remove(target);
     EXPECT_EQ(get(QStringLiteral("outside")), Outcome::ConnectionError);
     EXPECT_TRUE(error.contains(QLatin1String("cancel"), Qt::CaseInsensitive)) << error.toStdString();  // refused, not tried
+    EXPECT_TRUE(files().isEmpty());
+}
+
+// A server cannot make the program hold an endless answer nor keep it
+// waiting forever by sending a byte now and then.
+TEST_F(QtWebGet, AnswersAreBoundInSizeAndTime)
+{
+    limits.maxBytes = 4096;
+    limits.deadlineMs = 800;
+    const QByteArray big(64 * 1024, 'x');
+    server.route("/declared", {200, big, 0, 10, -1});
+    server.route("/undeclared", {200, big, 0, 10, LocalHttpServer::kNoLength});
+    server.route("/streamed", {200, big, 1024, 1, LocalHttpServer::kNoLength});
+    server.route("/exact", {200, big.left(4096), 0, 10, LocalHttpServer::kNoLength});
+    server.route("/trickle", {200, QByteArray(100, 't'), 1, 300, -1});
+    for (const char* path : {"declared", "undeclared", "streamed"}) {
+        EXPECT_EQ(get(QLatin1String(path)), Outcome::ConnectionError) << path;
+        EXPECT_TRUE(error.contains(QLatin1String("4096"))) << error.toStdString();
+        EXPECT_TRUE(files().isEmpty()) << path;
+    }
+    EXPECT_EQ(get(QStringLiteral("exact")), Outcome::Done);
+    EXPECT_EQ(QFileInfo(target).size(), 4096);
+    QFile::remove(target);
+    // Sent whole in 30 s, each byte well within the idle timeout: only the deadline ends it.
+    EXPECT_EQ(get(QStringLiteral("trickle")), Outcome::ConnectionError);
+    EXPECT_TRUE(error.contains(QLatin1String("secunde"))) << error.toStdString();
     EXPECT_TRUE(files().isEmpty());
 }

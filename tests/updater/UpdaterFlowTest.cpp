@@ -5,9 +5,9 @@
 #include "platform/os/QtWeb.h"
 #include "support/Fakes.h"
 #include "updater/LocalHttpServer.h"
-#include "updater/TDownload.h"
-#include "updater/TUpdater.h"
-#include "updater/TViewUp.h"
+#include "updater/UpdateOfferDialog.h"
+#include "updater/UpdaterWindow.h"
+#include "updater/UpdateStatusWindow.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,12 +38,12 @@ protected:
         QFile f(exe);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
-        updater = std::make_unique<TUpdater>(web, messages);
+        updater = std::make_unique<UpdaterWindow>(web, messages);
         updater->Timer1->stop();
         updater->setFolder(folder);
         updater->setExecutable(exe);
         updater->setCommandLine(args);
-        QObject::connect(updater.get(), &TUpdater::ended, [this] { ended = true; });
+        QObject::connect(updater.get(), &UpdaterWindow::ended, [this] { ended = true; });
     }
 
     void setBase(const QString& base)
@@ -98,7 +98,7 @@ protected:
     os::QtWeb web;
     QStringList args = {QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("7"),
                         QStringLiteral("Primaria Sat & Co"), QStringLiteral("-")};
-    std::unique_ptr<TUpdater> updater;
+    std::unique_ptr<UpdaterWindow> updater;
     bool ended = false;
 };
 
@@ -115,7 +115,7 @@ TEST_F(UpdaterFlow, UpToDateClosesAndRemovesItsExecutable)
     EXPECT_EQ(descr(), QStringLiteral("Aveti deja ultima versiune a programului."));
     EXPECT_EQ(updater->download()->VerNou->text(), QStringLiteral("3.0021"));
     EXPECT_TRUE(updater->viewUp()->isVisible());
-    EXPECT_EQ(updater->viewUp()->height(), TViewUp::kHeight);
+    EXPECT_EQ(updater->viewUp()->height(), UpdateStatusWindow::kHeight);
     EXPECT_TRUE(updater->viewUp()->Closer->isActive());
     EXPECT_EQ(updater->viewUp()->Closer->interval(), 4000);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/info.txt")));
@@ -204,6 +204,11 @@ TEST_F(UpdaterFlow, CheckOutcomesThatEndInTheClosing)
          "Eroare scriere fisier."},
         {"package name climbing out", "[35]\nVER=3.0025\nFILE=https://h.invalid/..\n", 200, "Eroare scriere fisier."},
         {"no section", "[34]\nVER=9\n", 200, "Aveti deja ultima versiune a programului."},
+        {"endless list", "[35]\nVER=3.0025\n" + QByteArray(200 * 1024, '/') + "\nFILE=x/UpPRM2.exe\n", 200,
+         "Eroare de conectare."},
+        {"package over plain http elsewhere", "[35]\nVER=3.0025\nFILE=http://example.com/UpPRM2.exe\n", 200,
+         "Eroare de conectare."},
+        {"package from a file", "[35]\nVER=3.0025\nFILE=file:///etc/UpPRM2.exe\n", 200, "Eroare de conectare."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +239,23 @@ TEST_F(UpdaterFlow, FailedPackageDownloadReportsAndStaysInTheTray)
     EXPECT_FALSE(updater->viewUp()->Closer->isActive());
     EXPECT_FALSE(ended);
     EXPECT_TRUE(folderFiles().isEmpty());
+}
+
+// A package stops at the size its list announced.
+TEST_F(UpdaterFlow, APackageLongerThanAnnouncedIsRefused)
+{
+    list(newerList("SIZE=2"));
+    server.route("/pkg/UpPRM2.exe", {200, QByteArray(2049, 'u'), 0, 10, LocalHttpServer::kNoLength});
+    pressWhenShown(updater->download(), updater->download()->MemoBut);
+    runCheck();
+    EXPECT_EQ(updater->service().packageLimit(), 2048);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text, QStringLiteral("\rEroare la actualizare!"));
+    EXPECT_TRUE(folderFiles().isEmpty());
+
+    list(newerList("SIZE=9999999999"));
+    updater->service().CheckForUpdate();
+    EXPECT_EQ(updater->service().packageLimit(), UpdaterService::kMaxPackageBytes);
 }
 
 TEST_F(UpdaterFlow, InchideDuringTheDownloadStopsItAndLeavesNoPartialFile)

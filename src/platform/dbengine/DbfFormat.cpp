@@ -1,6 +1,6 @@
 #include "platform/dbengine/DbfFormat.h"
 #include "platform/dbengine/TextCodec.h"
-#include "platform/dbengine/Query.h"
+#include "platform/dbengine/Error.h"
 #include <QDate>
 #include <cmath>
 #include <cstring>
@@ -331,6 +331,22 @@ void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, cha
 QByteArray blankRecord(const DbfHeader& h)
 {
     return QByteArray(h.recordLength, ' ');
+}
+
+std::vector<char> relayRecords(const char* records, quint32 count, const DbfHeader& from, const DbfHeader& to,
+                               const std::vector<int>& source)
+{
+    const size_t width = size_t(to.recordLength);
+    std::vector<char> out(size_t(count) * width, ' ');
+    for (quint32 r = 0; r < count; ++r) {
+        const char* src = records + size_t(r) * size_t(from.recordLength);
+        char* dst = out.data() + size_t(r) * width;
+        dst[0] = src[0];
+        for (size_t f = 0; f < to.fields.size(); ++f)
+            if (source[f] >= 0)
+                std::memcpy(dst + to.fields[f].offset, src + from.fields[size_t(source[f])].offset, size_t(to.fields[f].width));
+    }
+    return out;
 }
 
 } // namespace db

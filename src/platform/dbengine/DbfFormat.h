@@ -54,6 +54,11 @@ Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record
 void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, char* record, const QString& table);
 // A blank record (not deleted).
 QByteArray blankRecord(const DbfHeader& h);
+// `count` records of layout `from` (at `records`) in layout `to`: field k of
+// `to` gets the bytes of field `source[k]` of `from` as they are, or blanks
+// where `source[k]` is -1; the deletion flag goes along.
+std::vector<char> relayRecords(const char* records, quint32 count, const DbfHeader& from, const DbfHeader& to,
+                               const std::vector<int>& source);
 
 // The length of `p[0..n)` without its trailing blanks, taken eight at a
 // time (most of a wide text field is padding); a few may remain.

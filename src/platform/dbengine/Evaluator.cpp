@@ -1,6 +1,6 @@
 #include "platform/dbengine/Evaluator.h"
 #include "platform/dbengine/Lexer.h"
-#include "platform/dbengine/Query.h"
+#include "platform/dbengine/Error.h"
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"

@@ -1,14 +1,13 @@
 #include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Evaluator.h"
 #include "platform/dbengine/Parser.h"
-#include "platform/dbengine/Query.h"
+#include "platform/dbengine/Error.h"
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <cstring>
 
 namespace db {
 
@@ -229,16 +228,7 @@ int runAlter(Statement& st)
     h.layout();
     if (h.recordLength > 65535)
         throw Error(QStringLiteral("Tabela \"%1\": inregistrarea ar depasi 65535 de octeti.").arg(name));
-    const size_t width = size_t(h.recordLength);
-    std::vector<char> out(size_t(data->count()) * width, ' ');
-    for (quint32 r = 0; r < data->count(); ++r) {
-        const char* src = data->record(r);
-        char* dst = out.data() + size_t(r) * width;
-        dst[0] = src[0];
-        for (size_t f = 0; f < h.fields.size(); ++f)
-            if (from[f] >= 0)
-                std::memcpy(dst + h.fields[f].offset, src + old.fields[size_t(from[f])].offset, size_t(h.fields[f].width));
-    }
+    const std::vector<char> out = relayRecords(data->base, data->count(), old, h, from);
     file.replaceWith(h, out.data(), data->count());
     return 0;
 }

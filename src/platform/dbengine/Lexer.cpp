@@ -1,5 +1,5 @@
 #include "platform/dbengine/Lexer.h"
-#include "platform/dbengine/Query.h"
+#include "platform/dbengine/Error.h"
 
 namespace db {
 

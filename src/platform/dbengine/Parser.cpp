@@ -1,6 +1,6 @@
 #include "platform/dbengine/Parser.h"
 #include "platform/dbengine/Lexer.h"
-#include "platform/dbengine/Query.h"
+#include "platform/dbengine/Error.h"
 #include <QSet>
 
 namespace db {

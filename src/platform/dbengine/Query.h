@@ -1,26 +1,15 @@
 #pragma once
 // Public face of the database engine's query object. The engine behind it
 // (storage, lexer, parser, executor) lives beside this header.
+#include "platform/dbengine/Error.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace db {
-
-// Every engine failure: refused statement, syntax error (with the place),
-// table held elsewhere, missing table or field. The message names the table
-// and field where there is one.
-class Error : public std::runtime_error {
-public:
-    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-private:
-    QString message_;
-};
 
 class ResultSet;   // the snapshot an open SELECT works on
 

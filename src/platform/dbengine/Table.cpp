@@ -3,10 +3,15 @@
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
+#include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <numeric>
 #include <system_error>
 #include <thread>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -103,7 +108,20 @@ void packTable(const QString& path)
     file.replaceWithRuns(h, runs, n);
 }
 
-void detachIndex(const QString& path) { detachIndexFile(path); }
+void detachIndex(const QString& path)
+{
+    const QString p = resolveTablePath(path);
+    const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const char zero = 0;
+    while (::pwrite(fd, &zero, 1, 28) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    const QString mdx = companionFile(p, QStringLiteral(".mdx"));
+    if (!mdx.isEmpty())
+        QFile::remove(mdx);
+}
 
 void restructureField(const QString& path, const QString& fieldName, const FieldInfo& nf)
 {
@@ -127,17 +145,14 @@ void restructureField(const QString& path, const QString& fieldName, const Field
         f.name = nf.name.toUpper().left(10);
     h.layout();
     const FieldDesc& of = old.fields[size_t(fi)];
+    std::vector<int> source(h.fields.size());
+    std::iota(source.begin(), source.end(), 0);
+    source[size_t(fi)] = -1;   // encoded below from its decoded value
+    std::vector<char> out = relayRecords(data->base, data->count(), old, h, source);
     const size_t width = size_t(h.recordLength);
-    std::vector<char> out(size_t(data->count()) * width, ' ');
     for (quint32 r = 0; r < data->count(); ++r) {
         const char* src = data->record(r);
         char* dst = out.data() + size_t(r) * width;
-        dst[0] = src[0];
-        for (size_t k = 0; k < h.fields.size(); ++k) {
-            if (int(k) == fi)
-                continue;
-            std::memcpy(dst + h.fields[k].offset, src + old.fields[k].offset, size_t(h.fields[k].width));
-        }
         Value v = decodeField(of, *data->codec, src);
         if (f.type == 'C' && v.kind == Value::Number && of.decimals > 0)
             v = Value::ofText(QString::number(v.num, 'f', of.decimals));

@@ -1,5 +1,5 @@
 #include "platform/dbengine/TableFile.h"
-#include "platform/dbengine/Query.h"
+#include "platform/dbengine/Error.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
 #include <QFile>
@@ -616,20 +616,6 @@ void createTableFile(const QString& path, DbfHeader h)
     h.recordCount = 0;
     h.layout();
     writeWholeFile(target, h, nullptr, 0666, true);
-}
-
-void detachIndexFile(const QString& path)
-{
-    const QString p = resolveTablePath(path);
-    const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    const char zero = 0;
-    pwriteAll(fd, &zero, 1, 28);
-    ::close(fd);
-    const QString mdx = companionFile(p, QStringLiteral(".mdx"));
-    if (!mdx.isEmpty())
-        QFile::remove(mdx);
 }
 
 } // namespace db

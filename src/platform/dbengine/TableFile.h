@@ -76,8 +76,5 @@ private:
 std::shared_ptr<const TableData> viewTable(const QString& path);
 // Creates an empty table; an existing file is an error.
 void createTableFile(const QString& path, DbfHeader header);
-// Clears byte 28 and removes the .mdx beside the table; a file that cannot
-// be opened is left alone.
-void detachIndexFile(const QString& path);
 
 } // namespace db

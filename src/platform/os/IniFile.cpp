@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -40,6 +41,26 @@ QString unquote(QString v)
     return v.left(IniFile::kMaxValue);
 }
 
+// A value is one line of the file: a line break or NUL inside it would end
+// the line early and let the rest be read as keys or sections of their own.
+QString oneLine(QString value)
+{
+    for (QChar& c : value)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            c = QLatin1Char(' ');
+    return value;
+}
+
+// Names come from the program, never from users; one that could not be read
+// back as the same key or section is a fault to stop at, not a text to mend.
+void checkName(const QString& name, QLatin1String forbidden, const char* what)
+{
+    const bool bad = name.trimmed().isEmpty() || name != oneLine(name) ||
+                     std::any_of(forbidden.begin(), forbidden.end(), [&](char c) { return name.contains(QLatin1Char(c)); });
+    if (bad)
+        throw Failure(QStringLiteral("Nume de %1 nepermis in fisierul de setari: %2").arg(QLatin1String(what), name));
+}
+
 QStringList splitLines(const QString& text)
 {
     QString t = text;
@@ -58,27 +79,44 @@ QStringList splitLines(const QString& text)
 // finds the name pointing elsewhere and locks the new one instead.
 class LockedFile {
 public:
-    LockedFile(const QString& path, bool forWriting) : path_(path), native_(QFile::encodeName(path))
+    // `newFileMode` applies only when the file does not exist yet; an existing
+    // file keeps its own mode through every rewrite.
+    LockedFile(const QString& path, bool forWriting, mode_t newFileMode = 0644)
+        : path_(path), native_(QFile::encodeName(path))
     {
         // Each retry waits for one whole write of another workstation, so
         // this only runs long while others keep writing.
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < kMaxWaitMs) {
-            fd_ = ::open(native_.constData(), forWriting ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC), 0644);
+            fd_ = forWriting ? openForWriting(newFileMode) : ::open(native_.constData(), O_RDONLY | O_CLOEXEC);
             if (fd_ < 0)
                 return;
             while (::flock(fd_, forWriting ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
             }
             struct stat held {}, named {};
             if (::fstat(fd_, &held) == 0 && ::stat(native_.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-                held.st_ino == named.st_ino)
+                held.st_ino == named.st_ino) {
+                mode_ = held.st_mode & 07777;
                 return;
+            }
             ::close(fd_);
             fd_ = -1;
         }
         errno = EBUSY;
     }
+    // Creates the file when it is missing, with exactly `mode` whatever the
+    // umask, since other workstations' users must be able to read a shared one.
+    int openForWriting(mode_t mode) const
+    {
+        const int created = ::open(native_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (created >= 0) {
+            ::fchmod(created, mode);
+            return created;
+        }
+        return errno == EEXIST ? ::open(native_.constData(), O_RDWR | O_CLOEXEC) : -1;
+    }
+
     ~LockedFile()
     {
         if (fd_ >= 0)
@@ -118,7 +156,7 @@ public:
             ok = n > 0;
             done += ok ? n : 0;
         }
-        ok = ok && ::fchmod(out, 0644) == 0 && ::fsync(out) == 0;
+        ok = ok && ::fchmod(out, mode_) == 0 && ::fsync(out) == 0;
         const int saved = errno;
         ::close(out);
         if (!ok || ::rename(temp.constData(), native_.constData()) != 0) {
@@ -139,6 +177,7 @@ private:
     QString path_;
     QByteArray native_;
     int fd_ = -1;
+    mode_t mode_ = 0644;
 };
 
 } // namespace
@@ -169,8 +208,10 @@ QString IniFile::lookup(const QString& fileText, const QString& section, const Q
 
 QString IniFile::replace(const QString& fileText, const QString& section, const QString& key, const QString& value)
 {
+    checkName(section, QLatin1String("[]"), "sectiune");
+    checkName(key, QLatin1String("=["), "cheie");
     QStringList lines = splitLines(fileText);
-    const QString entry = key.trimmed() + QLatin1Char('=') + value;
+    const QString entry = key.trimmed() + QLatin1Char('=') + oneLine(value);
     qsizetype sectionAt = -1, lastInSection = -1;
     bool inSection = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -213,15 +254,16 @@ QString IniFile::read(const QString& path, const QString& section, const QString
     return found ? v : fallback;
 }
 
-void IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value)
+void IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value,
+                    Creation creation)
 {
-    update(path, section, key, [&](const QString&) { return value; });
+    update(path, section, key, [&](const QString&) { return value; }, creation);
 }
 
 QString IniFile::update(const QString& path, const QString& section, const QString& key,
-                        const std::function<QString(const QString&)>& change)
+                        const std::function<QString(const QString&)>& change, Creation creation)
 {
-    LockedFile f(path, true);
+    LockedFile f(path, true, creation == Creation::Private ? 0600 : 0644);
     if (!f.isOpen())
         f.fail();
     const QString text = f.readAll();

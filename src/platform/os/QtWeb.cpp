@@ -1,15 +1,19 @@
 #include "platform/os/QtWeb.h"
 
+#include "platform/os/WebAddress.h"
+
 #include <QEventLoop>
 #include <QFile>
-#include <QHostAddress>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace os {
@@ -20,25 +24,7 @@ namespace {
 // being told to end, which stops the transfer like the stop flag does.
 constexpr int kWake = 1;
 
-bool isLoopback(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 } // namespace
-
-bool QtWeb::addressAllowed(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    return scheme == QLatin1String("http") && isLoopback(url.host());
-}
 
 WebPort::Outcome QtWeb::get(const Request& request, QString* error)
 {
@@ -48,7 +34,7 @@ WebPort::Outcome QtWeb::get(const Request& request, QString* error)
         return o;
     };
     const QUrl url = QUrl::fromEncoded(request.url.toUtf8(), QUrl::StrictMode);
-    if (!addressAllowed(url))
+    if (!webAddressAllowed(url))
         return fail(Outcome::ConnectionError, QStringLiteral("Adresa nu este permisa: %1").arg(request.url));
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
@@ -62,17 +48,32 @@ WebPort::Outcome QtWeb::get(const Request& request, QString* error)
     netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
 
     std::unique_ptr<QNetworkReply> reply(manager.get(netRequest));
+    // Qt stops reading from the socket once this much waits unread, so a fast
+    // server cannot make the program hold more than this between two blocks.
+    reply->setReadBufferSize(std::max(64 * 1024, 16 * std::max(request.blockSize, 1)));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&loop] { loop.exit(kWake); });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, [&loop] { loop.exit(kWake); });
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&loop] { loop.exit(kWake); });
 
     QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [r = reply.get()](const QUrl& to) {
-        if (addressAllowed(r->url().resolved(to)))
+        if (webAddressAllowed(r->url().resolved(to)))
             emit r->redirectAllowed();
         else
             r->abort();
     });
+
+    // The deadline wakes the loop even while the server sends nothing.
+    QElapsedTimer running;
+    running.start();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop] { loop.exit(kWake); });
+    deadline.start(std::max(0, request.deadlineMs));
+    const auto tooLate = [&] { return running.elapsed() >= request.deadlineMs; };
+    const auto tooLong = [&](qint64 bytes) { return request.maxBytes >= 0 && bytes > request.maxBytes; };
+    const QString tooLongText = QStringLiteral("Raspunsul serverului depaseste %1 octeti.").arg(request.maxBytes);
+    qint64 received = 0;
 
     const int blockSize = request.blockSize > 0 ? request.blockSize : 1024;
     auto stopped = [&] { return request.stopRequested && request.stopRequested(); };
@@ -94,6 +95,14 @@ WebPort::Outcome QtWeb::get(const Request& request, QString* error)
         }
         const bool finished = reply->isFinished();
         const bool answered = finished || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        if (tooLate() || (answered && tooLong(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()))) {
+            const QString text = tooLate() ? QStringLiteral("Transferul nu s-a incheiat in %1 secunde.")
+                                                 .arg(request.deadlineMs / 1000)
+                                           : tooLongText;
+            reply->abort();
+            out.cancelWriting();
+            return fail(Outcome::ConnectionError, text);
+        }
         if (answered && httpFailed()) {
             const QString text = reply->error() != QNetworkReply::NoError
                                      ? reply->errorString()
@@ -112,6 +121,12 @@ WebPort::Outcome QtWeb::get(const Request& request, QString* error)
         }
         if (opened && (reply->bytesAvailable() >= blockSize || (finished && reply->bytesAvailable() > 0))) {
             const QByteArray block = reply->read(blockSize);
+            received += block.size();
+            if (tooLong(received)) {
+                reply->abort();
+                out.cancelWriting();
+                return fail(Outcome::ConnectionError, tooLongText);
+            }
             if (out.write(block) != block.size()) {
                 reply->abort();
                 const QString text = out.errorString();

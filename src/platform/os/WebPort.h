@@ -13,7 +13,8 @@ public:
     enum class Outcome {
         Done,             // the whole answer is in the target file
         Stopped,          // stopRequested said so; no target file
-        ConnectionError,  // address refused, unreachable, an HTTP error status, a read that failed
+        ConnectionError,  // address refused, unreachable, an HTTP error status, a read that failed,
+                          // an answer longer than maxBytes or a transfer past its deadline
         WriteError,       // the target file could not be created or written
     };
 
@@ -26,6 +27,11 @@ public:
         std::function<void(qint64 blocks)> onBlock;
         // Asked before every read; true ends the transfer as Stopped.
         std::function<bool()> stopRequested;
+        // Bounds on what a server can make the program hold or wait for: the
+        // answer's length, and the whole transfer's time however steadily
+        // bytes keep trickling in (the idle timeout alone restarts with each).
+        qint64 maxBytes = 1024 * 1024;
+        int deadlineMs = 120000;
     };
 
     virtual ~WebPort() = default;

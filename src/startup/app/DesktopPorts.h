@@ -3,12 +3,12 @@
 #include "platform/os/QtShell.h"
 #include "platform/os/QtWeb.h"
 #include "platform/os/SystemClock.h"
-#include "shared/TErori.h"
+#include "shared/MessageDialog.h"
 #include "startup/Program.h"
 
 // The real adapters of every port, for a run on the desktop.
 struct DesktopPorts {
-    TErori messages;
+    MessageDialog messages;
     os::QtShell shell;
     os::QtPickers pickers;
     os::SystemClock clock;

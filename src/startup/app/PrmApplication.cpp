@@ -1,6 +1,6 @@
 #include "startup/app/PrmApplication.h"
 
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 
 #include <QMessageBox>
 

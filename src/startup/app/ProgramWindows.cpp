@@ -1,15 +1,15 @@
 #include "startup/app/ProgramWindows.h"
 
-#include "admin/TForm4.h"
-#include "admin/TSetTaxe.h"
-#include "admin/TTaxaIn.h"
-#include "backup/TContor.h"
-#include "backup/TForm6.h"
-#include "mainwindow/TForm2.h"
-#include "mainwindow/TForm3.h"
-#include "reports/TExportXLSModel.h"
+#include "admin/AdminDialog.h"
+#include "admin/FeeSettingsDialog.h"
+#include "admin/FeeDialog.h"
+#include "shared/ProgressWindow.h"
+#include "backup/BackupDialog.h"
+#include "mainwindow/AboutDialog.h"
+#include "mainwindow/MainWindow.h"
+#include "reports/TemplateExporter.h"
 #include "startup/Program.h"
-#include "suggestions/TSugestii.h"
+#include "suggestions/SuggestionDialog.h"
 
 #include <type_traits>
 
@@ -26,15 +26,15 @@ template <class T> T* ProgramWindows::keep(std::unique_ptr<T> window)
 ProgramWindows::ProgramWindows(Program& program) : program_(program)
 {
     Windows& w = program.windows();
-    w.about = keep(std::make_unique<TForm2>());
-    w.main = keep(std::make_unique<TForm3>(program));
-    w.admin = keep(std::make_unique<TForm4>(program));
-    w.backup = keep(std::make_unique<TForm6>(program));
-    w.progress = keep(std::make_unique<TContor>(program));
-    w.exportXls = keep(std::make_unique<TExportXLSModel>(program));
-    w.suggestions = keep(std::make_unique<TSugestii>(program));
-    w.fees = keep(std::make_unique<TSetTaxe>(program));
-    w.feeInput = keep(std::make_unique<TTaxaIn>(program, *w.fees));
+    w.aboutDialog = keep(std::make_unique<AboutDialog>());
+    w.mainWindow = keep(std::make_unique<MainWindow>(program));
+    w.adminDialog = keep(std::make_unique<AdminDialog>(program));
+    w.backupDialog = keep(std::make_unique<BackupDialog>(program));
+    w.progressWindow = keep(std::make_unique<ProgressWindow>(program));
+    w.templateExporter = keep(std::make_unique<TemplateExporter>(program));
+    w.suggestionDialog = keep(std::make_unique<SuggestionDialog>(program));
+    w.feeSettingsDialog = keep(std::make_unique<FeeSettingsDialog>(program));
+    w.feeDialog = keep(std::make_unique<FeeDialog>(program, *w.feeSettingsDialog));
 }
 
 ProgramWindows::~ProgramWindows()

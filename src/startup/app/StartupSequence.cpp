@@ -1,9 +1,9 @@
 #include "startup/app/StartupSequence.h"
 
 #include "platform/os/FileNames.h"
-#include "shared/MessagePort.h"
+#include "platform/os/MessagePort.h"
 #include "startup/Program.h"
-#include "startup/app/TForm1.h"
+#include "startup/app/SplashWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +21,7 @@ const char* const kServerTables[] = {"Cereri", "Aut", "Urb", "Regim"};
 constexpr int kBlankForms = 11;
 } // namespace
 
-StartupSequence::StartupSequence(Program& program, TForm1* splash, StartupHooks hooks, QStringList arguments)
+StartupSequence::StartupSequence(Program& program, SplashWindow* splash, StartupHooks hooks, QStringList arguments)
     : program_(program), splash_(splash), hooks_(std::move(hooks)), arguments_(std::move(arguments))
 {
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 class Program;
-class TForm1;
+class SplashWindow;
 
 // The start-up of PRM2 as one ordered list of named steps, run once: folders,
 // the hand-off to a waiting update, the choice of the data folder, the
@@ -31,7 +31,7 @@ public:
         std::function<void()> run;
     };
 
-    StartupSequence(Program& program, TForm1* splash, StartupHooks hooks, QStringList arguments);
+    StartupSequence(Program& program, SplashWindow* splash, StartupHooks hooks, QStringList arguments);
 
     std::vector<Step> steps();
     Outcome run();
@@ -49,7 +49,7 @@ private:
     void setStatus(const QString& label, int barMax, int barPosition);
 
     Program& program_;
-    TForm1* splash_;
+    SplashWindow* splash_;
     StartupHooks hooks_;
     QStringList arguments_;
     QString candidate_;

@@ -6,7 +6,7 @@
 #include "startup/app/ProgramWindows.h"
 #include "startup/app/StartupSequence.h"
 #include "startup/app/SubsystemHooks.h"
-#include "startup/app/TForm1.h"
+#include "startup/app/SplashWindow.h"
 
 #include <QToolTip>
 
@@ -32,9 +32,9 @@ int main(int argc, char** argv)
     app.setErrorReport(&desktop.messages);
 
     Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), desktop.ports());
-    TForm1 splash(program, subsystemHooks(program), app.arguments().mid(1));
+    SplashWindow splash(program, subsystemHooks(program), app.arguments().mid(1));
     ProgramWindows windows(program);
-    QObject::connect(&splash, &TForm1::sequenceFinished, &app, &QCoreApplication::exit);
+    QObject::connect(&splash, &SplashWindow::sequenceFinished, &app, &QCoreApplication::exit);
     QObject::connect(&splash, &QDialog::rejected, &app, &QCoreApplication::quit);
     splash.show();
     return app.exec();

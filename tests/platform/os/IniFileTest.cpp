@@ -1,7 +1,10 @@
 #include "platform/os/IniFile.h"
+#include "platform/os/Failure.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
+#include <QFile>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using os::IniFile;
@@ -55,4 +58,61 @@ TEST(IniFile, WriteIntoMissingFolderFails)
     EXPECT_THROW(IniFile::write(box.path(QStringLiteral("nope/x.ini")), QStringLiteral("A"), QStringLiteral("K"),
                                 QStringLiteral("v")),
                  std::exception);
+}
+
+TEST(IniFile, ValuesStayOnOneLine)
+{
+    // A pasted text must not add keys or sections of its own.
+    const QString injected = QStringLiteral("Ion\r\n[INDEX]\r\nIDCERERE=1\n[TAXE]\rV1=0") + QChar(0) + QStringLiteral("x");
+    const QString text = IniFile::replace(QStringLiteral("[CONST]\r\nPrimar=a\r\n[INDEX]\r\nIDCERERE=500\r\n"),
+                                          QStringLiteral("CONST"), QStringLiteral("Primar"), injected);
+    EXPECT_EQ(text.count(QLatin1String("\r\n")), 4);
+    EXPECT_FALSE(text.contains(QChar(0)));
+    EXPECT_EQ(IniFile::lookup(text, QStringLiteral("INDEX"), QStringLiteral("IDCERERE")), QStringLiteral("500"));
+    bool found = true;
+    IniFile::lookup(text, QStringLiteral("TAXE"), QStringLiteral("V1"), &found);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(IniFile::lookup(text, QStringLiteral("CONST"), QStringLiteral("Primar")),
+              QStringLiteral("Ion  [INDEX]  IDCERERE=1 [TAXE] V1=0 x"));
+}
+
+TEST(IniFile, NamesThatCannotBeReadBackAreRefused)
+{
+    const char* badKeys[] = {"A=B", "[X", "A\nB", "A\rB", "", "  "};
+    for (const char* key : badKeys)
+        EXPECT_THROW(IniFile::replace(QString(), QStringLiteral("S"), QLatin1String(key), QStringLiteral("v")), os::Failure)
+            << key;
+    const char* badSections[] = {"S]", "[S", "S\nT", ""};
+    for (const char* section : badSections)
+        EXPECT_THROW(IniFile::replace(QString(), QLatin1String(section), QStringLiteral("K"), QStringLiteral("v")),
+                     os::Failure)
+            << section;
+    Sandbox box;
+    const QString file = box.path(QStringLiteral("PRM2.ini"));
+    Sandbox::writeFile(file, "[S]\r\nK=1\r\n");
+    EXPECT_THROW(IniFile::write(file, QStringLiteral("S"), QStringLiteral("K=2"), QStringLiteral("v")), os::Failure);
+    EXPECT_EQ(Sandbox::readFile(file), QByteArray("[S]\r\nK=1\r\n"));
+}
+
+TEST(IniFile, RewriteKeepsTheFileModeAndCreatesWithTheAskedOne)
+{
+    Sandbox box;
+    const mode_t oldMask = ::umask(077);
+    const auto modeOf = [](const QString& f) {
+        struct stat st {};
+        ::stat(QFile::encodeName(f).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    const QString shared = box.path(QStringLiteral("PRM2.ini"));
+    const QString mine = box.path(QStringLiteral("workstation.ini"));
+    IniFile::write(shared, QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("1"));
+    IniFile::write(mine, QStringLiteral("35"), QStringLiteral("K"), QStringLiteral("1"), IniFile::Creation::Private);
+    ::umask(oldMask);
+    EXPECT_EQ(modeOf(shared), 0644u);
+    EXPECT_EQ(modeOf(mine), 0600u);
+    IniFile::write(mine, QStringLiteral("35"), QStringLiteral("K"), QStringLiteral("2"));
+    EXPECT_EQ(modeOf(mine), 0600u);
+    ::chmod(QFile::encodeName(shared).constData(), 0640);
+    IniFile::update(shared, QStringLiteral("A"), QStringLiteral("K"), [](const QString&) { return QStringLiteral("3"); });
+    EXPECT_EQ(modeOf(shared), 0640u);
 }

@@ -1,0 +1,36 @@
+#pragma once
+#include <QDialog>
+
+class Program;
+class QLineEdit;
+class QPushButton;
+class NumericEdit;
+class FeeSettingsDialog;
+
+// "Calcul Taxa": asks for the surface and computes the fee from the stored
+// tiers. The surface typed stays for the next use.
+class FeeDialog : public QDialog {
+    Q_OBJECT
+public:
+    FeeDialog(Program& program, FeeSettingsDialog& fees, QWidget* parent = nullptr);
+
+    // Shows the dialog; closed with "&Calculeaza", writes the fee in whole lei
+    // into `target` (when given) and returns true. Otherwise `target` stays.
+    bool AskFee(QLineEdit* target);
+    qint64 lastFee() const { return lastFee_; }
+
+    NumericEdit* Sup;
+    QPushButton* MemoBut;
+    QPushButton* CloseBut;
+
+public slots:
+    void MemoButClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Program& program_;
+    FeeSettingsDialog& fees_;
+    qint64 lastFee_ = 0;
+};

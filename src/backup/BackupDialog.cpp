@@ -1,0 +1,116 @@
+#include "backup/BackupDialog.h"
+
+#include "backup/BackupService.h"
+#include "shared/ProgressWindow.h"
+#include "platform/os/PickerPort.h"
+#include "platform/os/MessagePort.h"
+#include "startup/Program.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kProduct = QStringLiteral("Permitra 3");
+const QString kExtension = QStringLiteral("pm2");
+} // namespace
+
+BackupDialog::BackupDialog(Program& program, QWidget* parent) : QDialog(parent), program_(program)
+{
+    setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("Copie - inlocuieste baza de date"));
+    auto* layout = new QVBoxLayout(this);
+    SaveBut = new QPushButton(QStringLiteral("Salveaza o copie a datelor"), this);
+    SaveBut->setObjectName(QStringLiteral("SaveBut"));
+    LoadBut = new QPushButton(QStringLiteral("Incarca o salvare anterioara"), this);
+    LoadBut->setObjectName(QStringLiteral("LoadBut"));
+    layout->addWidget(SaveBut);
+    layout->addWidget(LoadBut);
+    connect(SaveBut, &QPushButton::clicked, this, &BackupDialog::SaveDate);
+    connect(LoadBut, &QPushButton::clicked, this, &BackupDialog::LoadDate);
+}
+
+QString BackupDialog::saveTitle() { return QStringLiteral("Unde salvam datele ?"); }
+QString BackupDialog::openTitle() { return QStringLiteral("Indicati o salvare ") + kProduct + QStringLiteral("!"); }
+QString BackupDialog::fileFilter() { return QStringLiteral("Salvare ") + kProduct + QStringLiteral(" (*.") + kExtension + ')'; }
+
+bool BackupDialog::ShowBackupDialog()
+{
+    restored_ = false;
+    LoadBut->setEnabled(program_.folders().openedBackup.isEmpty());
+    exec();
+    return restored_;
+}
+
+bool BackupDialog::BackupToFile(const QString& target)
+{
+    return backup::BackupToFile(program_, ProgressWindow::of(program_), target);
+}
+
+void BackupDialog::SaveDate()
+{
+    MessagePort& messages = program_.messages();
+    QString file = program_.pickers().chooseSaveFile(this, saveTitle(), fileFilter(), QDir::homePath());
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QLatin1Char('.') + kExtension;
+    if (!backup::SaveTargetAllowed(program_.folders(), file)) {
+        messages.Mesaj(QStringLiteral("Salvare date"), QStringLiteral("\rNu puteti salva aici!"), msg::Error, msg::OK);
+        return;
+    }
+    if (QFileInfo::exists(file)) {
+        if (messages.Mesaj(QStringLiteral("Atentionare"), QStringLiteral("Vreti sa inlocuiti salvarea ") + file + '?',
+                           msg::Warning, msg::Da | msg::Nu) != msg::Yes)
+            return;
+        if (!QFile::remove(file)) {
+            messages.Mesaj(QStringLiteral("Salvare"), QStringLiteral("Fisierul ") + file + QStringLiteral(" nu poate fi sters?"),
+                           msg::Error, msg::OK);
+            return;
+        }
+    }
+    hide();
+    struct CloseAtEnd { BackupDialog* form; ~CloseAtEnd() { form->close(); } } closing{this};
+    if (BackupToFile(file)) {
+        close();
+        messages.Mesaj(QStringLiteral("Informatie"), QStringLiteral("Salvare incheiata cu succes !"), msg::Information,
+                       msg::OK);
+    }
+}
+
+void BackupDialog::LoadDate()
+{
+    MessagePort& messages = program_.messages();
+    if (messages.Mesaj(QStringLiteral("Incarcare date"),
+                       QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\rse sterg datele curente si "
+                                      "sunt inlocuite cu cele din salvare!\rContinuam operatiunea?"),
+                       msg::Warning, msg::Da | msg::Nu) != msg::Yes)
+        return;
+    const QString file = program_.pickers().chooseOpenFile(this, openTitle(), fileFilter(), QDir::homePath());
+    if (file.isEmpty())
+        return;
+    if (!QFileInfo(file).isFile()) {
+        messages.Mesaj(QStringLiteral("Eroare"), QStringLiteral("Salvarea ") + file + QStringLiteral(" nu exista !"),
+                       msg::Error, msg::OK);
+        return;
+    }
+    hide();
+    struct CloseAtEnd { BackupDialog* form; ~CloseAtEnd() { form->close(); } } closing{this};
+    switch (backup::RestoreData(program_, ProgressWindow::of(program_), file)) {
+    case backup::RestoreResult::NoExtractionFolder:
+        messages.Mesaj(QStringLiteral("Incarcare date"), QStringLiteral("Nu pot scrie pe harddisk!"), msg::Error, msg::OK);
+        break;
+    case backup::RestoreResult::Failed:
+        messages.Mesaj(QStringLiteral("Restaurare date"), QStringLiteral("Restaurare esuata!"), msg::Error, msg::OK);
+        break;
+    case backup::RestoreResult::Restored:
+        messages.Mesaj(QStringLiteral("Informatie"),
+                       QStringLiteral("Restaurare incheiata cu succes !\r\nVa rog sa porniti programul din nou !"),
+                       msg::Information, msg::OK);
+        restored_ = true;
+        close();
+        break;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <QDialog>
+
+class Program;
+class QPushButton;
+
+// "Copie - inlocuieste baza de date": the manual backup and the restore.
+class BackupDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BackupDialog(Program& program, QWidget* parent = nullptr);
+
+    QPushButton* SaveBut = nullptr;
+    QPushButton* LoadBut = nullptr;
+
+    // Shows the dialog modally; LoadBut stays disabled while the program works
+    // inside an opened archive. True when a restore was completed.
+    bool ShowBackupDialog();
+
+    // The closing backup of the main window: writes the archive of the data
+    // folder in use into target (a full path the caller has tested for
+    // writing). False after "Nu pot scrie pe harddisk!!"; throws os::Failure
+    // when the archive cannot be written (target then keeps what it held).
+    bool BackupToFile(const QString& target);
+
+    bool restoreCompleted() const { return restored_; }
+
+    // Titles and filter of the two file dialogs.
+    static QString saveTitle();
+    static QString openTitle();
+    static QString fileFilter();
+
+public slots:
+    void SaveDate();
+    void LoadDate();
+
+private:
+    Program& program_;
+    bool restored_ = false;
+};

@@ -1,0 +1,75 @@
+#pragma once
+#include <QDialog>
+
+class Program;
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+class QWidget;
+namespace widgets { class CapsEdit; }
+
+// The main window: a strip across the top of the screen with the login panel
+// and, once a user has logged in, the command buttons. Start-up shows it with
+// ShowMainWindow and ends the program when it returns.
+class MainWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit MainWindow(Program& program, QWidget* parent = nullptr);
+
+    // Logs the start, loads the settings, runs the window modally in the
+    // login state and, when it has closed, logs the end and writes the
+    // closing backup the close sequence asked for.
+    void ShowMainWindow();
+
+    // Status panel 1: the working mode.
+    void SetStatusText(const QString& text);
+    QString statusText() const;
+
+    // Closes the window at once, without the closing questions and without a
+    // backup (the server folder changed: the program must start again).
+    void endProgram();
+
+    // Set by the close sequence when the closing backup is to be written.
+    bool closingBackupRequested() const { return closingBackup_; }
+
+    QWidget* Panel1;
+    QWidget* Panel2;
+    widgets::CapsEdit* UtzNume;
+    widgets::CapsEdit* UtzParola;
+    QPushButton* StartB;
+    QLabel* DataAzi;
+    QStatusBar* StatusBar1;
+    QToolButton* MBut2;
+    QMenu* PopupMenu2;
+    QAction* CondicadeSugestii1;
+    QToolButton* MButAdm;
+    QToolButton* MBut3;
+    QToolButton* ToolButton3;
+    QToolButton* ModelF;
+
+public slots:
+    void StartBClick();
+    void MButAdmClick();
+    void MBut3Click();
+    void ToolButton3Click();
+    void ModelFClick();
+    void CondicadeSugestii1Click();
+    // The close sequence's questions; true when the window may close.
+    bool FormClose();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Esc starts the close sequence, as the status bar announces.
+    void reject() override;
+
+private:
+    void WriteClosingBackup();
+    bool backupFolderExists() const;
+    Program& program_;
+    QLabel* statusPanel1_;
+    bool closingBackup_ = false;
+};

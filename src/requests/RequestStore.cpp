@@ -1,0 +1,322 @@
+#include "requests/RequestStore.h"
+
+#include "database/ChangeLog.h"
+#include "database/Schema.h"
+#include "platform/dbengine/Query.h"
+#include "platform/os/FileNames.h"
+#include "requests/RegimeText.h"
+#include "startup/Program.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+namespace requests {
+
+namespace {
+
+const QString kId = QStringLiteral("IDCERERE");
+
+QString table(const Program& program, const char* name) { return QuotedTable(TableFile(program, QString::fromLatin1(name))); }
+
+void stepDone(const RequestStore::Step& step)
+{
+    if (step)
+        step();
+}
+
+// The rows of one SELECT bound to an IDCERERE, as form values, with the raw
+// texts fed to `digest` in column order.
+std::vector<Row> readRows(const QString& file, qint64 id, QCryptographicHash* digest)
+{
+    db::Query q;
+    q.sql << QStringLiteral("SELECT * FROM ") + file << QStringLiteral("WHERE IDCERERE=?");
+    q.params = {id};
+    q.open();
+    const QStringList names = q.fieldNames();
+    std::vector<Row> rows;
+    for (; !q.eof(); q.next()) {
+        Row row;
+        for (int c = 0; c < names.size(); ++c) {
+            const db::Field f = q.field(c);
+            row.insert(names.at(c).toUpper(), formValue(names.at(c), f.value()));
+            if (digest) {
+                digest->addData(f.asString().toUtf8());
+                digest->addData(QByteArrayView("\x1f", 1));
+            }
+        }
+        rows.push_back(std::move(row));
+        if (digest)
+            digest->addData(QByteArrayView("\x1e", 1));
+    }
+    q.close();
+    return rows;
+}
+
+QString placeholders(qsizetype n)
+{
+    QString s;
+    for (qsizetype i = 0; i < n; ++i)
+        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return s;
+}
+
+void insertRow(const QString& file, const QStringList& columns, const Row& values)
+{
+    db::Query q;
+    q.sql << QStringLiteral("INSERT INTO ") + file << QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')')
+          << QStringLiteral("VALUES (") + placeholders(columns.size()) + QLatin1Char(')');
+    for (const QString& c : columns)
+        q.addParam(storedValue(c, values.value(c)));
+    q.exec();
+}
+
+// Returns the rows touched.
+int updateRow(const QString& file, const QStringList& columns, const Row& values, qint64 id)
+{
+    db::Query q;
+    q.sql << QStringLiteral("UPDATE ") + file << QStringLiteral("SET");
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        q.sql << columns.at(i) + (i + 1 < columns.size() ? QStringLiteral("=?,") : QStringLiteral("=?"));
+    q.sql << QStringLiteral("WHERE IDCERERE=?");
+    for (const QString& c : columns)
+        q.addParam(storedValue(c, values.value(c)));
+    q.addParam(id);
+    return q.exec();
+}
+
+void deleteRows(const QString& file, qint64 id)
+{
+    db::Query q;
+    q.sql << QStringLiteral("DELETE FROM ") + file << QStringLiteral("WHERE IDCERERE=?");
+    q.params = {id};
+    q.exec();
+}
+
+struct DiskRow {
+    QString tipcere, subsemn, utz, fisier;
+};
+
+std::optional<DiskRow> diskRow(const Program& program, qint64 id)
+{
+    db::Query q;
+    q.sql << QStringLiteral("SELECT TIPCERE, SUBSEMN, UTZ, FISIER FROM ") + table(program, "Cereri")
+          << QStringLiteral("WHERE IDCERERE=?");
+    q.params = {id};
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return DiskRow{q.fieldByName(QStringLiteral("TIPCERE")).asString(), q.fieldByName(QStringLiteral("SUBSEMN")).asString(),
+                   q.fieldByName(QStringLiteral("UTZ")).asString(), q.fieldByName(QStringLiteral("FISIER")).asString()};
+}
+
+QString logText(const char* verb, const QString& type, const QString& applicant)
+{
+    return QString::fromLatin1(verb) + type + QStringLiteral(" - ") + applicant;
+}
+
+// The kept document of a request: IDCERERE + ".rtf" in the data folder in
+// use, found without regard to case; empty when there is none.
+QString documentFile(const Program& program, qint64 id)
+{
+    const QString path = os::findNoCase(program.folders().dataInUse, QString::number(id) + QStringLiteral(".rtf"));
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+// The attachment named in FISIER, in the scans folder in use; empty when
+// there is none. FISIER comes from a table other programs also write, so
+// only a plain file name inside the scans folder is taken.
+QString attachmentFile(const Program& program, const QString& fisier)
+{
+    const QString name = fisier.trimmed();
+    const QString scans = program.settings().ReadLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
+    if (name.isEmpty() || scans.size() <= 1 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QString();
+    const QString path = scans + QLatin1Char('/') + name;
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+// Who saved the request last, as the change log has it: the newest
+// "Modificare " entry for the type and applicant now on disk.
+std::pair<QString, QString> lastChange(const Program& program, const DiskRow& row)
+{
+    const QString log = TableFile(program, QStringLiteral("Log"));
+    if (!QFileInfo::exists(log))
+        return {};
+    db::Query q;
+    q.sql << QStringLiteral("SELECT IDLOG, DATAL, ORA, UTILIZATOR FROM ") + QuotedTable(log)
+          << QStringLiteral("WHERE ACTIUNE=?") << QStringLiteral("ORDER BY IDLOG");
+    q.params = {logText("Modificare ", row.tipcere, row.subsemn).left(120)};
+    q.open();
+    if (q.eof())
+        return {};
+    q.last();
+    return {q.fieldByName(QStringLiteral("UTILIZATOR")).asString(),
+            q.fieldByName(QStringLiteral("DATAL")).asString() + QLatin1Char(' ') + q.fieldByName(QStringLiteral("ORA")).asString()};
+}
+
+} // namespace
+
+QString changedMeanwhileText(const QString& who, const QString& when)
+{
+    return QString::fromLatin1(kChangedMeanwhileText)
+        .arg(who.trimmed().isEmpty() ? QString::fromLatin1(kSomeoneElse) : who.trimmed(),
+             when.trimmed().isEmpty() ? QStringLiteral("ora necunoscuta") : when.trimmed());
+}
+
+RequestStore::RequestStore(Program& program) : program_(program) {}
+
+std::optional<Request> RequestStore::load(qint64 id) const
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    std::vector<Row> cereri = readRows(table(program_, "Cereri"), id, &digest);
+    if (cereri.empty())
+        return std::nullopt;
+    Request r;
+    r.id = id;
+    r.cereri = std::move(cereri.front());
+    std::vector<Row> aut = readRows(table(program_, "Aut"), id, &digest);
+    std::vector<Row> urb = readRows(table(program_, "Urb"), id, &digest);
+    r.hasAut = !aut.empty();
+    r.hasUrb = !urb.empty();
+    if (r.hasAut)
+        r.aut = std::move(aut.front());
+    if (r.hasUrb)
+        r.urb = std::move(urb.front());
+
+    // The four texts in one pass over REGIM.
+    db::Query q;
+    q.sql << QStringLiteral("SELECT DENUM, NRLINIE, LINIE FROM ") + table(program_, "Regim")
+          << QStringLiteral("WHERE IDCERERE=?") << QStringLiteral("ORDER BY DENUM, NRLINIE");
+    q.params = {id};
+    q.open();
+    QMap<QString, QStringList> lines;
+    for (; !q.eof(); q.next())
+        lines[q.fieldByName(QStringLiteral("DENUM")).asString()] << q.fieldByName(QStringLiteral("LINIE")).asString();
+    q.close();
+    for (const QString& kind : regimeKinds()) {
+        const QString text = joinRegimeChunks(lines.value(kind));
+        r.regime.insert(kind, text);
+        digest.addData(text.toUtf8());
+        digest.addData(QByteArrayView("\x1d", 1));
+    }
+    r.loadedDigest = digest.result();
+    return r;
+}
+
+qint64 RequestStore::drawId()
+{
+    db::Query q;
+    q.sql << QStringLiteral("SELECT MAX(IDCERERE) AS MAX1") << QStringLiteral("FROM ") + table(program_, "Cereri");
+    q.open();
+    const qint64 highest = q.eof() ? 0 : q.fieldByName(QStringLiteral("MAX1")).asInteger();
+    q.close();
+    const Settings& s = program_.settings();
+    qint64 taken = s.TakeCounter(kId).toLongLong();
+    // A settings file copied back or replaced since start-up holds a counter
+    // that is behind the table.
+    if (taken <= highest) {
+        taken = highest + 1;
+        s.SetCounter(kId, double(taken + 1));
+    }
+    return taken;
+}
+
+qint64 RequestStore::add(const Request& request, const Officials& officials, const Step& step)
+{
+    const qint64 id = drawId();
+    WriteLog(program_, logText("Adaugare ", request.cereri.value(QStringLiteral("TIPCERE")).toString(),
+                               request.cereri.value(QStringLiteral("SUBSEMN")).toString()));
+    Row cereri = request.cereri;
+    cereri.insert(kId, id);
+    cereri.insert(QStringLiteral("PRIMAR"), officials.primar);
+    cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
+    cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
+    cereri.insert(QStringLiteral("UTZ"), program_.currentUser);
+    insertRow(table(program_, "Cereri"), cereriInsertColumns(), cereri);
+    stepDone(step);
+    saveRegimeText(program_, id, request.regime.value(QStringLiteral("LUCSCOP")), false, QStringLiteral("LUCSCOP"));
+    stepDone(step);
+    Row aut = request.aut;
+    aut.insert(kId, id);
+    insertRow(table(program_, "Aut"), autInsertColumns(), aut);
+    stepDone(step);
+    Row urb = request.urb;
+    urb.insert(kId, id);
+    insertRow(table(program_, "Urb"), urbInsertColumns(), urb);
+    stepDone(step);
+    for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
+        saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));
+        stepDone(step);
+    }
+    return id;
+}
+
+SaveResult RequestStore::change(const Request& request, const Officials& officials, bool overwrite, const Step& step)
+{
+    const qint64 id = request.id;
+    const std::optional<DiskRow> disk = diskRow(program_, id);
+    if (!disk)
+        return {SaveResult::Outcome::Gone, id, QString::fromLatin1(kRequestGoneText)};
+    if (const auto refusal = operatorRefusal(Action::Change, program_.currentUser, disk->utz))
+        return {SaveResult::Outcome::NotAllowed, id, *refusal};
+    if (!overwrite && !request.loadedDigest.isEmpty()) {
+        const std::optional<Request> now = load(id);
+        if (now && now->loadedDigest != request.loadedDigest) {
+            const auto [who, when] = lastChange(program_, *disk);
+            return {SaveResult::Outcome::ChangedMeanwhile, id, changedMeanwhileText(who, when)};
+        }
+    }
+    WriteLog(program_, logText("Modificare ", request.cereri.value(QStringLiteral("TIPCERE")).toString(),
+                               request.cereri.value(QStringLiteral("SUBSEMN")).toString()));
+    const QString document = documentFile(program_, id);
+    if (!document.isEmpty())
+        QFile::remove(document);
+    Row cereri = request.cereri;
+    cereri.insert(QStringLiteral("PRIMAR"), officials.primar);
+    cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
+    cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
+    updateRow(table(program_, "Cereri"), cereriUpdateColumns(), cereri, id);
+    stepDone(step);
+    saveRegimeText(program_, id, request.regime.value(QStringLiteral("LUCSCOP")), true, QStringLiteral("LUCSCOP"));
+    stepDone(step);
+    // A request of an old data folder may lack its AUT or URB row; the
+    // details typed for it get a row instead of being dropped.
+    Row aut = request.aut;
+    aut.insert(kId, id);
+    if (updateRow(table(program_, "Aut"), autUpdateColumns(), aut, id) == 0)
+        insertRow(table(program_, "Aut"), autInsertColumns(), aut);
+    stepDone(step);
+    Row urb = request.urb;
+    urb.insert(kId, id);
+    if (updateRow(table(program_, "Urb"), urbUpdateColumns(), urb, id) == 0)
+        insertRow(table(program_, "Urb"), urbInsertColumns(), urb);
+    stepDone(step);
+    for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
+        saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), true, QString::fromLatin1(kind));
+        stepDone(step);
+    }
+    return {SaveResult::Outcome::Done, id, QString()};
+}
+
+SaveResult RequestStore::remove(qint64 id)
+{
+    const std::optional<DiskRow> disk = diskRow(program_, id);
+    if (!disk)
+        return {SaveResult::Outcome::Gone, id, QString::fromLatin1(kRequestGoneText)};
+    if (const auto refusal = operatorRefusal(Action::Delete, program_.currentUser, disk->utz))
+        return {SaveResult::Outcome::NotAllowed, id, *refusal};
+    WriteLog(program_, logText("Stergere ", disk->tipcere, disk->subsemn));
+    const QString document = documentFile(program_, id);
+    if (!document.isEmpty())
+        QFile::remove(document);
+    const QString attachment = attachmentFile(program_, disk->fisier);
+    if (!attachment.isEmpty())
+        QFile::remove(attachment);
+    for (const char* name : {"Cereri", "Aut", "Urb", "Regim"})
+        deleteRows(table(program_, name), id);
+    return {SaveResult::Outcome::Done, id, QString()};
+}
+
+} // namespace requests

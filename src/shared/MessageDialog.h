@@ -1,0 +1,52 @@
+#pragma once
+#include "platform/os/MessagePort.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+namespace widgets {
+class GradientPanel;
+class BalloonHint;
+}
+
+// The message dialog of both programs and the warning balloon: the real
+// adapter of the messages port. Created once and reused for every message.
+class MessageDialog : public QDialog, public MessagePort {
+    Q_OBJECT
+public:
+    // The updater's copy shows its text as one centred rich-text paragraph;
+    // the main program's as a plain wrapped label.
+    enum class TextStyle { Plain, RichText };
+    explicit MessageDialog(TextStyle style = TextStyle::Plain, QWidget* parent = nullptr);
+
+    int Mesaj(const QString& title, const QString& text, int kind, int buttons) override;
+    void WarningBalloon(const QString& text, QWidget* control) override;
+    void ShowError(const QString& message) override;
+
+    // Left edges of `count` evenly spread buttons of the bottom row.
+    static QList<int> buttonLefts(int count);
+
+    widgets::GradientPanel* GradientPanel1;
+    widgets::GradientPanel* GradientPanel2;
+    QLabel* Image1;
+    QLabel* Label1;
+    QLabel* EroText;
+    QPushButton* BE1;
+    QPushButton* BE2;
+    QPushButton* BE3;
+    QPushButton* BE4;
+    widgets::BalloonHint* Hint1;
+
+    // Shown modally by Mesaj; tests replace it to answer without a user.
+    virtual int runModal();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void FormKeyDown(QKeyEvent* event);
+
+private:
+    void prepare(const QString& title, const QString& text, int kind, int buttons);
+    TextStyle style_;
+    int visibleButtons_ = 0;
+};

@@ -1,0 +1,130 @@
+#include "shared/ProgressWindow.h"
+
+#include "startup/Program.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cmath>
+
+// The window needs nothing of the run yet; it takes the Program like every form.
+ProgressWindow::ProgressWindow(Program&, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("Contor"));
+    setCursor(Qt::WaitCursor);
+    setFixedSize(360, 90);
+
+    auto* layout = new QVBoxLayout(this);
+    Descr = new QLabel(this);
+    Descr->setObjectName(QStringLiteral("Descr"));
+    Descr->setAlignment(Qt::AlignCenter);
+    Bar = new QProgressBar(this);
+    Bar->setObjectName(QStringLiteral("Bar"));
+    Bar->setRange(0, 100);
+    Bar->setTextVisible(true);
+    Bar->setFormat(QStringLiteral("%p%"));
+    layout->addWidget(Descr);
+    layout->addWidget(Bar);
+}
+
+void ProgressWindow::ShowProgress()
+{
+    Bar->setValue(0);
+    steps_ = 0;
+    if (isVisible())
+        return;
+    QWidget* active = QApplication::activeWindow();
+    if (active == this)
+        active = nullptr;
+    remembered_ = active;
+    if (active) {
+        active->setEnabled(false);
+        active->setCursor(Qt::WaitCursor);
+    }
+    centreOnScreen();
+    show();
+    QApplication::processEvents();
+}
+
+void ProgressWindow::HideProgress()
+{
+    if (!isVisible())
+        return;
+    hide();
+    if (remembered_) {
+        remembered_->setEnabled(true);
+        remembered_->unsetCursor();
+        if (remembered_->isVisible()) {
+            remembered_->activateWindow();
+            remembered_->setFocus();
+        }
+    }
+    remembered_ = nullptr;
+}
+
+void ProgressWindow::SetTotal(int n)
+{
+    if (n >= 100) {
+        Bar->setMaximum(100);
+        ratio_ = n / 100.0;
+    } else {
+        Bar->setMaximum(n);
+        ratio_ = 1;
+    }
+}
+
+void ProgressWindow::Advance()
+{
+    ++steps_;
+    if (ratio_ == 0)
+        ratio_ = 1;
+    if (ratio_ != 1 && Bar->value() >= std::lround(steps_ / ratio_))
+        return;
+    Bar->setValue(Bar->value() + 1);
+    QApplication::processEvents();
+}
+
+void ProgressWindow::begin(const QString& description)
+{
+    Descr->setText(description);
+    ShowProgress();
+}
+
+void ProgressWindow::end()
+{
+    HideProgress();
+}
+
+void ProgressWindow::setMaximum(int maximum)
+{
+    Bar->setMaximum(maximum);
+}
+
+void ProgressWindow::setPosition(int position)
+{
+    Bar->setValue(position);
+    QApplication::processEvents();
+}
+
+void ProgressWindow::keepAlive()
+{
+    QApplication::processEvents();
+}
+
+void ProgressWindow::centreOnScreen()
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+ProgressPort& ProgressWindow::of(Program& program)
+{
+    if (ProgressWindow* c = program.windows().progressWindow)
+        return *c;
+    return ProgressPort::none();
+}

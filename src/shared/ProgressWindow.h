@@ -1,0 +1,58 @@
+#pragma once
+#include "platform/os/ProgressPort.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class Program;
+class QLabel;
+class QProgressBar;
+
+// The progress window of long operations: borderless, on top, centred, with
+// the hourglass cursor. The caller sets Descr before showing it.
+//
+//   auto& c = *program.windows().progressWindow;
+//   c.Descr->setText("Salvez datele...");
+//   c.ShowProgress(); c.SetTotal(rows);
+//   for (...) { ...; c.Advance(); }
+//   c.HideProgress();
+class ProgressWindow : public QWidget, public ProgressPort {
+    Q_OBJECT
+public:
+    explicit ProgressWindow(Program& program, QWidget* parent = nullptr);
+
+    // The progress window of the run, or a silent one when none was created
+    // (form tests that do not need it).
+    static ProgressPort& of(Program& program);
+
+    QLabel* Descr = nullptr;
+    QProgressBar* Bar = nullptr;
+
+    // Bar and step counter back to 0; shows the window unless it is shown
+    // already, disabling the active form behind it.
+    void ShowProgress();
+    // Hides the window and gives the remembered form back its input and cursor.
+    void HideProgress();
+    // n of 100 or more: 100 steps of n / 100 each; fewer: n steps of 1.
+    void SetTotal(int n);
+    // One step of the work; the bar moves only when the work has caught up
+    // with the next percent, and then pending window messages are processed.
+    void Advance();
+
+    int stepCounter() const { return steps_; }
+    double stepRatio() const { return ratio_; }
+
+    // ProgressPort, for the backup services.
+    void begin(const QString& description) override;
+    void end() override;
+    void setMaximum(int maximum) override;
+    void setPosition(int position) override;
+    void keepAlive() override;
+
+private:
+    void centreOnScreen();
+
+    int steps_ = 0;
+    double ratio_ = 0;
+    QPointer<QWidget> remembered_;
+};

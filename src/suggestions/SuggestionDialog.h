@@ -1,0 +1,50 @@
+#pragma once
+#include <QDialog>
+
+class Program;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+namespace widgets {
+class CapsEdit;
+}
+
+// The suggestion sender: the sender's details and the text, checked and sent
+// to the maker's suggestion service in one request. Created once; an unsent
+// text stays for the next opening.
+class SuggestionDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SuggestionDialog(Program& program, QWidget* parent = nullptr);
+
+    // Fills the details from the workstation settings (the locality, when
+    // none is stored, is institution + " / " + county), shows the dialog
+    // modally and reports the outcome. True when the service confirmed.
+    bool ShowSuggestions(const QString& institution, const QString& countyName);
+
+    QLineEdit* nume;
+    widgets::CapsEdit* telefon_fax;
+    QLineEdit* mail;
+    widgets::CapsEdit* comuna;
+    QPlainTextEdit* produs;
+    QLabel* MemoCaption;
+    QPushButton* MemoBut;
+    QPushButton* CloseBut;
+
+    bool attempted() const { return attempted_; }
+    bool confirmed() const { return confirmed_; }
+
+public slots:
+    void MemoButClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void EnterTab(QWidget* from);
+
+    Program& program_;
+    bool attempted_ = false;
+    bool confirmed_ = false;
+};

@@ -1,0 +1,53 @@
+#include "updater/UpdateStatusWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+UpdateStatusWindow::UpdateStatusWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("ViewUp"));
+    setWindowTitle(QStringLiteral("Actualizare"));
+    resize(kWidth, kHeight);
+    auto* layout = new QVBoxLayout(this);
+    Descr = new QLabel(this);
+    Descr->setObjectName(QStringLiteral("Descr"));
+    Descr->setWordWrap(true);
+    Bar = new QProgressBar(this);
+    Bar->setObjectName(QStringLiteral("Bar"));
+    Bar->setTextVisible(false);
+    layout->addWidget(Descr);
+    layout->addWidget(Bar);
+    Closer = new QTimer(this);
+    Closer->setObjectName(QStringLiteral("Closer"));
+    Closer->setInterval(kCloserMs);
+}
+
+void UpdateStatusWindow::ShowStatusWindow()
+{
+    if (isVisible())
+        return;
+    QRect area(0, 0, 1024, 768);
+    if (const QScreen* s = QApplication::primaryScreen())
+        area = s->availableGeometry();  // leaves out the taskbar
+    const int left = area.x() + area.width() - kWidth - 1;
+    const int top = area.y() + area.height() - kHeight - 1;
+    setMinimumHeight(1);
+    setGeometry(left, top, kWidth, 1);
+    show();
+    for (int h = 1; h <= kHeight; ++h) {
+        setGeometry(left, top, kWidth, h);
+        QElapsedTimer step;
+        step.start();
+        do {
+            QApplication::processEvents();
+            QThread::msleep(1);
+        } while (step.elapsed() < 5);
+    }
+}

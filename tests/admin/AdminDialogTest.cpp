@@ -1,0 +1,374 @@
+#include "admin/FormTestSupport.h"
+#include "admin/PasswordDigest.h"
+#include "admin/AdminDialog.h"
+#include "admin/FeeSettingsDialog.h"
+#include "admin/UsersFile.h"
+#include "platform/widgets/CapsEdit.h"
+#include "support/Sandbox.h"
+
+#include <QComboBox>
+#include <QToolButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Admin : ::testing::Test {
+    Sandbox s;
+    AdminDialog form{s.program()};
+
+    void SetUp() override
+    {
+        qputenv("HOME", s.path(QStringLiteral("home")).toUtf8());
+        s.program().windows().adminDialog = &form;
+        s.program().currentUser = QStringLiteral("ADMIN");
+    }
+    const Settings& settings() { return s.program().settings(); }
+    QString constant(const char* key) { return settings().ReadSetting(QStringLiteral("CONST"), QLatin1String(key)); }
+    QString workstation(const char* key) { return settings().ReadWorkstationSetting(QLatin1String(key)); }
+    QStringList listed()
+    {
+        QStringList names;
+        for (int i = 0; i < form.Lista->count(); ++i)
+            names << form.Lista->item(i)->text();
+        return names;
+    }
+    // A folder holding the five tables, as a server folder must.
+    QString serverFolder(bool withLog = true)
+    {
+        const QString folder = s.path(QStringLiteral("server"));
+        for (const char* t : {"CERERI.DBF", "Aut.dbf", "Urb.dbf", "Regim.dbf"})
+            Sandbox::writeFile(folder + QLatin1Char('/') + QLatin1String(t), "x");
+        if (withLog)
+            Sandbox::writeFile(folder + QStringLiteral("/Log.dbf"), "x");
+        return folder;
+    }
+};
+
+TEST_F(Admin, CaptionsBeforeTheFirstLoad)
+{
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Administrator program"));
+    EXPECT_EQ(form.CaleServer->text(), QStringLiteral("Fara Server"));
+    EXPECT_EQ(form.CaleSalvari->text(), QStringLiteral(" -   "));
+    EXPECT_EQ(form.JudetC->count(), 42);
+    EXPECT_EQ(form.JudetC->currentText(), QStringLiteral("ALBA"));
+    EXPECT_EQ(form.JudetC->itemText(8), QStringLiteral("BRAILA"));
+    EXPECT_EQ(form.JudetC->itemText(41), QStringLiteral("BUCURESTI"));
+    EXPECT_EQ(form.ModiCaleB->toolTip(), QStringLiteral("Modificare cale server."));
+    EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("SaveBut"))->text(), QStringLiteral("&Salveaza si inchide"));
+}
+
+TEST_F(Admin, LoadSettings)
+{
+    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION POPESCU"));
+    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("41"));
+    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("Primaria"), QStringLiteral("PRIMARIA X"));
+    users::AddUser(s.program(), QStringLiteral("ZOE"));
+    users::AddUser(s.program(), QStringLiteral("ANA"));
+    form.LoadSettings();
+    EXPECT_EQ(form.primar(), QStringLiteral("ION POPESCU"));
+    EXPECT_EQ(form.judetName(), QStringLiteral("BUCURESTI"));
+    EXPECT_EQ(form.judetIndex(), 41);
+    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("12.7"));
+    form.LoadSettings();
+    EXPECT_EQ(form.judetName(), QStringLiteral("CLUJ"));   // the fraction is dropped
+    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("41"));
+    form.LoadSettings();
+    EXPECT_EQ(form.primaria(), QStringLiteral("PRIMARIA X"));
+    EXPECT_EQ(form.serverFolder(), QStringLiteral("-"));
+    EXPECT_EQ(form.scansFolder(), QStringLiteral("-"));
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("ANA"), QStringLiteral("ZOE")}));
+    // No backup folder yet: the default in the home folder is made and stored.
+    const QString backups = s.path(QStringLiteral("home/Salvari_Date"));
+    EXPECT_EQ(form.backupFolder(), backups);
+    EXPECT_EQ(workstation("CALESALVARI"), backups);
+    EXPECT_TRUE(QDir(backups).exists());
+    EXPECT_TRUE(s.messages.messages.isEmpty());
+
+    for (const char* judet : {"", "abc", "-3", "42", "1e300"}) {
+        settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QLatin1String(judet));
+        form.LoadSettings();
+        EXPECT_EQ(form.judetName(), QStringLiteral("ALBA")) << judet;
+    }
+
+    settings().WriteWorkstationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
+    form.LoadSettings();
+    EXPECT_EQ(form.backupFolder(), QStringLiteral("-"));
+    EXPECT_EQ(workstation("CALESALVARI"), QStringLiteral("-"));
+}
+
+TEST_F(Admin, AStoredScansFolderThatIsMissing)
+{
+    settings().WriteLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), s.path(QStringLiteral("gone")));
+    form.LoadSettings();
+    EXPECT_EQ(form.scansFolder(), s.path(QStringLiteral("gone")));
+    ASSERT_EQ(s.messages.messages.size(), 1);
+    EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Cale Scanari"));
+    EXPECT_EQ(s.messages.messages[0].text, QStringLiteral("\rCalea scanarilor nu exista!\rAm stabilit-o local!"));
+    EXPECT_EQ(s.messages.messages[0].kind, 1);
+}
+
+TEST_F(Admin, SaveCleansTheNamesAndLogs)
+{
+    form.LoadSettings();
+    form.Primar->setText(QStringLiteral("\"ION\"   \"POP\"  ESCU\""));
+    form.Secretar->setText(QStringLiteral("  MARIA  "));
+    form.JudetC->setCurrentIndex(12);
+    form.MemoP();
+    EXPECT_EQ(form.primar(), QStringLiteral(" ION POP ESCU "));
+    EXPECT_EQ(constant("Primar"), QStringLiteral("ION POP ESCU"));   // the settings file trims what it reads
+    EXPECT_EQ(constant("Secretar"), QStringLiteral("MARIA"));
+    EXPECT_EQ(constant("JUDET"), QStringLiteral("12"));
+    EXPECT_EQ(logActions(s.program()), QStringList{QStringLiteral("Modificare Setari.")});
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(Admin, CancellingDropsTheEdits)
+{
+    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION"));
+    form.LoadSettings();
+    whenModal([this](QWidget*) {
+        form.Primar->setText(QStringLiteral("ALTCINEVA"));
+        QTest::keyClick(form.Primar, Qt::Key_Escape);
+    });
+    form.ShowAdministration();
+    EXPECT_EQ(constant("Primar"), QStringLiteral("ION"));
+    EXPECT_EQ(form.primar(), QStringLiteral("ION"));
+    EXPECT_FALSE(form.endProgramRequested());
+    EXPECT_TRUE(logActions(s.program()).isEmpty());
+}
+
+TEST_F(Admin, ConnectToAServer)
+{
+    form.LoadSettings();
+    script(s.pickers.answers, {QString(), s.program().folders().localData.toUpper() + QLatin1Char('/')});
+    form.ModiCaleBClick();   // cancelled
+    EXPECT_TRUE(s.messages.messages.isEmpty());
+    form.ModiCaleBClick();
+    ASSERT_EQ(s.messages.messages.size(), 1);
+    EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Selectare Cale salvari"));
+    EXPECT_EQ(s.messages.messages[0].text, QStringLiteral("Nu puteti salva aici!"));
+    EXPECT_EQ(s.pickers.titles[0], QStringLiteral("Indicati baza de date din retea"));
+
+    const QString incomplete = serverFolder(false);
+    script(s.pickers.answers, {incomplete});
+    form.ModiCaleBClick();
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("Baza de date ") + incomplete
+                                         + QStringLiteral("\rNU este corecta!\rVerificati ce-ati ales!"));
+    EXPECT_EQ(workstation("SERVER"), QString());
+    EXPECT_FALSE(form.endProgramRequested());
+
+    const QString server = serverFolder();
+    script(s.pickers.answers, {server + QLatin1Char('/')});
+    form.ModiCaleBClick();
+    EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Conectat la server"));
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"));
+    EXPECT_EQ(workstation("SERVER"), server);
+    EXPECT_EQ(form.serverFolder(), server);
+    EXPECT_TRUE(form.endProgramRequested());
+}
+
+TEST_F(Admin, DisconnectFromTheServer)
+{
+    settings().WriteWorkstationSetting(QStringLiteral("SERVER"), QStringLiteral("/s/ab"));   // under 7 characters
+    form.LoadSettings();
+    form.DelCaleBClick();
+    EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nu aveti ce sterge."));
+    EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("CaleServer"));
+
+    settings().WriteWorkstationSetting(QStringLiteral("SERVER"), QStringLiteral("/srv/date"));
+    form.LoadSettings();
+    script(s.messages.answers, {msg::No});
+    form.DelCaleBClick();
+    EXPECT_EQ(workstation("SERVER"), QStringLiteral("/srv/date"));
+    script(s.messages.answers, {msg::Yes});
+    form.DelCaleBClick();
+    EXPECT_EQ(workstation("SERVER"), QString());
+    EXPECT_EQ(form.serverFolder(), QStringLiteral("  -"));
+    EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Deconectat de la server"));
+    EXPECT_TRUE(form.endProgramRequested());
+}
+
+TEST_F(Admin, BackupFolder)
+{
+    form.LoadSettings();
+    script(s.pickers.answers, {s.path(QStringLiteral("missing/deeper")), s.path(QStringLiteral("home")) + QLatin1Char('/')});
+    form.ModiSaveBClick();
+    EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Stabilire cale salvari"));
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("Nu pot scrie in ") + s.path(QStringLiteral("missing/deeper"))
+                                         + QStringLiteral(" !\rAlegeti alta cale, unde sa pot scrie!"));
+    form.ModiSaveBClick();
+    EXPECT_EQ(workstation("CALESALVARI"), s.path(QStringLiteral("home")));
+    EXPECT_EQ(s.messages.lastText(),
+              QStringLiteral("\rCalea pentru Salvari Automate este acum \r") + s.path(QStringLiteral("home")) + QStringLiteral("."));
+    EXPECT_FALSE(QFile::exists(s.path(QStringLiteral("home/test.txt"))));
+
+    script(s.messages.answers, {msg::Yes});
+    form.DelSaveBClick();
+    EXPECT_EQ(workstation("CALESALVARI"), QStringLiteral("-"));
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("Salvarea automata a fost dezactivata!"));
+    form.DelSaveBClick();
+    EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Salvarea automata este deja dezactivata."));
+
+    s.program().folders().dataInUse = serverFolder();   // a network workstation
+    form.ModiSaveBClick();
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("Numai Serverul poate salva automat!"));
+    EXPECT_EQ(s.pickers.titles.size(), 2);
+}
+
+TEST_F(Admin, ScansFolder)
+{
+    form.LoadSettings();
+    const QString scans = s.path(QStringLiteral("scanari"));
+    QDir().mkpath(scans);
+    script(s.pickers.answers, {s.program().folders().dataInUse.toLower(), s.path(QStringLiteral("nu/exista")), scans});
+    form.BitBtn3Click();
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("\rNu puteti stoca scanarile aici!"));
+    form.BitBtn3Click();
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("\rNu pot scrie in ") + s.path(QStringLiteral("nu/exista")) + QStringLiteral(" !"));
+    form.BitBtn3Click();
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("A fost stabilita calea scanarilor!"));
+    EXPECT_EQ(settings().ReadLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), scans);
+    EXPECT_EQ(form.scansFolder(), scans);
+
+    script(s.messages.answers, {msg::Yes});
+    form.BitBtn4Click();
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("\rCalea scanarilor a fost mutata local!"));
+    EXPECT_EQ(settings().ReadLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), QString());
+    EXPECT_EQ(form.scansFolder(), QString());
+    form.BitBtn4Click();
+    EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nu aveti ce sterge."));
+    EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("CaleScanari"));
+}
+
+TEST_F(Admin, AddingUsers)
+{
+    form.LoadSettings();
+    form.Utz->setText(QStringLiteral("   "));
+    form.AddButClick();
+    EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Completati numele Utilizatorului!"));
+
+    QTest::keyClicks(form.Utz, QStringLiteral("admin"));
+    EXPECT_EQ(form.Utz->text(), QStringLiteral("ADMIN"));
+    form.AddButClick();
+    EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Adaugare Utilizator"));
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("ADMIN exista deja in lista!"));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(form.Utz->text(), QString());
+
+    const QString forty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD");
+    form.Utz->setText(QStringLiteral(" ") + forty + QStringLiteral(" "));
+    form.AddButClick();
+    EXPECT_EQ(listed(), QStringList{forty.left(32)});
+    EXPECT_EQ(users::UserNames(s.program()), QStringList{forty.left(32)});
+
+    form.Utz->setText(QStringLiteral("ion"));
+    form.AddButClick();
+    form.Utz->setText(QStringLiteral("ION"));
+    form.AddButClick();
+    EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Utilizator exista deja!"));
+    EXPECT_EQ(users::UserNames(s.program()).size(), 2);
+}
+
+TEST_F(Admin, EnterInTheNewUserNameSavesTheDialog)
+{
+    form.LoadSettings();
+    whenModal([this](QWidget*) {
+        form.Primar->setText(QStringLiteral("NOUL PRIMAR"));
+        form.Utz->setText(QStringLiteral("ION"));
+        QTest::keyClick(form.Utz, Qt::Key_Return);
+    });
+    form.ShowAdministration();
+    EXPECT_EQ(constant("Primar"), QStringLiteral("NOUL PRIMAR"));
+    EXPECT_TRUE(users::UserNames(s.program()).isEmpty());
+}
+
+TEST_F(Admin, DeletingUsers)
+{
+    users::AddUser(s.program(), QStringLiteral("ION"));
+    users::AddUser(s.program(), QStringLiteral("ANA"));
+    form.LoadSettings();
+    form.LbSpeedButton5Click();
+    EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Specificati mai intai Utilizatorul de sters!"));
+    EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("Lista"));
+
+    form.Lista->setCurrentItem(form.Lista->findItems(QStringLiteral("ION"), Qt::MatchExactly)[0]);
+    script(s.messages.answers, {msg::No, msg::Yes});
+    form.LbSpeedButton5Click();
+    EXPECT_EQ(s.messages.messages.last().text, QStringLiteral("Doriti sa stergem pe ION?"));
+    EXPECT_EQ(users::UserNames(s.program()).size(), 2);
+    form.LbSpeedButton5Click();
+    EXPECT_EQ(users::UserNames(s.program()), QStringList{QStringLiteral("ANA")});
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("ANA")});
+}
+
+TEST_F(Admin, UsersGroupOnlyForAdmin)
+{
+    whenModal([this](QWidget* d) {
+        EXPECT_TRUE(form.GroupBox2->isEnabled());
+        d->close();
+    });
+    form.ShowAdministration();
+    s.program().currentUser = QStringLiteral("ION");
+    whenModal([this](QWidget* d) {
+        EXPECT_FALSE(form.GroupBox2->isEnabled());
+        EXPECT_TRUE(form.GroupBox1->isEnabled());
+        d->close();
+    });
+    form.ShowAdministration();
+}
+
+TEST_F(Admin, FeesButtonOpensTheFeeSettings)
+{
+    FeeSettingsDialog fees(s.program());
+    s.program().windows().feeSettingsDialog = &fees;
+    whenModal([&fees](QWidget* d) {
+        EXPECT_EQ(d, &fees);
+        EXPECT_EQ(fees.windowTitle(), QStringLiteral("Setari"));
+        d->close();
+    });
+    form.Button1->click();
+    EXPECT_EQ(fees.result(), QDialog::Rejected);
+}
+
+TEST_F(Admin, ChangingThePassword)
+{
+    users::AddUser(s.program(), QStringLiteral("ION"));
+    s.program().currentUser = QStringLiteral("ION");
+    QTest::keyClicks(form.Edit1, QStringLiteral("parola"));
+    QTest::keyClicks(form.Edit2, QStringLiteral("PAROLB"));
+    form.BitBtn1Click();
+    EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Eroare la completare"));
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("Nu ati scris parola noua la fel in cele doua casute !"));
+    EXPECT_EQ(s.messages.messages.last().kind, 1);
+
+    form.Edit2->setText(QStringLiteral("parola"));
+    QTest::keyClick(form.Edit2, Qt::Key_Return);   // Enter in the second box changes the password
+    EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Confirmare"));
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("Parola a fost schimbata cu succes!"));
+    EXPECT_EQ(form.Edit1->text(), QString());
+    const QString field = users::ParseUsers(Sandbox::readFile(users::UsersFilePath(s.program())))[1].password;
+    EXPECT_TRUE(passwords::IsDigest(field));
+    EXPECT_EQ(users::FindUser(s.program(), QStringLiteral("ION"), QStringLiteral("PAROLA")), 1);
+
+    script(s.messages.answers, {msg::No});
+    form.BitBtn1Click();   // both empty: asked first
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("ATENTIE !\r\nDoriti sa dezactivati parola de administrator?"));
+    EXPECT_EQ(s.messages.messages.last().kind, 0);
+    EXPECT_EQ(users::FindUser(s.program(), QStringLiteral("ION"), QStringLiteral("PAROLA")), 1);
+    script(s.messages.answers, {msg::Yes});
+    form.BitBtn1Click();
+    EXPECT_EQ(users::FindUser(s.program(), QStringLiteral("ION"), QString()), 1);
+
+    s.program().currentUser = QStringLiteral("STERS");   // removed meanwhile on another workstation
+    script(s.messages.answers, {msg::Yes});
+    form.BitBtn1Click();
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("Parola a fost schimbata cu succes!"));
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+#include "admin/FormTestSupport.h"
+#include "admin/PasswordDigest.h"
+#include "admin/AdminDialog.h"
+#include "admin/UsersFile.h"
+#include "backup/BackupDialog.h"
+#include "mainwindow/AboutDialog.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/widgets/CapsEdit.h"
+#include "support/Sandbox.h"
+#include "suggestions/SuggestionDialog.h"
+
+#include <QMenu>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MainWindowForm : ::testing::Test {
+    Sandbox s;
+    AboutDialog about;
+    AdminDialog admin{s.program()};
+    BackupDialog backup{s.program()};
+    SuggestionDialog suggestions{s.program()};
+    MainWindow form{s.program()};
+
+    void SetUp() override
+    {
+        qputenv("HOME", s.path(QStringLiteral("home")).toUtf8());
+        Windows& w = s.program().windows();
+        w.aboutDialog = &about;
+        w.adminDialog = &admin;
+        w.backupDialog = &backup;
+        w.suggestionDialog = &suggestions;
+        w.mainWindow = &form;
+    }
+    QString backups() { return s.path(QStringLiteral("home/Salvari_Date")); }
+    QStringList questions()
+    {
+        QStringList texts;
+        for (const RecordedMessage& m : s.messages.messages)
+            texts << m.text;
+        return texts;
+    }
+    void login(const QString& name, const QString& password = QString())
+    {
+        form.UtzNume->setText(name);
+        form.UtzParola->setText(password);
+        form.StartBClick();
+    }
+    // Runs the window as start-up does, closing it with the given answer to
+    // the close question (after `before`, if any).
+    void runAndClose(int answer, const std::function<void()>& before = {})
+    {
+        whenModal([this, answer, before](QWidget*) {
+            if (before)
+                before();
+            script(s.messages.answers, {answer});
+            form.close();
+        });
+        form.ShowMainWindow();
+    }
+};
+
+TEST_F(MainWindowForm, Strip)
+{
+    EXPECT_EQ(form.MButAdm->text(), QStringLiteral("Setari"));
+    EXPECT_EQ(form.MButAdm->toolTip(), QStringLiteral("Administrare program."));
+    EXPECT_EQ(form.MBut3->text(), QStringLiteral("Salvare"));
+    EXPECT_EQ(form.ToolButton3->toolTip(), QStringLiteral("Date despre program."));
+    EXPECT_EQ(form.ModelF->text(), QStringLiteral("Iesire"));
+    EXPECT_EQ(form.ModelF->size(), QSize(82, 61));
+    EXPECT_EQ(form.StartB->text(), QStringLiteral("Start"));
+    EXPECT_EQ(form.statusText(), QStringLiteral("Lucru..."));
+    form.SetStatusText(QStringLiteral("Lucru local."));
+    EXPECT_EQ(form.statusText(), QStringLiteral("Lucru local."));
+    EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("UtzParola")), form.UtzParola);
+    EXPECT_EQ(form.UtzParola->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form.UtzParola->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, form.UtzParola), 'X');
+}
+
+TEST_F(MainWindowForm, LoginWithLowerCaseTyping)
+{
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClicks(form.UtzNume, QStringLiteral("admin"));
+    EXPECT_EQ(form.UtzNume->text(), QStringLiteral("ADMIN"));
+    EXPECT_EQ(s.program().currentUser, QStringLiteral("ADMIN"));
+    form.UtzNume->setFocus();
+    QTest::keyClick(form.UtzNume, Qt::Key_Return);
+    EXPECT_TRUE(form.UtzParola->hasFocus());
+    QTest::keyClick(form.UtzParola, Qt::Key_Return);   // Enter in the password presses Start
+    EXPECT_TRUE(form.Panel1->isVisible());
+    EXPECT_FALSE(form.Panel2->isVisible());
+    EXPECT_EQ(logActions(s.program()), QStringList{QStringLiteral("Pornire program.")});
+    form.hide();
+}
+
+TEST_F(MainWindowForm, WrongNameOrPassword)
+{
+    form.show();
+    users::AddUser(s.program(), QStringLiteral("ION"));
+    users::SetUserPassword(s.program(), QStringLiteral("ION"), QStringLiteral("SECRET"));
+    login(QStringLiteral("ION"), QStringLiteral("secret2"));
+    EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nume sau parola incorecta!"));
+    EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("UtzNume"));
+    EXPECT_EQ(form.UtzParola->text(), QStringLiteral("SECRET2"));
+    EXPECT_EQ(form.UtzNume->text(), QStringLiteral("ION"));
+    EXPECT_FALSE(form.Panel1->isVisible());
+    login(QStringLiteral("PETRE"));
+    EXPECT_EQ(s.messages.balloons.size(), 2);
+    EXPECT_TRUE(logActions(s.program()).isEmpty());
+
+    login(QStringLiteral("ION"), QStringLiteral("secret"));   // written in capitals, so accepted
+    EXPECT_TRUE(form.Panel1->isVisible());
+
+    form.ModelFClick();   // log out: the name stays, the password goes
+    EXPECT_FALSE(form.Panel1->isVisible());
+    EXPECT_TRUE(form.Panel2->isVisible());
+    EXPECT_EQ(form.UtzNume->text(), QStringLiteral("ION"));
+    EXPECT_EQ(form.UtzParola->text(), QString());
+    EXPECT_EQ(logActions(s.program()), QStringList{QStringLiteral("Pornire program.")});
+    form.hide();
+}
+
+TEST_F(MainWindowForm, ALongNameLogsInWithItsFirst32Characters)
+{
+    const QString forty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD");
+    users::AddUser(s.program(), forty);
+    QTest::keyClicks(form.UtzNume, forty);
+    EXPECT_EQ(form.UtzNume->text(), forty.left(32));
+    form.StartBClick();
+    EXPECT_TRUE(s.messages.balloons.isEmpty());
+}
+
+TEST_F(MainWindowForm, UsersFileOfAnEarlierVersionWithClearPasswords)
+{
+    QByteArray bytes = users::EncodeUser({QStringLiteral("ADMIN"), QStringLiteral("VECHE")});
+    bytes += users::EncodeUser({QStringLiteral("ION"), QStringLiteral("ION1")});
+    Sandbox::writeFile(s.program().folders().dataInUse + QStringLiteral("/INI.MPG"), bytes);
+    login(QStringLiteral("ADMIN"), QStringLiteral("VECHE"));
+    EXPECT_TRUE(s.messages.balloons.isEmpty());
+    form.ModelFClick();
+    login(QStringLiteral("ION"), QStringLiteral("ION1"));
+    EXPECT_TRUE(s.messages.balloons.isEmpty());
+}
+
+TEST_F(MainWindowForm, CloseQuestions)
+{
+    const QString server = s.path(QStringLiteral("server"));
+    const QString archive = s.path(QStringLiteral("arhiva.pm2"));
+    const struct {
+        bool inArchive, onServer, backupFolder;
+        int answer;
+        const char* question;
+        bool closes, backup;
+    } cases[] = {
+        {false, false, true, msg::Yes, "\rDoriti sa facem o copie la datele de azi?", true, true},
+        {false, false, true, msg::No, "\rDoriti sa facem o copie la datele de azi?", true, false},
+        {false, false, true, msg::Cancel, "\rDoriti sa facem o copie la datele de azi?", false, false},
+        {false, false, false, msg::Yes, "\rDoriti sa inchideti programul?", true, false},
+        {false, false, false, msg::No, "\rDoriti sa inchideti programul?", false, false},
+        {false, true, true, msg::Yes, "\rDoriti sa inchideti programul?", true, false},
+        {false, true, true, msg::Cancel, "\rDoriti sa inchideti programul?", false, false},
+        {true, false, true, msg::Yes, "Doriti sa pastrati modificarile facute?", true, true},
+        {true, false, false, msg::No, "Doriti sa pastrati modificarile facute?", true, false},
+        {true, false, true, msg::Cancel, "Doriti sa pastrati modificarile facute?", false, false},
+    };
+    const os::ProgramFolders local = s.program().folders();
+    for (const auto& c : cases) {
+        os::ProgramFolders& f = s.program().folders();
+        f = local;
+        f.dataInUse = c.onServer ? server : local.localData;
+        f.openedBackup = c.inArchive ? archive : QString();
+        admin.CaleSalvari->setText(c.backupFolder ? s.path(QStringLiteral("home")) : QStringLiteral("-"));
+        s.messages.messages.clear();
+        script(s.messages.answers, {c.answer});
+        EXPECT_EQ(form.FormClose(), c.closes) << c.question << c.answer;
+        EXPECT_EQ(form.closingBackupRequested(), c.backup) << c.question << c.answer;
+        ASSERT_EQ(s.messages.messages.size(), 1);
+        EXPECT_EQ(s.messages.messages[0].text, QLatin1String(c.question));
+        EXPECT_EQ(s.messages.messages[0].buttons, msg::Da | msg::Nu);
+    }
+}
+
+TEST_F(MainWindowForm, EscKeepsTheProgramRunningWhenTheQuestionIsLeft)
+{
+    users::CreateUsersFile(s.program());
+    login(QStringLiteral("ADMIN"));
+    form.show();
+    script(s.messages.answers, {msg::Cancel});
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Panel1->isVisible());
+    EXPECT_EQ(s.messages.messages.size(), 1);
+    script(s.messages.answers, {msg::Yes});
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainWindowForm, TwoClosingBackupsOnOneDay)
+{
+    runAndClose(msg::Yes);
+    EXPECT_EQ(form.DataAzi->text(), QStringLiteral("15.03.2026"));
+    EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Salvare Automata"));
+    const QString first = backups() + QStringLiteral("/15032026_0.pm2");
+    EXPECT_GT(QFileInfo(first).size(), 0);
+    EXPECT_EQ(logActions(s.program()), (QStringList{QStringLiteral("Pornire program"), QStringLiteral("Inchidere Program.")}));
+
+    runAndClose(msg::Yes);
+    EXPECT_TRUE(QFile::exists(backups() + QStringLiteral("/15032026_1.pm2")));
+    QFile::remove(first);
+    runAndClose(msg::Yes);
+    EXPECT_TRUE(QFile::exists(first));
+    runAndClose(msg::No);
+    EXPECT_EQ(QDir(backups()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(MainWindowForm, ClosingOnAServerFolderOffersNoBackup)
+{
+    const QString server = s.path(QStringLiteral("server"));
+    QDir().mkpath(server);
+    s.program().folders().dataInUse = server;
+    runAndClose(msg::Yes);
+    ASSERT_EQ(s.messages.messages.size(), 1);
+    EXPECT_EQ(s.messages.messages[0].text, QStringLiteral("\rDoriti sa inchideti programul?"));
+    EXPECT_TRUE(QDir(backups()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainWindowForm, ClosingInAnOpenedArchiveWritesItBack)
+{
+    os::ProgramFolders& f = s.program().folders();
+    const QString work = f.systemTemp + QStringLiteral("/DIR1");
+    f.programFolder = work;
+    f.localData = f.dataInUse = work + QStringLiteral("/Data");
+    f.tempFolder = work + QStringLiteral("/TEMP");
+    f.openedBackup = s.path(QStringLiteral("arhiva.pm2"));
+    Sandbox::writeFile(f.openedBackup, "old archive");
+    Sandbox::writeFile(f.dataInUse + QStringLiteral("/PRM2.ini"), "[CONST]\r\nPrimar=ION\r\n");
+    runAndClose(msg::Yes);
+    EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Salvare modificari"));
+    const QByteArray written = Sandbox::readFile(f.openedBackup);
+    EXPECT_NE(written, QByteArray("old archive"));
+    EXPECT_TRUE(written.contains("PRM2.ini"));
+    EXPECT_FALSE(QDir(work).exists());
+}
+
+TEST_F(MainWindowForm, AnUnwritableTargetIsReported)
+{
+    os::ProgramFolders& f = s.program().folders();
+    f.openedBackup = s.path(QStringLiteral("gone/arhiva.pm2"));
+    runAndClose(msg::Yes);
+    ASSERT_EQ(s.messages.messages.size(), 2);
+    EXPECT_EQ(s.messages.messages[1].title, QStringLiteral("Salvare"));
+    EXPECT_EQ(s.messages.messages[1].text, QStringLiteral("\rNu pot scrie in ") + f.openedBackup + QStringLiteral("!"));
+    EXPECT_EQ(s.messages.messages[1].kind, 1);
+    EXPECT_TRUE(QDir(f.programFolder).exists());
+}
+
+TEST_F(MainWindowForm, ConnectingToAServerEndsTheProgramWithoutQuestions)
+{
+    const QString server = s.path(QStringLiteral("server"));
+    for (const char* t : {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Regim.dbf", "Log.dbf"})
+        Sandbox::writeFile(server + QLatin1Char('/') + QLatin1String(t), "x");
+    whenModal([this, server](QWidget*) {
+        login(QStringLiteral("admin"));
+        whenModal([this, server](QWidget*) {
+            script(s.pickers.answers, {server});
+            admin.ModiCaleBClick();
+        });
+        form.MButAdm->click();
+    });
+    form.ShowMainWindow();
+    EXPECT_EQ(s.program().settings().ReadWorkstationSetting(QStringLiteral("SERVER")), server);
+    ASSERT_EQ(s.messages.messages.size(), 1);
+    EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Conectat la server"));
+    EXPECT_EQ(logActions(s.program()), (QStringList{QStringLiteral("Pornire program"), QStringLiteral("Pornire program."),
+                                                     QStringLiteral("Inchidere Program.")}));
+    EXPECT_TRUE(QDir(backups()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainWindowForm, SuggestionsFromTheReportsMenu)
+{
+    EXPECT_EQ(form.MBut2->text(), QStringLiteral("Raportari"));
+    EXPECT_EQ(form.MBut2->menu(), form.PopupMenu2);
+    EXPECT_EQ(form.CondicadeSugestii1->text(), QStringLiteral("Condica de Sugestii"));
+    whenModal([this](QWidget* d) {
+        EXPECT_EQ(d, &suggestions);
+        d->close();
+    });
+    form.CondicadeSugestii1->trigger();
+}
+
+TEST_F(MainWindowForm, BackupButtonOpensTheBackupDialog)
+{
+    whenModal([this](QWidget* d) {
+        EXPECT_EQ(d, &backup);
+        d->close();
+    });
+    form.MBut3->click();
+}
+
+TEST_F(MainWindowForm, AboutDialog)
+{
+    about.SetVersionText(QStringLiteral("versiunea  3.0021"));
+    whenModal([this](QWidget* d) {
+        EXPECT_EQ(d, &about);
+        EXPECT_EQ(about.windowTitle(), QStringLiteral("Despre program"));
+        QTest::mouseClick(about.Continuare, Qt::LeftButton);
+    });
+    form.ToolButton3Click();
+    EXPECT_EQ(about.Versiune->text(), QStringLiteral("versiunea  3.0021"));
+}
+
+} // namespace

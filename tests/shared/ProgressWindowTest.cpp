@@ -1,0 +1,70 @@
+#include "shared/ProgressWindow.h"
+#include "support/Sandbox.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+TEST(ProgressWindow, ShowDisablesTheActiveFormAndHideGivesItBack)
+{
+    Sandbox box;
+    QWidget form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ProgressWindow c(box.program());
+    EXPECT_TRUE(c.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(c.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(c.cursor().shape(), Qt::WaitCursor);
+
+    c.Descr->setText("Salvez datele...");
+    c.Bar->setValue(40);
+    c.ShowProgress();
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_EQ(c.Bar->value(), 0);
+    EXPECT_FALSE(form.isEnabled());
+    EXPECT_EQ(form.cursor().shape(), Qt::WaitCursor);
+
+    c.Bar->setValue(3);
+    c.ShowProgress();   // already shown: only the bar starts again
+    EXPECT_EQ(c.Bar->value(), 0);
+
+    c.HideProgress();
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+    c.HideProgress();   // hidden already: harmless
+}
+
+TEST(ProgressWindow, StepRatioRule)
+{
+    struct Case { int total; int advances; int maximum; int position; double ratio; };
+    const Case cases[] = {
+        {0, 2, 0, 2, 1},         // no total yet: a ratio of 0 counts as 1
+        {5, 3, 5, 3, 1},
+        {99, 99, 99, 99, 1},
+        {100, 37, 100, 37, 1},
+        {250, 1, 100, 0, 2.5},   // 1 / 2.5 rounds to 0: the bar waits
+        {250, 2, 100, 1, 2.5},   // 2 / 2.5 rounds to 1
+        {250, 125, 100, 50, 2.5},
+        {250, 250, 100, 100, 2.5},
+        {1000, 14, 100, 1, 10},
+        {1000, 15, 100, 2, 10},  // 1.5 rounds up
+    };
+    Sandbox box;
+    ProgressWindow c(box.program());
+    for (const Case& k : cases) {
+        c.ShowProgress();
+        if (k.total > 0)
+            c.SetTotal(k.total);
+        for (int i = 0; i < k.advances; ++i)
+            c.Advance();
+        if (k.total > 0) {
+            EXPECT_EQ(c.Bar->maximum(), k.maximum) << k.total;
+            EXPECT_DOUBLE_EQ(c.stepRatio(), k.ratio) << k.total;
+        }
+        EXPECT_EQ(c.Bar->value(), k.position) << k.total << " / " << k.advances;
+        EXPECT_EQ(c.stepCounter(), k.advances);
+        c.HideProgress();
+    }
+}
