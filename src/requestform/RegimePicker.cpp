@@ -112,7 +112,12 @@ RegimePicker::RegimePicker(Program& program, QWidget* parent) : QDialog(parent),
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-RegimePicker::~RegimePicker() = default;
+RegimePicker::~RegimePicker()
+{
+    // The model listens to the list query, which goes before the children do.
+    grid_->setModel(nullptr);
+    delete model_;
+}
 
 bool RegimePicker::chooseRegimeText(const QString& kind)
 {

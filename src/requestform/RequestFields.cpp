@@ -1,6 +1,6 @@
 #include "requestform/RequestFields.h"
 
-#include "registry/NumarF.h"
+#include "inputs/NumericEdit.h"
 
 #include <array>
 
@@ -115,7 +115,7 @@ const std::array kFields{
     // "Date Generale "
     choice("TipCere", G, CE, "TIPCERE", requestTypes).caption("Tip cerere"),
     choice("Statut", G, CE, "STATUT", requestStates).caption("Stare").beside().clearsTo("in lucru"),
-    number(numericf::NrCere, G, CE, "NRCERE").caption("Numar cerere").beside()
+    number(numericFields::NrCere, G, CE, "NRCERE").caption("Numar cerere").beside()
         .clearsAs(Clear::ProposedNumber),
     date("DataCere", G, CE, "DATACERE").caption("Data intrarii").beside(),
     text("Subsemn", G, CE, "SUBSEMN", 160).upper().caption("Subsemnatul"),
@@ -153,33 +153,33 @@ const std::array kFields{
         .caption("Prezenta").beside(),
     text("ScopT", G, CE, "SCOPT", 240).upper().caption("in scopul").normalised(),
     regime("LucScop", G, "LUCSCOP", "LbSpeedButton2").named("lucrarile si scopul lor"),
-    number(numericf::Valoare, G, CE, "VALOARE").caption("Valoarea").unit("lei").clearsTo("0")
+    number(numericFields::Valoare, G, CE, "VALOARE").caption("Valoarea").unit("lei").clearsTo("0")
         .forPermits(),
-    number(numericf::Valab, G, CE, "VALAB").caption("Valabilitate").unit("luni").beside()
+    number(numericFields::Valab, G, CE, "VALAB").caption("Valabilitate").unit("luni").beside()
         .clearsTo("12"),
     text("ChitNr", G, CE, "CHITNR", 24).upper().caption("Chitanta nr.").enterStays(),
-    number(numericf::Taxa, G, CE, "TAXA").caption("Taxa").unit("lei").withButton("AutoCalcB")
+    number(numericFields::Taxa, G, CE, "TAXA").caption("Taxa").unit("lei").withButton("AutoCalcB")
         .beside().clearsTo("0"),
     date("ChitData", G, CE, "CHITDATA").caption("din data").beside(),
 
     // "Detalii Autorizatie "
     text("NrAut", P, AU, "NRAUT", 16).upper().caption("Numar Autorizatie").enterStays(),
     date("DataAut", P, AU, "DATAAUT").caption("din").beside(),
-    number(numericf::ILNR, P, AU, "ILNR").caption("Incepere lucrare Nr.").clearsTo("0"),
+    number(numericFields::ILNR, P, AU, "ILNR").caption("Incepere lucrare Nr.").clearsTo("0"),
     date("ILDATA", P, AU, "ILDATA").caption("din").beside(),
-    number(numericf::PVRNR, P, AU, "PVRNR").caption("Proces Verbal Receptie Nr.")
+    number(numericFields::PVRNR, P, AU, "PVRNR").caption("Proces Verbal Receptie Nr.")
         .clearsTo("0"),
     date("PVRDATA", P, AU, "PVRDATA").caption("din").beside(),
-    number(numericf::TRNR, P, AU, "TRNR").caption("Chitanta Nr.")
+    number(numericFields::TRNR, P, AU, "TRNR").caption("Chitanta Nr.")
         .group("Taxa Regularizare").clearsTo("0"),
     date("TRDATA", P, AU, "TRDATA").caption("din").beside(),
-    number(numericf::TRVAL, P, AU, "TRVAL").caption("Valoarea").unit("lei.").beside()
+    number(numericFields::TRVAL, P, AU, "TRVAL").caption("Valoarea").unit("lei.").beside()
         .clearsTo("0"),
     text("OBS", P, AU, "OBS", 240).caption("Observatii").normalised(),
     text("NrPr", P, AU, "NRPR", 16).upper().caption("Numarul")
         .group("PROIECT PENTRU AUTORIZAREA EFECTUARII LUCRARILOR").enterStays(),
     date("DataPr", P, AU, "DATAPR").caption("din data").beside(),
-    number(numericf::Durata, P, AU, "DURATA").caption("Durata").unit("luni").beside()
+    number(numericFields::Durata, P, AU, "DURATA").caption("Durata").unit("luni").beside()
         .clearsTo("12"),
     editList("Elab", P, AU, "ELAB", 50).caption("Elaborat de").normalised(),
     choice("JudetP", P, AU, "JUDETP", counties).caption("cu sediul in judetul").carriedAs(Carried::ItemText),
@@ -199,7 +199,7 @@ const std::array kFields{
     editList("Groapa", P, AU, "GROAPA", 100).caption("Deseurile vor fi transportate la").enterStays(),
 
     // "Detalii Certificat "
-    number(numericf::NrCert, C, UR, "NRCERT").caption("Certificat de urbanism      Nr.")
+    number(numericFields::NrCert, C, UR, "NRCERT").caption("Certificat de urbanism      Nr.")
         .clearsTo(""),
     date("DataCert", C, UR, "DATACERT").caption("din").beside(),
     text("NrDU", C, UR, "NRDU", 16).caption("Nr.").group("Documentatie de urbanism").carriedAs(Carried::Text),

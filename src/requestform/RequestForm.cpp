@@ -1,20 +1,21 @@
 #include "requestform/RequestForm.h"
 
-#include "admin/TTaxaIn.h"
+#include "admin/FeeDialog.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
+#include "inputs/CnpEdit.h"
+#include "inputs/IdentityCodes.h"
+#include "inputs/NumericEdit.h"
 #include "platform/dbengine/Query.h"
 #include "platform/os/ClockPort.h"
+#include "platform/os/MessagePort.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/LetterCaseValidator.h"
-#include "registry/CNPEdit.h"
-#include "registry/IdentityCodes.h"
-#include "registry/NumarF.h"
 #include "requestform/LineBreaks.h"
 #include "requestform/RegimePicker.h"
-#include "shared/MessagePort.h"
 #include "startup/Program.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -70,7 +71,7 @@ struct RequestForm::Bound {
     QPlainTextEdit* memo() const { return qobject_cast<QPlainTextEdit*>(widget); }
     QCheckBox* check() const { return qobject_cast<QCheckBox*>(widget); }
     widgets::DateBox* dateBox() const { return qobject_cast<widgets::DateBox*>(widget); }
-    TNumericF* numeric() const { return qobject_cast<TNumericF*>(widget); }
+    NumericEdit* numeric() const { return qobject_cast<NumericEdit*>(widget); }
 };
 
 RequestForm::RequestForm(Program& program, QWidget* parent) : QDialog(parent), program_(program)
@@ -82,7 +83,7 @@ RequestForm::RequestForm(Program& program, QWidget* parent) : QDialog(parent), p
     setModal(true);
     resize(981, 720);
     build();
-    clearRequestForm();
+    typeChanged();
 }
 
 RequestForm::~RequestForm() = default;
@@ -231,6 +232,9 @@ QWidget* RequestForm::createControl(const Field& f, QWidget* parent)
         auto* box = new QComboBox(parent);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);   // what is typed is not added to the list
+        // Completing as one types would put an item's letter case over what
+        // was typed, and the lookups go by the exact text.
+        box->setCompleter(nullptr);
         box->lineEdit()->setMaxLength(f.limit);
         box->setMinimumWidth(boxWidth(std::min(f.limit, 40)));
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -247,12 +251,12 @@ QWidget* RequestForm::createControl(const Field& f, QWidget* parent)
         return box;
     }
     case Kind::Numeric: {
-        auto* box = new TNumericF(*f.numeric, parent);
+        auto* box = new NumericEdit(*f.numeric, parent);
         box->setMinimumWidth(boxWidth(f.numeric->maxLength));
         return box;
     }
     case Kind::Code: {
-        auto* box = new TCNPEdit(parent);
+        auto* box = new CnpEdit(parent);
         box->setMaxLength(f.limit);
         box->setAcceptGol(false);
         box->setMinimumWidth(boxWidth(f.limit));
@@ -384,7 +388,7 @@ QVariant RequestForm::value(const Bound& b) const
         if (b.field->firstItemIsYes)
             return b.combo()->currentIndex() == 0;
         return b.combo()->currentText();
-    case Kind::Numeric: return b.numeric()->Value();
+    case Kind::Numeric: return b.numeric()->value();
     case Kind::Date: return b.dateBox()->value();
     case Kind::Check: return b.check()->isChecked();
     default: return textOf(b);
@@ -559,7 +563,7 @@ void RequestForm::clearRequestForm()
 void RequestForm::rememberEntryDefaults()
 {
     const Settings& s = program_.settings();
-    const qint64 number = qint64(std::trunc(bound("NrCere")->numeric()->Value()));
+    const qint64 number = qint64(std::trunc(bound("NrCere")->numeric()->value()));
     s.WriteSettingNumber(QStringLiteral("INDEX"), QStringLiteral("NRCERE"), double(number + 1));
     for (const Bound& b : bound_) {
         const QString key = QLatin1String(b.field->column);
@@ -602,18 +606,19 @@ void RequestForm::saveRequest()
     QLineEdit* code = bound("CNP1")->line();
     const QString compact = QString(code->text()).remove(QLatin1Char(' '));
     code->setText(compact);
-    if (!compact.isEmpty() && !CnpCorect(compact, false) && !ValidCUI(compact)) {
+    if (!compact.isEmpty() && !cnpCorect(compact, false) && !validCui(compact)) {
         messages.WarningBalloon(QStringLiteral("Asta nu e nici CNP, nici CUI !"), code);
         return;
     }
     QLineEdit* name = bound("Subsemn")->line();
     name->setText(SanitizeSqlText(name->text()));
-    if (name->text().isEmpty()) {
+    // Quotes only leave a blank behind them: still no name.
+    if (name->text().trimmed().isEmpty()) {
         messages.WarningBalloon(QStringLiteral("Lipseste numele subsemnatului !"), name);
         return;
     }
-    TNumericF* certificate = bound("NrCert")->numeric();
-    certificate->setText(Settings::numberText(certificate->Value()));
+    NumericEdit* certificate = bound("NrCert")->numeric();
+    certificate->setText(Settings::numberText(certificate->value()));
     // Written back without looking the designer up again: the address typed
     // with it stays as it is.
     ++lookupMuted_;
@@ -717,7 +722,7 @@ void RequestForm::pickRegimeText(const QString& kind)
 
 void RequestForm::askFee()
 {
-    TTaxaIn* fee = program_.windows().feeInput;
+    FeeDialog* fee = program_.windows().feeDialog;
     if (!fee)
         return;
     keepAbove(fee, this);

@@ -19,6 +19,8 @@ class TemplateExporter;
 class SuggestionDialog;
 class FeeSettingsDialog;
 class FeeDialog;
+class RequestForm;
+class RegimePicker;
 
 // The windows of a run, each created once at start and reused; a form reaches
 // another through here. A slot stays empty until its window is created (form
@@ -33,6 +35,8 @@ struct Windows {
     SuggestionDialog* suggestionDialog = nullptr;
     FeeSettingsDialog* feeSettingsDialog = nullptr;
     FeeDialog* feeDialog = nullptr;
+    RequestForm* requestForm = nullptr;
+    RegimePicker* regimePicker = nullptr;
 };
 
 // The ports a run talks to the outside through; tests put fakes here.

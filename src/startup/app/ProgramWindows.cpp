@@ -8,6 +8,8 @@
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "reports/TemplateExporter.h"
+#include "requestform/RegimePicker.h"
+#include "requestform/RequestForm.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionDialog.h"
 
@@ -35,6 +37,8 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.suggestionDialog = keep(std::make_unique<SuggestionDialog>(program));
     w.feeSettingsDialog = keep(std::make_unique<FeeSettingsDialog>(program));
     w.feeDialog = keep(std::make_unique<FeeDialog>(program, *w.feeSettingsDialog));
+    w.requestForm = keep(std::make_unique<RequestForm>(program));
+    w.regimePicker = keep(std::make_unique<RegimePicker>(program));
 }
 
 ProgramWindows::~ProgramWindows()
