@@ -153,9 +153,9 @@ void makeDataFolder(const QString& folder)
 
 class SilentMessages : public MessagePort {
 public:
-    int Mesaj(const QString&, const QString&, int, int) override { return msg::ResultOK; }
-    void WarningBalloon(const QString&, QWidget*) override {}
-    void ShowError(const QString&) override {}
+    int mesaj(const QString&, const QString&, int, int) override { return msg::ResultOK; }
+    void warningBalloon(const QString&, QWidget*) override {}
+    void showError(const QString&) override {}
 };
 
 struct World {
@@ -199,7 +199,7 @@ void BM_BackupToFile(benchmark::State& state)
     Program program(folders, ports);
     const QString target = world().dir.path() + "/backup.pm2";
     for (auto _ : state)
-        backup::BackupToFile(program, ProgressPort::none(), target);
+        backup::backupToFile(program, ProgressPort::none(), target);
     state.counters["MB"] = double(QFileInfo(target).size()) / 1e6;
 }
 
@@ -207,7 +207,7 @@ void BM_WriteArchiveOneThread(benchmark::State& state)
 {
     const QString target = world().dir.path() + "/one.pm2";
     for (auto _ : state)
-        backup::WriteArchive(target, world().data, ProgressPort::none(), 1);
+        backup::writeArchive(target, world().data, ProgressPort::none(), 1);
 }
 
 BENCHMARK(BM_GzipBest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -216,7 +216,7 @@ void BM_WriteArchive(benchmark::State& state)
 {
     const QString target = world().dir.path() + "/all.pm2";
     for (auto _ : state)
-        backup::WriteArchive(target, world().data, ProgressPort::none());
+        backup::writeArchive(target, world().data, ProgressPort::none());
 }
 
 BENCHMARK(BM_WriteArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

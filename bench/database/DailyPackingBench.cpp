@@ -65,9 +65,9 @@ struct Folder {
         Ports ports;
         ports.clock = &clock;
         program = std::make_unique<Program>(f, ports);
-        CreateMissingTables(*program);
+        createMissingTables(*program);
         Program& p = *program;
-        appendRows(TableFile(p, "Cereri"), kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
+        appendRows(tableFile(p, "Cereri"), kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
             put(h, r, "IDCERERE", db::Value::ofNumber(i + 1));
             put(h, r, "NRCERE", db::Value::ofNumber(i + 1));
             put(h, r, "DATACERE", db::Value::ofDate(QDate(2020, 1, 1).addDays(i % 2000)));
@@ -76,21 +76,21 @@ struct Folder {
             put(h, r, "STRADA1", db::Value::ofText(QStringLiteral("Strada Mare")));
             put(h, r, "CARTEF", db::Value::ofText(QStringLiteral("CF %1").arg(i)));
         });
-        appendRows(TableFile(p, "Aut"), kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
+        appendRows(tableFile(p, "Aut"), kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
             put(h, r, "IDCERERE", db::Value::ofNumber(i + 1));
             put(h, r, "NRAUT", db::Value::ofText(QString::number(i)));
         });
-        appendRows(TableFile(p, "Urb"), kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
+        appendRows(tableFile(p, "Urb"), kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
             put(h, r, "IDCERERE", db::Value::ofNumber(i + 1));
             put(h, r, "BB1", db::Value::ofText(QStringLiteral("aviz")));
         });
-        appendRows(TableFile(p, "Regim"), 4 * kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
+        appendRows(tableFile(p, "Regim"), 4 * kRequests, [](int i, const db::DbfHeader& h, QByteArray& r) {
             put(h, r, "IDCERERE", db::Value::ofNumber(i / 4 + 1));
             put(h, r, "DENUM", db::Value::ofText(QStringLiteral("REGJUR")));
             put(h, r, "NRLINIE", db::Value::ofNumber(1));
             put(h, r, "LINIE", db::Value::ofText(QStringLiteral("Imobilul se afla in intravilan")));
         });
-        appendRows(TableFile(p, "Log"), 5000, [](int i, const db::DbfHeader& h, QByteArray& r) {
+        appendRows(tableFile(p, "Log"), 5000, [](int i, const db::DbfHeader& h, QByteArray& r) {
             put(h, r, "IDLOG", db::Value::ofNumber(i + 1));
             put(h, r, "ACTIUNE", db::Value::ofText(QStringLiteral("Pornire program")));
         });
@@ -109,12 +109,12 @@ void deleteOneRequestAndOldLog(Program& p, int day)
 {
     for (const char* t : {"Cereri", "Aut", "Urb", "Regim"}) {
         db::Query q;
-        q.sql << QStringLiteral("DELETE FROM ") + QuotedTable(TableFile(p, QLatin1String(t)))
+        q.sql << QStringLiteral("DELETE FROM ") + quotedTable(tableFile(p, QLatin1String(t)))
               << QStringLiteral("WHERE IDCERERE=") + QString::number(day * 1000 + 1);
         q.exec();
     }
     db::Query q;
-    q.sql << QStringLiteral("DELETE FROM ") + QuotedTable(TableFile(p, QStringLiteral("Log")))
+    q.sql << QStringLiteral("DELETE FROM ") + quotedTable(tableFile(p, QStringLiteral("Log")))
           << QStringLiteral("WHERE IDLOG<") + QString::number(day * 10);
     q.exec();
 }
@@ -140,11 +140,11 @@ void BM_DailyPackingAgainstCp(benchmark::State& state)
         state.PauseTiming();
         deleteOneRequestAndOldLog(p, ++day);
         copying += copySeconds(data, copy);
-        p.settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("LASTPACK"), QStringLiteral("0"));
+        p.settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("LASTPACK"), QStringLiteral("0"));
         state.ResumeTiming();
         QElapsedTimer t;
         t.start();
-        PackDataFolderOncePerDay(p, {});
+        packDataFolderOncePerDay(p, {});
         packing += double(t.nsecsElapsed()) / 1e9;
     }
     state.counters["cp_s"] = copying / double(state.iterations());
@@ -158,12 +158,12 @@ BENCHMARK(BM_DailyPackingAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(5
 void BM_StartupDatabaseWork(benchmark::State& state)
 {
     Program& p = *folder().program;
-    p.settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("VER3"), QStringLiteral("3.0021"));
+    p.settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("VER3"), QStringLiteral("3.0021"));
     for (auto _ : state) {
-        CreateMissingTables(p);
-        PruneLog(p);
-        UpgradeSchema(p);
-        ResetRequestCounter(p);
+        createMissingTables(p);
+        pruneLog(p);
+        upgradeSchema(p);
+        resetRequestCounter(p);
     }
 }
 BENCHMARK(BM_StartupDatabaseWork)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -43,7 +43,7 @@ void BM_StartupToLoginStrip(benchmark::State& state)
     Program program(os::ProgramFolders::forExecutableFolder(f.prog(), env), desktop.ports());
     ProgramWindows windows(program);
     // Packed today already; the first round brings the folder to the current layout.
-    program.settings().WriteSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK"),
+    program.settings().writeSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK"),
                                           double(os::dayNumber(desktop.clock.today())));
     for (auto _ : state) {
         StartupHooks hooks = subsystemHooks(program);

@@ -9,12 +9,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const users::UserRecord& r : users::ParseUsers(bytes)) {
+    for (const users::UserRecord& r : users::parseUsers(bytes)) {
         if (r.name.size() > users::kFieldChars || r.password.size() > users::kFieldChars)
             std::abort();
-        if (users::EncodeUser(r).size() != users::kRecordBytes)
+        if (users::encodeUser(r).size() != users::kRecordBytes)
             std::abort();
-        passwords::IsDigest(r.password);
+        passwords::isDigest(r.password);
     }
     return 0;
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (qint64 installed : {qint64(0), qint64(30021)}) {
         QBuffer in(&bytes);
         in.open(QIODevice::ReadOnly);
-        const updatelist::UpdateList list = updatelist::ReadUpdateList(in, QStringLiteral("35"), installed);
+        const updatelist::UpdateList list = updatelist::readUpdateList(in, QStringLiteral("35"), installed);
         const QString name = updatelist::packageName(list.fileAddress);
         if (!name.isEmpty() && (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
                                 name.contains(QLatin1String(".."))))

@@ -50,7 +50,7 @@ QToolButton* glyphButton(QWidget* parent, const char* name, QStyle::StandardPixm
 
 QLineEdit* textField(QWidget* parent, const char* name, int maxLength)
 {
-    auto* e = named(new QLineEdit(parent), name);
+    auto* e = named(new widgets::LineEdit(parent), name);
     e->setMaxLength(maxLength);
     return e;
 }
@@ -67,7 +67,7 @@ AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), p
     Secretar = textField(this, "Secretar", 40);
     ArhitectSef = textField(this, "ArhitectSef", 40);
     JudetC = named(new QComboBox(this), "JudetC");
-    JudetC->addItems(CountyList());
+    JudetC->addItems(countyList());
     JudetC->setCurrentIndex(0);
     Primaria = textField(this, "Primaria", 80);
 
@@ -172,60 +172,60 @@ QString AdminDialog::serverFolder() const { return CaleServer->text(); }
 QString AdminDialog::backupFolder() const { return CaleSalvari->text(); }
 QString AdminDialog::scansFolder() const { return CaleScanari->text(); }
 
-void AdminDialog::ShowServerFolder(const QString& folder) { CaleServer->setText(folder); }
+void AdminDialog::showServerFolder(const QString& folder) { CaleServer->setText(folder); }
 
-void AdminDialog::ShowAdministration()
+void AdminDialog::showAdministration()
 {
     endProgram_ = false;
     GroupBox2->setEnabled(program_.currentUser == users::kAdmin);
-    FillUserList();
+    fillUserList();
     exec();
-    LoadSettings();
+    loadSettings();
 }
 
-void AdminDialog::FillUserList()
+void AdminDialog::fillUserList()
 {
     Lista->clear();
-    Lista->addItems(users::UserNames(program_));
+    Lista->addItems(users::userNames(program_));
 }
 
-void AdminDialog::LoadSettings()
+void AdminDialog::loadSettings()
 {
     const Settings& s = program_.settings();
-    CaleSalvari->setText(paths::ReadBackupFolder(s, QDir::homePath()));
+    CaleSalvari->setText(paths::readBackupFolder(s, QDir::homePath()));
 
-    const QString server = s.ReadWorkstationSetting(QStringLiteral("SERVER"));
+    const QString server = s.readWorkstationSetting(QStringLiteral("SERVER"));
     CaleServer->setText(server.isEmpty() ? QStringLiteral("-") : server);
 
-    const QString scans = s.ReadLocalSetting(kConst, QStringLiteral("CALESCANARI"));
+    const QString scans = s.readLocalSetting(kConst, QStringLiteral("CALESCANARI"));
     CaleScanari->setText(scans.trimmed().isEmpty() ? QStringLiteral("-") : scans);
     if (scans.size() > 1 && !QFileInfo(scans).isDir())
-        program_.messages().Mesaj(QStringLiteral("Cale Scanari"),
+        program_.messages().mesaj(QStringLiteral("Cale Scanari"),
                                   QStringLiteral("\rCalea scanarilor nu exista!\rAm stabilit-o local!"), msg::Error,
                                   msg::OK);
 
-    const TownHallData d = ReadTownHall(s);
+    const TownHallData d = readTownHall(s);
     Primar->setText(d.primar);
     Secretar->setText(d.secretar);
     ArhitectSef->setText(d.arhitect);
     JudetC->setCurrentIndex(d.judet);
     Primaria->setText(d.primaria);
 
-    FillUserList();
+    fillUserList();
 }
 
-void AdminDialog::SaveSettings()
+void AdminDialog::saveSettings()
 {
     for (QLineEdit* e : {Primar, Secretar, ArhitectSef, Primaria})
-        e->setText(SanitizeSqlText(e->text()));
-    WriteTownHall(program_.settings(),
+        e->setText(sanitizeSqlText(e->text()));
+    writeTownHall(program_.settings(),
                   {Primar->text(), Secretar->text(), ArhitectSef->text(), JudetC->currentIndex(), Primaria->text()});
 }
 
 void AdminDialog::MemoP()
 {
-    WriteLog(program_, QStringLiteral("Modificare Setari."));
-    SaveSettings();
+    writeLog(program_, QStringLiteral("Modificare Setari."));
+    saveSettings();
     accept();
 }
 
@@ -240,22 +240,22 @@ void AdminDialog::ModiCaleBClick()
     const QString picked = program_.pickers().chooseFolder(this, QStringLiteral("Indicati baza de date din retea"), QString());
     if (picked.isEmpty())
         return;
-    const QString folder = paths::WithoutTrailingSeparator(picked);
+    const QString folder = paths::withoutTrailingSeparator(picked);
     const os::ProgramFolders& f = program_.folders();
     MessagePort& m = program_.messages();
     if (os::samePathNoCase(folder, f.dataInUse) || os::samePathNoCase(folder, f.localData)) {
-        m.Mesaj(QStringLiteral("Selectare Cale salvari"), QStringLiteral("Nu puteti salva aici!"), msg::Error, msg::OK);
+        m.mesaj(QStringLiteral("Selectare Cale salvari"), QStringLiteral("Nu puteti salva aici!"), msg::Error, msg::OK);
         return;
     }
-    if (!paths::MissingTable(folder).isEmpty()) {
-        m.Mesaj(QStringLiteral("Conectare server"),
+    if (!paths::missingTable(folder).isEmpty()) {
+        m.mesaj(QStringLiteral("Conectare server"),
                 QStringLiteral("Baza de date ") + folder + QStringLiteral("\rNU este corecta!\rVerificati ce-ati ales!"),
                 msg::Error, msg::OK);
         return;
     }
     CaleServer->setText(folder);
-    program_.settings().WriteWorkstationSetting(QStringLiteral("SERVER"), folder);
-    m.Mesaj(QStringLiteral("Conectat la server"),
+    program_.settings().writeWorkstationSetting(QStringLiteral("SERVER"), folder);
+    m.mesaj(QStringLiteral("Conectat la server"),
             QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"), msg::Information, msg::OK);
     endProgram();
 }
@@ -264,15 +264,15 @@ void AdminDialog::DelCaleBClick()
 {
     MessagePort& m = program_.messages();
     if (CaleServer->text().size() < 7) {
-        m.WarningBalloon(QStringLiteral("Nu aveti ce sterge."), CaleServer);
+        m.warningBalloon(QStringLiteral("Nu aveti ce sterge."), CaleServer);
         return;
     }
-    if (m.Mesaj(QStringLiteral("Stergere cale server"), QStringLiteral("Doriti sa va deconectati de la server?"),
+    if (m.mesaj(QStringLiteral("Stergere cale server"), QStringLiteral("Doriti sa va deconectati de la server?"),
                 msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
         return;
     CaleServer->setText(QStringLiteral("  -"));
-    program_.settings().WriteWorkstationSetting(QStringLiteral("SERVER"), QString());
-    m.Mesaj(QStringLiteral("Deconectat de la server"),
+    program_.settings().writeWorkstationSetting(QStringLiteral("SERVER"), QString());
+    m.mesaj(QStringLiteral("Deconectat de la server"),
             QStringLiteral("Sunteti deconectat de la server!\rPorniti programul din nou !"), msg::Information, msg::OK);
     endProgram();
 }
@@ -281,23 +281,23 @@ void AdminDialog::ModiSaveBClick()
 {
     MessagePort& m = program_.messages();
     if (!program_.folders().worksLocally()) {
-        m.Mesaj(QStringLiteral("Salvare Automata"), QStringLiteral("Numai Serverul poate salva automat!"), msg::Error,
+        m.mesaj(QStringLiteral("Salvare Automata"), QStringLiteral("Numai Serverul poate salva automat!"), msg::Error,
                 msg::OK);
         return;
     }
     const QString picked = program_.pickers().chooseFolder(this, QStringLiteral("Indicati calea salvarilor automate"), QString());
     if (picked.isEmpty())
         return;
-    const QString folder = paths::WithoutTrailingSeparator(picked);
-    if (!paths::CanWriteIn(folder, QStringLiteral("test.txt"))) {
-        m.Mesaj(QStringLiteral("Stabilire cale salvari"),
+    const QString folder = paths::withoutTrailingSeparator(picked);
+    if (!paths::canWriteIn(folder, QStringLiteral("test.txt"))) {
+        m.mesaj(QStringLiteral("Stabilire cale salvari"),
                 QStringLiteral("Nu pot scrie in ") + folder + QStringLiteral(" !\rAlegeti alta cale, unde sa pot scrie!"),
                 msg::Error, msg::OK);
         return;
     }
     CaleSalvari->setText(folder);
-    program_.settings().WriteWorkstationSetting(QStringLiteral("CALESALVARI"), folder);
-    m.Mesaj(QStringLiteral("Salvari automate"),
+    program_.settings().writeWorkstationSetting(QStringLiteral("CALESALVARI"), folder);
+    m.mesaj(QStringLiteral("Salvari automate"),
             QStringLiteral("\rCalea pentru Salvari Automate este acum \r") + folder + QStringLiteral("."),
             msg::Information, msg::OK);
 }
@@ -306,15 +306,15 @@ void AdminDialog::DelSaveBClick()
 {
     MessagePort& m = program_.messages();
     if (CaleSalvari->text().trimmed().size() < 2) {
-        m.WarningBalloon(QStringLiteral("Salvarea automata este deja dezactivata."), CaleSalvari);
+        m.warningBalloon(QStringLiteral("Salvarea automata este deja dezactivata."), CaleSalvari);
         return;
     }
-    if (m.Mesaj(QStringLiteral("Stergere cale salvari"), QStringLiteral("Doriti sa dezactivati salvarea automata?"),
+    if (m.mesaj(QStringLiteral("Stergere cale salvari"), QStringLiteral("Doriti sa dezactivati salvarea automata?"),
                 msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
         return;
     CaleSalvari->setText(QStringLiteral("-"));
-    program_.settings().WriteWorkstationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
-    m.Mesaj(QStringLiteral("Salvare Automata"), QStringLiteral("Salvarea automata a fost dezactivata!"),
+    program_.settings().writeWorkstationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
+    m.mesaj(QStringLiteral("Salvare Automata"), QStringLiteral("Salvarea automata a fost dezactivata!"),
             msg::Information, msg::OK);
 }
 
@@ -323,22 +323,22 @@ void AdminDialog::BitBtn3Click()
     const QString picked = program_.pickers().chooseFolder(this, QStringLiteral("Indicati Directorul cu scanari"), QString());
     if (picked.isEmpty())
         return;
-    const QString folder = paths::WithoutTrailingSeparator(picked);
+    const QString folder = paths::withoutTrailingSeparator(picked);
     const os::ProgramFolders& f = program_.folders();
     MessagePort& m = program_.messages();
     if (os::samePathNoCase(folder, f.dataInUse) || os::samePathNoCase(folder, f.localData)) {
-        m.Mesaj(QStringLiteral("Selectare Cale Scanari"), QStringLiteral("\rNu puteti stoca scanarile aici!"),
+        m.mesaj(QStringLiteral("Selectare Cale Scanari"), QStringLiteral("\rNu puteti stoca scanarile aici!"),
                 msg::Error, msg::OK);
         return;
     }
-    if (!paths::CanWriteIn(folder, QStringLiteral("testcon.tmp"))) {
-        m.Mesaj(QStringLiteral("Selectare Cale Scanari"), QStringLiteral("\rNu pot scrie in ") + folder + QStringLiteral(" !"),
+    if (!paths::canWriteIn(folder, QStringLiteral("testcon.tmp"))) {
+        m.mesaj(QStringLiteral("Selectare Cale Scanari"), QStringLiteral("\rNu pot scrie in ") + folder + QStringLiteral(" !"),
                 msg::Error, msg::OK);
         return;
     }
     CaleScanari->setText(folder);
-    program_.settings().WriteLocalSetting(kConst, QStringLiteral("CALESCANARI"), folder);
-    m.Mesaj(QStringLiteral("Cale Scanari"), QStringLiteral("A fost stabilita calea scanarilor!"), msg::Information,
+    program_.settings().writeLocalSetting(kConst, QStringLiteral("CALESCANARI"), folder);
+    m.mesaj(QStringLiteral("Cale Scanari"), QStringLiteral("A fost stabilita calea scanarilor!"), msg::Information,
             msg::OK);
 }
 
@@ -346,40 +346,40 @@ void AdminDialog::BitBtn4Click()
 {
     MessagePort& m = program_.messages();
     if (CaleScanari->text().trimmed().size() < 2) {
-        m.WarningBalloon(QStringLiteral("Nu aveti ce sterge."), CaleScanari);
+        m.warningBalloon(QStringLiteral("Nu aveti ce sterge."), CaleScanari);
         return;
     }
-    if (m.Mesaj(QStringLiteral("Stergere cale scanari"), QStringLiteral("Doriti sa anulati directorul cu scanari?"),
+    if (m.mesaj(QStringLiteral("Stergere cale scanari"), QStringLiteral("Doriti sa anulati directorul cu scanari?"),
                 msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
         return;
     CaleScanari->clear();
-    program_.settings().WriteLocalSetting(kConst, QStringLiteral("CALESCANARI"), QString());
-    m.Mesaj(QStringLiteral("Cale Scanari"), QStringLiteral("\rCalea scanarilor a fost mutata local!"),
+    program_.settings().writeLocalSetting(kConst, QStringLiteral("CALESCANARI"), QString());
+    m.mesaj(QStringLiteral("Cale Scanari"), QStringLiteral("\rCalea scanarilor a fost mutata local!"),
             msg::Information, msg::OK);
 }
 
 void AdminDialog::Button1Click()
 {
     if (FeeSettingsDialog* fees = program_.windows().feeSettingsDialog)
-        fees->ShowFeeSettings();
+        fees->showFeeSettings();
 }
 
 void AdminDialog::BitBtn1Click()
 {
     MessagePort& m = program_.messages();
     if (Edit1->text() != Edit2->text()) {
-        m.Mesaj(QStringLiteral("Eroare la completare"),
+        m.mesaj(QStringLiteral("Eroare la completare"),
                 QStringLiteral("Nu ati scris parola noua la fel in cele doua casute !"), msg::Error, msg::OK);
         QApplication::beep();
         return;
     }
     if (Edit2->text().isEmpty()
-        && m.Mesaj(QStringLiteral("Eroare la completare"),
+        && m.mesaj(QStringLiteral("Eroare la completare"),
                    QStringLiteral("ATENTIE !\r\nDoriti sa dezactivati parola de administrator?"), msg::Warning,
                    msg::Da | msg::Nu) != msg::Yes)
         return;
-    users::SetUserPassword(program_, program_.currentUser, Edit2->text());
-    m.Mesaj(QStringLiteral("Confirmare"), QStringLiteral("Parola a fost schimbata cu succes!"), msg::Information,
+    users::setUserPassword(program_, program_.currentUser, Edit2->text());
+    m.mesaj(QStringLiteral("Confirmare"), QStringLiteral("Parola a fost schimbata cu succes!"), msg::Information,
             msg::OK);
     Edit1->clear();
     Edit2->clear();
@@ -391,17 +391,17 @@ void AdminDialog::AddButClick()
     const QString name = Utz->text().trimmed();
     Utz->setText(name);
     if (name.isEmpty()) {
-        m.WarningBalloon(QStringLiteral("Completati numele Utilizatorului!"), Utz);
+        m.warningBalloon(QStringLiteral("Completati numele Utilizatorului!"), Utz);
         return;
     }
     if (!Lista->findItems(name, Qt::MatchFixedString).isEmpty()) {
-        m.WarningBalloon(QStringLiteral("Utilizator exista deja!"), Utz);
+        m.warningBalloon(QStringLiteral("Utilizator exista deja!"), Utz);
         return;
     }
-    if (users::AddUser(program_, name))
+    if (users::addUser(program_, name))
         Lista->addItem(name.left(users::kFieldChars));
     else
-        m.Mesaj(QStringLiteral("Adaugare Utilizator"), name + QStringLiteral(" exista deja in lista!"), msg::Error,
+        m.mesaj(QStringLiteral("Adaugare Utilizator"), name + QStringLiteral(" exista deja in lista!"), msg::Error,
                 msg::OK);
     Utz->clear();
 }
@@ -410,15 +410,15 @@ void AdminDialog::LbSpeedButton5Click()
 {
     QListWidgetItem* item = Lista->currentItem();
     if (!item || !item->isSelected()) {
-        program_.messages().WarningBalloon(QStringLiteral("Specificati mai intai Utilizatorul de sters!"), Lista);
+        program_.messages().warningBalloon(QStringLiteral("Specificati mai intai Utilizatorul de sters!"), Lista);
         return;
     }
     const QString name = item->text();
-    if (program_.messages().Mesaj(QStringLiteral("Stergere Utilizator"),
+    if (program_.messages().mesaj(QStringLiteral("Stergere Utilizator"),
                                   QStringLiteral("Doriti sa stergem pe ") + name + QStringLiteral("?"),
                                   msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
         return;
-    users::DeleteUser(program_, name);
+    users::deleteUser(program_, name);
     delete item;
 }
 

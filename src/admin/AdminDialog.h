@@ -32,7 +32,7 @@ public:
     QString scansFolder() const;    // text of CaleScanari, unchanged
 
     // Start-up shows the server folder in use when the data are on a server.
-    void ShowServerFolder(const QString& folder);
+    void showServerFolder(const QString& folder);
 
     // Set by connecting to or disconnecting from a server: the program must end.
     bool endProgramRequested() const { return endProgram_; }
@@ -67,9 +67,9 @@ public:
 public slots:
     // Opens the dialog modally; afterwards the stored values are loaded again,
     // so edits that were not saved are dropped.
-    void ShowAdministration();
-    void LoadSettings();
-    void SaveSettings();
+    void showAdministration();
+    void loadSettings();
+    void saveSettings();
     void MemoP();
     void ModiCaleBClick();
     void DelCaleBClick();
@@ -87,7 +87,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void FillUserList();
+    void fillUserList();
     void endProgram();
     Program& program_;
     bool endProgram_ = false;

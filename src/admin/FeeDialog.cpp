@@ -37,12 +37,12 @@ FeeDialog::FeeDialog(Program& program, FeeSettingsDialog& fees, QWidget* parent)
     connect(CloseBut, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool FeeDialog::AskFee(QLineEdit* target)
+bool FeeDialog::askFee(QLineEdit* target)
 {
     Sup->setFocus();
     if (exec() != QDialog::Accepted)
         return false;
-    lastFee_ = fees_.ComputeFee(Sup->value());
+    lastFee_ = fees_.computeFee(Sup->value());
     if (target)
         target->setText(QString::number(lastFee_));
     return true;
@@ -51,7 +51,7 @@ bool FeeDialog::AskFee(QLineEdit* target)
 void FeeDialog::MemoButClick()
 {
     if (Sup->value() < 0.1) {
-        program_.messages().WarningBalloon(QStringLiteral("Suprafata incorecta!"), Sup);
+        program_.messages().warningBalloon(QStringLiteral("Suprafata incorecta!"), Sup);
         return;
     }
     accept();

@@ -16,7 +16,7 @@ public:
 
     // Shows the dialog; closed with "&Calculeaza", writes the fee in whole lei
     // into `target` (when given) and returns true. Otherwise `target` stays.
-    bool AskFee(QLineEdit* target);
+    bool askFee(QLineEdit* target);
     qint64 lastFee() const { return lastFee_; }
 
     NumericEdit* Sup;

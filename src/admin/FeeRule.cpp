@@ -6,7 +6,7 @@
 
 namespace fees {
 
-qint64 ComputeFee(const FeeTiers& t, double surface)
+qint64 computeFee(const FeeTiers& t, double surface)
 {
     static constexpr double bounds[] = {150, 250, 500, 750, 1000};
     double amount = 0;
@@ -26,12 +26,12 @@ namespace {
 
 bool readNumber(const Settings& settings, const char* key, double* value)
 {
-    return Settings::tryParseNumber(settings.ReadSetting(QStringLiteral("TAXE"), QLatin1String(key)), value);
+    return Settings::tryParseNumber(settings.readSetting(QStringLiteral("TAXE"), QLatin1String(key)), value);
 }
 
 } // namespace
 
-FeeTiers ReadFees(const Settings& settings, const FeeTiers& fallback)
+FeeTiers readFees(const Settings& settings, const FeeTiers& fallback)
 {
     FeeTiers t = fallback;
     static const char* keys[] = {"V1", "V2", "V3", "V4", "V5", "V6"};

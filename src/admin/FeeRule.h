@@ -16,10 +16,10 @@ namespace fees {
 // The fee in whole lei for a surface: the tier whose upper bound (150, 250,
 // 500, 750, 1000, inclusive) holds it, above 1000 V6 + VS per extra square
 // metre; rounded to the nearest lei, halves upwards.
-qint64 ComputeFee(const FeeTiers& tiers, double surface);
+qint64 computeFee(const FeeTiers& tiers, double surface);
 
 // The stored tiers; a key absent or not a number that fits its field keeps
 // the value of `fallback`.
-FeeTiers ReadFees(const Settings& settings, const FeeTiers& fallback);
+FeeTiers readFees(const Settings& settings, const FeeTiers& fallback);
 
 } // namespace fees

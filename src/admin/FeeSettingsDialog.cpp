@@ -78,31 +78,31 @@ FeeTiers FeeSettingsDialog::tiers() const
     return t;
 }
 
-void FeeSettingsDialog::LoadFees()
+void FeeSettingsDialog::loadFees()
 {
-    const FeeTiers t = fees::ReadFees(program_.settings(), tiers());
+    const FeeTiers t = fees::readFees(program_.settings(), tiers());
     NumericEdit* fields[] = {V1, V2, V3, V4, V5, V6};
     for (size_t i = 0; i < 6; ++i)
         fields[i]->setText(QString::number(t.v[i]));
     Vs->setText(Settings::numberText(t.vs, Vs->maskZec()));
 }
 
-void FeeSettingsDialog::SaveFees()
+void FeeSettingsDialog::saveFees()
 {
     const Settings& s = program_.settings();
     const struct { const char* key; NumericEdit* field; } keys[] = {
         {"V1", V1}, {"V2", V2}, {"V3", V3}, {"V4", V4}, {"V5", V5}, {"V6", V6}, {"VS", Vs}};
     for (const auto& k : keys)
-        s.WriteSetting(QStringLiteral("TAXE"), QLatin1String(k.key), k.field->text());
+        s.writeSetting(QStringLiteral("TAXE"), QLatin1String(k.key), k.field->text());
 }
 
-bool FeeSettingsDialog::ShowFeeSettings()
+bool FeeSettingsDialog::showFeeSettings()
 {
-    LoadFees();
+    loadFees();
     V1->setFocus();
     const bool saved = exec() == QDialog::Accepted;
     if (saved)
-        SaveFees();
+        saveFees();
     return saved;
 }
 
@@ -110,13 +110,13 @@ void FeeSettingsDialog::MemoButClick()
 {
     MessagePort& m = program_.messages();
     if (V1->value() == 0) {
-        m.WarningBalloon(QStringLiteral("Nu ati scris valoarea!"), V1);
+        m.warningBalloon(QStringLiteral("Nu ati scris valoarea!"), V1);
         return;
     }
     NumericEdit* order[] = {V1, V2, V3, V4, V5};
     for (int i = 1; i < 5; ++i) {
         if (order[i - 1]->value() > order[i]->value()) {
-            m.WarningBalloon(QStringLiteral("Valoare incorecta!"), order[i]);
+            m.warningBalloon(QStringLiteral("Valoare incorecta!"), order[i]);
             return;
         }
     }
@@ -125,10 +125,10 @@ void FeeSettingsDialog::MemoButClick()
     accept();
 }
 
-qint64 FeeSettingsDialog::ComputeFee(double surface)
+qint64 FeeSettingsDialog::computeFee(double surface)
 {
-    LoadFees();
-    return fees::ComputeFee(tiers(), surface);
+    loadFees();
+    return fees::computeFee(tiers(), surface);
 }
 
 void FeeSettingsDialog::keyPressEvent(QKeyEvent* event)

@@ -15,7 +15,7 @@ public:
     explicit FeeSettingsDialog(Program& program, QWidget* parent = nullptr);
 
     // Loads the stored fees and returns the fee for the surface (square metres).
-    qint64 ComputeFee(double surface);
+    qint64 computeFee(double surface);
     // The tiers the fields hold now.
     FeeTiers tiers() const;
 
@@ -30,10 +30,10 @@ public:
     QPushButton* CloseBut;
 
 public slots:
-    void LoadFees();
-    void SaveFees();
+    void loadFees();
+    void saveFees();
     // Returns whether the fees were saved ("&Memoreaza" with its checks passed).
-    bool ShowFeeSettings();
+    bool showFeeSettings();
     void MemoButClick();
 
 protected:

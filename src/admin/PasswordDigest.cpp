@@ -50,7 +50,7 @@ QByteArray decode(const QString& field)
 
 } // namespace
 
-QString Protect(const QString& password)
+QString protect(const QString& password)
 {
     if (password.isEmpty())
         return {};
@@ -60,9 +60,9 @@ QString Protect(const QString& password)
     return kMarker + QString::fromLatin1((salt + digest(password, salt)).toBase64(kEncoding));
 }
 
-bool IsDigest(const QString& field) { return !decode(field).isEmpty(); }
+bool isDigest(const QString& field) { return !decode(field).isEmpty(); }
 
-bool Accepts(const QString& field, const QString& typed)
+bool accepts(const QString& field, const QString& typed)
 {
     if (field.isEmpty())
         return typed.isEmpty();
@@ -81,11 +81,11 @@ namespace passwords {
 
 bool Checker::accepts(const QString& field)
 {
-    if (!IsDigest(field))
-        return Accepts(field, typed_);
+    if (!isDigest(field))
+        return passwords::accepts(field, typed_);
     auto known = verdicts_.constFind(field);
     if (known == verdicts_.cend()) {
-        known = verdicts_.insert(field, Accepts(field, typed_));
+        known = verdicts_.insert(field, passwords::accepts(field, typed_));
         ++computed_;
     }
     return *known;

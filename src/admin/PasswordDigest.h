@@ -13,10 +13,10 @@
 namespace passwords {
 
 // The field to store for `password`; empty for an empty password.
-QString Protect(const QString& password);
-bool IsDigest(const QString& field);
+QString protect(const QString& password);
+bool isDigest(const QString& field);
 // Whether the stored field accepts the typed password.
-bool Accepts(const QString& field, const QString& typed);
+bool accepts(const QString& field, const QString& typed);
 
 // One typed password checked against many stored fields (a login search):
 // a digest costs a deliberate 64 MiB and a good part of a second, so each

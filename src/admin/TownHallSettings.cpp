@@ -6,7 +6,7 @@ namespace {
 const QString kConst = QStringLiteral("CONST");
 }
 
-const QStringList& CountyList()
+const QStringList& countyList()
 {
     static const QStringList counties = {
         QStringLiteral("ALBA"),      QStringLiteral("ARAD"),          QStringLiteral("ARGES"),
@@ -27,23 +27,23 @@ const QStringList& CountyList()
     return counties;
 }
 
-TownHallData ReadTownHall(const Settings& settings)
+TownHallData readTownHall(const Settings& settings)
 {
     TownHallData d;
-    d.primar = settings.ReadSetting(kConst, QStringLiteral("Primar"));
-    d.secretar = settings.ReadSetting(kConst, QStringLiteral("Secretar"));
-    d.arhitect = settings.ReadSetting(kConst, QStringLiteral("Arhitect"));
-    const double judet = settings.ReadSettingNumber(kConst, QStringLiteral("JUDET"));
-    d.judet = judet >= 0 && judet < CountyList().size() ? int(judet) : 0;
-    d.primaria = settings.ReadSetting(kConst, QStringLiteral("Primaria"));
+    d.primar = settings.readSetting(kConst, QStringLiteral("Primar"));
+    d.secretar = settings.readSetting(kConst, QStringLiteral("Secretar"));
+    d.arhitect = settings.readSetting(kConst, QStringLiteral("Arhitect"));
+    const double judet = settings.readSettingNumber(kConst, QStringLiteral("JUDET"));
+    d.judet = judet >= 0 && judet < countyList().size() ? int(judet) : 0;
+    d.primaria = settings.readSetting(kConst, QStringLiteral("Primaria"));
     return d;
 }
 
-void WriteTownHall(const Settings& settings, const TownHallData& data)
+void writeTownHall(const Settings& settings, const TownHallData& data)
 {
-    settings.WriteSetting(kConst, QStringLiteral("Primar"), data.primar);
-    settings.WriteSetting(kConst, QStringLiteral("Secretar"), data.secretar);
-    settings.WriteSetting(kConst, QStringLiteral("Arhitect"), data.arhitect);
-    settings.WriteSettingNumber(kConst, QStringLiteral("JUDET"), data.judet);
-    settings.WriteSetting(kConst, QStringLiteral("Primaria"), data.primaria);
+    settings.writeSetting(kConst, QStringLiteral("Primar"), data.primar);
+    settings.writeSetting(kConst, QStringLiteral("Secretar"), data.secretar);
+    settings.writeSetting(kConst, QStringLiteral("Arhitect"), data.arhitect);
+    settings.writeSettingNumber(kConst, QStringLiteral("JUDET"), data.judet);
+    settings.writeSetting(kConst, QStringLiteral("Primaria"), data.primaria);
 }

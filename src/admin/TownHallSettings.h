@@ -9,14 +9,14 @@ struct TownHallData {
     QString primar;
     QString secretar;
     QString arhitect;
-    int judet = 0;   // position in CountyList()
+    int judet = 0;   // position in countyList()
     QString primaria;
 };
 
 // The counties in the order whose positions are stored (not alphabetical).
-const QStringList& CountyList();
+const QStringList& countyList();
 
 // "JUDET" absent, not a number or outside the list gives 0 ("ALBA").
-TownHallData ReadTownHall(const Settings& settings);
+TownHallData readTownHall(const Settings& settings);
 // Writes "Primar", "Secretar", "Arhitect", "JUDET" and "Primaria", in this order.
-void WriteTownHall(const Settings& settings, const TownHallData& data);
+void writeTownHall(const Settings& settings, const TownHallData& data);

@@ -38,8 +38,8 @@ QByteArray readAll(const QString& path)
 
 QList<UserRecord> readUsers(const Program& program)
 {
-    CreateUsersFile(program);
-    return ParseUsers(readAll(UsersFilePath(program)));
+    createUsersFile(program);
+    return parseUsers(readAll(usersFilePath(program)));
 }
 
 [[noreturn]] void cannotWrite(const QString& path)
@@ -50,7 +50,7 @@ QList<UserRecord> readUsers(const Program& program)
 void writeRecordAt(const QString& path, int position, const UserRecord& user)
 {
     QFile f(path);
-    const QByteArray record = EncodeUser(user);
+    const QByteArray record = encodeUser(user);
     if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(position) * kRecordBytes) || f.write(record) != kRecordBytes
         || !f.flush())
         cannotWrite(path);
@@ -63,18 +63,18 @@ void writeRecordAt(const QString& path, int position, const UserRecord& user)
 // the login itself must not fail for it.
 void protectClearPassword(const Program& program, int position, const UserRecord& read, const QString& password)
 {
-    const QString path = UsersFilePath(program);
+    const QString path = usersFilePath(program);
     try {
-        const QList<UserRecord> now = ParseUsers(readAll(path));
+        const QList<UserRecord> now = parseUsers(readAll(path));
         if (position < now.size() && now[position].name == read.name && now[position].password == read.password)
-            writeRecordAt(path, position, {read.name, passwords::Protect(password)});
+            writeRecordAt(path, position, {read.name, passwords::protect(password)});
     } catch (const os::Failure&) {
     }
 }
 
 } // namespace
 
-QList<UserRecord> ParseUsers(const QByteArray& bytes)
+QList<UserRecord> parseUsers(const QByteArray& bytes)
 {
     QList<UserRecord> records;
     for (qsizetype at = 0; at + kRecordBytes <= bytes.size(); at += kRecordBytes)
@@ -82,7 +82,7 @@ QList<UserRecord> ParseUsers(const QByteArray& bytes)
     return records;
 }
 
-QByteArray EncodeUser(const UserRecord& record)
+QByteArray encodeUser(const UserRecord& record)
 {
     QByteArray bytes(kRecordBytes, '\0');
     writeField(bytes, 0, record.name);
@@ -90,23 +90,23 @@ QByteArray EncodeUser(const UserRecord& record)
     return bytes;
 }
 
-QString UsersFilePath(const Program& program)
+QString usersFilePath(const Program& program)
 {
     return os::findNoCase(program.folders().dataInUse, QStringLiteral("ini.mpg"));
 }
 
-void CreateUsersFile(const Program& program)
+void createUsersFile(const Program& program)
 {
-    const QString path = UsersFilePath(program);
+    const QString path = usersFilePath(program);
     if (QFile::exists(path))
         return;
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(EncodeUser({kAdmin, QString()})) != kRecordBytes
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(encodeUser({kAdmin, QString()})) != kRecordBytes
         || !f.commit())
         cannotWrite(path);
 }
 
-int FindUser(const Program& program, const QString& name, const QString& password)
+int findUser(const Program& program, const QString& name, const QString& password)
 {
     const QList<UserRecord> records = readUsers(program);
     const QString n = cut(name), p = cut(password);
@@ -115,32 +115,32 @@ int FindUser(const Program& program, const QString& name, const QString& passwor
         if (records[i].name != n || !checker.accepts(records[i].password))
             continue;
         const QString& field = records[i].password;
-        if (!field.isEmpty() && !passwords::IsDigest(field))
+        if (!field.isEmpty() && !passwords::isDigest(field))
             protectClearPassword(program, i, records[i], p);
         return i;
     }
     return -1;
 }
 
-void SetUserPassword(const Program& program, const QString& name, const QString& password)
+void setUserPassword(const Program& program, const QString& name, const QString& password)
 {
     const QList<UserRecord> records = readUsers(program);
     const QString n = cut(name);
     for (int i = 0; i < records.size(); ++i) {
         if (records[i].name != n)
             continue;
-        writeRecordAt(UsersFilePath(program), i, {n, passwords::Protect(cut(password))});
+        writeRecordAt(usersFilePath(program), i, {n, passwords::protect(cut(password))});
         return;
     }
 }
 
-bool AddUser(const Program& program, const QString& name)
+bool addUser(const Program& program, const QString& name)
 {
     const QString n = cut(name);
     for (const UserRecord& r : readUsers(program))
         if (r.name == n)
             return false;
-    const QString path = UsersFilePath(program);
+    const QString path = usersFilePath(program);
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
         cannotWrite(path);
@@ -148,21 +148,21 @@ bool AddUser(const Program& program, const QString& name)
     // one; the size is taken now, so a record another workstation has just
     // appended stays.
     const qint64 end = f.size() - f.size() % kRecordBytes;
-    if ((end != f.size() && !f.resize(end)) || !f.seek(end) || f.write(EncodeUser({n, QString()})) != kRecordBytes
+    if ((end != f.size() && !f.resize(end)) || !f.seek(end) || f.write(encodeUser({n, QString()})) != kRecordBytes
         || !f.flush())
         cannotWrite(path);
     return true;
 }
 
-void DeleteUser(const Program& program, const QString& name)
+void deleteUser(const Program& program, const QString& name)
 {
     const QString n = cut(name);
     const QList<UserRecord> records = readUsers(program);
     QByteArray kept;
     for (const UserRecord& r : records)
         if (r.name != n)
-            kept += EncodeUser(r);
-    const QString path = UsersFilePath(program);
+            kept += encodeUser(r);
+    const QString path = usersFilePath(program);
     // Unbuffered, so a failing write is seen here and the new file is
     // dropped instead of being renamed over the old one half written.
     QSaveFile f(path);
@@ -171,7 +171,7 @@ void DeleteUser(const Program& program, const QString& name)
         cannotWrite(path);
 }
 
-QStringList UserNames(const Program& program)
+QStringList userNames(const Program& program)
 {
     QStringList names;
     for (const UserRecord& r : readUsers(program))

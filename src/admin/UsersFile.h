@@ -25,35 +25,35 @@ struct UserRecord {
 
 // A damaged file never fails: lengths above 32 count as 32, a short last
 // record is ignored.
-QList<UserRecord> ParseUsers(const QByteArray& bytes);
+QList<UserRecord> parseUsers(const QByteArray& bytes);
 // One record; texts longer than 32 characters are cut.
-QByteArray EncodeUser(const UserRecord& record);
+QByteArray encodeUser(const UserRecord& record);
 
 // The file's path, found without regard to letter case.
-QString UsersFilePath(const Program& program);
+QString usersFilePath(const Program& program);
 
 // Creates the file with the single record ADMIN without a password when it is missing.
-void CreateUsersFile(const Program& program);
+void createUsersFile(const Program& program);
 
 // Position of the first record with this name whose field accepts the
 // password; -1 for none. Each distinct stored field is checked once. A match
 // on a password kept in the clear (an earlier version's file) stores its
 // digest in that record.
-int FindUser(const Program& program, const QString& name, const QString& password);
+int findUser(const Program& program, const QString& name, const QString& password);
 
 // Rewrites in place the first record of that name with the protected form of
 // `password`; nothing when there is none.
-void SetUserPassword(const Program& program, const QString& name, const QString& password);
+void setUserPassword(const Program& program, const QString& name, const QString& password);
 
 // Appends the name (cut to 32) without a password; false, and nothing
 // written, when a record of that name exists.
-bool AddUser(const Program& program, const QString& name);
+bool addUser(const Program& program, const QString& name);
 
 // Removes every record of that name. The new file is written beside the old
 // one and renamed over it, so an interruption leaves one or the other.
-void DeleteUser(const Program& program, const QString& name);
+void deleteUser(const Program& program, const QString& name);
 
 // Every name but ADMIN, in file order.
-QStringList UserNames(const Program& program);
+QStringList userNames(const Program& program);
 
 } // namespace users

@@ -1,6 +1,7 @@
 #include "admin/WorkingPaths.h"
 
 #include "platform/os/FileNames.h"
+#include "platform/os/UniqueFile.h"
 #include "startup/Settings.h"
 
 #include <QDir>
@@ -9,7 +10,7 @@
 
 namespace paths {
 
-QString WithoutTrailingSeparator(const QString& folder)
+QString withoutTrailingSeparator(const QString& folder)
 {
     QString f = folder;
     if (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
@@ -17,18 +18,17 @@ QString WithoutTrailingSeparator(const QString& folder)
     return f;
 }
 
-bool CanWriteIn(const QString& folder, const QString& fileName)
+bool canWriteIn(const QString& folder, const QString& fileName)
 {
-    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + fileName : folder + QLatin1Char('/') + fileName;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    f.close();
-    f.remove();
-    return true;
+    // A file of that very name could be a link planted by whoever shares the
+    // folder; a fresh file of our own answers the same question safely.
+    const QFileInfo name(fileName);
+    const QString suffix = name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix();
+    const os::UniqueFile probe(withoutTrailingSeparator(folder), name.completeBaseName(), suffix);
+    return probe.isOpen();
 }
 
-QString MissingTable(const QString& folder)
+QString missingTable(const QString& folder)
 {
     for (const char* table : {"Cereri", "Aut", "Urb", "Regim", "Log"}) {
         const QString path = os::findNoCase(folder, QLatin1String(table) + QStringLiteral(".dbf"));
@@ -38,16 +38,16 @@ QString MissingTable(const QString& folder)
     return {};
 }
 
-QString ReadBackupFolder(const Settings& settings, const QString& home)
+QString readBackupFolder(const Settings& settings, const QString& home)
 {
     const QString key = QStringLiteral("CALESALVARI");
-    QString folder = settings.ReadWorkstationSetting(key);
+    QString folder = settings.readWorkstationSetting(key);
     if (!folder.isEmpty())
         return folder;
     folder = home + QStringLiteral("/Salvari_Date");
     if (home.isEmpty() || !QDir().mkpath(folder))
         return QStringLiteral("-");
-    settings.WriteWorkstationSetting(key, folder);
+    settings.writeWorkstationSetting(key, folder);
     return folder;
 }
 

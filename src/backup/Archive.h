@@ -18,13 +18,13 @@ struct ArchiveEntry {
     qint64 size = 0;
 };
 
-// Writes the archive of the files ListDataFiles(folder) returns; nothing at
+// Writes the archive of the files listDataFiles(folder) returns; nothing at
 // all when there is none. The archive is written beside the target and
 // renamed onto it at the end, so a failure never leaves a half-written file
 // under the target's name (an older file of that name stays as it was).
 // Files are compressed on `threads` worker threads (0: one per core); the
 // bytes do not depend on the number of threads. Throws os::Failure.
-void WriteArchive(const QString& target, const QString& folder, ProgressPort& progress, int threads = 0);
+void writeArchive(const QString& target, const QString& folder, ProgressPort& progress, int threads = 0);
 
 // Recreates the archive's files in folder, all or none: every entry is
 // decoded and checked first, and only a complete archive replaces files of
@@ -32,11 +32,11 @@ void WriteArchive(const QString& target, const QString& folder, ProgressPort& pr
 // created or decoded, a name is refused, the declared sizes exceed the free
 // space or bytes follow the last entry; the folder then holds exactly what
 // it held before.
-bool ExtractArchive(const QString& archive, const QString& folder, ProgressPort& progress,
+bool extractArchive(const QString& archive, const QString& folder, ProgressPort& progress,
                     QString* error = nullptr);
 
 // Names and sizes of the entries, after checking every entry decodes
 // completely and nothing follows them. Throws os::Failure.
-QList<ArchiveEntry> ListArchive(const QString& archive);
+QList<ArchiveEntry> listArchive(const QString& archive);
 
 } // namespace backup

@@ -90,7 +90,7 @@ private:
 
 } // namespace
 
-bool ExtractArchive(const QString& archive, const QString& folder, ProgressPort& progress, QString* error)
+bool extractArchive(const QString& archive, const QString& folder, ProgressPort& progress, QString* error)
 {
     try {
         QFile file(archive);
@@ -123,7 +123,7 @@ bool ExtractArchive(const QString& archive, const QString& folder, ProgressPort&
     }
 }
 
-QList<ArchiveEntry> ListArchive(const QString& archive)
+QList<ArchiveEntry> listArchive(const QString& archive)
 {
     QFile file(archive);
     ArchiveReader reader(openArchive(file));

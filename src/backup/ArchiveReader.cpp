@@ -124,10 +124,11 @@ void ArchiveReader::readData(qint64 size, const std::function<void(const char*, 
         pos_ = buffer_.size() - z.avail_in;
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
             fail(QStringLiteral("datele intrarii %1 sunt corupte").arg(entry_));
-        const qsizetype produced = out.size() - z.avail_out;
         outputPending = z.avail_out == 0;
-        if (written + produced > size)
-            fail(QStringLiteral("datele intrarii %1 depasesc marimea ei").arg(entry_));
+        // Earlier versions may have stored a stream that inflates past the
+        // recorded size: the entry is the recorded size, the rest of the
+        // stream is read and dropped so the next entry starts where it should.
+        const qsizetype produced = qsizetype(qMin<qint64>(out.size() - z.avail_out, size - written));
         if (produced > 0) {
             sink(out.constData(), produced);
             written += produced;

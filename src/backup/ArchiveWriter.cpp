@@ -266,9 +266,9 @@ private:
 
 } // namespace
 
-void WriteArchive(const QString& target, const QString& folder, ProgressPort& progress, int threads)
+void writeArchive(const QString& target, const QString& folder, ProgressPort& progress, int threads)
 {
-    const QStringList files = ListDataFiles(folder);
+    const QStringList files = listDataFiles(folder);
     if (files.isEmpty())
         return;
     if (threads <= 0)

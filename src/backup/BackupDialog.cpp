@@ -28,15 +28,15 @@ BackupDialog::BackupDialog(Program& program, QWidget* parent) : QDialog(parent),
     LoadBut->setObjectName(QStringLiteral("LoadBut"));
     layout->addWidget(SaveBut);
     layout->addWidget(LoadBut);
-    connect(SaveBut, &QPushButton::clicked, this, &BackupDialog::SaveDate);
-    connect(LoadBut, &QPushButton::clicked, this, &BackupDialog::LoadDate);
+    connect(SaveBut, &QPushButton::clicked, this, &BackupDialog::saveDate);
+    connect(LoadBut, &QPushButton::clicked, this, &BackupDialog::loadDate);
 }
 
 QString BackupDialog::saveTitle() { return QStringLiteral("Unde salvam datele ?"); }
 QString BackupDialog::openTitle() { return QStringLiteral("Indicati o salvare ") + kProduct + QStringLiteral("!"); }
 QString BackupDialog::fileFilter() { return QStringLiteral("Salvare ") + kProduct + QStringLiteral(" (*.") + kExtension + ')'; }
 
-bool BackupDialog::ShowBackupDialog()
+bool BackupDialog::showBackupDialog()
 {
     restored_ = false;
     LoadBut->setEnabled(program_.folders().openedBackup.isEmpty());
@@ -44,12 +44,12 @@ bool BackupDialog::ShowBackupDialog()
     return restored_;
 }
 
-bool BackupDialog::BackupToFile(const QString& target)
+bool BackupDialog::backupToFile(const QString& target)
 {
-    return backup::BackupToFile(program_, ProgressWindow::of(program_), target);
+    return backup::backupToFile(program_, ProgressWindow::of(program_), target);
 }
 
-void BackupDialog::SaveDate()
+void BackupDialog::saveDate()
 {
     MessagePort& messages = program_.messages();
     QString file = program_.pickers().chooseSaveFile(this, saveTitle(), fileFilter(), QDir::homePath());
@@ -57,33 +57,33 @@ void BackupDialog::SaveDate()
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QLatin1Char('.') + kExtension;
-    if (!backup::SaveTargetAllowed(program_.folders(), file)) {
-        messages.Mesaj(QStringLiteral("Salvare date"), QStringLiteral("\rNu puteti salva aici!"), msg::Error, msg::OK);
+    if (!backup::saveTargetAllowed(program_.folders(), file)) {
+        messages.mesaj(QStringLiteral("Salvare date"), QStringLiteral("\rNu puteti salva aici!"), msg::Error, msg::OK);
         return;
     }
     if (QFileInfo::exists(file)) {
-        if (messages.Mesaj(QStringLiteral("Atentionare"), QStringLiteral("Vreti sa inlocuiti salvarea ") + file + '?',
+        if (messages.mesaj(QStringLiteral("Atentionare"), QStringLiteral("Vreti sa inlocuiti salvarea ") + file + '?',
                            msg::Warning, msg::Da | msg::Nu) != msg::Yes)
             return;
         if (!QFile::remove(file)) {
-            messages.Mesaj(QStringLiteral("Salvare"), QStringLiteral("Fisierul ") + file + QStringLiteral(" nu poate fi sters?"),
+            messages.mesaj(QStringLiteral("Salvare"), QStringLiteral("Fisierul ") + file + QStringLiteral(" nu poate fi sters?"),
                            msg::Error, msg::OK);
             return;
         }
     }
     hide();
     struct CloseAtEnd { BackupDialog* form; ~CloseAtEnd() { form->close(); } } closing{this};
-    if (BackupToFile(file)) {
+    if (backupToFile(file)) {
         close();
-        messages.Mesaj(QStringLiteral("Informatie"), QStringLiteral("Salvare incheiata cu succes !"), msg::Information,
+        messages.mesaj(QStringLiteral("Informatie"), QStringLiteral("Salvare incheiata cu succes !"), msg::Information,
                        msg::OK);
     }
 }
 
-void BackupDialog::LoadDate()
+void BackupDialog::loadDate()
 {
     MessagePort& messages = program_.messages();
-    if (messages.Mesaj(QStringLiteral("Incarcare date"),
+    if (messages.mesaj(QStringLiteral("Incarcare date"),
                        QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\rse sterg datele curente si "
                                       "sunt inlocuite cu cele din salvare!\rContinuam operatiunea?"),
                        msg::Warning, msg::Da | msg::Nu) != msg::Yes)
@@ -92,21 +92,21 @@ void BackupDialog::LoadDate()
     if (file.isEmpty())
         return;
     if (!QFileInfo(file).isFile()) {
-        messages.Mesaj(QStringLiteral("Eroare"), QStringLiteral("Salvarea ") + file + QStringLiteral(" nu exista !"),
+        messages.mesaj(QStringLiteral("Eroare"), QStringLiteral("Salvarea ") + file + QStringLiteral(" nu exista !"),
                        msg::Error, msg::OK);
         return;
     }
     hide();
     struct CloseAtEnd { BackupDialog* form; ~CloseAtEnd() { form->close(); } } closing{this};
-    switch (backup::RestoreData(program_, ProgressWindow::of(program_), file)) {
+    switch (backup::restoreData(program_, ProgressWindow::of(program_), file)) {
     case backup::RestoreResult::NoExtractionFolder:
-        messages.Mesaj(QStringLiteral("Incarcare date"), QStringLiteral("Nu pot scrie pe harddisk!"), msg::Error, msg::OK);
+        messages.mesaj(QStringLiteral("Incarcare date"), QStringLiteral("Nu pot scrie pe harddisk!"), msg::Error, msg::OK);
         break;
     case backup::RestoreResult::Failed:
-        messages.Mesaj(QStringLiteral("Restaurare date"), QStringLiteral("Restaurare esuata!"), msg::Error, msg::OK);
+        messages.mesaj(QStringLiteral("Restaurare date"), QStringLiteral("Restaurare esuata!"), msg::Error, msg::OK);
         break;
     case backup::RestoreResult::Restored:
-        messages.Mesaj(QStringLiteral("Informatie"),
+        messages.mesaj(QStringLiteral("Informatie"),
                        QStringLiteral("Restaurare incheiata cu succes !\r\nVa rog sa porniti programul din nou !"),
                        msg::Information, msg::OK);
         restored_ = true;

@@ -15,13 +15,13 @@ public:
 
     // Shows the dialog modally; LoadBut stays disabled while the program works
     // inside an opened archive. True when a restore was completed.
-    bool ShowBackupDialog();
+    bool showBackupDialog();
 
     // The closing backup of the main window: writes the archive of the data
     // folder in use into target (a full path the caller has tested for
     // writing). False after "Nu pot scrie pe harddisk!!"; throws os::Failure
     // when the archive cannot be written (target then keeps what it held).
-    bool BackupToFile(const QString& target);
+    bool backupToFile(const QString& target);
 
     bool restoreCompleted() const { return restored_; }
 
@@ -31,8 +31,8 @@ public:
     static QString fileFilter();
 
 public slots:
-    void SaveDate();
-    void LoadDate();
+    void saveDate();
+    void loadDate();
 
 private:
     Program& program_;

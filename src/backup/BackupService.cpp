@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace backup {
 
@@ -21,7 +22,7 @@ struct StagingGuard {
     ~StagingGuard()
     {
         if (!folder.isEmpty())
-            DeleteFolder(folder);
+            deleteFolder(folder);
     }
 };
 
@@ -30,27 +31,61 @@ QString clean(const QString& path)
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// A restore names its data folder and the folder the old data go to in the
+// program folder before it moves anything, so the next start puts a server's
+// data back too: at that moment only the local data folder is known.
+QString restoreRecord(const os::ProgramFolders& folders)
+{
+    return folders.programFolder + QStringLiteral("/Restaurare.pas");
+}
+
+void writeRestoreRecord(const os::ProgramFolders& folders, const QString& data, const QString& bak)
+{
+    QSaveFile f(restoreRecord(folders));
+    if (f.open(QIODevice::WriteOnly))
+        f.write((data + QLatin1Char('\n') + bak + QLatin1Char('\n')).toUtf8());
+    f.commit();
+}
+
+// The old data of a restore are kept in DataBAK beside the data folder, so
+// the exchange stays on one file system; when that one cannot be replaced
+// (held or not writable), in the program folder's DataBAK.
+QString freeBackupFolder(const os::ProgramFolders& folders, const QString& data)
+{
+    for (const QString& bak : {QFileInfo(data).absolutePath() + QStringLiteral("/DataBAK"),
+                               clean(folders.programFolder) + QStringLiteral("/DataBAK")})
+        if (deleteFolder(bak))
+            return bak;
+    return QString();
+}
+
+void putBack(const QString& data, const QString& bak)
+{
+    if (!data.isEmpty() && !QFileInfo::exists(data) && QFileInfo(bak).isDir())
+        moveFolder(bak, data);
+}
+
 } // namespace
 
-bool BackupToFile(Program& program, ProgressPort& progress, const QString& target)
+bool backupToFile(Program& program, ProgressPort& progress, const QString& target)
 {
     StagingGuard staging;
     {
         ProgressScope shown(progress, QStringLiteral("Pregatesc datele..."));
-        staging.folder = StageDataCopy(program.folders(), program.folders().dataInUse);
+        staging.folder = stageDataCopy(program.folders(), program.folders().dataInUse);
     }
     if (staging.folder.isEmpty()) {
-        program.messages().Mesaj(QStringLiteral("Salvare"), QStringLiteral("Nu pot scrie pe harddisk!!"), msg::Error,
+        program.messages().mesaj(QStringLiteral("Salvare"), QStringLiteral("Nu pot scrie pe harddisk!!"), msg::Error,
                                  msg::OK);
         return false;
     }
-    DetachStagedIndexes(staging.folder);
+    detachStagedIndexes(staging.folder);
     ProgressScope shown(progress, QStringLiteral("Salvez datele..."));
-    WriteArchive(target, staging.folder, progress);
+    writeArchive(target, staging.folder, progress);
     return true;
 }
 
-bool SaveTargetAllowed(const os::ProgramFolders& folders, const QString& file)
+bool saveTargetAllowed(const os::ProgramFolders& folders, const QString& file)
 {
     const QString folder = clean(QFileInfo(file).absolutePath());
     for (const QString& data : {folders.dataInUse, folders.localData})
@@ -59,7 +94,7 @@ bool SaveTargetAllowed(const os::ProgramFolders& folders, const QString& file)
     return true;
 }
 
-RestoreResult RestoreData(Program& program, ProgressPort& progress, const QString& archive,
+RestoreResult restoreData(Program& program, ProgressPort& progress, const QString& archive,
                           const std::function<void(int)>& step)
 {
     const QString data = clean(program.folders().dataInUse);
@@ -67,77 +102,89 @@ RestoreResult RestoreData(Program& program, ProgressPort& progress, const QStrin
     // TMPn of the program folder is also where the engine keeps its private
     // folder; that one is in use and must survive.
     const QString extraction =
-        PickNumberedFolder(parent + QStringLiteral("/TMP"), 0, 99, {clean(program.enginePrivateFolder)});
+        pickNumberedFolder(parent + QStringLiteral("/TMP"), 0, 99, {clean(program.enginePrivateFolder)});
     if (extraction.isEmpty() || !QDir().mkpath(extraction))
         return RestoreResult::NoExtractionFolder;
 
     bool extracted = false;
     {
         ProgressScope shown(progress, QStringLiteral("Desfac baza de date..."));
-        extracted = ExtractArchive(archive, extraction, progress);
+        extracted = extractArchive(archive, extraction, progress);
     }
-    if (!extracted || ListDataFiles(extraction).isEmpty()) {
-        DeleteFolder(extraction);
+    if (!extracted || listDataFiles(extraction).isEmpty()) {
+        deleteFolder(extraction);
         return RestoreResult::Failed;
     }
     if (step)
         step(1);
 
-    const QString bak = parent + QStringLiteral("/DataBAK");
-    if (!DeleteFolder(bak)) {
-        DeleteFolder(extraction);
+    const QString bak = freeBackupFolder(program.folders(), data);
+    if (bak.isEmpty()) {
+        deleteFolder(extraction);
         return RestoreResult::Failed;
     }
+    writeRestoreRecord(program.folders(), data, bak);
+    struct RecordGuard {
+        QString file;
+        ~RecordGuard() { QFile::remove(file); }
+    } record{restoreRecord(program.folders())};
     if (step)
         step(2);
 
     if (!QFileInfo::exists(data)) {
-        if (!MoveFolder(extraction, data)) {
-            DeleteFolder(extraction);
+        if (!moveFolder(extraction, data)) {
+            deleteFolder(extraction);
             return RestoreResult::Failed;
         }
-    } else if (ExchangeFolders(extraction, data)) {
+    } else if (exchangeFolders(extraction, data)) {
         if (step)
             step(3);
         // The old data now sit under the extraction folder's name.
-        MoveFolder(extraction, bak);
+        moveFolder(extraction, bak);
     } else {
-        if (!MoveFolder(data, bak)) {
-            DeleteFolder(extraction);
+        if (!moveFolder(data, bak)) {
+            deleteFolder(extraction);
             return RestoreResult::Failed;
         }
         if (step)
             step(3);
-        if (!MoveFolder(extraction, data)) {
-            MoveFolder(bak, data);
-            DeleteFolder(extraction);
+        if (!moveFolder(extraction, data)) {
+            moveFolder(bak, data);
+            deleteFolder(extraction);
             return RestoreResult::Failed;
         }
     }
     return RestoreResult::Restored;
 }
 
-void FinishInterruptedRestore(const os::ProgramFolders& folders)
+void finishInterruptedRestore(const os::ProgramFolders& folders)
 {
+    QFile record(restoreRecord(folders));
+    if (record.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromUtf8(record.read(64 * 1024)).split(QLatin1Char('\n'));
+        record.close();
+        if (lines.size() >= 2)
+            putBack(clean(lines[0]), clean(lines[1]));
+        if (lines.size() < 2 || QFileInfo::exists(clean(lines[0])))
+            record.remove();
+    }
     const QString data = clean(folders.dataInUse);
-    const QString bak = QFileInfo(data).absolutePath() + QStringLiteral("/DataBAK");
-    if (!QFileInfo::exists(data) && QFileInfo(bak).isDir())
-        MoveFolder(bak, data);
+    putBack(data, QFileInfo(data).absolutePath() + QStringLiteral("/DataBAK"));
 }
 
-bool ExtractBackup(ProgressPort& progress, const QString& archive, const QString& folder)
+bool extractBackup(ProgressPort& progress, const QString& archive, const QString& folder)
 {
     ProgressScope shown(progress, QStringLiteral("Deschid baza de date..."));
-    return ExtractArchive(archive, folder, progress);
+    return extractArchive(archive, folder, progress);
 }
 
-bool OpenBackupForWork(Program& program, ProgressPort& progress, const QString& archive)
+bool openBackupForWork(Program& program, ProgressPort& progress, const QString& archive)
 {
     os::ProgramFolders& f = program.folders();
     const QString work =
-        MakePrivateFolder(f.systemTemp) ? PickNumberedFolder(f.systemTemp + QStringLiteral("/DIR"), 1, 99) : QString();
-    if (work.isEmpty() || !MakePrivateFolder(work) || !QDir().mkpath(work + QStringLiteral("/Data"))) {
-        program.messages().Mesaj(QStringLiteral("Deschidere Salvare"),
+        makePrivateFolder(f.systemTemp) ? pickNumberedFolder(f.systemTemp + QStringLiteral("/DIR"), 1, 99) : QString();
+    if (work.isEmpty() || !makePrivateFolder(work) || !QDir().mkpath(work + QStringLiteral("/Data"))) {
+        program.messages().mesaj(QStringLiteral("Deschidere Salvare"),
                                  QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(f.systemTemp) +
                                      QStringLiteral(" !"),
                                  msg::Error, msg::OK);
@@ -147,7 +194,7 @@ bool OpenBackupForWork(Program& program, ProgressPort& progress, const QString& 
     f.programFolder = work;
     f.localData = work + QStringLiteral("/Data");
     f.dataInUse = f.localData;
-    ExtractBackup(progress, f.openedBackup, f.dataInUse);
+    extractBackup(progress, f.openedBackup, f.dataInUse);
     QDir::setCurrent(work);
     return true;
 }

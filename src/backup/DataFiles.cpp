@@ -15,7 +15,7 @@
 
 namespace backup {
 
-QStringList ListDataFiles(const QString& folder)
+QStringList listDataFiles(const QString& folder)
 {
     QStringList files;
     const QFileInfoList entries =
@@ -32,33 +32,33 @@ QStringList ListDataFiles(const QString& folder)
     return files;
 }
 
-QString StageDataCopy(const os::ProgramFolders& folders, const QString& folder)
+QString stageDataCopy(const os::ProgramFolders& folders, const QString& folder)
 {
-    if (!MakePrivateFolder(folders.systemTemp))
+    if (!makePrivateFolder(folders.systemTemp))
         return QString();
-    const QString staging = PickNumberedFolder(folders.systemTemp + QStringLiteral("/GMT"), 0, 99);
-    if (staging.isEmpty() || !MakePrivateFolder(staging))
+    const QString staging = pickNumberedFolder(folders.systemTemp + QStringLiteral("/GMT"), 0, 99);
+    if (staging.isEmpty() || !makePrivateFolder(staging))
         return QString();
-    const QStringList files = ListDataFiles(folder);
+    const QStringList files = listDataFiles(folder);
     for (const QString& file : files) {
         const QString copy = staging + QLatin1Char('/') + QFileInfo(file).fileName();
         std::error_code ec;
         std::filesystem::copy_file(QFile::encodeName(file).toStdString(), QFile::encodeName(copy).toStdString(),
                                    std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) {
-            DeleteFolder(staging);
+            deleteFolder(staging);
             throw os::Failure(QStringLiteral("Fisierul %1 nu poate fi copiat: %2")
                                   .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(ec.message().c_str())));
         }
     }
     if (files.isEmpty()) {
-        DeleteFolder(staging);
+        deleteFolder(staging);
         return QString();
     }
     return staging;
 }
 
-void DetachStagedIndexes(const QString& stagingFolder)
+void detachStagedIndexes(const QString& stagingFolder)
 {
     QDir dir(stagingFolder);
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);

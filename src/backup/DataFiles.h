@@ -14,18 +14,18 @@ namespace backup {
 // files that cannot be opened and names that a restore would refuse (see
 // ArchiveNames: "\", ":" or a control character, or a name equal to an
 // earlier one without regard to case) are left out. Empty when there is none.
-QStringList ListDataFiles(const QString& folder);
+QStringList listDataFiles(const QString& folder);
 
-// Copies the files of ListDataFiles(folder) into the first usable
+// Copies the files of listDataFiles(folder) into the first usable
 // systemTemp/GMT0..GMT99 (private to the user) and returns its path; empty
 // when no staging folder could be made or there was nothing to copy.
 // Throws os::Failure when a file cannot be copied (the staging folder is
 // removed again).
-QString StageDataCopy(const os::ProgramFolders& folders, const QString& folder);
+QString stageDataCopy(const os::ProgramFolders& folders, const QString& folder);
 
 // For every ".dbf" of the staging folder (any letter case): clears byte 28 of
 // the header, the production-index flag, and deletes the ".mdx" of the same
 // name. Works on the staging copy only, never on the data folder.
-void DetachStagedIndexes(const QString& stagingFolder);
+void detachStagedIndexes(const QString& stagingFolder);
 
 } // namespace backup

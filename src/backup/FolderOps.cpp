@@ -21,7 +21,7 @@ static fs::path native(const QString& path)
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-bool DeleteFolder(const QString& folder)
+bool deleteFolder(const QString& folder)
 {
     if (folder.isEmpty())
         return false;
@@ -31,7 +31,7 @@ bool DeleteFolder(const QString& folder)
     return !ec && !fs::exists(fs::symlink_status(p));
 }
 
-void DeleteFilesIn(const QString& folder)
+void deleteFilesIn(const QString& folder)
 {
     std::error_code ec;
     for (fs::directory_iterator it(native(folder), ec), end; !ec && it != end; it.increment(ec)) {
@@ -43,7 +43,7 @@ void DeleteFilesIn(const QString& folder)
     }
 }
 
-bool MoveFolder(const QString& from, const QString& to)
+bool moveFolder(const QString& from, const QString& to)
 {
     std::error_code ec;
     fs::rename(native(from), native(to), ec);
@@ -53,13 +53,13 @@ bool MoveFolder(const QString& from, const QString& to)
         return false;
     fs::copy(native(from), native(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
     if (ec) {
-        DeleteFolder(to);
+        deleteFolder(to);
         return false;
     }
-    return DeleteFolder(from);
+    return deleteFolder(from);
 }
 
-bool ExchangeFolders(const QString& first, const QString& second)
+bool exchangeFolders(const QString& first, const QString& second)
 {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
     return ::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD,
@@ -71,14 +71,14 @@ bool ExchangeFolders(const QString& first, const QString& second)
 #endif
 }
 
-bool MakePrivateFolder(const QString& folder)
+bool makePrivateFolder(const QString& folder)
 {
     if (!QDir().mkpath(folder))
         return false;
     return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QString PickNumberedFolder(const QString& base, int first, int last, const QStringList& spare)
+QString pickNumberedFolder(const QString& base, int first, int last, const QStringList& spare)
 {
     for (int n = first; n <= last; ++n) {
         const QString candidate = base + QString::number(n);
@@ -86,7 +86,7 @@ QString PickNumberedFolder(const QString& base, int first, int last, const QStri
             continue;
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
-        if (DeleteFolder(candidate))
+        if (deleteFolder(candidate))
             return candidate;
     }
     return QString();

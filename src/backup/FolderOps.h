@@ -8,26 +8,26 @@ namespace backup {
 
 // Deletes the folder with all its contents (symbolic links are removed, never
 // followed). A folder that does not exist counts as deleted.
-bool DeleteFolder(const QString& folder);
+bool deleteFolder(const QString& folder);
 
 // Deletes every file directly in the folder; sub-folders stay.
-void DeleteFilesIn(const QString& folder);
+void deleteFilesIn(const QString& folder);
 
 // Renames (moves) a folder; across file systems it copies, then deletes the source.
-bool MoveFolder(const QString& from, const QString& to);
+bool moveFolder(const QString& from, const QString& to);
 
 // Swaps two folders in one step, so that at no moment either name is missing
 // or names a mix of both. False when the file system cannot do it; then
 // nothing has changed.
-bool ExchangeFolders(const QString& first, const QString& second);
+bool exchangeFolders(const QString& first, const QString& second);
 
 // Creates the folder (with its parents) and makes it private to the user,
 // because it holds staging copies or opened archives of personal data.
-bool MakePrivateFolder(const QString& folder);
+bool makePrivateFolder(const QString& folder);
 
 // The first of base + first .. base + last that does not exist or could be
-// deleted with DeleteFolder; folders listed in `spare` are skipped because
+// deleted with deleteFolder; folders listed in `spare` are skipped because
 // another part of the program is using them. Empty when none is usable.
-QString PickNumberedFolder(const QString& base, int first, int last, const QStringList& spare = {});
+QString pickNumberedFolder(const QString& base, int first, int last, const QStringList& spare = {});
 
 } // namespace backup

@@ -10,24 +10,24 @@
 
 namespace {
 
-QString logFile(const Program& program) { return TableFile(program, QStringLiteral("Log")); }
+QString logFile(const Program& program) { return tableFile(program, QStringLiteral("Log")); }
 
 } // namespace
 
-void WriteLog(Program& program, const QString& action)
+void writeLog(Program& program, const QString& action)
 {
     const QString file = logFile(program);
     if (!QFileInfo::exists(file)) {
         db::Query create;
-        create.sql = CreateTableStatement(QStringLiteral("LOG"), file);
+        create.sql = createTableStatement(QStringLiteral("LOG"), file);
         create.exec();
     }
-    const QString id = program.settings().TakeCounter(QStringLiteral("IDLOG"));
+    const QString id = program.settings().takeCounter(QStringLiteral("IDLOG"));
     const QDateTime now = program.clock().now();
     const QString user = QSysInfo::machineHostName() + QStringLiteral(" - ") + program.currentUser;
 
     db::Query q;
-    q.sql << QStringLiteral("INSERT INTO ") + QuotedTable(file)
+    q.sql << QStringLiteral("INSERT INTO ") + quotedTable(file)
           << QStringLiteral("(IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR)")
           << QStringLiteral("VALUES (") + id + QStringLiteral(", ?, ?, ?, ?)");
     // Names typed by users reach the table only as bound values.
@@ -38,13 +38,13 @@ void WriteLog(Program& program, const QString& action)
     q.exec();
 }
 
-void PruneLog(Program& program)
+void pruneLog(Program& program)
 {
     const QString file = logFile(program);
     if (!QFileInfo::exists(file))
         return;
     db::Query q;
-    q.sql << QStringLiteral("SELECT * FROM ") + QuotedTable(file);
+    q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(file);
     q.open();
     q.last();
     const int count = q.recordCount();
@@ -56,7 +56,7 @@ void PruneLog(Program& program)
     q.close();
 
     db::Query del;
-    del.sql << QStringLiteral("DELETE FROM ") + QuotedTable(file)
+    del.sql << QStringLiteral("DELETE FROM ") + quotedTable(file)
             << QStringLiteral("WHERE IDLOG<") + QString::number(last - kLogKeep);
     del.exec();
 }

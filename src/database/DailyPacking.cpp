@@ -6,18 +6,18 @@
 
 #include <cmath>
 
-void PackDataFolderOncePerDay(Program& program, const std::function<void(int)>& progress)
+void packDataFolderOncePerDay(Program& program, const std::function<void(int)>& progress)
 {
     const Settings& settings = program.settings();
     const qint64 today = os::dayNumber(program.clock().today());
-    const double last = std::trunc(settings.ReadSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK")));
+    const double last = std::trunc(settings.readSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK")));
     if (qint64(last) == today)
         return;
     // Written first, so a workstation starting meanwhile does not pack too.
-    settings.WriteSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK"), double(today));
+    settings.writeSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK"), double(today));
     int done = 0;
-    for (const QString& name : TableNames()) {
-        PackTable(TableFile(program, name));
+    for (const QString& name : tableNames()) {
+        packTable(tableFile(program, name));
         if (progress)
             progress(++done);
     }

@@ -92,30 +92,30 @@ const TableDef& tableDef(const QString& table)
 
 } // namespace
 
-const QStringList& TableNames()
+const QStringList& tableNames()
 {
     static const QStringList names = {QStringLiteral("Cereri"), QStringLiteral("Aut"), QStringLiteral("Urb"),
                                       QStringLiteral("Regim"), QStringLiteral("Log")};
     return names;
 }
 
-QString TableFile(const Program& program, const QString& name)
+QString tableFile(const Program& program, const QString& name)
 {
     return os::findNoCase(program.folders().dataInUse, name + QStringLiteral(".dbf"));
 }
 
-QString QuotedTable(const QString& file)
+QString quotedTable(const QString& file)
 {
     if (file.contains(QLatin1Char('"')))
         throw db::Error(QStringLiteral("Numele tabelei %1 contine ghilimele si nu poate fi folosit.").arg(file));
     return QLatin1Char('"') + file + QLatin1Char('"');
 }
 
-QStringList CreateTableStatement(const QString& table, const QString& file)
+QStringList createTableStatement(const QString& table, const QString& file)
 {
     const TableDef& def = tableDef(table);
     QStringList lines;
-    lines << QStringLiteral("CREATE TABLE ") + QuotedTable(file);
+    lines << QStringLiteral("CREATE TABLE ") + quotedTable(file);
     if (def.bracketOwnLine)
         lines << QStringLiteral("(");
     for (size_t i = 0; i < def.fields.size(); ++i) {
@@ -128,7 +128,7 @@ QStringList CreateTableStatement(const QString& table, const QString& file)
     return lines;
 }
 
-void CreateMissingTables(Program& program)
+void createMissingTables(Program& program)
 {
     const QString folder = program.folders().dataInUse;
     for (const TableDef& def : tables()) {
@@ -136,30 +136,30 @@ void CreateMissingTables(Program& program)
         if (QFileInfo::exists(os::findNoCase(folder, name)))
             continue;
         db::Query q;
-        q.sql = CreateTableStatement(QLatin1String(def.table), folder + QLatin1Char('/') + name);
+        q.sql = createTableStatement(QLatin1String(def.table), folder + QLatin1Char('/') + name);
         q.exec();
     }
 }
 
-void ResetRequestCounter(Program& program)
+void resetRequestCounter(Program& program)
 {
     db::Query q;
     q.sql << QStringLiteral("SELECT MAX(IDCERERE) AS MAX1")
-          << QStringLiteral("FROM ") + QuotedTable(TableFile(program, QStringLiteral("Cereri")));
+          << QStringLiteral("FROM ") + quotedTable(tableFile(program, QStringLiteral("Cereri")));
     q.open();
     // An empty table gives no value; text that is not a number counts as 0.
     const double largest = q.eof() ? 0 : Settings::parseNumber(q.fieldByName(QStringLiteral("MAX1")).asString());
     q.close();
-    program.settings().SetCounter(QStringLiteral("IDCERERE"), std::floor(largest) + 1);
+    program.settings().setCounter(QStringLiteral("IDCERERE"), std::floor(largest) + 1);
 }
 
-void PackTable(const QString& file)
+void packTable(const QString& file)
 {
     if (QFileInfo::exists(file))
         db::packTable(file);
 }
 
-void DetachIndex(const QString& file)
+void detachIndex(const QString& file)
 {
     db::detachIndex(file);
 }

@@ -8,33 +8,33 @@ class Program;
 
 // "Cereri", "Aut", "Urb", "Regim", "Log": the order of the server check and
 // of daily packing.
-const QStringList& TableNames();
+const QStringList& tableNames();
 
 // Full path of table `name` ("Cereri", "URB", ...; ".dbf" is appended) in the
 // data folder in use, as the file is spelled on disk; when no file matches,
 // the path under the name as given.
-QString TableFile(const Program& program, const QString& name);
+QString tableFile(const Program& program, const QString& name);
 
 // A table file as SQL names it: the full path between double quotes. A path
 // holding a double quote could end the name early and change the statement,
 // so it is refused with a db::Error instead.
-QString QuotedTable(const QString& file);
+QString quotedTable(const QString& file);
 
 // The CREATE TABLE statement of one of the five tables ("CERERI", "AUT",
 // "URB", "REGIM", "LOG"; case does not matter) on `file`, as text lines.
-QStringList CreateTableStatement(const QString& table, const QString& file);
+QStringList createTableStatement(const QString& table, const QString& file);
 
 // Creates each table whose file is missing from the data folder in use, in
 // the order CERERI, AUT, URB, REGIM, LOG. Existing files are not touched.
-void CreateMissingTables(Program& program);
+void createMissingTables(Program& program);
 
 // The counter "IDCERERE" := largest IDCERERE of CERERI + 1 (1 when empty).
-void ResetRequestCounter(Program& program);
+void resetRequestCounter(Program& program);
 
 // Removes the rows marked as deleted; nothing when the file does not exist.
 // A table held elsewhere raises the engine's db::Error.
-void PackTable(const QString& file);
+void packTable(const QString& file);
 
 // Makes a table forget its index: clears the production index flag of the
 // ".dbf" and deletes the ".mdx" beside it. Silent when the file cannot be opened.
-void DetachIndex(const QString& file);
+void detachIndex(const QString& file);

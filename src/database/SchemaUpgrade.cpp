@@ -77,14 +77,14 @@ private:
             hook_(count_);
     }
 
-    QString file(const char* name) const { return TableFile(program_, QLatin1String(name)); }
+    QString file(const char* name) const { return tableFile(program_, QLatin1String(name)); }
     QString dataFile(const char* name) const { return os::findNoCase(program_.folders().dataInUse, QLatin1String(name)); }
 
     // --- version and templates -------------------------------------------
 
     void refreshTemplates()
     {
-        QString text = program_.settings().ReadSetting(kConst, QStringLiteral("VER3"));
+        QString text = program_.settings().readSetting(kConst, QStringLiteral("VER3"));
         while (text.size() < 6)
             text += QLatin1Char('0');
         const double stored = tenThousandths(Settings::parseNumber(text));
@@ -95,7 +95,7 @@ private:
         // Raised only once the templates are fresh: a run stopped before that
         // still sees the old version next time and refreshes them then.
         if (tenThousandths(kProgramVersion) > stored) {
-            program_.settings().WriteSetting(kConst, QStringLiteral("VER3"), QString::number(kProgramVersion, 'f', 4));
+            program_.settings().writeSetting(kConst, QStringLiteral("VER3"), QString::number(kProgramVersion, 'f', 4));
             completed();
         }
     }
@@ -103,12 +103,12 @@ private:
     void replaceTemplates(std::initializer_list<const char*> names)
     {
         for (const char* n : names) {
-            const QString path = dataFile(n);
-            if (QFileInfo::exists(path) && !QFile::remove(path))
-                throw os::Failure(QStringLiteral("Nu pot sterge %1.").arg(path));
+            // A template held open elsewhere stays as it is: an old letter
+            // template is no reason to keep the office from starting.
+            QFile::remove(dataFile(n));
             completed();
         }
-        Payloads::WriteInstalledFiles(program_);
+        Payloads::writeInstalledFiles(program_);
         completed();
     }
 
@@ -177,7 +177,7 @@ private:
     // every field it drops is gone.
     Operation alter(const QString& table, const QStringList& lines) const
     {
-        QStringList sql{QStringLiteral("ALTER TABLE ") + QuotedTable(table)};
+        QStringList sql{QStringLiteral("ALTER TABLE ") + quotedTable(table)};
         sql += lines;
         QStringList added, dropped;
         static const QRegularExpression clause(QStringLiteral("\\b(ADD|DROP)\\s+(\\w+)"));
@@ -200,7 +200,7 @@ private:
 
     Operation update(const QString& table, const QStringList& lines, const QString& alias = QString()) const
     {
-        QStringList sql{QStringLiteral("UPDATE ") + QuotedTable(table) + alias};
+        QStringList sql{QStringLiteral("UPDATE ") + quotedTable(table) + alias};
         sql += lines;
         return {[sql] { exec(sql); }, {}};
     }
@@ -239,7 +239,7 @@ private:
         const bool N = u.width(QStringLiteral("BB1")) == 32 || P || journalStep == 7;
 
         const QString today = quoted(program_.clock().today().toString(QStringLiteral("dd.MM.yyyy")));
-        const QString qc = QuotedTable(cereri);
+        const QString qc = quotedTable(cereri);
         std::vector<Step> s(15);
 
         s[0] = {A, {alter(cereri, {"DROP DATAI, ADD VALAB DECIMAL(6,0)"}), update(cereri, {"SET VALAB=12"})}};
@@ -296,7 +296,7 @@ private:
         s[11] = {M, {alter(urb, {"ADD X17     CHAR(1),", "ADD X18     CHAR(1),", "ADD X19     CHAR(1)"}),
                      update(urb, {"SET X17=\"X\", X18=\"X\", X19=\"X\""}),
                      {[this] { retireOldCertificateTemplate(); }, {}},
-                     {[this] { Payloads::WriteInstalledFiles(program_); }, {}}}};
+                     {[this] { Payloads::writeInstalledFiles(program_); }, {}}}};
         s[12] = {G, {alter(cereri, {"ADD FISIER CHAR(16)"})}};
         s[13] = {H, {fieldChange("Cereri", "CHITNR", 24, true), fieldChange("AUT", "NRPR", 16, true),
                      fieldChange("AUT", "NRAUT", 16, true)}};
@@ -322,23 +322,28 @@ private:
                 {}};
     }
 
+    // The certificate gained three document boxes: the template of the older
+    // layout is kept aside under "_Old" and a current one written in its place.
     void retireOldCertificateTemplate()
     {
-        const QString old = dataFile("ModelCertf.rtf");
-        if (QFileInfo::exists(old))
-            QFile::rename(old, program_.folders().dataInUse + QStringLiteral("/ModelCertf_Old.rtf"));
+        const QString old = dataFile("ModelCertif.rtf");
+        if (!QFileInfo::exists(old))
+            return;
+        const QString kept = dataFile("ModelCertif_Old.rtf");
+        QFile::remove(kept);
+        QFile::rename(old, program_.folders().dataInUse + QStringLiteral("/ModelCertif_Old.rtf"));
     }
 
     void rebuildRegim(const QString& regim)
     {
-        const QString temp = Payloads::UniqueTempName(program_, QStringLiteral("RegimT"), QStringLiteral(".dbf"));
+        const QString temp = Payloads::uniqueTempName(program_, QStringLiteral("RegimT"), QStringLiteral(".dbf"));
         if (temp.isEmpty())
             throw os::Failure(QStringLiteral("Nu gasesc un nume liber in %1 pentru refacerea tabelei Regim.")
                                   .arg(program_.folders().tempFolder));
-        exec(CreateTableStatement(QStringLiteral("REGIM"), temp));
+        exec(createTableStatement(QStringLiteral("REGIM"), temp));
 
         db::Query old;
-        old.sql << QStringLiteral("SELECT * FROM ") + QuotedTable(regim);
+        old.sql << QStringLiteral("SELECT * FROM ") + quotedTable(regim);
         old.open();
         db::Table added(temp);
         added.open(true);
@@ -388,9 +393,9 @@ private:
 
 } // namespace
 
-void UpgradeSchema(Program& program) { UpgradeSchema(program, {}); }
+void upgradeSchema(Program& program) { upgradeSchema(program, {}); }
 
-void UpgradeSchema(Program& program, const std::function<void(int)>& afterOperation)
+void upgradeSchema(Program& program, const std::function<void(int)>& afterOperation)
 {
     Upgrade(program, afterOperation).run();
 }

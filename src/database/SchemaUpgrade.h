@@ -9,9 +9,9 @@ class Program;
 constexpr double kProgramVersion = 3.0021;
 
 // The whole upgrade: version and template refresh, the probes, the steps.
-void UpgradeSchema(Program& program);
+void upgradeSchema(Program& program);
 
 // The same, calling `afterOperation` with a running count after each
 // statement or file operation that completes; tests stop the upgrade there
 // by throwing to show that every partial state is readable and resumable.
-void UpgradeSchema(Program& program, const std::function<void(int done)>& afterOperation);
+void upgradeSchema(Program& program, const std::function<void(int done)>& afterOperation);

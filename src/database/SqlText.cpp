@@ -22,7 +22,7 @@ QStringList distinct(const QString& selectLine, const QString& tableFile, const 
                      const QString& condition)
 {
     db::Query q;
-    q.sql << selectLine << QStringLiteral("FROM ") + QuotedTable(tableFile);
+    q.sql << selectLine << QStringLiteral("FROM ") + quotedTable(tableFile);
     if (!condition.trimmed().isEmpty())
         q.sql << QStringLiteral("WHERE ") + condition;
     q.sql << QStringLiteral("ORDER BY ") + field;
@@ -39,7 +39,7 @@ QStringList distinct(const QString& selectLine, const QString& tableFile, const 
 
 } // namespace
 
-QString SanitizeSqlText(const QString& text)
+QString sanitizeSqlText(const QString& text)
 {
     QString s = trimControls(text);
     s.replace(QLatin1Char('"'), QLatin1Char(' '));
@@ -51,14 +51,14 @@ QString SanitizeSqlText(const QString& text)
     return out;
 }
 
-QString JoinFilters(const QString& text)
+QString joinFilters(const QString& text)
 {
     QString s = trimControls(text);
     s.replace(QStringLiteral(")("), QStringLiteral(") AND ("));
     return s;
 }
 
-int SelectListItem(const QStringList& items, const QString& text)
+int selectListItem(const QStringList& items, const QString& text)
 {
     for (int i = 0; i < items.size(); ++i)
         if (items.at(i).compare(text, Qt::CaseInsensitive) == 0)
@@ -66,18 +66,18 @@ int SelectListItem(const QStringList& items, const QString& text)
     return -1;
 }
 
-QStringList DistinctValues(const QString& tableFile, const QString& field, const QString& condition)
+QStringList distinctValues(const QString& tableFile, const QString& field, const QString& condition)
 {
     return distinct(QStringLiteral("SELECT DISTINCT ") + field, tableFile, field, condition);
 }
 
-QStringList DistinctUpperValues(const QString& tableFile, const QString& field, const QString& condition)
+QStringList distinctUpperValues(const QString& tableFile, const QString& field, const QString& condition)
 {
     return distinct(QStringLiteral("SELECT DISTINCT UPPER(") + field + QStringLiteral(") AS ") + field,
                     tableFile, field, condition);
 }
 
-void ResetQuery(db::Query& query)
+void resetQuery(db::Query& query)
 {
     query.clear();
 }

@@ -31,4 +31,4 @@ AboutDialog::AboutDialog(QWidget* parent)
     connect(Continuare, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void AboutDialog::SetVersionText(const QString& text) { Versiune->setText(text); }
+void AboutDialog::setVersionText(const QString& text) { Versiune->setText(text); }

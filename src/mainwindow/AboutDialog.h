@@ -11,7 +11,7 @@ public:
     explicit AboutDialog(QWidget* parent = nullptr);
 
     // Start-up fills in "versiunea  " + the version.
-    void SetVersionText(const QString& text);
+    void setVersionText(const QString& text);
 
     QLabel* Versiune;
     QPushButton* Continuare;

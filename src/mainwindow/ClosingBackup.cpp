@@ -4,7 +4,7 @@
 
 namespace closing {
 
-QString BackupFileName(const QString& folder, const QDate& today)
+QString backupFileName(const QString& folder, const QDate& today)
 {
     const QString stem = folder + QLatin1Char('/') + today.toString(QStringLiteral("ddMMyyyy")) + QLatin1Char('_');
     for (qint64 n = 0;; ++n) {
@@ -14,7 +14,7 @@ QString BackupFileName(const QString& folder, const QDate& today)
     }
 }
 
-bool CanWrite(const QString& target)
+bool canWrite(const QString& target)
 {
     QFile f(target);
     if (f.exists())

@@ -7,11 +7,11 @@ namespace closing {
 
 // folder + "/" + ddMMyyyy + "_" + N + ".pm2" for the smallest N from 0 up
 // with no such file.
-QString BackupFileName(const QString& folder, const QDate& today);
+QString backupFileName(const QString& folder, const QDate& today);
 
 // Whether the target can be written: a new file is created empty and removed
 // again; an existing one (the opened archive) is opened for writing but left
 // as it is, because it still holds the only other copy of the data.
-bool CanWrite(const QString& target);
+bool canWrite(const QString& target);
 
 } // namespace closing

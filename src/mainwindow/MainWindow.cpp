@@ -142,10 +142,10 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     connect(ModelF, &QToolButton::clicked, this, &MainWindow::ModelFClick);
 }
 
-void MainWindow::SetStatusText(const QString& text) { statusPanel1_->setText(text); }
+void MainWindow::setStatusText(const QString& text) { statusPanel1_->setText(text); }
 QString MainWindow::statusText() const { return statusPanel1_->text(); }
 
-void MainWindow::ShowMainWindow()
+void MainWindow::showMainWindow()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -153,18 +153,18 @@ void MainWindow::ShowMainWindow()
         move(area.topLeft());
     }
     DataAzi->setText(program_.clock().today().toString(QStringLiteral("dd.MM.yyyy")));
-    WriteLog(program_, QStringLiteral("Pornire program"));
+    writeLog(program_, QStringLiteral("Pornire program"));
     if (AdminDialog* admin = program_.windows().adminDialog)
-        admin->LoadSettings();
+        admin->loadSettings();
     closingBackup_ = false;
     UtzNume->setFocus();
     exec();
-    WriteLog(program_, QStringLiteral("Inchidere Program."));
+    writeLog(program_, QStringLiteral("Inchidere Program."));
     if (closingBackup_)
-        WriteClosingBackup();
+        writeClosingBackup();
 }
 
-void MainWindow::WriteClosingBackup()
+void MainWindow::writeClosingBackup()
 {
     const os::ProgramFolders& f = program_.folders();
     const bool inArchive = !f.openedBackup.isEmpty();
@@ -172,19 +172,19 @@ void MainWindow::WriteClosingBackup()
     if (!inArchive) {
         const QString folder = program_.windows().adminDialog->backupFolder();
         QDir().mkpath(folder);
-        target = closing::BackupFileName(folder, program_.clock().today());
+        target = closing::backupFileName(folder, program_.clock().today());
     }
-    if (!closing::CanWrite(target)) {
-        program_.messages().Mesaj(QStringLiteral("Salvare"), QStringLiteral("\rNu pot scrie in ") + target + QStringLiteral("!"),
+    if (!closing::canWrite(target)) {
+        program_.messages().mesaj(QStringLiteral("Salvare"), QStringLiteral("\rNu pot scrie in ") + target + QStringLiteral("!"),
                                   msg::Error, msg::OK);
         return;
     }
-    if (!program_.windows().backupDialog->BackupToFile(target))
+    if (!program_.windows().backupDialog->backupToFile(target))
         return;
     // The unpacked copy goes only once its data are safely back in the archive,
     // and only where start-up put it.
     if (inArchive && os::isInsideNoCase(f.programFolder, f.systemTemp))
-        backup::DeleteFolder(f.programFolder);
+        backup::deleteFolder(f.programFolder);
 }
 
 bool MainWindow::backupFolderExists() const
@@ -199,7 +199,7 @@ bool MainWindow::FormClose()
     closingBackup_ = false;
     MessagePort& m = program_.messages();
     const auto askBackup = [&](const QString& title, const QString& text) {
-        const int answer = m.Mesaj(title, text, msg::Confirmation, msg::Da | msg::Nu);
+        const int answer = m.mesaj(title, text, msg::Confirmation, msg::Da | msg::Nu);
         closingBackup_ = answer == msg::Yes;
         return answer == msg::Yes || answer == msg::No;
     };
@@ -207,7 +207,7 @@ bool MainWindow::FormClose()
         return askBackup(QStringLiteral("Salvare modificari"), QStringLiteral("Doriti sa pastrati modificarile facute?"));
     if (program_.folders().worksLocally() && backupFolderExists())
         return askBackup(QStringLiteral("Salvare Automata"), QStringLiteral("\rDoriti sa facem o copie la datele de azi?"));
-    return m.Mesaj(QStringLiteral("Inchidere program"), QStringLiteral("\rDoriti sa inchideti programul?"),
+    return m.mesaj(QStringLiteral("Inchidere program"), QStringLiteral("\rDoriti sa inchideti programul?"),
                    msg::Confirmation, msg::Da | msg::Nu) == msg::Yes;
 }
 
@@ -240,11 +240,11 @@ void MainWindow::StartBClick()
 {
     const QString name = UtzNume->text().left(users::kFieldChars);
     const QString password = UtzParola->text().left(users::kFieldChars);
-    if (users::FindUser(program_, name, password) < 0) {
-        program_.messages().WarningBalloon(QStringLiteral("Nume sau parola incorecta!"), UtzNume);
+    if (users::findUser(program_, name, password) < 0) {
+        program_.messages().warningBalloon(QStringLiteral("Nume sau parola incorecta!"), UtzNume);
         return;
     }
-    WriteLog(program_, QStringLiteral("Pornire program."));
+    writeLog(program_, QStringLiteral("Pornire program."));
     Panel2->hide();
     Panel1->show();
 }
@@ -260,17 +260,17 @@ void MainWindow::ModelFClick()
 void MainWindow::MButAdmClick()
 {
     AdminDialog* admin = program_.windows().adminDialog;
-    admin->ShowAdministration();
+    admin->showAdministration();
     if (admin->endProgramRequested())
         endProgram();
 }
 
-void MainWindow::MBut3Click() { program_.windows().backupDialog->ShowBackupDialog(); }
+void MainWindow::MBut3Click() { program_.windows().backupDialog->showBackupDialog(); }
 
 void MainWindow::ToolButton3Click() { program_.windows().aboutDialog->exec(); }
 
 void MainWindow::CondicadeSugestii1Click()
 {
     const AdminDialog* admin = program_.windows().adminDialog;
-    program_.windows().suggestionDialog->ShowSuggestions(admin->primaria(), admin->judetName());
+    program_.windows().suggestionDialog->showSuggestions(admin->primaria(), admin->judetName());
 }

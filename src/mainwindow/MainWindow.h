@@ -13,7 +13,7 @@ namespace widgets { class CapsEdit; }
 
 // The main window: a strip across the top of the screen with the login panel
 // and, once a user has logged in, the command buttons. Start-up shows it with
-// ShowMainWindow and ends the program when it returns.
+// showMainWindow and ends the program when it returns.
 class MainWindow : public QDialog {
     Q_OBJECT
 public:
@@ -22,10 +22,10 @@ public:
     // Logs the start, loads the settings, runs the window modally in the
     // login state and, when it has closed, logs the end and writes the
     // closing backup the close sequence asked for.
-    void ShowMainWindow();
+    void showMainWindow();
 
     // Status panel 1: the working mode.
-    void SetStatusText(const QString& text);
+    void setStatusText(const QString& text);
     QString statusText() const;
 
     // Closes the window at once, without the closing questions and without a
@@ -67,7 +67,7 @@ protected:
     void reject() override;
 
 private:
-    void WriteClosingBackup();
+    void writeClosingBackup();
     bool backupFolderExists() const;
     Program& program_;
     QLabel* statusPanel1_;

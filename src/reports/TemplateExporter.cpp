@@ -17,18 +17,18 @@ QString TemplateExporter::reportName(const QString& programFolder, int n)
     return programFolder + QStringLiteral("/Rap") + QString::number(n) + QStringLiteral(".xls");
 }
 
-bool TemplateExporter::OpenTemplate(const QString& path)
+bool TemplateExporter::openTemplate(const QString& path)
 {
     opened_ = export_.open(path);
     return opened_;
 }
 
-void TemplateExporter::FillMarker(const QString& marker, const QString& text)
+void TemplateExporter::fillMarker(const QString& marker, const QString& text)
 {
     export_.fillMarker(marker, text);
 }
 
-void TemplateExporter::WriteRows(ExportRows& rows)
+void TemplateExporter::writeRows(ExportRows& rows)
 {
     export_.writeRows(rows, [] {
         if (QCoreApplication::instance())
@@ -36,7 +36,7 @@ void TemplateExporter::WriteRows(ExportRows& rows)
     });
 }
 
-void TemplateExporter::WriteRows(db::Query& dataset)
+void TemplateExporter::writeRows(db::Query& dataset)
 {
     if (!dataset.isActive())
         return;
@@ -44,7 +44,7 @@ void TemplateExporter::WriteRows(db::Query& dataset)
     dataset.disableControls();
     try {
         QueryRows rows(dataset);
-        WriteRows(rows);
+        writeRows(rows);
     } catch (...) {
         dataset.moveTo(current);
         dataset.enableControls();
@@ -67,7 +67,7 @@ bool TemplateExporter::nameIsFree(const QString& path) const
     return QFile::remove(path);
 }
 
-void TemplateExporter::SaveReport(bool show)
+void TemplateExporter::saveReport(bool show)
 {
     if (!opened_ || !export_.isOpen())
         return;

@@ -16,17 +16,17 @@ public:
     explicit TemplateExporter(Program& program);
 
     // False, and nothing open, when the file does not exist.
-    bool OpenTemplate(const QString& path);
+    bool openTemplate(const QString& path);
     // Every cell of the active sheet equal to `marker` (trimmed, without case) gets `text`.
-    void FillMarker(const QString& marker, const QString& text);
+    void fillMarker(const QString& marker, const QString& text);
     // One row per record from the current one to the end; nothing when the
     // query is not open. The query's views are held meanwhile and it returns
     // to the record it was on.
-    void WriteRows(db::Query& dataset);
-    void WriteRows(ExportRows& rows);
+    void writeRows(db::Query& dataset);
+    void writeRows(ExportRows& rows);
     // Saves under the first free name, closes the workbook and, when `show`,
     // hands the file to the shell. With no free name nothing is written.
-    void SaveReport(bool show);
+    void saveReport(bool show);
 
     bool opened() const { return opened_; }
     const QString& outputPath() const { return outputPath_; }

@@ -10,7 +10,9 @@
 #include "platform/os/ClockPort.h"
 #include "platform/os/MessagePort.h"
 #include "platform/widgets/DateBox.h"
-#include "platform/widgets/LetterCaseValidator.h"
+#include "platform/widgets/LineEdit.h"
+#include "platform/widgets/CapsEdit.h"
+#include "platform/widgets/LowerCaseEdit.h"
 #include "requestform/LineBreaks.h"
 #include "requestform/RegimePicker.h"
 #include "startup/Program.h"
@@ -231,6 +233,7 @@ QWidget* RequestForm::createControl(const Field& f, QWidget* parent)
     case Kind::EditList: {
         auto* box = new QComboBox(parent);
         box->setEditable(true);
+        box->setLineEdit(new widgets::LineEdit(box));
         box->setInsertPolicy(QComboBox::NoInsert);   // what is typed is not added to the list
         // Completing as one types would put an item's letter case over what
         // was typed, and the lookups go by the exact text.
@@ -242,12 +245,11 @@ QWidget* RequestForm::createControl(const Field& f, QWidget* parent)
         return box;
     }
     case Kind::Text: {
-        auto* box = new QLineEdit(parent);
+        QLineEdit* box = f.letterCase == LetterCase::Upper   ? new widgets::CapsEdit(f.limit, parent)
+                         : f.letterCase == LetterCase::Lower ? new widgets::LowerCaseEdit(f.limit, parent)
+                                                             : new widgets::LineEdit(parent);
         box->setMaxLength(f.limit);
         box->setMinimumWidth(boxWidth(f.limit));
-        if (f.letterCase != LetterCase::AsTyped)
-            box->setValidator(new widgets::LetterCaseValidator(
-                f.letterCase == LetterCase::Upper ? widgets::LetterCase::Upper : widgets::LetterCase::Lower, box));
         return box;
     }
     case Kind::Numeric: {

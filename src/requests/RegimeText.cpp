@@ -9,7 +9,7 @@ namespace requests {
 
 namespace {
 
-QString regimFile(const Program& program) { return TableFile(program, QStringLiteral("Regim")); }
+QString regimFile(const Program& program) { return tableFile(program, QStringLiteral("Regim")); }
 
 // The kind is written into statements as a constant, so only the four
 // known kinds get there.
@@ -42,7 +42,7 @@ const QStringList& regimeKinds()
 
 QStringList regimeChunks(const QString& text)
 {
-    const QString clean = SanitizeSqlText(text);
+    const QString clean = sanitizeSqlText(text);
     QStringList chunks;
     for (qsizetype at = 0; at < clean.size(); at += kRegimeChunk)
         chunks << clean.mid(at, kRegimeChunk);
@@ -51,7 +51,7 @@ QStringList regimeChunks(const QString& text)
 
 void saveRegimeText(Program& program, qint64 id, const QString& text, bool replace, const QString& kind)
 {
-    const QString file = QuotedTable(regimFile(program));
+    const QString file = quotedTable(regimFile(program));
     checkedKind(kind);
     if (replace) {
         db::Query del;
@@ -88,7 +88,7 @@ QString joinRegimeChunks(const QStringList& linesInOrder)
 QString loadRegimeText(Program& program, qint64 id, const QString& kind)
 {
     db::Query q;
-    q.sql << QStringLiteral("SELECT NRLINIE, LINIE FROM ") + QuotedTable(regimFile(program))
+    q.sql << QStringLiteral("SELECT NRLINIE, LINIE FROM ") + quotedTable(regimFile(program))
           << QStringLiteral("WHERE IDCERERE=? AND DENUM=?") << QStringLiteral("ORDER BY NRLINIE");
     q.params = {id, checkedKind(kind)};
     q.open();
@@ -102,7 +102,7 @@ QString loadRegimeText(Program& program, qint64 id, const QString& kind)
 QStringList pickerQueryLines(const Program& program, const QString& kind)
 {
     return {QStringLiteral("SELECT MAX(IDCERERE) AS IDCERERE, LINIE"),
-            QStringLiteral("FROM ") + QuotedTable(regimFile(program)),
+            QStringLiteral("FROM ") + quotedTable(regimFile(program)),
             QStringLiteral("WHERE DENUM=\"") + checkedKind(kind) + QLatin1Char('"'),
             QStringLiteral("AND NRLINIE=1"),
             QStringLiteral(" "),

@@ -129,7 +129,7 @@ QVariant storedValue(const QString& column, const QVariant& given)
     if (isYesNo(c))
         return QVariant(ticked(given) ? QStringLiteral("DA") : QStringLiteral("NU"));
     if (sanitisedColumns().contains(c))
-        return QVariant(SanitizeSqlText(given.toString()));
+        return QVariant(sanitizeSqlText(given.toString()));
     return QVariant(given.toString());
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 const QString kId = QStringLiteral("IDCERERE");
 
-QString table(const Program& program, const char* name) { return QuotedTable(TableFile(program, QString::fromLatin1(name))); }
+QString table(const Program& program, const char* name) { return quotedTable(tableFile(program, QString::fromLatin1(name))); }
 
 void stepDone(const RequestStore::Step& step)
 {
@@ -129,7 +129,7 @@ QString documentFile(const Program& program, qint64 id)
 QString attachmentFile(const Program& program, const QString& fisier)
 {
     const QString name = fisier.trimmed();
-    const QString scans = program.settings().ReadLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
+    const QString scans = program.settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
     if (name.isEmpty() || scans.size() <= 1 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
@@ -141,11 +141,11 @@ QString attachmentFile(const Program& program, const QString& fisier)
 // "Modificare " entry for the type and applicant now on disk.
 std::pair<QString, QString> lastChange(const Program& program, const DiskRow& row)
 {
-    const QString log = TableFile(program, QStringLiteral("Log"));
+    const QString log = tableFile(program, QStringLiteral("Log"));
     if (!QFileInfo::exists(log))
         return {};
     db::Query q;
-    q.sql << QStringLiteral("SELECT IDLOG, DATAL, ORA, UTILIZATOR FROM ") + QuotedTable(log)
+    q.sql << QStringLiteral("SELECT IDLOG, DATAL, ORA, UTILIZATOR FROM ") + quotedTable(log)
           << QStringLiteral("WHERE ACTIUNE=?") << QStringLiteral("ORDER BY IDLOG");
     q.params = {logText("Modificare ", row.tipcere, row.subsemn).left(120)};
     q.open();
@@ -213,12 +213,12 @@ qint64 RequestStore::drawId()
     const qint64 highest = q.eof() ? 0 : q.fieldByName(QStringLiteral("MAX1")).asInteger();
     q.close();
     const Settings& s = program_.settings();
-    qint64 taken = s.TakeCounter(kId).toLongLong();
+    qint64 taken = s.takeCounter(kId).toLongLong();
     // A settings file copied back or replaced since start-up holds a counter
     // that is behind the table.
     if (taken <= highest) {
         taken = highest + 1;
-        s.SetCounter(kId, double(taken + 1));
+        s.setCounter(kId, double(taken + 1));
     }
     return taken;
 }
@@ -226,7 +226,7 @@ qint64 RequestStore::drawId()
 qint64 RequestStore::add(const Request& request, const Officials& officials, const Step& step)
 {
     const qint64 id = drawId();
-    WriteLog(program_, logText("Adaugare ", request.cereri.value(QStringLiteral("TIPCERE")).toString(),
+    writeLog(program_, logText("Adaugare ", request.cereri.value(QStringLiteral("TIPCERE")).toString(),
                                request.cereri.value(QStringLiteral("SUBSEMN")).toString()));
     Row cereri = request.cereri;
     cereri.insert(kId, id);
@@ -268,7 +268,7 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
             return {SaveResult::Outcome::ChangedMeanwhile, id, changedMeanwhileText(who, when)};
         }
     }
-    WriteLog(program_, logText("Modificare ", request.cereri.value(QStringLiteral("TIPCERE")).toString(),
+    writeLog(program_, logText("Modificare ", request.cereri.value(QStringLiteral("TIPCERE")).toString(),
                                request.cereri.value(QStringLiteral("SUBSEMN")).toString()));
     const QString document = documentFile(program_, id);
     if (!document.isEmpty())
@@ -307,7 +307,7 @@ SaveResult RequestStore::remove(qint64 id)
         return {SaveResult::Outcome::Gone, id, QString::fromLatin1(kRequestGoneText)};
     if (const auto refusal = operatorRefusal(Action::Delete, program_.currentUser, disk->utz))
         return {SaveResult::Outcome::NotAllowed, id, *refusal};
-    WriteLog(program_, logText("Stergere ", disk->tipcere, disk->subsemn));
+    writeLog(program_, logText("Stergere ", disk->tipcere, disk->subsemn));
     const QString document = documentFile(program_, id);
     if (!document.isEmpty())
         QFile::remove(document);

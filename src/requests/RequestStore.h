@@ -53,7 +53,7 @@ QString changedMeanwhileText(const QString& who, const QString& when);
 class RequestStore {
 public:
     // Called after each of the seven writing steps of an add or change (the
-    // progress window's Advance); may be empty.
+    // progress window's advance); may be empty.
     using Step = std::function<void()>;
 
     explicit RequestStore(Program& program);

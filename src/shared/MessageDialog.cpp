@@ -140,7 +140,7 @@ void MessageDialog::prepare(const QString& title, const QString& text, int kind,
         shown.first()->setDefault(true), shown.first()->setFocus();
 }
 
-int MessageDialog::Mesaj(const QString& title, const QString& text, int kind, int buttons)
+int MessageDialog::mesaj(const QString& title, const QString& text, int kind, int buttons)
 {
     prepare(title, text, kind, buttons);
     if (visibleButtons_ == 0)
@@ -168,13 +168,13 @@ void MessageDialog::FormKeyDown(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void MessageDialog::WarningBalloon(const QString& text, QWidget* control)
+void MessageDialog::warningBalloon(const QString& text, QWidget* control)
 {
     Hint1->showAt(control, QPoint(10, 10), QStringLiteral("Problema !"), text, widgets::BalloonHint::Icon::Error, 300,
                   5000, 50 * 4);
 }
 
-void MessageDialog::ShowError(const QString& message)
+void MessageDialog::showError(const QString& message)
 {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message, QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);

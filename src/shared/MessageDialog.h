@@ -20,9 +20,9 @@ public:
     enum class TextStyle { Plain, RichText };
     explicit MessageDialog(TextStyle style = TextStyle::Plain, QWidget* parent = nullptr);
 
-    int Mesaj(const QString& title, const QString& text, int kind, int buttons) override;
-    void WarningBalloon(const QString& text, QWidget* control) override;
-    void ShowError(const QString& message) override;
+    int mesaj(const QString& title, const QString& text, int kind, int buttons) override;
+    void warningBalloon(const QString& text, QWidget* control) override;
+    void showError(const QString& message) override;
 
     // Left edges of `count` evenly spread buttons of the bottom row.
     static QList<int> buttonLefts(int count);
@@ -38,7 +38,7 @@ public:
     QPushButton* BE4;
     widgets::BalloonHint* Hint1;
 
-    // Shown modally by Mesaj; tests replace it to answer without a user.
+    // Shown modally by mesaj; tests replace it to answer without a user.
     virtual int runModal();
 
 protected:

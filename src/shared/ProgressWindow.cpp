@@ -30,7 +30,7 @@ ProgressWindow::ProgressWindow(Program&, QWidget* parent)
     layout->addWidget(Bar);
 }
 
-void ProgressWindow::ShowProgress()
+void ProgressWindow::showProgress()
 {
     Bar->setValue(0);
     steps_ = 0;
@@ -49,7 +49,7 @@ void ProgressWindow::ShowProgress()
     QApplication::processEvents();
 }
 
-void ProgressWindow::HideProgress()
+void ProgressWindow::hideProgress()
 {
     if (!isVisible())
         return;
@@ -65,7 +65,7 @@ void ProgressWindow::HideProgress()
     remembered_ = nullptr;
 }
 
-void ProgressWindow::SetTotal(int n)
+void ProgressWindow::setTotal(int n)
 {
     if (n >= 100) {
         Bar->setMaximum(100);
@@ -76,7 +76,7 @@ void ProgressWindow::SetTotal(int n)
     }
 }
 
-void ProgressWindow::Advance()
+void ProgressWindow::advance()
 {
     ++steps_;
     if (ratio_ == 0)
@@ -90,12 +90,12 @@ void ProgressWindow::Advance()
 void ProgressWindow::begin(const QString& description)
 {
     Descr->setText(description);
-    ShowProgress();
+    showProgress();
 }
 
 void ProgressWindow::end()
 {
-    HideProgress();
+    hideProgress();
 }
 
 void ProgressWindow::setMaximum(int maximum)

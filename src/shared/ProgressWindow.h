@@ -13,9 +13,9 @@ class QProgressBar;
 //
 //   auto& c = *program.windows().progressWindow;
 //   c.Descr->setText("Salvez datele...");
-//   c.ShowProgress(); c.SetTotal(rows);
-//   for (...) { ...; c.Advance(); }
-//   c.HideProgress();
+//   c.showProgress(); c.setTotal(rows);
+//   for (...) { ...; c.advance(); }
+//   c.hideProgress();
 class ProgressWindow : public QWidget, public ProgressPort {
     Q_OBJECT
 public:
@@ -30,14 +30,14 @@ public:
 
     // Bar and step counter back to 0; shows the window unless it is shown
     // already, disabling the active form behind it.
-    void ShowProgress();
+    void showProgress();
     // Hides the window and gives the remembered form back its input and cursor.
-    void HideProgress();
+    void hideProgress();
     // n of 100 or more: 100 steps of n / 100 each; fewer: n steps of 1.
-    void SetTotal(int n);
+    void setTotal(int n);
     // One step of the work; the bar moves only when the work has caught up
     // with the next percent, and then pending window messages are processed.
-    void Advance();
+    void advance();
 
     int stepCounter() const { return steps_; }
     double stepRatio() const { return ratio_; }

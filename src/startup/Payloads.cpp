@@ -52,7 +52,7 @@ QByteArray data(const QString& kind, const QString& name)
     return f.readAll();
 }
 
-void SavePayload(const QString& kind, const QString& name, const QString& file)
+void savePayload(const QString& kind, const QString& name, const QString& file)
 {
     const QByteArray bytes = data(kind, name);
     // Written beside the target and renamed, so a failure never leaves a
@@ -63,7 +63,7 @@ void SavePayload(const QString& kind, const QString& name, const QString& file)
                               .arg(QDir::toNativeSeparators(file), out.errorString()));
 }
 
-QString UniqueTempName(const Program& program, const QString& name, const QString& extension)
+QString uniqueTempName(const Program& program, const QString& name, const QString& extension)
 {
     const QString base = program.folders().tempFolder + QLatin1Char('/') + name;
     for (int n = 0; n <= 999; ++n) {
@@ -75,12 +75,12 @@ QString UniqueTempName(const Program& program, const QString& name, const QStrin
     return QString();
 }
 
-void WriteInstalledFiles(const Program& program)
+void writeInstalledFiles(const Program& program)
 {
     const os::ProgramFolders& f = program.folders();
     const QString icon = f.programFolder + QStringLiteral("/ico1.ico");
     if (!QFileInfo::exists(icon))
-        SavePayload(QStringLiteral("ICO"), QStringLiteral("MODEL"), icon);
+        savePayload(QStringLiteral("ICO"), QStringLiteral("MODEL"), icon);
     // The database engine's two libraries of the original installation have no
     // counterpart here: the engine is part of the program.
     for (const Template& t : kTemplates) {
@@ -88,7 +88,7 @@ void WriteInstalledFiles(const Program& program)
         const QString target = os::findNoCase(f.dataInUse, QLatin1String(t.file));
         if (QFileInfo::exists(target) || !has(kind, QStringLiteral("Model")))
             continue;
-        SavePayload(kind, QStringLiteral("Model"), target);
+        savePayload(kind, QStringLiteral("Model"), target);
     }
 }
 

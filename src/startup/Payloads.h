@@ -13,14 +13,14 @@ bool has(const QString& kind, const QString& name);
 QByteArray data(const QString& kind, const QString& name);
 // Writes the payload into `file`, creating or overwriting it; a missing
 // payload or a file that cannot be written throws os::Failure.
-void SavePayload(const QString& kind, const QString& name, const QString& file);
+void savePayload(const QString& kind, const QString& name, const QString& file);
 
 // The temporary folder + "/" + name + N + extension for the first N in 0..999
 // that is free or whose old file can be deleted; empty when none is.
-QString UniqueTempName(const Program& program, const QString& name, const QString& extension);
+QString uniqueTempName(const Program& program, const QString& name, const QString& extension);
 
 // The start-time files: the icon in the program folder and the report and
 // document templates missing from the data folder in use.
-void WriteInstalledFiles(const Program& program);
+void writeInstalledFiles(const Program& program);
 
 } // namespace Payloads

@@ -1,5 +1,6 @@
 #include "startup/Settings.h"
 
+#include "platform/os/FileNames.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolders.h"
 
@@ -14,8 +15,10 @@ const QString kCounters = QStringLiteral("INDEX");
 
 Settings::Settings(const os::ProgramFolders& folders) : folders_(folders) {}
 
-QString Settings::sharedFile() const { return folders_.dataInUse + QStringLiteral("/PRM2.ini"); }
-QString Settings::localFile() const { return folders_.localData + QStringLiteral("/PRM2.ini"); }
+// Data folders come from case-blind file systems: a "prm2.ini" there is the
+// office's settings file, not a reason to start a new, empty one beside it.
+QString Settings::sharedFile() const { return os::findNoCase(folders_.dataInUse, QStringLiteral("PRM2.ini")); }
+QString Settings::localFile() const { return os::findNoCase(folders_.localData, QStringLiteral("PRM2.ini")); }
 QString Settings::workstationFile() const { return folders_.workstationSettingsFile(); }
 
 QString Settings::numberText(double value, int decimals)
@@ -54,48 +57,48 @@ double Settings::parseNumber(const QString& text)
     return tryParseNumber(text, &v) ? std::round(v * 10000.0) / 10000.0 : 0;
 }
 
-QString Settings::ReadSetting(const QString& section, const QString& key) const
+QString Settings::readSetting(const QString& section, const QString& key) const
 {
     return os::IniFile::read(sharedFile(), section, key);
 }
 
-void Settings::WriteSetting(const QString& section, const QString& key, const QString& value) const
+void Settings::writeSetting(const QString& section, const QString& key, const QString& value) const
 {
     os::IniFile::write(sharedFile(), section, key, value);
 }
 
-double Settings::ReadSettingNumber(const QString& section, const QString& key) const
+double Settings::readSettingNumber(const QString& section, const QString& key) const
 {
     return parseNumber(os::IniFile::read(sharedFile(), section, key, QStringLiteral("0")));
 }
 
-void Settings::WriteSettingNumber(const QString& section, const QString& key, double value) const
+void Settings::writeSettingNumber(const QString& section, const QString& key, double value) const
 {
-    WriteSetting(section, key, numberText(value));
+    writeSetting(section, key, numberText(value));
 }
 
-QString Settings::ReadLocalSetting(const QString& section, const QString& key) const
+QString Settings::readLocalSetting(const QString& section, const QString& key) const
 {
     return os::IniFile::read(localFile(), section, key);
 }
 
-void Settings::WriteLocalSetting(const QString& section, const QString& key, const QString& value) const
+void Settings::writeLocalSetting(const QString& section, const QString& key, const QString& value) const
 {
     os::IniFile::write(localFile(), section, key, value);
 }
 
-QString Settings::ReadWorkstationSetting(const QString& key) const
+QString Settings::readWorkstationSetting(const QString& key) const
 {
     return os::IniFile::read(workstationFile(), kWorkstationSection, key);
 }
 
-void Settings::WriteWorkstationSetting(const QString& key, const QString& value) const
+void Settings::writeWorkstationSetting(const QString& key, const QString& value) const
 {
     // The workstation file holds the suggestion sender's contact data.
     os::IniFile::write(workstationFile(), kWorkstationSection, key, value, os::IniFile::Creation::Private);
 }
 
-QString Settings::TakeCounter(const QString& key) const
+QString Settings::takeCounter(const QString& key) const
 {
     qint64 taken = 0;
     os::IniFile::update(sharedFile(), kCounters, key, [&](const QString& current) {
@@ -107,13 +110,13 @@ QString Settings::TakeCounter(const QString& key) const
     return QString::number(taken);
 }
 
-QString Settings::PeekCounter(const QString& key) const
+QString Settings::peekCounter(const QString& key) const
 {
-    qint64 n = qint64(ReadSettingNumber(kCounters, key));
+    qint64 n = qint64(readSettingNumber(kCounters, key));
     return QString::number(n == 0 ? 1 : n);
 }
 
-void Settings::SetCounter(const QString& key, double value) const
+void Settings::setCounter(const QString& key, double value) const
 {
-    WriteSettingNumber(kCounters, key, value);
+    writeSettingNumber(kCounters, key, value);
 }

@@ -15,23 +15,23 @@ public:
     QString localFile() const;
     QString workstationFile() const;
 
-    QString ReadSetting(const QString& section, const QString& key) const;
-    void WriteSetting(const QString& section, const QString& key, const QString& value) const;
-    double ReadSettingNumber(const QString& section, const QString& key) const;
-    void WriteSettingNumber(const QString& section, const QString& key, double value) const;
+    QString readSetting(const QString& section, const QString& key) const;
+    void writeSetting(const QString& section, const QString& key, const QString& value) const;
+    double readSettingNumber(const QString& section, const QString& key) const;
+    void writeSettingNumber(const QString& section, const QString& key, double value) const;
 
-    QString ReadLocalSetting(const QString& section, const QString& key) const;
-    void WriteLocalSetting(const QString& section, const QString& key, const QString& value) const;
+    QString readLocalSetting(const QString& section, const QString& key) const;
+    void writeLocalSetting(const QString& section, const QString& key, const QString& value) const;
 
-    QString ReadWorkstationSetting(const QString& key) const;
-    void WriteWorkstationSetting(const QString& key, const QString& value) const;
+    QString readWorkstationSetting(const QString& key) const;
+    void writeWorkstationSetting(const QString& key, const QString& value) const;
 
-    // Counters of section "INDEX" of the shared file. TakeCounter holds a lock
+    // Counters of section "INDEX" of the shared file. takeCounter holds a lock
     // on the shared file across its read and write, so two workstations never
     // take the same value.
-    QString TakeCounter(const QString& key) const;
-    QString PeekCounter(const QString& key) const;
-    void SetCounter(const QString& key, double value) const;
+    QString takeCounter(const QString& key) const;
+    QString peekCounter(const QString& key) const;
+    void setCounter(const QString& key, double value) const;
 
     // Shortest decimal text with "." and at most `decimals` decimals
     // (45123, 0.005, 3.0021).

@@ -21,25 +21,25 @@ constexpr QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner 
 
 } // namespace
 
-QStringList UpdaterArguments(int countyIndex, const QString& institution)
+QStringList updaterArguments(int countyIndex, const QString& institution)
 {
     const QString name = institution.trimmed();
     return {kProductNumber, kVersion, QString::number(countyIndex),
             name.isEmpty() ? QStringLiteral("nespecificata") : name, QStringLiteral("-")};
 }
 
-bool StartUpdater(Program& program, int countyIndex, const QString& institution)
+bool startUpdater(Program& program, int countyIndex, const QString& institution)
 {
     const QString folder = program.folders().programFolder;
     const QString target = folder + QLatin1Char('/') + kUpdaterName;
     if (QFileInfo::exists(target) && !QFile::remove(target))
         return false;
-    Payloads::SavePayload(QStringLiteral("UpDate"), QStringLiteral("UpDate"), target);
+    Payloads::savePayload(QStringLiteral("UpDate"), QStringLiteral("UpDate"), target);
     QFile::setPermissions(target, kExecutable);
-    return program.shell().startProgram(target, UpdaterArguments(countyIndex, institution), folder);
+    return program.shell().startProgram(target, updaterArguments(countyIndex, institution), folder);
 }
 
-bool RunUpdatePackage(Program& program, const QString& ownExecutable)
+bool runUpdatePackage(Program& program, const QString& ownExecutable)
 {
     const QString folder = program.folders().programFolder;
     const QString package = folder + QLatin1Char('/') + kPackageName;
@@ -50,7 +50,7 @@ bool RunUpdatePackage(Program& program, const QString& ownExecutable)
         if (!probe.open(QIODevice::ReadWrite))
             return false;  // still being written, or not ours to touch: start normally
     }
-    const QString key = program.settings().ReadWorkstationSetting(QStringLiteral("CHEIEACTUALIZARE"));
+    const QString key = program.settings().readWorkstationSetting(QStringLiteral("CHEIEACTUALIZARE"));
     if (os::SignatureCheck::verifyFile(package, key) != os::SignatureCheck::Verdict::Valid) {
         QFile::remove(package);
         return false;

@@ -9,16 +9,16 @@ class Program;
 
 // The five arguments RaDezuv takes: product number, version, county index,
 // institution name (trimmed, or "nespecificata") and "-".
-QStringList UpdaterArguments(int countyIndex, const QString& institution);
+QStringList updaterArguments(int countyIndex, const QString& institution);
 
 // Replaces program folder + "/RaDezuv" with the embedded updater and starts it
 // without waiting. When an old file is there and cannot be deleted, nothing is
 // written or started (false). A payload that cannot be written throws os::Failure.
-bool StartUpdater(Program& program, int countyIndex, const QString& institution);
+bool startUpdater(Program& program, int countyIndex, const QString& institution);
 
 // When program folder + "/UpPRM2.exe" is there and can be opened for reading
 // and writing: a package without a valid signature of the maker (setting
 // "CHEIEACTUALIZARE"; none set: every package fails) is deleted; a valid one is
 // made executable and started with `ownExecutable` as its only argument.
 // True only when it was started and PRM2 must end at once.
-bool RunUpdatePackage(Program& program, const QString& ownExecutable);
+bool runUpdatePackage(Program& program, const QString& ownExecutable);

@@ -34,12 +34,12 @@ SuggestionDialog::SuggestionDialog(Program& program, QWidget* parent)
     setModal(true);
     resize(460, 420);
 
-    nume = new QLineEdit(this);
+    nume = new widgets::LineEdit(this);
     nume->setObjectName(QStringLiteral("nume"));
     nume->setMaxLength(60);
     telefon_fax = new widgets::CapsEdit(10, this);
     telefon_fax->setObjectName(QStringLiteral("telefon_fax"));
-    mail = new QLineEdit(this);
+    mail = new widgets::LineEdit(this);
     mail->setObjectName(QStringLiteral("mail"));
     mail->setMaxLength(60);
     comuna = new widgets::CapsEdit(60, this);
@@ -89,14 +89,14 @@ bool SuggestionDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            EnterTab(static_cast<QWidget*>(watched));
+            enterTab(static_cast<QWidget*>(watched));
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void SuggestionDialog::EnterTab(QWidget* from)
+void SuggestionDialog::enterTab(QWidget* from)
 {
     QWidget* order[] = {nume, telefon_fax, mail, comuna, produs};
     for (int i = 0; i < 4; ++i)
@@ -104,16 +104,16 @@ void SuggestionDialog::EnterTab(QWidget* from)
             order[i + 1]->setFocus(Qt::TabFocusReason);
 }
 
-bool SuggestionDialog::ShowSuggestions(const QString& institution, const QString& countyName)
+bool SuggestionDialog::showSuggestions(const QString& institution, const QString& countyName)
 {
     attempted_ = confirmed_ = false;
     setWindowTitle(QStringLiteral("Trimitere sugestie"));
     MemoCaption->setText(QStringLiteral("Sugestia dvs."));
     const Settings& settings = program_.settings();
-    nume->setText(settings.ReadWorkstationSetting(kKeyName));
-    telefon_fax->setText(settings.ReadWorkstationSetting(kKeyPhone));
-    mail->setText(settings.ReadWorkstationSetting(kKeyMail));
-    QString locality = settings.ReadWorkstationSetting(kKeyLocality);
+    nume->setText(settings.readWorkstationSetting(kKeyName));
+    telefon_fax->setText(settings.readWorkstationSetting(kKeyPhone));
+    mail->setText(settings.readWorkstationSetting(kKeyMail));
+    QString locality = settings.readWorkstationSetting(kKeyLocality);
     if (locality.trimmed().isEmpty())
         locality = institution + QStringLiteral(" / ") + countyName;
     comuna->setText(locality);
@@ -124,17 +124,17 @@ bool SuggestionDialog::ShowSuggestions(const QString& institution, const QString
     if (!attempted_)
         return false;
     if (confirmed_) {
-        settings.WriteWorkstationSetting(kKeyName, nume->text());
-        settings.WriteWorkstationSetting(kKeyPhone, telefon_fax->text());
-        settings.WriteWorkstationSetting(kKeyMail, mail->text());
-        settings.WriteWorkstationSetting(kKeyLocality, comuna->text());
+        settings.writeWorkstationSetting(kKeyName, nume->text());
+        settings.writeWorkstationSetting(kKeyPhone, telefon_fax->text());
+        settings.writeWorkstationSetting(kKeyMail, mail->text());
+        settings.writeWorkstationSetting(kKeyLocality, comuna->text());
         produs->clear();
-        program_.messages().Mesaj(kHeading,
+        program_.messages().mesaj(kHeading,
                                   QStringLiteral("Mesajul a fost transmis!\rRaspunsul il veti primi in curand in "
                                                  "emailul dvs. sau la telefon.\rVa multumim!"),
                                   msg::Information, msg::OK);
     } else {
-        program_.messages().Mesaj(kHeading,
+        program_.messages().mesaj(kHeading,
                                   QStringLiteral("Mesajul nu poate fi transmis!\rVerificati daca aveti internet sau "
                                                  "daca nu ati restrictionat accesul la internet al programului!"),
                                   msg::Error, msg::OK);
@@ -147,21 +147,21 @@ void SuggestionDialog::MemoButClick()
     MessagePort& messages = program_.messages();
     nume->setText(suggestions::clean(nume->text()));
     if (!suggestions::nameValid(nume->text())) {
-        messages.WarningBalloon(QStringLiteral("Nume incorect!"), nume);
+        messages.warningBalloon(QStringLiteral("Nume incorect!"), nume);
         return;
     }
     telefon_fax->setText(suggestions::clean(telefon_fax->text()));
     if (!suggestions::phoneValid(telefon_fax->text())) {
-        messages.WarningBalloon(QStringLiteral("Telefon incorect!"), telefon_fax);
+        messages.warningBalloon(QStringLiteral("Telefon incorect!"), telefon_fax);
         return;
     }
     if (!suggestions::emailValid(mail->text())) {
-        messages.WarningBalloon(QStringLiteral("Email incorect!"), mail);
+        messages.warningBalloon(QStringLiteral("Email incorect!"), mail);
         return;
     }
     const QString text = suggestions::clean(produs->toPlainText());
     if (!suggestions::suggestionValid(text)) {
-        messages.WarningBalloon(QStringLiteral("Sugestia dvs este prea scurta!"), produs);
+        messages.warningBalloon(QStringLiteral("Sugestia dvs este prea scurta!"), produs);
         return;
     }
     const QString address = suggestions::requestAddress(
@@ -173,7 +173,7 @@ void SuggestionDialog::MemoButClick()
         progress.setMaximum(2);
         progress.setPosition(1);
         attempted_ = true;
-        confirmed_ = suggestions::SendSuggestion(program_, address);
+        confirmed_ = suggestions::sendSuggestion(program_, address);
         progress.setPosition(2);
         progress.keepAlive();
     }

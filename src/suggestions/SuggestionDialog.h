@@ -21,7 +21,7 @@ public:
     // Fills the details from the workstation settings (the locality, when
     // none is stored, is institution + " / " + county), shows the dialog
     // modally and reports the outcome. True when the service confirmed.
-    bool ShowSuggestions(const QString& institution, const QString& countyName);
+    bool showSuggestions(const QString& institution, const QString& countyName);
 
     QLineEdit* nume;
     widgets::CapsEdit* telefon_fax;
@@ -42,7 +42,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void EnterTab(QWidget* from);
+    void enterTab(QWidget* from);
 
     Program& program_;
     bool attempted_ = false;

@@ -39,7 +39,7 @@ QString fold(QString value)
 
 } // namespace
 
-QString clean(const QString& text) { return SanitizeSqlText(text); }
+QString clean(const QString& text) { return sanitizeSqlText(text); }
 
 bool nameValid(const QString& cleanedName) { return cleanedName.size() >= 3; }
 
@@ -115,15 +115,15 @@ QString requestAddress(const QString& base, const Fields& f)
 
 QString baseAddress(const Program& program)
 {
-    const QString base = program.settings().ReadWorkstationSetting(QStringLiteral("URLSUGESTII"));
+    const QString base = program.settings().readWorkstationSetting(QStringLiteral("URLSUGESTII"));
     return base.isEmpty() ? QString::fromLatin1(kDefaultBase) : base;
 }
 
 bool answerConfirms(const QByteArray& answer) { return answer.contains("SUCCES"); }
 
-bool SendSuggestion(Program& program, const QString& address)
+bool sendSuggestion(Program& program, const QString& address)
 {
-    const QString answerFile = Payloads::UniqueTempName(program, QStringLiteral("Rez"), QStringLiteral(".txt"));
+    const QString answerFile = Payloads::uniqueTempName(program, QStringLiteral("Rez"), QStringLiteral(".txt"));
     if (answerFile.isEmpty())
         return false;
     os::WebPort::Request request;

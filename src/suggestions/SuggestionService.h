@@ -38,6 +38,6 @@ bool answerConfirms(const QByteArray& answer);
 
 // Fetches `address` into a unique "Rez" N ".txt" of the temporary folder,
 // reads and deletes it; true when the answer confirms. Any failure: false.
-bool SendSuggestion(Program& program, const QString& address);
+bool sendSuggestion(Program& program, const QString& address);
 
 } // namespace suggestions

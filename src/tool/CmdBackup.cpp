@@ -17,13 +17,13 @@ namespace {
 // The program's messages, on standard error; every question is answered OK.
 class ConsoleMessages : public MessagePort {
 public:
-    int Mesaj(const QString& title, const QString& text, int, int) override
+    int mesaj(const QString& title, const QString& text, int, int) override
     {
         toolError(title + QStringLiteral(": ") + QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).trimmed());
         return msg::ResultOK;
     }
-    void WarningBalloon(const QString& text, QWidget*) override { toolError(text); }
-    void ShowError(const QString& message) override { toolError(message); }
+    void warningBalloon(const QString& text, QWidget*) override { toolError(text); }
+    void showError(const QString& message) override { toolError(message); }
 };
 
 int runBackup(const QStringList& args)
@@ -44,7 +44,7 @@ int runBackup(const QStringList& args)
     ports.messages = &messages;
     Program program(folders, ports);
     try {
-        return backup::BackupToFile(program, ProgressPort::none(), QFileInfo(args[1]).absoluteFilePath()) ? 0 : 1;
+        return backup::backupToFile(program, ProgressPort::none(), QFileInfo(args[1]).absoluteFilePath()) ? 0 : 1;
     } catch (const os::Failure& f) {
         toolError(f.message());
         return 1;

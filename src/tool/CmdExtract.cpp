@@ -24,7 +24,7 @@ int runExtract(const QStringList& args)
         return 1;
     }
     QString error;
-    if (!backup::ExtractArchive(args[0], args[1], ProgressPort::none(), &error)) {
+    if (!backup::extractArchive(args[0], args[1], ProgressPort::none(), &error)) {
         toolError(error);
         toolError(QStringLiteral("Restaurare esuata!"));
         return 1;

@@ -20,7 +20,7 @@ int runList(const QStringList& args)
         return 1;
     }
     try {
-        for (const backup::ArchiveEntry& e : backup::ListArchive(args[0]))
+        for (const backup::ArchiveEntry& e : backup::listArchive(args[0]))
             toolPrint(e.name + QLatin1Char('\t') + QString::number(e.size));
         return 0;
     } catch (const os::Failure& f) {

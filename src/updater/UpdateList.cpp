@@ -79,7 +79,7 @@ qint64 parseSizeBlocks(const QString& text)
     return ok && n > 0 ? n : 10000;
 }
 
-UpdateList ReadUpdateList(QIODevice& in, const QString& product, qint64 installedVersion)
+UpdateList readUpdateList(QIODevice& in, const QString& product, qint64 installedVersion)
 {
     UpdateList list;
     const QString header = QLatin1Char('[') + product + QLatin1Char(']');
@@ -119,7 +119,7 @@ UpdateList ReadUpdateList(QIODevice& in, const QString& product, qint64 installe
     return list;
 }
 
-bool IsErrorPage(const QString& path)
+bool isErrorPage(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

@@ -26,11 +26,11 @@ struct UpdateList {
 // Reads the list from `in` for product `product` against the installed
 // version. Text is Windows-1250; lines are capped, so an input of any size
 // is read in bounded memory.
-UpdateList ReadUpdateList(QIODevice& in, const QString& product, qint64 installedVersion);
+UpdateList readUpdateList(QIODevice& in, const QString& product, qint64 installedVersion);
 
 // True when `path` cannot be opened for reading or its first line begins with
 // "<!" (a web server's error page); an error page is deleted.
-bool IsErrorPage(const QString& path);
+bool isErrorPage(const QString& path);
 
 // "3.0021" → 30021; anything that is not a number gives 0.
 qint64 parseVersion(const QString& text);

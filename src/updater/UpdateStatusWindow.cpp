@@ -29,7 +29,7 @@ UpdateStatusWindow::UpdateStatusWindow(QWidget* parent)
     Closer->setInterval(kCloserMs);
 }
 
-void UpdateStatusWindow::ShowStatusWindow()
+void UpdateStatusWindow::showStatusWindow()
 {
     if (isVisible())
         return;

@@ -18,7 +18,7 @@ public:
 
     // Places the window at the bottom right and lets it grow from 1 to 76
     // pixels, one pixel every 5 ms; a visible window stays as it is.
-    void ShowStatusWindow();
+    void showStatusWindow();
 
     QLabel* Descr;
     QProgressBar* Bar;

@@ -40,7 +40,7 @@ QString UpdaterService::outcomeText(int outcome)
     }
 }
 
-int UpdaterService::DownloadFile(const QString& address, const QString& filePath, qint64 maxBytes, int deadlineMs)
+int UpdaterService::downloadFile(const QString& address, const QString& filePath, qint64 maxBytes, int deadlineMs)
 {
     os::WebPort::Request request;
     request.url = address;
@@ -63,10 +63,10 @@ int UpdaterService::DownloadFile(const QString& address, const QString& filePath
     case os::WebPort::Outcome::WriteError: return WriteError;
     case os::WebPort::Outcome::Done: break;
     }
-    return IsErrorPage(filePath) ? ConnectionError : UpdateAvailable;
+    return isErrorPage(filePath) ? ConnectionError : UpdateAvailable;
 }
 
-int UpdaterService::ReadUpdateList(UpdateList* list)
+int UpdaterService::readUpdateList(UpdateList* list)
 {
     view_.setProgressMaximum(2);
     *list = UpdateList();
@@ -74,7 +74,7 @@ int UpdaterService::ReadUpdateList(UpdateList* list)
     packageBlocks_.reset();
     const QString info = folder_ + QStringLiteral("/info.txt");
     const int got =
-        DownloadFile(updateListAddress(baseAddress(), arguments_, installed_), info, kMaxListBytes, kListDeadlineMs);
+        downloadFile(updateListAddress(baseAddress(), arguments_, installed_), info, kMaxListBytes, kListDeadlineMs);
     if (got != UpdateAvailable) {
         QFile::remove(info);
         return got;
@@ -84,7 +84,7 @@ int UpdaterService::ReadUpdateList(UpdateList* list)
         QFile::remove(info);
         return ConnectionError;
     }
-    *list = updatelist::ReadUpdateList(f, arguments_.value(0), installed_);
+    *list = updatelist::readUpdateList(f, arguments_.value(0), installed_);
     f.close();
     QFile::remove(info);
     downloadAddress_ = list->fileAddress;
@@ -94,13 +94,13 @@ int UpdaterService::ReadUpdateList(UpdateList* list)
     return list->outcome;
 }
 
-UpdaterService::Check UpdaterService::CheckForUpdate()
+UpdaterService::Check UpdaterService::checkForUpdate()
 {
     Check check;
     clearStop();
     view_.setProgressMaximum(3);
     view_.setProgress(0);
-    check.outcome = ReadUpdateList(&check.list);
+    check.outcome = readUpdateList(&check.list);
     if (check.outcome == UpdateAvailable && downloadAddress_.isEmpty())
         check.outcome = UpToDate;
     view_.setProgress(3);
@@ -126,7 +126,7 @@ qint64 UpdaterService::packageLimit() const
     return *packageBlocks_ * 1024;
 }
 
-int UpdaterService::DownloadPackage()
+int UpdaterService::downloadPackage()
 {
-    return DownloadFile(downloadAddress_, localFile_, packageLimit(), kPackageDeadlineMs);
+    return downloadFile(downloadAddress_, localFile_, packageLimit(), kPackageDeadlineMs);
 }

@@ -52,13 +52,13 @@ public:
 
     // Result codes of updatelist::Outcome: 0 done, 2, 3 or 4. An answer longer
     // than maxBytes or slower than the deadline is a connection error.
-    int DownloadFile(const QString& address, const QString& filePath, qint64 maxBytes, int deadlineMs);
+    int downloadFile(const QString& address, const QString& filePath, qint64 maxBytes, int deadlineMs);
 
     // Requests "info.txt" and reads it; the file is gone afterwards. `list`
     // receives what the section said.
-    int ReadUpdateList(updatelist::UpdateList* list);
+    int readUpdateList(updatelist::UpdateList* list);
 
-    // The check as the status window reports it: ReadUpdateList, an update
+    // The check as the status window reports it: readUpdateList, an update
     // without an address counted as up to date, the package's local path
     // derived. A package named other than "UpPRM2.exe" is not written: write
     // error; one at an address the program may not fetch (not https, nor
@@ -67,13 +67,13 @@ public:
         int outcome = updatelist::UpToDate;
         updatelist::UpdateList list;
     };
-    Check CheckForUpdate();
+    Check checkForUpdate();
 
     const QString& downloadAddress() const { return downloadAddress_; }
     const QString& localFile() const { return localFile_; }
 
     // Downloads the package found by the check into its local path.
-    int DownloadPackage();
+    int downloadPackage();
     // The most bytes the package may have: its "SIZE=" blocks, within the cap.
     qint64 packageLimit() const;
 

@@ -92,14 +92,14 @@ void UpdaterWindow::CheckUpTimer()
 {
     download_->CheckUp->stop();
     viewUp_->Descr->setText(UpdaterService::outcomeText(UpdateAvailable));
-    const UpdaterService::Check check = service_.CheckForUpdate();
+    const UpdaterService::Check check = service_.checkForUpdate();
     viewUp_->Descr->setText(UpdaterService::outcomeText(check.outcome));
     download_->VerOld->setText(versionText(service_.installedVersion()));
     download_->VerNou->setText(check.list.newVersion ? versionText(*check.list.newVersion) : QString());
     download_->ModiList->setPlainText(check.list.changes.join(QLatin1Char('\n')));
     if (ending_)
         return;
-    viewUp_->ShowStatusWindow();
+    viewUp_->showStatusWindow();
     if (check.outcome == UpdateAvailable)
         runUpdateDialog();
     else
@@ -113,17 +113,17 @@ void UpdaterWindow::runUpdateDialog()
             startClosing();
         return;
     }
-    const int got = service_.DownloadPackage();
+    const int got = service_.downloadPackage();
     if (ending_)
         return;
     if (got != UpdateAvailable) {
-        messages_.Mesaj(QStringLiteral("Actualizare program"), QStringLiteral("\rEroare la actualizare!"), msg::Error,
+        messages_.mesaj(QStringLiteral("Actualizare program"), QStringLiteral("\rEroare la actualizare!"), msg::Error,
                         msg::OK);
         viewUp_->hide();
         return;  // stays in the tray until "Inchide."
     }
     waitForMessageDialogs();
-    messages_.Mesaj(QStringLiteral("Actualizare program"), QStringLiteral("Redeschideti programul pentru a fi actualizat!"),
+    messages_.mesaj(QStringLiteral("Actualizare program"), QStringLiteral("Redeschideti programul pentru a fi actualizat!"),
                     msg::Warning, msg::OK);
     startClosing();
 }
@@ -151,7 +151,7 @@ void UpdaterWindow::CloserTimer()
     QApplication::processEvents();
     const QString error = selfremoval::writeAndStart(service_.folder(), executable_);
     if (!error.isEmpty()) {
-        messages_.Mesaj(QStringLiteral("Actualizare program"), error, msg::Error, msg::OK);
+        messages_.mesaj(QStringLiteral("Actualizare program"), error, msg::Error, msg::OK);
         return;  // stays in the tray until "Inchide."
     }
     end();

@@ -1,12 +1,12 @@
 // RaDezuv: the updater that PRM2 writes out and starts at every start-up.
 #include "platform/os/QtWeb.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/widgets/OfficeHints.h"
 #include "shared/MessageDialog.h"
 #include "updater/UpdaterWindow.h"
 
 #include <QApplication>
 #include <QLocale>
-#include <QToolTip>
 
 int main(int argc, char** argv)
 {
@@ -21,9 +21,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(title);
     QApplication::setApplicationDisplayName(title);
     QLocale::setDefault(QLocale::c());
-    QPalette hints = QToolTip::palette();
-    hints.setColor(QPalette::ToolTipBase, Qt::white);
-    QToolTip::setPalette(hints);
+    widgets::useOfficeHints(app);
     // Another one that started meanwhile answers now; a socket that cannot be
     // made at all must not keep the updater from running.
     if (!guard.listen() && guard.activateRunning())

@@ -1,11 +1,14 @@
-#include "admin/FormTestSupport.h"
+#include "support/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
 #include "admin/AdminDialog.h"
+#include "admin/WorkingPaths.h"
 #include "admin/FeeSettingsDialog.h"
 #include "admin/UsersFile.h"
 #include "platform/widgets/CapsEdit.h"
 #include "support/Sandbox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QToolButton>
 #include <QDir>
@@ -29,8 +32,8 @@ struct Admin : ::testing::Test {
         s.program().currentUser = QStringLiteral("ADMIN");
     }
     const Settings& settings() { return s.program().settings(); }
-    QString constant(const char* key) { return settings().ReadSetting(QStringLiteral("CONST"), QLatin1String(key)); }
-    QString workstation(const char* key) { return settings().ReadWorkstationSetting(QLatin1String(key)); }
+    QString constant(const char* key) { return settings().readSetting(QStringLiteral("CONST"), QLatin1String(key)); }
+    QString workstation(const char* key) { return settings().readWorkstationSetting(QLatin1String(key)); }
     QStringList listed()
     {
         QStringList names;
@@ -63,22 +66,22 @@ TEST_F(Admin, CaptionsBeforeTheFirstLoad)
     EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("SaveBut"))->text(), QStringLiteral("&Salveaza si inchide"));
 }
 
-TEST_F(Admin, LoadSettings)
+TEST_F(Admin, loadSettings)
 {
-    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION POPESCU"));
-    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("41"));
-    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("Primaria"), QStringLiteral("PRIMARIA X"));
-    users::AddUser(s.program(), QStringLiteral("ZOE"));
-    users::AddUser(s.program(), QStringLiteral("ANA"));
-    form.LoadSettings();
+    settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION POPESCU"));
+    settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("41"));
+    settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primaria"), QStringLiteral("PRIMARIA X"));
+    users::addUser(s.program(), QStringLiteral("ZOE"));
+    users::addUser(s.program(), QStringLiteral("ANA"));
+    form.loadSettings();
     EXPECT_EQ(form.primar(), QStringLiteral("ION POPESCU"));
     EXPECT_EQ(form.judetName(), QStringLiteral("BUCURESTI"));
     EXPECT_EQ(form.judetIndex(), 41);
-    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("12.7"));
-    form.LoadSettings();
+    settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("12.7"));
+    form.loadSettings();
     EXPECT_EQ(form.judetName(), QStringLiteral("CLUJ"));   // the fraction is dropped
-    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("41"));
-    form.LoadSettings();
+    settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("41"));
+    form.loadSettings();
     EXPECT_EQ(form.primaria(), QStringLiteral("PRIMARIA X"));
     EXPECT_EQ(form.serverFolder(), QStringLiteral("-"));
     EXPECT_EQ(form.scansFolder(), QStringLiteral("-"));
@@ -91,21 +94,21 @@ TEST_F(Admin, LoadSettings)
     EXPECT_TRUE(s.messages.messages.isEmpty());
 
     for (const char* judet : {"", "abc", "-3", "42", "1e300"}) {
-        settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QLatin1String(judet));
-        form.LoadSettings();
+        settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QLatin1String(judet));
+        form.loadSettings();
         EXPECT_EQ(form.judetName(), QStringLiteral("ALBA")) << judet;
     }
 
-    settings().WriteWorkstationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
-    form.LoadSettings();
+    settings().writeWorkstationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
+    form.loadSettings();
     EXPECT_EQ(form.backupFolder(), QStringLiteral("-"));
     EXPECT_EQ(workstation("CALESALVARI"), QStringLiteral("-"));
 }
 
 TEST_F(Admin, AStoredScansFolderThatIsMissing)
 {
-    settings().WriteLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), s.path(QStringLiteral("gone")));
-    form.LoadSettings();
+    settings().writeLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), s.path(QStringLiteral("gone")));
+    form.loadSettings();
     EXPECT_EQ(form.scansFolder(), s.path(QStringLiteral("gone")));
     ASSERT_EQ(s.messages.messages.size(), 1);
     EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Cale Scanari"));
@@ -115,7 +118,7 @@ TEST_F(Admin, AStoredScansFolderThatIsMissing)
 
 TEST_F(Admin, SaveCleansTheNamesAndLogs)
 {
-    form.LoadSettings();
+    form.loadSettings();
     form.Primar->setText(QStringLiteral("\"ION\"   \"POP\"  ESCU\""));
     form.Secretar->setText(QStringLiteral("  MARIA  "));
     form.JudetC->setCurrentIndex(12);
@@ -128,15 +131,33 @@ TEST_F(Admin, SaveCleansTheNamesAndLogs)
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
+// A name pasted with its line breaks stays one line in the box and in the
+// shared settings file, where it could otherwise add keys of its own.
+TEST_F(Admin, APastedNameStaysOneLine)
+{
+    form.loadSettings();
+    settings().setCounter(QStringLiteral("IDCERERE"), 500);
+    QApplication::clipboard()->setText(QStringLiteral("ION POP\r\n[INDEX]\r\nIDCERERE=1\n[TAXE]\rV1=0"));
+    form.Primar->clear();
+    QTest::keyClick(form.Primar, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.Primar->text(), QStringLiteral("ION POP [INDEX] IDCERERE=1 [TAXE] V1=0"));
+    form.Secretar->setText(QStringLiteral("MARIA\nIOANA"));
+    EXPECT_EQ(form.Secretar->text(), QStringLiteral("MARIA IOANA"));
+    form.MemoP();
+    EXPECT_EQ(constant("Primar"), QStringLiteral("ION POP [INDEX] IDCERERE=1 [TAXE] V1=0"));
+    EXPECT_EQ(settings().peekCounter(QStringLiteral("IDCERERE")), QStringLiteral("500"));
+    EXPECT_EQ(settings().readSetting(QStringLiteral("TAXE"), QStringLiteral("V1")), QString());
+}
+
 TEST_F(Admin, CancellingDropsTheEdits)
 {
-    settings().WriteSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION"));
-    form.LoadSettings();
+    settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION"));
+    form.loadSettings();
     whenModal([this](QWidget*) {
         form.Primar->setText(QStringLiteral("ALTCINEVA"));
         QTest::keyClick(form.Primar, Qt::Key_Escape);
     });
-    form.ShowAdministration();
+    form.showAdministration();
     EXPECT_EQ(constant("Primar"), QStringLiteral("ION"));
     EXPECT_EQ(form.primar(), QStringLiteral("ION"));
     EXPECT_FALSE(form.endProgramRequested());
@@ -145,7 +166,7 @@ TEST_F(Admin, CancellingDropsTheEdits)
 
 TEST_F(Admin, ConnectToAServer)
 {
-    form.LoadSettings();
+    form.loadSettings();
     script(s.pickers.answers, {QString(), s.program().folders().localData.toUpper() + QLatin1Char('/')});
     form.ModiCaleBClick();   // cancelled
     EXPECT_TRUE(s.messages.messages.isEmpty());
@@ -175,14 +196,14 @@ TEST_F(Admin, ConnectToAServer)
 
 TEST_F(Admin, DisconnectFromTheServer)
 {
-    settings().WriteWorkstationSetting(QStringLiteral("SERVER"), QStringLiteral("/s/ab"));   // under 7 characters
-    form.LoadSettings();
+    settings().writeWorkstationSetting(QStringLiteral("SERVER"), QStringLiteral("/s/ab"));   // under 7 characters
+    form.loadSettings();
     form.DelCaleBClick();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nu aveti ce sterge."));
     EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("CaleServer"));
 
-    settings().WriteWorkstationSetting(QStringLiteral("SERVER"), QStringLiteral("/srv/date"));
-    form.LoadSettings();
+    settings().writeWorkstationSetting(QStringLiteral("SERVER"), QStringLiteral("/srv/date"));
+    form.loadSettings();
     script(s.messages.answers, {msg::No});
     form.DelCaleBClick();
     EXPECT_EQ(workstation("SERVER"), QStringLiteral("/srv/date"));
@@ -196,7 +217,7 @@ TEST_F(Admin, DisconnectFromTheServer)
 
 TEST_F(Admin, BackupFolder)
 {
-    form.LoadSettings();
+    form.loadSettings();
     script(s.pickers.answers, {s.path(QStringLiteral("missing/deeper")), s.path(QStringLiteral("home")) + QLatin1Char('/')});
     form.ModiSaveBClick();
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Stabilire cale salvari"));
@@ -221,9 +242,30 @@ TEST_F(Admin, BackupFolder)
     EXPECT_EQ(s.pickers.titles.size(), 2);
 }
 
+// Whoever shares a folder may plant the write test's file as a link to
+// another file; the test never writes through it.
+TEST_F(Admin, TheWriteTestsNeverOpenAPlantedFile)
+{
+    form.loadSettings();
+    const QString shared = s.path(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    Sandbox::writeFile(s.path(QStringLiteral("victim")), "private data");
+    for (const char* name : {"test.txt", "testcon.tmp"})
+        ASSERT_TRUE(QFile::link(s.path(QStringLiteral("victim")), shared + QLatin1Char('/') + QLatin1String(name)));
+    const QStringList before = QDir(shared).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    script(s.pickers.answers, {shared});
+    form.ModiSaveBClick();
+    EXPECT_EQ(workstation("CALESALVARI"), shared);
+    EXPECT_EQ(Sandbox::readFile(s.path(QStringLiteral("victim"))), "private data");
+    EXPECT_TRUE(paths::canWriteIn(shared, QStringLiteral("testcon.tmp")));
+    EXPECT_EQ(Sandbox::readFile(s.path(QStringLiteral("victim"))), "private data");
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::System | QDir::Hidden), before);
+    EXPECT_FALSE(paths::canWriteIn(s.path(QStringLiteral("missing")), QStringLiteral("test.txt")));
+}
+
 TEST_F(Admin, ScansFolder)
 {
-    form.LoadSettings();
+    form.loadSettings();
     const QString scans = s.path(QStringLiteral("scanari"));
     QDir().mkpath(scans);
     script(s.pickers.answers, {s.program().folders().dataInUse.toLower(), s.path(QStringLiteral("nu/exista")), scans});
@@ -233,13 +275,13 @@ TEST_F(Admin, ScansFolder)
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("\rNu pot scrie in ") + s.path(QStringLiteral("nu/exista")) + QStringLiteral(" !"));
     form.BitBtn3Click();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("A fost stabilita calea scanarilor!"));
-    EXPECT_EQ(settings().ReadLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), scans);
+    EXPECT_EQ(settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), scans);
     EXPECT_EQ(form.scansFolder(), scans);
 
     script(s.messages.answers, {msg::Yes});
     form.BitBtn4Click();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("\rCalea scanarilor a fost mutata local!"));
-    EXPECT_EQ(settings().ReadLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), QString());
+    EXPECT_EQ(settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), QString());
     EXPECT_EQ(form.scansFolder(), QString());
     form.BitBtn4Click();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nu aveti ce sterge."));
@@ -248,7 +290,7 @@ TEST_F(Admin, ScansFolder)
 
 TEST_F(Admin, AddingUsers)
 {
-    form.LoadSettings();
+    form.loadSettings();
     form.Utz->setText(QStringLiteral("   "));
     form.AddButClick();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Completati numele Utilizatorului!"));
@@ -265,34 +307,34 @@ TEST_F(Admin, AddingUsers)
     form.Utz->setText(QStringLiteral(" ") + forty + QStringLiteral(" "));
     form.AddButClick();
     EXPECT_EQ(listed(), QStringList{forty.left(32)});
-    EXPECT_EQ(users::UserNames(s.program()), QStringList{forty.left(32)});
+    EXPECT_EQ(users::userNames(s.program()), QStringList{forty.left(32)});
 
     form.Utz->setText(QStringLiteral("ion"));
     form.AddButClick();
     form.Utz->setText(QStringLiteral("ION"));
     form.AddButClick();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Utilizator exista deja!"));
-    EXPECT_EQ(users::UserNames(s.program()).size(), 2);
+    EXPECT_EQ(users::userNames(s.program()).size(), 2);
 }
 
 TEST_F(Admin, EnterInTheNewUserNameSavesTheDialog)
 {
-    form.LoadSettings();
+    form.loadSettings();
     whenModal([this](QWidget*) {
         form.Primar->setText(QStringLiteral("NOUL PRIMAR"));
         form.Utz->setText(QStringLiteral("ION"));
         QTest::keyClick(form.Utz, Qt::Key_Return);
     });
-    form.ShowAdministration();
+    form.showAdministration();
     EXPECT_EQ(constant("Primar"), QStringLiteral("NOUL PRIMAR"));
-    EXPECT_TRUE(users::UserNames(s.program()).isEmpty());
+    EXPECT_TRUE(users::userNames(s.program()).isEmpty());
 }
 
 TEST_F(Admin, DeletingUsers)
 {
-    users::AddUser(s.program(), QStringLiteral("ION"));
-    users::AddUser(s.program(), QStringLiteral("ANA"));
-    form.LoadSettings();
+    users::addUser(s.program(), QStringLiteral("ION"));
+    users::addUser(s.program(), QStringLiteral("ANA"));
+    form.loadSettings();
     form.LbSpeedButton5Click();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Specificati mai intai Utilizatorul de sters!"));
     EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("Lista"));
@@ -301,9 +343,9 @@ TEST_F(Admin, DeletingUsers)
     script(s.messages.answers, {msg::No, msg::Yes});
     form.LbSpeedButton5Click();
     EXPECT_EQ(s.messages.messages.last().text, QStringLiteral("Doriti sa stergem pe ION?"));
-    EXPECT_EQ(users::UserNames(s.program()).size(), 2);
+    EXPECT_EQ(users::userNames(s.program()).size(), 2);
     form.LbSpeedButton5Click();
-    EXPECT_EQ(users::UserNames(s.program()), QStringList{QStringLiteral("ANA")});
+    EXPECT_EQ(users::userNames(s.program()), QStringList{QStringLiteral("ANA")});
     EXPECT_EQ(listed(), QStringList{QStringLiteral("ANA")});
 }
 
@@ -313,14 +355,14 @@ TEST_F(Admin, UsersGroupOnlyForAdmin)
         EXPECT_TRUE(form.GroupBox2->isEnabled());
         d->close();
     });
-    form.ShowAdministration();
+    form.showAdministration();
     s.program().currentUser = QStringLiteral("ION");
     whenModal([this](QWidget* d) {
         EXPECT_FALSE(form.GroupBox2->isEnabled());
         EXPECT_TRUE(form.GroupBox1->isEnabled());
         d->close();
     });
-    form.ShowAdministration();
+    form.showAdministration();
 }
 
 TEST_F(Admin, FeesButtonOpensTheFeeSettings)
@@ -338,7 +380,7 @@ TEST_F(Admin, FeesButtonOpensTheFeeSettings)
 
 TEST_F(Admin, ChangingThePassword)
 {
-    users::AddUser(s.program(), QStringLiteral("ION"));
+    users::addUser(s.program(), QStringLiteral("ION"));
     s.program().currentUser = QStringLiteral("ION");
     QTest::keyClicks(form.Edit1, QStringLiteral("parola"));
     QTest::keyClicks(form.Edit2, QStringLiteral("PAROLB"));
@@ -352,18 +394,18 @@ TEST_F(Admin, ChangingThePassword)
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Confirmare"));
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Parola a fost schimbata cu succes!"));
     EXPECT_EQ(form.Edit1->text(), QString());
-    const QString field = users::ParseUsers(Sandbox::readFile(users::UsersFilePath(s.program())))[1].password;
-    EXPECT_TRUE(passwords::IsDigest(field));
-    EXPECT_EQ(users::FindUser(s.program(), QStringLiteral("ION"), QStringLiteral("PAROLA")), 1);
+    const QString field = users::parseUsers(Sandbox::readFile(users::usersFilePath(s.program())))[1].password;
+    EXPECT_TRUE(passwords::isDigest(field));
+    EXPECT_EQ(users::findUser(s.program(), QStringLiteral("ION"), QStringLiteral("PAROLA")), 1);
 
     script(s.messages.answers, {msg::No});
     form.BitBtn1Click();   // both empty: asked first
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("ATENTIE !\r\nDoriti sa dezactivati parola de administrator?"));
     EXPECT_EQ(s.messages.messages.last().kind, 0);
-    EXPECT_EQ(users::FindUser(s.program(), QStringLiteral("ION"), QStringLiteral("PAROLA")), 1);
+    EXPECT_EQ(users::findUser(s.program(), QStringLiteral("ION"), QStringLiteral("PAROLA")), 1);
     script(s.messages.answers, {msg::Yes});
     form.BitBtn1Click();
-    EXPECT_EQ(users::FindUser(s.program(), QStringLiteral("ION"), QString()), 1);
+    EXPECT_EQ(users::findUser(s.program(), QStringLiteral("ION"), QString()), 1);
 
     s.program().currentUser = QStringLiteral("STERS");   // removed meanwhile on another workstation
     script(s.messages.answers, {msg::Yes});

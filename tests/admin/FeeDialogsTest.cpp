@@ -1,4 +1,4 @@
-#include "admin/FormTestSupport.h"
+#include "support/FormTestSupport.h"
 #include "admin/FeeSettingsDialog.h"
 #include "admin/FeeDialog.h"
 #include "inputs/NumericEdit.h"
@@ -16,23 +16,23 @@ struct FeeDialogs : ::testing::Test {
     FeeSettingsDialog fees{s.program()};
     FeeDialog input{s.program(), fees};
     const Settings& settings() { return s.program().settings(); }
-    QString stored(const char* key) { return settings().ReadSetting(QStringLiteral("TAXE"), QLatin1String(key)); }
+    QString stored(const char* key) { return settings().readSetting(QStringLiteral("TAXE"), QLatin1String(key)); }
 };
 
 TEST_F(FeeDialogs, FeesOfTheInitialValuesWithNothingStored)
 {
-    EXPECT_EQ(fees.ComputeFee(200), 4);
-    EXPECT_EQ(fees.ComputeFee(1000), 7);
-    EXPECT_EQ(fees.ComputeFee(1099), 7);
-    EXPECT_EQ(fees.ComputeFee(1100), 8);
-    EXPECT_EQ(fees.ComputeFee(1200), 8);
+    EXPECT_EQ(fees.computeFee(200), 4);
+    EXPECT_EQ(fees.computeFee(1000), 7);
+    EXPECT_EQ(fees.computeFee(1099), 7);
+    EXPECT_EQ(fees.computeFee(1100), 8);
+    EXPECT_EQ(fees.computeFee(1200), 8);
     EXPECT_EQ(fees.Vs->text(), QStringLiteral("0.005"));
 }
 
 TEST_F(FeeDialogs, ComputationUsesTheStoredTiers)
 {
-    settings().WriteSetting(QStringLiteral("TAXE"), QStringLiteral("V2"), QStringLiteral("40"));
-    EXPECT_EQ(fees.ComputeFee(200), 40);
+    settings().writeSetting(QStringLiteral("TAXE"), QStringLiteral("V2"), QStringLiteral("40"));
+    EXPECT_EQ(fees.computeFee(200), 40);
     EXPECT_EQ(fees.V2->text(), QStringLiteral("40"));
 }
 
@@ -68,7 +68,7 @@ TEST_F(FeeDialogs, SavedOnlyWithMemoreaza)
         fees.Vs->setText(QStringLiteral(".00125"));
         QTest::mouseClick(fees.MemoBut, Qt::LeftButton);
     });
-    EXPECT_TRUE(fees.ShowFeeSettings());
+    EXPECT_TRUE(fees.showFeeSettings());
     EXPECT_TRUE(s.messages.balloons.isEmpty());
     EXPECT_EQ(stored("V2"), QStringLiteral("3"));
     EXPECT_EQ(stored("V6"), QStringLiteral("0"));   // an empty V6 is saved as 0
@@ -79,9 +79,9 @@ TEST_F(FeeDialogs, SavedOnlyWithMemoreaza)
         fees.V1->setText(QStringLiteral("99"));
         QTest::keyClick(fees.V1, Qt::Key_Escape);
     });
-    EXPECT_FALSE(fees.ShowFeeSettings());
+    EXPECT_FALSE(fees.showFeeSettings());
     EXPECT_EQ(stored("V1"), QStringLiteral("3"));
-    EXPECT_EQ(fees.ComputeFee(100), 3);   // the field shows the stored value again
+    EXPECT_EQ(fees.computeFee(100), 3);   // the field shows the stored value again
 }
 
 TEST_F(FeeDialogs, SurfaceDialog)
@@ -95,14 +95,14 @@ TEST_F(FeeDialogs, SurfaceDialog)
         EXPECT_TRUE(input.isVisible());
         QTest::mouseClick(input.CloseBut, Qt::LeftButton);
     });
-    EXPECT_FALSE(input.AskFee(&taxa));
+    EXPECT_FALSE(input.askFee(&taxa));
     EXPECT_EQ(taxa.text(), QStringLiteral("55"));   // cancelling leaves the fee as it was
 
     whenModal([this](QWidget*) {
         input.Sup->setText(QStringLiteral("0.1"));
         QTest::mouseClick(input.MemoBut, Qt::LeftButton);
     });
-    EXPECT_TRUE(input.AskFee(&taxa));
+    EXPECT_TRUE(input.askFee(&taxa));
     EXPECT_EQ(taxa.text(), QStringLiteral("3"));
 
     whenModal([this](QWidget*) {
@@ -110,7 +110,7 @@ TEST_F(FeeDialogs, SurfaceDialog)
         input.Sup->setText(QStringLiteral("1100"));
         QTest::keyClick(input.Sup, Qt::Key_Return);
     });
-    EXPECT_TRUE(input.AskFee(&taxa));
+    EXPECT_TRUE(input.askFee(&taxa));
     EXPECT_EQ(taxa.text(), QStringLiteral("8"));
     EXPECT_EQ(input.lastFee(), 8);
 }

@@ -13,7 +13,7 @@ TEST(FeeRule, TiersWithTheInitialValues)
         {750, 6},   {1000, 7},   {1000.5, 7}, {1099, 7},   {1100, 8},  {1200, 8},   {3000, 17},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fees::ComputeFee(initial, c.surface), c.fee) << c.surface;
+        EXPECT_EQ(fees::computeFee(initial, c.surface), c.fee) << c.surface;
 }
 
 TEST(FeeRule, HalvesRoundUpwards)
@@ -21,8 +21,8 @@ TEST(FeeRule, HalvesRoundUpwards)
     FeeTiers t;
     t.v[5] = 10;
     t.vs = 0.00125;
-    EXPECT_EQ(fees::ComputeFee(t, 1400), 11);    // 10.5
-    EXPECT_EQ(fees::ComputeFee(t, 1399.99), 10); // 10.4999875
+    EXPECT_EQ(fees::computeFee(t, 1400), 11);    // 10.5
+    EXPECT_EQ(fees::computeFee(t, 1399.99), 10); // 10.4999875
 }
 
 TEST(FeeRule, StoredValuesAndTheirFallbacks)
@@ -32,15 +32,15 @@ TEST(FeeRule, StoredValuesAndTheirFallbacks)
     FeeTiers fallback;
     fallback.v = {1, 2, 3, 4, 5, 6};
     fallback.vs = 0.5;
-    EXPECT_EQ(fees::ReadFees(st, fallback).v, fallback.v);   // nothing stored
+    EXPECT_EQ(fees::readFees(st, fallback).v, fallback.v);   // nothing stored
 
-    st.WriteSetting(QStringLiteral("TAXE"), QStringLiteral("V1"), QStringLiteral("10"));
-    st.WriteSetting(QStringLiteral("TAXE"), QStringLiteral("V2"), QStringLiteral("12.7"));      // whole lei
-    st.WriteSetting(QStringLiteral("TAXE"), QStringLiteral("V3"), QStringLiteral("abc"));
-    st.WriteSetting(QStringLiteral("TAXE"), QStringLiteral("V4"), QStringLiteral("-4"));
-    st.WriteSetting(QStringLiteral("TAXE"), QStringLiteral("V5"), QStringLiteral("1234567"));   // too long for its field
-    st.WriteSetting(QStringLiteral("TAXE"), QStringLiteral("VS"), QStringLiteral("0,005"));
-    FeeTiers t = fees::ReadFees(st, fallback);
+    st.writeSetting(QStringLiteral("TAXE"), QStringLiteral("V1"), QStringLiteral("10"));
+    st.writeSetting(QStringLiteral("TAXE"), QStringLiteral("V2"), QStringLiteral("12.7"));      // whole lei
+    st.writeSetting(QStringLiteral("TAXE"), QStringLiteral("V3"), QStringLiteral("abc"));
+    st.writeSetting(QStringLiteral("TAXE"), QStringLiteral("V4"), QStringLiteral("-4"));
+    st.writeSetting(QStringLiteral("TAXE"), QStringLiteral("V5"), QStringLiteral("1234567"));   // too long for its field
+    st.writeSetting(QStringLiteral("TAXE"), QStringLiteral("VS"), QStringLiteral("0,005"));
+    FeeTiers t = fees::readFees(st, fallback);
     EXPECT_EQ(t.v[0], 10);
     EXPECT_EQ(t.v[1], 12);
     EXPECT_EQ(t.v[2], 3);
@@ -48,8 +48,8 @@ TEST(FeeRule, StoredValuesAndTheirFallbacks)
     EXPECT_EQ(t.v[4], 5);
     EXPECT_EQ(t.v[5], 6);
     EXPECT_DOUBLE_EQ(t.vs, 0.5);
-    st.WriteSetting(QStringLiteral("TAXE"), QStringLiteral("VS"), QStringLiteral("0.00125"));
-    EXPECT_DOUBLE_EQ(fees::ReadFees(st, fallback).vs, 0.00125);
+    st.writeSetting(QStringLiteral("TAXE"), QStringLiteral("VS"), QStringLiteral("0.00125"));
+    EXPECT_DOUBLE_EQ(fees::readFees(st, fallback).vs, 0.00125);
 }
 
 } // namespace

@@ -85,8 +85,8 @@ TEST(Archive, LayoutIsByteExactAndTheSameForAnyNumberOfThreads)
     Sandbox::writeFile(data + "/" + os::fromCp1250("\xAA" "coala.rtf"), "{\\rtf1 x}");
     QDir().mkpath(data + "/sub");                                     // folders are not stored
 
-    WriteArchive(box.path("one.pm2"), data, ProgressPort::none(), 1);
-    WriteArchive(box.path("many.pm2"), data, ProgressPort::none(), 4);
+    writeArchive(box.path("one.pm2"), data, ProgressPort::none(), 1);
+    writeArchive(box.path("many.pm2"), data, ProgressPort::none(), 4);
     const QByteArray a = Sandbox::readFile(box.path("one.pm2"));
     ASSERT_EQ(a, Sandbox::readFile(box.path("many.pm2")));
 
@@ -123,12 +123,12 @@ print(n)
     const QString back = box.path("back");
     QDir().mkpath(back);
     QString error;
-    ASSERT_TRUE(ExtractArchive(box.path("one.pm2"), back, ProgressPort::none(), &error)) << error.toStdString();
+    ASSERT_TRUE(extractArchive(box.path("one.pm2"), back, ProgressPort::none(), &error)) << error.toStdString();
     for (const QString& name : entriesOf(back))
         EXPECT_EQ(Sandbox::readFile(back + "/" + name), Sandbox::readFile(data + "/" + name)) << name.toStdString();
     EXPECT_EQ(entriesOf(back).size(), 3);
 
-    const QList<ArchiveEntry> list = ListArchive(box.path("one.pm2"));
+    const QList<ArchiveEntry> list = listArchive(box.path("one.pm2"));
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list[0].name, "ABCDEFGHIJ");
     EXPECT_EQ(list[1].size, 3 * 512 * 1024 + 777);
@@ -146,7 +146,7 @@ TEST(Archive, TheWindowKeepsAnsweringWhileFilesAreCompressed)
     } progress;
     Sandbox box;
     Sandbox::writeFile(box.path("Data/Cereri.dbf"), tableLike(4 * 1024 * 1024, 9));
-    WriteArchive(box.path("a.pm2"), box.path("Data"), progress, 1);
+    writeArchive(box.path("a.pm2"), box.path("Data"), progress, 1);
     EXPECT_GT(progress.alive, 0);
 }
 
@@ -154,7 +154,7 @@ TEST(Archive, NothingToStoreWritesNothing)
 {
     Sandbox box;
     Sandbox::writeFile(box.path("Data/gol.dbf"), "");
-    WriteArchive(box.path("x.pm2"), box.path("Data"), ProgressPort::none());
+    writeArchive(box.path("x.pm2"), box.path("Data"), ProgressPort::none());
     EXPECT_FALSE(QFileInfo::exists(box.path("x.pm2")));
 }
 
@@ -165,11 +165,11 @@ TEST(Archive, AFailedWriteLeavesTheOldTargetAndNoPartialFile)
     Sandbox::writeFile(box.path("Data/b.dbf"), tableLike(2000, 3));
     Sandbox::writeFile(box.path("out/old.pm2"), "the previous backup");
     ThrowAt stop(1);
-    EXPECT_THROW(WriteArchive(box.path("out/old.pm2"), box.path("Data"), stop), os::Failure);
+    EXPECT_THROW(writeArchive(box.path("out/old.pm2"), box.path("Data"), stop), os::Failure);
     EXPECT_EQ(Sandbox::readFile(box.path("out/old.pm2")), "the previous backup");
     EXPECT_EQ(entriesOf(box.path("out")), QStringList{"old.pm2"});
 
-    EXPECT_THROW(WriteArchive(box.path("no/such/folder/x.pm2"), box.path("Data"), ProgressPort::none()),
+    EXPECT_THROW(writeArchive(box.path("no/such/folder/x.pm2"), box.path("Data"), ProgressPort::none()),
                  os::Failure);
 }
 
@@ -194,7 +194,6 @@ TEST(Archive, HostileArchivesFailWithoutWritingOutsideOrPastTheSize)
         {"slash", le32(1) + entry("../evil", 5, zlibOf("12345")), false, 0},
         {"colon", le32(1) + entry("c:evil", 5, zlibOf("12345")), false, 0},
         {"zero size", le32(1) + entry("z", 0, zlibOf("")), false, 0},
-        {"stream longer than size", le32(1) + entry("long", 5, zlibOf(hello)), false, 0},
         {"stream shorter than size", le32(1) + entry("short", 50, zlibOf(hello)), false, 0},
         {"stream cut short", le32(1) + good.left(good.size() - 3), false, 0},
         {"corrupted stream", le32(1) + entry("bad", hello.size(), corrupt), false, 0},
@@ -220,7 +219,7 @@ TEST(Archive, HostileArchivesFailWithoutWritingOutsideOrPastTheSize)
         QDir().mkpath(target);
         Sandbox::writeFile(box.path("a.pm2"), c.bytes);
         QString error;
-        EXPECT_EQ(ExtractArchive(box.path("a.pm2"), target, ProgressPort::none(), &error), c.ok) << c.what;
+        EXPECT_EQ(extractArchive(box.path("a.pm2"), target, ProgressPort::none(), &error), c.ok) << c.what;
         EXPECT_EQ(error.isEmpty(), c.ok) << c.what;
         EXPECT_EQ(entriesOf(target).size(), c.files) << c.what;
         EXPECT_EQ(entriesOf(box.path("t")), QStringList{"in"}) << c.what;
@@ -229,6 +228,23 @@ TEST(Archive, HostileArchivesFailWithoutWritingOutsideOrPastTheSize)
             EXPECT_EQ(Sandbox::readFile(target + "/ok.txt"), hello) << c.what;
         }
     }
+}
+
+// Archives of earlier versions may hold a stream that inflates past the
+// recorded size: the entry gets the recorded size and the next one still
+// starts right after the stream.
+TEST(Archive, AStreamLongerThanItsSizeGivesTheRecordedSize)
+{
+    Sandbox box;
+    const QByteArray big = tableLike(200000, 7);
+    Sandbox::writeFile(box.path("a.pm2"), le32(3) + entry("long", 5, zlibOf("hello world")) +
+                                              entry("cut", 70000, zlibOf(big)) + entry("next", 4, zlibOf("next")));
+    QDir().mkpath(box.path("out"));
+    QString error;
+    ASSERT_TRUE(extractArchive(box.path("a.pm2"), box.path("out"), ProgressPort::none(), &error)) << error.toStdString();
+    EXPECT_EQ(Sandbox::readFile(box.path("out/long")), "hello");
+    EXPECT_EQ(Sandbox::readFile(box.path("out/cut")), big.left(70000));
+    EXPECT_EQ(Sandbox::readFile(box.path("out/next")), "next");
 }
 
 TEST(Archive, EntriesFollowEachOtherHoweverTheReaderBuffers)
@@ -243,7 +259,7 @@ TEST(Archive, EntriesFollowEachOtherHoweverTheReaderBuffers)
     }
     Sandbox::writeFile(box.path("a.pm2"), bytes);
     QDir().mkpath(box.path("out"));
-    ASSERT_TRUE(ExtractArchive(box.path("a.pm2"), box.path("out"), ProgressPort::none()));
+    ASSERT_TRUE(extractArchive(box.path("a.pm2"), box.path("out"), ProgressPort::none()));
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(Sandbox::readFile(box.path("out/f") + QString::number(i)), contents[i]) << i;
 }
@@ -255,7 +271,7 @@ TEST(Archive, AnEntryReplacesALinkInsteadOfWritingThroughIt)
     QDir().mkpath(box.path("out"));
     ASSERT_TRUE(QFile::link(box.path("elsewhere.txt"), box.path("out/ok.txt")));
     Sandbox::writeFile(box.path("a.pm2"), le32(1) + entry("ok.txt", 3, zlibOf("new")));
-    ASSERT_TRUE(ExtractArchive(box.path("a.pm2"), box.path("out"), ProgressPort::none()));
+    ASSERT_TRUE(extractArchive(box.path("a.pm2"), box.path("out"), ProgressPort::none()));
     EXPECT_EQ(Sandbox::readFile(box.path("elsewhere.txt")), "untouched");
     EXPECT_FALSE(QFileInfo(box.path("out/ok.txt")).isSymLink());
     EXPECT_EQ(Sandbox::readFile(box.path("out/ok.txt")), "new");
@@ -280,7 +296,7 @@ TEST(Archive, AFailedExtractLeavesTheFolderAsItWas)
     for (const QByteArray& bytes : archives) {
         Sandbox::writeFile(box.path("a.pm2"), bytes);
         QString error;
-        EXPECT_FALSE(ExtractArchive(box.path("a.pm2"), folder, ProgressPort::none(), &error));
+        EXPECT_FALSE(extractArchive(box.path("a.pm2"), folder, ProgressPort::none(), &error));
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(entriesOf(folder), (QStringList{"AUT.DBF", "Cereri.dbf"})) << error.toStdString();
         EXPECT_EQ(Sandbox::readFile(folder + "/AUT.DBF"), "old permits");
@@ -288,7 +304,7 @@ TEST(Archive, AFailedExtractLeavesTheFolderAsItWas)
     }
     // A complete one replaces each file under the name the folder gives it.
     Sandbox::writeFile(box.path("a.pm2"), le32(2) + first + entry("Urb.dbf", 3, zlibOf("urb")));
-    ASSERT_TRUE(ExtractArchive(box.path("a.pm2"), folder, ProgressPort::none()));
+    ASSERT_TRUE(extractArchive(box.path("a.pm2"), folder, ProgressPort::none()));
     EXPECT_EQ(entriesOf(folder), (QStringList{"AUT.DBF", "Cereri.dbf", "Urb.dbf"}));
     EXPECT_EQ(Sandbox::readFile(folder + "/AUT.DBF"), "new permits");
 }
@@ -300,9 +316,9 @@ TEST(Archive, TheWriterLeavesOutNamesTheReaderRefuses)
     const QString folder = box.path("d");
     for (const char* name : {"Cereri.dbf", "CERERI.DBF", "a\nb", "tab\there", "c:d", "ok.txt"})
         Sandbox::writeFile(folder + "/" + name, "x");
-    WriteArchive(box.path("b.pm2"), folder, ProgressPort::none());
+    writeArchive(box.path("b.pm2"), folder, ProgressPort::none());
     QStringList names;
-    for (const ArchiveEntry& e : ListArchive(box.path("b.pm2")))
+    for (const ArchiveEntry& e : listArchive(box.path("b.pm2")))
         names << e.name;
     EXPECT_EQ(names, (QStringList{"CERERI.DBF", "ok.txt"}));
     EXPECT_EQ(QFile::permissions(box.path("b.pm2")), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);

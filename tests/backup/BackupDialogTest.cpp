@@ -40,7 +40,7 @@ QStringList names(const QString& folder)
 QStringList archiveNames(const QString& archive)
 {
     QStringList out;
-    for (const ArchiveEntry& e : ListArchive(archive))
+    for (const ArchiveEntry& e : listArchive(archive))
         out << e.name;
     return out;
 }
@@ -91,7 +91,7 @@ protected:
         for (auto it = files.begin(); it != files.end(); ++it)
             Sandbox::writeFile(folder + "/" + it.key(), it.value());
         const QString archive = box.path(name + ".pm2");
-        WriteArchive(archive, folder, ProgressPort::none());
+        writeArchive(archive, folder, ProgressPort::none());
         return archive;
     }
 
@@ -107,7 +107,7 @@ TEST_F(BackupForm, SaveDateStoresTablesWithoutIndexesAndLeavesTheDataAsTheyWere)
 {
     box.pickers.answers << box.path("out/copie");   // no extension: ".pm2" is added
     QDir().mkpath(box.path("out"));
-    form.SaveDate();
+    form.saveDate();
 
     ASSERT_EQ(box.messages.messages.size(), 1);
     EXPECT_EQ(last().title, "Informatie");
@@ -118,7 +118,7 @@ TEST_F(BackupForm, SaveDateStoresTablesWithoutIndexesAndLeavesTheDataAsTheyWere)
     EXPECT_EQ(archiveNames(archive), (QStringList{"Cereri.dbf", "PRM2.ini"}));
 
     QDir().mkpath(box.path("back"));
-    ASSERT_TRUE(ExtractArchive(archive, box.path("back"), ProgressPort::none()));
+    ASSERT_TRUE(extractArchive(archive, box.path("back"), ProgressPort::none()));
     EXPECT_EQ(Sandbox::readFile(box.path("back/Cereri.dbf"))[28], '\0');
     EXPECT_EQ(Sandbox::readFile(data + "/Cereri.dbf"), indexedTable('C'));
     EXPECT_TRUE(QFileInfo::exists(data + "/CERERI.MDX"));
@@ -137,7 +137,7 @@ TEST_F(BackupForm, SaveDateRefusesTheDataFoldersInAnyLetterCase)
     for (const QString& target : {otherCase + "/x.pm2", data + "/x.pm2"}) {
         box.messages.messages.clear();
         box.pickers.answers << target;
-        form.SaveDate();
+        form.saveDate();
         ASSERT_EQ(box.messages.messages.size(), 1) << target.toStdString();
         EXPECT_EQ(last().title, "Salvare date");
         EXPECT_EQ(last().text, "\rNu puteti salva aici!");
@@ -145,7 +145,7 @@ TEST_F(BackupForm, SaveDateRefusesTheDataFoldersInAnyLetterCase)
         EXPECT_FALSE(QFileInfo::exists(target));
     }
     box.messages.messages.clear();
-    form.SaveDate();   // the dialog cancelled
+    form.saveDate();   // the dialog cancelled
     EXPECT_TRUE(box.messages.messages.isEmpty());
 }
 
@@ -156,7 +156,7 @@ TEST_F(BackupForm, SaveDateOverAnExistingFileAsksFirst)
 
     box.pickers.answers << target;
     box.messages.answers << msg::No;
-    form.SaveDate();
+    form.saveDate();
     ASSERT_EQ(box.messages.messages.size(), 1);
     EXPECT_EQ(last().title, "Atentionare");
     EXPECT_EQ(last().text, "Vreti sa inlocuiti salvarea " + target + "?");
@@ -165,7 +165,7 @@ TEST_F(BackupForm, SaveDateOverAnExistingFileAsksFirst)
 
     box.pickers.answers << target;
     box.messages.answers << msg::Yes;
-    form.SaveDate();
+    form.saveDate();
     EXPECT_EQ(last().text, "Salvare incheiata cu succes !");
     EXPECT_EQ(archiveNames(target).size(), 2);
 
@@ -174,7 +174,7 @@ TEST_F(BackupForm, SaveDateOverAnExistingFileAsksFirst)
     Sandbox::writeFile(folderNamed + "/inside", "x");
     box.pickers.answers << folderNamed;
     box.messages.answers << msg::Yes;
-    form.SaveDate();
+    form.saveDate();
     EXPECT_EQ(last().title, "Salvare");
     EXPECT_EQ(last().text, "Fisierul " + folderNamed + " nu poate fi sters?");
 }
@@ -185,7 +185,7 @@ TEST_F(BackupForm, NothingToBackUp)
         QFile::remove(data + "/" + n);
     Sandbox::writeFile(data + "/gol.dbf", "");
     box.pickers.answers << box.path("x.pm2");
-    form.SaveDate();
+    form.saveDate();
     ASSERT_EQ(box.messages.messages.size(), 1);
     EXPECT_EQ(last().title, "Salvare");
     EXPECT_EQ(last().text, "Nu pot scrie pe harddisk!!");
@@ -193,7 +193,7 @@ TEST_F(BackupForm, NothingToBackUp)
     EXPECT_TRUE(names(program().folders().systemTemp).filter("GMT").isEmpty());
     EXPECT_FALSE(contor.isVisible());
 
-    EXPECT_FALSE(form.BackupToFile(box.path("y.pm2")));
+    EXPECT_FALSE(form.backupToFile(box.path("y.pm2")));
     EXPECT_EQ(last().text, "Nu pot scrie pe harddisk!!");
 }
 
@@ -204,7 +204,7 @@ TEST_F(BackupForm, SaveDateThatCannotWriteEndsInTheErrorReportWithEverythingClea
     QApplication::setActiveWindow(&mainWindow);
     form.show();
     box.pickers.answers << box.path("no/such/folder/x.pm2");
-    EXPECT_THROW(form.SaveDate(), os::Failure);
+    EXPECT_THROW(form.saveDate(), os::Failure);
     EXPECT_TRUE(box.messages.messages.isEmpty());
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(contor.isVisible());
@@ -216,11 +216,11 @@ TEST_F(BackupForm, ClosingBackupWritesOverTheOpenedArchiveOnlyWhenComplete)
 {
     const QString target = box.path("saved/closing.pm2");
     Sandbox::writeFile(target, "");   // the caller's writability probe
-    EXPECT_TRUE(form.BackupToFile(target));
+    EXPECT_TRUE(form.backupToFile(target));
     EXPECT_EQ(archiveNames(target), (QStringList{"Cereri.dbf", "PRM2.ini"}));
     EXPECT_TRUE(box.messages.messages.isEmpty());
 
-    EXPECT_THROW(form.BackupToFile(box.path("no/such/folder/x.pm2")), os::Failure);
+    EXPECT_THROW(form.backupToFile(box.path("no/such/folder/x.pm2")), os::Failure);
     EXPECT_FALSE(contor.isVisible());
     EXPECT_TRUE(names(program().folders().systemTemp).filter("GMT").isEmpty());
 }
@@ -235,7 +235,7 @@ TEST_F(BackupForm, LoadDateKeepsThePreviousDataInDataBAK)
 
     box.messages.answers << msg::Yes;
     box.pickers.answers << first;
-    form.LoadDate();
+    form.loadDate();
     ASSERT_EQ(box.messages.messages.size(), 2);
     EXPECT_EQ(box.messages.messages[0].title, "Incarcare date");
     EXPECT_EQ(box.messages.messages[0].buttons, msg::Da | msg::Nu);
@@ -250,7 +250,7 @@ TEST_F(BackupForm, LoadDateKeepsThePreviousDataInDataBAK)
     // A second restore replaces DataBAK with the data just before it.
     box.messages.answers << msg::Yes;
     box.pickers.answers << second;
-    form.LoadDate();
+    form.loadDate();
     EXPECT_EQ(last().title, "Informatie");
     EXPECT_EQ(names(data), QStringList{"Cereri.dbf"});
     EXPECT_EQ(Sandbox::readFile(data + "/Cereri.dbf"), "second restore");
@@ -276,7 +276,7 @@ TEST_F(BackupForm, LoadDateFailuresLeaveTheDataUntouched)
         box.messages.messages.clear();
         box.messages.answers << msg::Yes;
         box.pickers.answers << archive;
-        form.LoadDate();
+        form.loadDate();
         ASSERT_EQ(box.messages.messages.size(), 2) << archive.toStdString();
         EXPECT_EQ(last().title, "Restaurare date");
         EXPECT_EQ(last().text, "Restaurare esuata!");
@@ -292,14 +292,14 @@ TEST_F(BackupForm, LoadDateFailuresLeaveTheDataUntouched)
     box.messages.messages.clear();
     box.messages.answers << msg::Yes;
     box.pickers.answers << box.path("missing.pm2");
-    form.LoadDate();
+    form.loadDate();
     EXPECT_EQ(last().title, "Eroare");
     EXPECT_EQ(last().text, "Salvarea " + box.path("missing.pm2") + " nu exista !");
 
     box.messages.messages.clear();
     box.pickers.titles.clear();
     box.messages.answers << msg::No;
-    form.LoadDate();
+    form.loadDate();
     EXPECT_EQ(box.messages.messages.size(), 1);
     EXPECT_TRUE(box.pickers.titles.isEmpty());
 }
@@ -310,7 +310,7 @@ TEST_F(BackupForm, ShowBackupDialogDisablesLoadButInsideAnArchiveAndEscClosesIt)
         program().folders().openedBackup = opened;
         QTimer::singleShot(0, &form, [this] { QTest::keyClick(&form, Qt::Key_Escape); });
         QTimer::singleShot(5000, &form, &QDialog::accept);   // only if Esc did nothing
-        EXPECT_FALSE(form.ShowBackupDialog());
+        EXPECT_FALSE(form.showBackupDialog());
         EXPECT_EQ(form.result(), QDialog::Rejected);
         EXPECT_EQ(form.LoadBut->isEnabled(), opened.isEmpty());
         EXPECT_TRUE(form.SaveBut->isEnabled());
@@ -329,7 +329,7 @@ TEST_F(BackupForm, OpenBackupForWorkSkipsAWorkingFolderThatCannotBeDeleted)
         Undeletable dir1(temp + "/DIR1");
         if (!dir1.ok())
             GTEST_SKIP() << "cannot make a folder undeletable here";
-        ASSERT_TRUE(OpenBackupForWork(program(), contor, archive));
+        ASSERT_TRUE(openBackupForWork(program(), contor, archive));
     }
     const os::ProgramFolders& f = program().folders();
     EXPECT_EQ(f.programFolder, temp + "/DIR2");
@@ -348,9 +348,9 @@ TEST_F(BackupForm, OpenBackupForWorkWithoutAWorkingFolderEndsTheProgram)
 {
     const QString temp = program().folders().systemTemp;
     const QString programFolder = program().folders().programFolder;
-    DeleteFolder(temp);
+    deleteFolder(temp);
     Sandbox::writeFile(temp, "a file where the folder should be");
-    EXPECT_FALSE(OpenBackupForWork(program(), contor, box.path("any.pm2")));
+    EXPECT_FALSE(openBackupForWork(program(), contor, box.path("any.pm2")));
     ASSERT_EQ(box.messages.messages.size(), 1);
     EXPECT_EQ(last().title, "Deschidere Salvare");
     EXPECT_EQ(last().text, "\rNu pot scrie in " + temp + " !");
@@ -361,13 +361,13 @@ TEST_F(BackupForm, OpenBackupForWorkWithoutAWorkingFolderEndsTheProgram)
 TEST_F(BackupForm, AnInterruptedRestoreWithoutDataFolderGetsDataBAKBack)
 {
     const QString bak = program().folders().programFolder + "/DataBAK";
-    ASSERT_TRUE(MoveFolder(data, bak));
-    FinishInterruptedRestore(program().folders());
+    ASSERT_TRUE(moveFolder(data, bak));
+    finishInterruptedRestore(program().folders());
     EXPECT_EQ(Sandbox::readFile(data + "/Cereri.dbf"), indexedTable('C'));
     EXPECT_FALSE(QFileInfo::exists(bak));
 
     // With a data folder in place DataBAK is the previous data and stays.
     Sandbox::writeFile(bak + "/Cereri.dbf", "previous");
-    FinishInterruptedRestore(program().folders());
+    finishInterruptedRestore(program().folders());
     EXPECT_EQ(Sandbox::readFile(bak + "/Cereri.dbf"), "previous");
 }

@@ -17,11 +17,11 @@ TEST(FolderOps, DeleteFolderRemovesEverythingButNeverFollowsLinks)
     Sandbox::writeFile(box.path("f/sub/b.txt"), "b");
     ASSERT_TRUE(QFile::link(box.path("outside"), box.path("f/link")));
 
-    EXPECT_TRUE(DeleteFolder(box.path("f")));
+    EXPECT_TRUE(deleteFolder(box.path("f")));
     EXPECT_FALSE(QFileInfo::exists(box.path("f")));
     EXPECT_TRUE(QFileInfo::exists(outside));
-    EXPECT_TRUE(DeleteFolder(box.path("never-was")));
-    EXPECT_FALSE(DeleteFolder(QString()));
+    EXPECT_TRUE(deleteFolder(box.path("never-was")));
+    EXPECT_FALSE(deleteFolder(QString()));
 }
 
 TEST(FolderOps, DeleteFilesInKeepsSubFolders)
@@ -30,10 +30,10 @@ TEST(FolderOps, DeleteFilesInKeepsSubFolders)
     Sandbox::writeFile(box.path("t/1.pdf"), "x");
     Sandbox::writeFile(box.path("t/M10.pdf"), "y");
     Sandbox::writeFile(box.path("t/sub/inner.txt"), "z");
-    DeleteFilesIn(box.path("t"));
+    deleteFilesIn(box.path("t"));
     EXPECT_EQ(QDir(box.path("t")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"sub"});
     EXPECT_TRUE(QFileInfo::exists(box.path("t/sub/inner.txt")));
-    DeleteFilesIn(box.path("missing"));   // nothing to do, no failure
+    deleteFilesIn(box.path("missing"));   // nothing to do, no failure
 }
 
 TEST(FolderOps, MoveAndExchange)
@@ -41,22 +41,22 @@ TEST(FolderOps, MoveAndExchange)
     Sandbox box;
     Sandbox::writeFile(box.path("a/one"), "1");
     Sandbox::writeFile(box.path("b/two"), "2");
-    ASSERT_TRUE(ExchangeFolders(box.path("a"), box.path("b")));
+    ASSERT_TRUE(exchangeFolders(box.path("a"), box.path("b")));
     EXPECT_TRUE(QFileInfo::exists(box.path("a/two")));
     EXPECT_TRUE(QFileInfo::exists(box.path("b/one")));
 
-    EXPECT_TRUE(MoveFolder(box.path("a"), box.path("c")));
+    EXPECT_TRUE(moveFolder(box.path("a"), box.path("c")));
     EXPECT_EQ(Sandbox::readFile(box.path("c/two")), "2");
     EXPECT_FALSE(QFileInfo::exists(box.path("a")));
-    EXPECT_FALSE(MoveFolder(box.path("a"), box.path("d")));
-    EXPECT_FALSE(ExchangeFolders(box.path("a"), box.path("c")));
+    EXPECT_FALSE(moveFolder(box.path("a"), box.path("d")));
+    EXPECT_FALSE(exchangeFolders(box.path("a"), box.path("c")));
     EXPECT_TRUE(QFileInfo::exists(box.path("c/two")));
 }
 
 TEST(FolderOps, PrivateFolderIsOwnerOnly)
 {
     Sandbox box;
-    ASSERT_TRUE(MakePrivateFolder(box.path("cache/x/temp")));
+    ASSERT_TRUE(makePrivateFolder(box.path("cache/x/temp")));
     EXPECT_EQ(QFileInfo(box.path("cache/x/temp")).permissions() & 0x0077, QFileDevice::Permissions{});
 }
 
@@ -64,13 +64,13 @@ TEST(FolderOps, PickNumberedFolderTakesFirstFreeOrDeletable)
 {
     Sandbox box;
     const QString base = box.path("TMP");
-    EXPECT_EQ(PickNumberedFolder(base, 0, 99), base + "0");
+    EXPECT_EQ(pickNumberedFolder(base, 0, 99), base + "0");
     Sandbox::writeFile(base + "0/stale", "old");
-    EXPECT_EQ(PickNumberedFolder(base, 0, 99), base + "0");
+    EXPECT_EQ(pickNumberedFolder(base, 0, 99), base + "0");
     EXPECT_FALSE(QFileInfo::exists(base + "0"));
 
     Sandbox::writeFile(base + "0/engine", "in use");
-    EXPECT_EQ(PickNumberedFolder(base, 0, 99, {QDir::cleanPath(base + "0")}), base + "1");
+    EXPECT_EQ(pickNumberedFolder(base, 0, 99, {QDir::cleanPath(base + "0")}), base + "1");
     EXPECT_TRUE(QFileInfo::exists(base + "0/engine"));
-    EXPECT_EQ(PickNumberedFolder(base, 0, 0, {QDir::cleanPath(base + "0")}), QString());
+    EXPECT_EQ(pickNumberedFolder(base, 0, 0, {QDir::cleanPath(base + "0")}), QString());
 }

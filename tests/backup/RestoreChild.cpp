@@ -15,9 +15,9 @@ namespace {
 
 class Silent : public MessagePort {
 public:
-    int Mesaj(const QString&, const QString&, int, int) override { return msg::ResultOK; }
-    void WarningBalloon(const QString&, QWidget*) override {}
-    void ShowError(const QString&) override {}
+    int mesaj(const QString&, const QString&, int, int) override { return msg::ResultOK; }
+    void warningBalloon(const QString&, QWidget*) override {}
+    void showError(const QString&) override {}
 };
 
 void say(const char* what, int n)
@@ -52,6 +52,6 @@ int main(int argc, char** argv)
     ports.messages = &messages;
     Program program(folders, ports);
     Announce progress;
-    const auto result = backup::RestoreData(program, progress, args[3], [](int step) { say("step", step); });
+    const auto result = backup::restoreData(program, progress, args[3], [](int step) { say("step", step); });
     return result == backup::RestoreResult::Restored ? 0 : 1;
 }

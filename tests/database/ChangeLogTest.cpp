@@ -11,12 +11,12 @@
 
 namespace {
 
-QString logOf(Sandbox& s) { return TableFile(s.program(), "Log"); }
+QString logOf(Sandbox& s) { return tableFile(s.program(), "Log"); }
 
 // `count` entries numbered 1..count, written straight into the table.
 void fillLog(Sandbox& s, int count)
 {
-    CreateMissingTables(s.program());
+    createMissingTables(s.program());
     db::Query q;
     q.sql << "INSERT INTO \"" + logOf(s) + "\"" << "(IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR)"
           << "VALUES (?, \"01.03.2026\", \"10:00:00\", \"x\", \"pc - ana\")";
@@ -42,9 +42,9 @@ QList<qint64> ids(Sandbox& s)
 TEST(ChangeLog, FirstEntryOfAFreshFolder)
 {
     Sandbox s;
-    WriteLog(s.program(), "Pornire program");
+    writeLog(s.program(), "Pornire program");
     ASSERT_TRUE(QFileInfo::exists(logOf(s)));
-    EXPECT_EQ(s.program().settings().ReadSetting("INDEX", "IDLOG"), "2");
+    EXPECT_EQ(s.program().settings().readSetting("INDEX", "IDLOG"), "2");
     const auto rows = readRows(logOf(s));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["IDLOG"].toString(), "1");
@@ -59,9 +59,9 @@ TEST(ChangeLog, TextsAreStoredExactlyAndCutToTheirWidths)
     Sandbox s;
     s.program().currentUser = "ion\"x";
     const QString applicant = "Adaugare Certificat de urbanism - SC \"Alfa: Beta\" SRL ?, '; DROP";
-    WriteLog(s.program(), applicant);
+    writeLog(s.program(), applicant);
     const QString longAction = QString("Modificare ") + QString(200, QChar('z'));
-    WriteLog(s.program(), longAction);
+    writeLog(s.program(), longAction);
 
     const auto rows = readRows(logOf(s));
     ASSERT_EQ(rows.size(), 2);
@@ -74,10 +74,10 @@ TEST(ChangeLog, TextsAreStoredExactlyAndCutToTheirWidths)
 TEST(ChangeLog, ADeletedLogIsCreatedAgainAndTheCounterGoesOn)
 {
     Sandbox s;
-    WriteLog(s.program(), "a");
-    WriteLog(s.program(), "b");
+    writeLog(s.program(), "a");
+    writeLog(s.program(), "b");
     ASSERT_TRUE(QFile::remove(logOf(s)));
-    WriteLog(s.program(), "c");
+    writeLog(s.program(), "c");
     const auto rows = readRows(logOf(s));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0]["IDLOG"].toString(), "3");
@@ -93,7 +93,7 @@ TEST(ChangeLog, PruneKeepsTheNewestEntries)
     for (const auto& c : cases) {
         Sandbox s;
         fillLog(s, c.entries);
-        PruneLog(s.program());
+        pruneLog(s.program());
         const QList<qint64> left = ids(s);
         ASSERT_EQ(left.size(), c.kept) << c.entries;
         EXPECT_EQ(left.first(), c.firstKept) << c.entries;
@@ -104,6 +104,6 @@ TEST(ChangeLog, PruneKeepsTheNewestEntries)
 TEST(ChangeLog, PruneWithoutALogDoesNothing)
 {
     Sandbox s;
-    PruneLog(s.program());
+    pruneLog(s.program());
     EXPECT_FALSE(QFileInfo::exists(logOf(s)));
 }

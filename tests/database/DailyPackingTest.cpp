@@ -13,8 +13,8 @@ namespace {
 // Three requests in CERERI, two of them deleted (only marked until packed).
 void threeRequestsTwoDeleted(Program& p)
 {
-    CreateMissingTables(p);
-    const QString cereri = TableFile(p, "Cereri");
+    createMissingTables(p);
+    const QString cereri = tableFile(p, "Cereri");
     for (int id = 1; id <= 3; ++id) {
         db::Query q;
         q.sql << "INSERT INTO \"" + cereri + "\" (IDCERERE) VALUES (?)";
@@ -28,14 +28,14 @@ void threeRequestsTwoDeleted(Program& p)
 
 int storedRecords(Program& p)
 {
-    const QByteArray b = Sandbox::readFile(TableFile(p, "Cereri"));
+    const QByteArray b = Sandbox::readFile(tableFile(p, "Cereri"));
     return int(quint8(b[4])) | int(quint8(b[5])) << 8 | int(quint8(b[6])) << 16 | int(quint8(b[7])) << 24;
 }
 
 QList<int> packOnce(Program& p)
 {
     QList<int> steps;
-    PackDataFolderOncePerDay(p, [&](int i) { steps << i; });
+    packDataFolderOncePerDay(p, [&](int i) { steps << i; });
     return steps;
 }
 
@@ -50,7 +50,7 @@ TEST(DailyPacking, FirstStartOfTheDayPacksEveryTableOnce)
 
     EXPECT_EQ(packOnce(p), (QList<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(storedRecords(p), 1);
-    EXPECT_EQ(p.settings().ReadSetting("CONST", "LASTPACK"), QString::number(os::dayNumber(s.clock.today())));
+    EXPECT_EQ(p.settings().readSetting("CONST", "LASTPACK"), QString::number(os::dayNumber(s.clock.today())));
 
     // Same day, same folder, another workstation: nothing more.
     Sandbox other;
@@ -72,11 +72,11 @@ TEST(DailyPacking, TheDateIsWrittenBeforePackingAndAMissingLogIsSkipped)
 {
     Sandbox s;
     Program& p = s.program();
-    CreateMissingTables(p);
-    ASSERT_TRUE(QFile::remove(TableFile(p, "Log")));
-    p.settings().WriteSetting("CONST", "LASTPACK", "12.7");   // any other day, fraction dropped
+    createMissingTables(p);
+    ASSERT_TRUE(QFile::remove(tableFile(p, "Log")));
+    p.settings().writeSetting("CONST", "LASTPACK", "12.7");   // any other day, fraction dropped
     QStringList seen;
-    PackDataFolderOncePerDay(p, [&](int) { seen << p.settings().ReadSetting("CONST", "LASTPACK"); });
+    packDataFolderOncePerDay(p, [&](int) { seen << p.settings().readSetting("CONST", "LASTPACK"); });
     ASSERT_EQ(seen.size(), 5);
     EXPECT_EQ(seen.first(), QString::number(os::dayNumber(s.clock.today())));
 }

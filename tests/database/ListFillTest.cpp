@@ -9,8 +9,8 @@
 TEST(ListFill, AddsDistinctValuesAfterTheOldItemsAndSelectsTheFirst)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
-    const QString urb = TableFile(s.program(), "Urb");
+    createMissingTables(s.program());
+    const QString urb = tableFile(s.program(), "Urb");
     int id = 0;
     for (const char* c : {"", "  "}) {
         db::Query q;
@@ -21,7 +21,7 @@ TEST(ListFill, AddsDistinctValuesAfterTheOldItemsAndSelectsTheFirst)
     QComboBox box;
     box.addItems({"vechi", "altul"});
     box.setCurrentIndex(1);
-    FillDistinctList(&box, urb, "CJL", "");
+    fillDistinctList(&box, urb, "CJL", "");
     EXPECT_EQ(box.count(), 2);   // only blanks: nothing added
     EXPECT_EQ(box.currentIndex(), 0);
 
@@ -31,12 +31,12 @@ TEST(ListFill, AddsDistinctValuesAfterTheOldItemsAndSelectsTheFirst)
         q.params = {++id, c};
         q.exec();
     }
-    FillDistinctUpperList(&box, urb, "CJL", "");
+    fillDistinctUpperList(&box, urb, "CJL", "");
     EXPECT_EQ(box.count(), 3);
     EXPECT_EQ(box.itemText(2), "CONSILIUL LOCAL");
 
-    SelectListItem(&box, "ALTUL");
+    selectListItem(&box, "ALTUL");
     EXPECT_EQ(box.currentIndex(), 1);
-    SelectListItem(&box, "lipsa");
+    selectListItem(&box, "lipsa");
     EXPECT_EQ(box.currentIndex(), -1);
 }

@@ -28,7 +28,7 @@ OldLayout::OldLayout()
 {
     for (const char* t : kTables) {
         QStringList defs;
-        for (QString line : CreateTableStatement(QLatin1String(t), QStringLiteral("x.dbf")).mid(1)) {
+        for (QString line : createTableStatement(QLatin1String(t), QStringLiteral("x.dbf")).mid(1)) {
             if (line == QLatin1String("("))
                 continue;
             if (line.startsWith(QLatin1Char('(')))

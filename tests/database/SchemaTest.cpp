@@ -32,13 +32,13 @@ void run(const QStringList& sql)
 TEST(Schema, FreshFolderGetsTheFiveTablesOnceUnderTheirNames)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
+    createMissingTables(s.program());
     EXPECT_EQ(dbfFiles(data(s)), (QStringList{"Aut.DBF", "CERERI.DBF", "Log.dbf", "REGIM.DBF", "Urb.DBF"}));
 
     QMap<QString, QByteArray> before;
     for (const QString& f : dbfFiles(data(s)))
         before[f] = Sandbox::readFile(data(s) + "/" + f);
-    CreateMissingTables(s.program());
+    createMissingTables(s.program());
     for (const QString& f : dbfFiles(data(s)))
         EXPECT_EQ(Sandbox::readFile(data(s) + "/" + f), before[f]) << f.toStdString();
 }
@@ -46,8 +46,8 @@ TEST(Schema, FreshFolderGetsTheFiveTablesOnceUnderTheirNames)
 TEST(Schema, NewTablesHaveTheDocumentedFieldsInOrder)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
-    const TableLayout urb = TableLayout::read(TableFile(s.program(), "Urb"));
+    createMissingTables(s.program());
+    const TableLayout urb = TableLayout::read(tableFile(s.program(), "Urb"));
     QStringList names;
     for (const auto& f : urb.fields())
         names << f.name;
@@ -64,12 +64,12 @@ TEST(Schema, NewTablesHaveTheDocumentedFieldsInOrder)
         {"Log", "UTILIZATOR", 'C', 16},  {"Log", "ORA", 'C', 12},
     };
     for (const auto& c : cases) {
-        const TableLayout l = TableLayout::read(TableFile(s.program(), c.table));
+        const TableLayout l = TableLayout::read(tableFile(s.program(), c.table));
         EXPECT_EQ(l.type(c.field), c.type) << c.table << "." << c.field;
         EXPECT_EQ(l.width(c.field), c.width) << c.table << "." << c.field;
     }
-    EXPECT_EQ(TableLayout::read(TableFile(s.program(), "Cereri")).fields().size(), 45u);
-    EXPECT_EQ(TableLayout::read(TableFile(s.program(), "Aut")).fields().size(), 30u);
+    EXPECT_EQ(TableLayout::read(tableFile(s.program(), "Cereri")).fields().size(), 45u);
+    EXPECT_EQ(TableLayout::read(tableFile(s.program(), "Aut")).fields().size(), 30u);
 }
 
 TEST(Schema, AnExistingTableOfAnyCaseIsNotTouched)
@@ -80,60 +80,60 @@ TEST(Schema, AnExistingTableOfAnyCaseIsNotTouched)
     insertRow(own, {{"IDCERERE", 4}, {"ALTUL", "x"}});
     const QByteArray before = Sandbox::readFile(own);
 
-    CreateMissingTables(s.program());
+    createMissingTables(s.program());
     EXPECT_EQ(Sandbox::readFile(own), before);
     EXPECT_EQ(dbfFiles(data(s)), (QStringList{"Aut.DBF", "Log.dbf", "REGIM.DBF", "Urb.DBF", "cereri.dbf"}));
-    EXPECT_EQ(TableFile(s.program(), "CERERI"), own);
-    EXPECT_EQ(TableFile(s.program(), "Missing"), data(s) + "/Missing.dbf");
+    EXPECT_EQ(tableFile(s.program(), "CERERI"), own);
+    EXPECT_EQ(tableFile(s.program(), "Missing"), data(s) + "/Missing.dbf");
 }
 
 TEST(Schema, RequestCounterFollowsTheLargestId)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
-    s.program().settings().SetCounter("IDCERERE", 999);
-    ResetRequestCounter(s.program());
-    EXPECT_EQ(s.program().settings().PeekCounter("IDCERERE"), "1");
+    createMissingTables(s.program());
+    s.program().settings().setCounter("IDCERERE", 999);
+    resetRequestCounter(s.program());
+    EXPECT_EQ(s.program().settings().peekCounter("IDCERERE"), "1");
 
-    const QString cereri = TableFile(s.program(), "Cereri");
+    const QString cereri = tableFile(s.program(), "Cereri");
     for (int id : {3, 57, 12})
         insertRow(cereri, {{"IDCERERE", id}, {"NRCERE", id}});
-    ResetRequestCounter(s.program());
-    EXPECT_EQ(s.program().settings().PeekCounter("IDCERERE"), "58");
+    resetRequestCounter(s.program());
+    EXPECT_EQ(s.program().settings().peekCounter("IDCERERE"), "58");
 }
 
 TEST(Schema, QuotedTableRefusesAQuoteInThePath)
 {
-    EXPECT_EQ(QuotedTable("/d/Cereri.dbf"), "\"/d/Cereri.dbf\"");
-    EXPECT_THROW(QuotedTable("/d/x\" OR \"/Cereri.dbf"), db::Error);
+    EXPECT_EQ(quotedTable("/d/Cereri.dbf"), "\"/d/Cereri.dbf\"");
+    EXPECT_THROW(quotedTable("/d/x\" OR \"/Cereri.dbf"), db::Error);
 }
 
 TEST(Schema, PackRemovesDeletedRowsAndSkipsMissingFiles)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
-    const QString regim = TableFile(s.program(), "Regim");
+    createMissingTables(s.program());
+    const QString regim = tableFile(s.program(), "Regim");
     for (int i = 1; i <= 6; ++i)
         insertRow(regim, {{"IDCERERE", i}, {"DENUM", "REGJUR"}, {"NRLINIE", 1}, {"LINIE", QString("linia %1").arg(i)}});
     run({"DELETE FROM \"" + regim + "\"", "WHERE IDCERERE<4"});
     const qint64 sizeBefore = QFileInfo(regim).size();
 
-    PackTable(regim);
+    packTable(regim);
     EXPECT_LT(QFileInfo(regim).size(), sizeBefore);
     const auto rows = readRows(regim);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0]["LINIE"].toString(), "linia 4");
 
-    EXPECT_NO_THROW(PackTable(data(s) + "/Nimic.dbf"));
+    EXPECT_NO_THROW(packTable(data(s) + "/Nimic.dbf"));
     EXPECT_FALSE(QFileInfo::exists(data(s) + "/Nimic.dbf"));
 }
 
 TEST(Schema, DetachIndexClearsTheFlagAndRemovesTheIndexFile)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
+    createMissingTables(s.program());
     for (bool withIndex : {true, false}) {
-        const QString aut = TableFile(s.program(), "Aut");
+        const QString aut = tableFile(s.program(), "Aut");
         QFile f(aut);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(28);
@@ -143,25 +143,25 @@ TEST(Schema, DetachIndexClearsTheFlagAndRemovesTheIndexFile)
         if (withIndex)
             Sandbox::writeFile(mdx, "index");
 
-        DetachIndex(aut);
+        detachIndex(aut);
         EXPECT_EQ(Sandbox::readFile(aut).at(28), '\0');
         EXPECT_FALSE(QFileInfo::exists(mdx));
     }
-    EXPECT_NO_THROW(DetachIndex(data(s) + "/Nimic.dbf"));
+    EXPECT_NO_THROW(detachIndex(data(s) + "/Nimic.dbf"));
 }
 
 TEST(Schema, DistinctValuesSkipBlanksAndHonourTheCondition)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
-    const QString cereri = TableFile(s.program(), "Cereri");
+    createMissingTables(s.program());
+    const QString cereri = tableFile(s.program(), "Cereri");
     const char* counties[] = {"Cluj", "Alba", "", "cluj", "Alba", "   "};
     int id = 0;
     for (const char* c : counties)
         insertRow(cereri, {{"IDCERERE", ++id}, {"JUDET1", c}});
 
-    EXPECT_EQ(DistinctValues(cereri, "JUDET1", ""), (QStringList{"Alba", "Cluj", "cluj"}));
-    EXPECT_EQ(DistinctValues(cereri, "JUDET1", "  "), (QStringList{"Alba", "Cluj", "cluj"}));
-    EXPECT_EQ(DistinctValues(cereri, "JUDET1", "IDCERERE>2"), (QStringList{"Alba", "cluj"}));
-    EXPECT_EQ(DistinctUpperValues(cereri, "JUDET1", ""), (QStringList{"ALBA", "CLUJ"}));
+    EXPECT_EQ(distinctValues(cereri, "JUDET1", ""), (QStringList{"Alba", "Cluj", "cluj"}));
+    EXPECT_EQ(distinctValues(cereri, "JUDET1", "  "), (QStringList{"Alba", "Cluj", "cluj"}));
+    EXPECT_EQ(distinctValues(cereri, "JUDET1", "IDCERERE>2"), (QStringList{"Alba", "cluj"}));
+    EXPECT_EQ(distinctUpperValues(cereri, "JUDET1", ""), (QStringList{"ALBA", "CLUJ"}));
 }

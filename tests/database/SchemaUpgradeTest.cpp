@@ -5,6 +5,7 @@
 #include "database/TableLayout.h"
 #include "platform/dbengine/Query.h"
 #include "support/Sandbox.h"
+#include "platform/os/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -171,7 +172,7 @@ void expectCurrentLayout(const QString& folder, const std::set<char>& probes)
         EXPECT_EQ(names, want) << t;
     }
     Sandbox fresh;
-    CreateMissingTables(fresh.program());
+    createMissingTables(fresh.program());
     for (const char* t : kTables) {
         const TableLayout want = TableLayout::read(tableIn(fresh.program().folders().dataInUse, t));
         const TableLayout got = TableLayout::read(tableIn(folder, t));
@@ -206,7 +207,7 @@ struct Upgraded {
     {
         folder = sandbox.program().folders().dataInUse;
         fill(layout, folder);
-        sandbox.program().settings().WriteSetting("CONST", "VER3", "3.0021");
+        sandbox.program().settings().writeSetting("CONST", "VER3", "3.0021");
     }
 };
 
@@ -235,12 +236,12 @@ TEST(SchemaUpgrade, EachProbeBringsItsFolderUpToDateOnce)
     };
     for (const auto& c : cases) {
         Upgraded u(OldLayout::forProbe(c.probe));
-        UpgradeSchema(u.sandbox.program());
+        upgradeSchema(u.sandbox.program());
         expectUpgradedFolder(u.folder, probesOf(c.effective), std::string("probe ") + c.probe);
 
         const auto before = snapshot(u.folder);
         int operations = 0;
-        UpgradeSchema(u.sandbox.program(), [&](int) { ++operations; });
+        upgradeSchema(u.sandbox.program(), [&](int) { ++operations; });
         EXPECT_EQ(operations, 0) << c.probe;
         EXPECT_EQ(snapshot(u.folder), before) << c.probe;
     }
@@ -249,23 +250,23 @@ TEST(SchemaUpgrade, EachProbeBringsItsFolderUpToDateOnce)
 TEST(SchemaUpgrade, TheEarliestLayoutNeedsOneRun)
 {
     Upgraded u(OldLayout::earliest());
-    UpgradeSchema(u.sandbox.program());
+    upgradeSchema(u.sandbox.program());
     const auto probes = probesOf("ABCDEFGHIKLMNP");
     expectUpgradedFolder(u.folder, probes, "earliest");
 
     const auto before = snapshot(u.folder);
-    UpgradeSchema(u.sandbox.program());
+    upgradeSchema(u.sandbox.program());
     EXPECT_EQ(snapshot(u.folder), before);
 }
 
 TEST(SchemaUpgrade, ACurrentFolderIsLeftAlone)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
-    s.program().settings().WriteSetting("CONST", "VER3", "3.0021");
+    createMissingTables(s.program());
+    s.program().settings().writeSetting("CONST", "VER3", "3.0021");
     const auto before = snapshot(s.program().folders().dataInUse);
     int operations = 0;
-    UpgradeSchema(s.program(), [&](int) { ++operations; });
+    upgradeSchema(s.program(), [&](int) { ++operations; });
     EXPECT_EQ(operations, 0);
     EXPECT_EQ(snapshot(s.program().folders().dataInUse), before);
 }
@@ -285,25 +286,25 @@ TEST(SchemaUpgrade, StoredVersionDecidesWhichTemplatesAreRefreshed)
     for (const auto& c : cases) {
         Sandbox s;
         Program& p = s.program();
-        CreateMissingTables(p);
+        createMissingTables(p);
         const QString data = p.folders().dataInUse;
         for (const QString& f : reports + letters)
             Sandbox::writeFile(data + "/" + f, "edited by the office");
         if (*c.stored)
-            p.settings().WriteSetting("CONST", "VER3", c.stored);
-        UpgradeSchema(p);
+            p.settings().writeSetting("CONST", "VER3", c.stored);
+        upgradeSchema(p);
         for (const QString& f : reports)
             EXPECT_EQ(Sandbox::readFile(data + "/" + f) != "edited by the office", c.reportsRefreshed) << c.stored << f.toStdString();
         for (const QString& f : letters)
             EXPECT_EQ(Sandbox::readFile(data + "/" + f) != "edited by the office", c.lettersRefreshed) << c.stored << f.toStdString();
-        EXPECT_EQ(p.settings().ReadSetting("CONST", "VER3"), c.after) << c.stored;
+        EXPECT_EQ(p.settings().readSetting("CONST", "VER3"), c.after) << c.stored;
     }
 }
 
 TEST(SchemaUpgrade, RegimeLinesAreRenumberedIn120CharacterPieces)
 {
     Upgraded u(OldLayout::forProbe('I'));
-    UpgradeSchema(u.sandbox.program());
+    upgradeSchema(u.sandbox.program());
     const auto rows = readRows(tableIn(u.folder, "REGIM"));
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0]["LINIE"].toString().size(), 120);
@@ -313,20 +314,43 @@ TEST(SchemaUpgrade, RegimeLinesAreRenumberedIn120CharacterPieces)
     EXPECT_EQ(QDir(u.folder).entryList({"*egim*", "*EGIM*"}, QDir::Files).size(), 1);
 }
 
-TEST(SchemaUpgrade, TheNewCertificateTemplateReplacesTheOldName)
+// The certificate template of the older layout lacks the three new document
+// boxes: it is kept aside and the current one written in its place (also when
+// an earlier retired copy is already there).
+TEST(SchemaUpgrade, TheCertificateTemplateOfTheOldLayoutIsRetired)
 {
-    Upgraded u(OldLayout::forProbe('M'));
-    Sandbox::writeFile(u.folder + "/ModelCertf.rtf", "{\\rtf1 old}");
-    UpgradeSchema(u.sandbox.program());
-    EXPECT_FALSE(QFileInfo::exists(u.folder + "/ModelCertf.rtf"));
-    EXPECT_EQ(Sandbox::readFile(u.folder + "/ModelCertf_Old.rtf"), "{\\rtf1 old}");
+    for (bool earlierCopy : {false, true}) {
+        Upgraded u(OldLayout::forProbe('M'));
+        Sandbox::writeFile(u.folder + "/modelcertif.RTF", "{\\rtf1 old}");
+        if (earlierCopy)
+            Sandbox::writeFile(u.folder + "/ModelCertif_Old.rtf", "{\\rtf1 older}");
+        upgradeSchema(u.sandbox.program());
+        EXPECT_EQ(Sandbox::readFile(u.folder + "/ModelCertif_Old.rtf"), "{\\rtf1 old}") << earlierCopy;
+        EXPECT_NE(Sandbox::readFile(os::findNoCase(u.folder, "ModelCertif.rtf")), "{\\rtf1 old}") << earlierCopy;
+    }
+}
+
+// A template that cannot be removed (held by another program) stays as it is
+// and the start goes on: the version is still raised.
+TEST(SchemaUpgrade, ATemplateThatCannotBeReplacedDoesNotStopTheUpgrade)
+{
+    Sandbox s;
+    Program& p = s.program();
+    createMissingTables(p);
+    const QString data = p.folders().dataInUse;
+    QFile::remove(data + "/PrelungireAC.rtf");
+    QDir().mkpath(data + "/PrelungireAC.rtf/held");
+    p.settings().writeSetting("CONST", "VER3", "3.0015");
+    EXPECT_NO_THROW(upgradeSchema(p));
+    EXPECT_EQ(p.settings().readSetting("CONST", "VER3"), "3.0021");
+    EXPECT_TRUE(QFileInfo(data + "/PrelungireAC.rtf").isDir());
 }
 
 TEST(SchemaUpgrade, AStopAfterAnyOperationLeavesReadableTablesAndTheNextRunFinishes)
 {
     Upgraded reference(OldLayout::earliest());
     int total = 0;
-    UpgradeSchema(reference.sandbox.program(), [&](int n) { total = n; });
+    upgradeSchema(reference.sandbox.program(), [&](int n) { total = n; });
     ASSERT_GT(total, 50);
     const auto want = readFolder(reference.folder);
 
@@ -334,13 +358,13 @@ TEST(SchemaUpgrade, AStopAfterAnyOperationLeavesReadableTablesAndTheNextRunFinis
     for (int k = 1; k < total; ++k) {
         SCOPED_TRACE(k);
         Upgraded u(OldLayout::earliest());
-        EXPECT_THROW(UpgradeSchema(u.sandbox.program(), [k](int n) { if (n == k) throw Stop{}; }), Stop);
+        EXPECT_THROW(upgradeSchema(u.sandbox.program(), [k](int n) { if (n == k) throw Stop{}; }), Stop);
         EXPECT_NO_THROW(readFolder(u.folder));
-        UpgradeSchema(u.sandbox.program());
+        upgradeSchema(u.sandbox.program());
         expectCurrentLayout(u.folder, probesOf("ABCDEFGHIKLMNP"));
         EXPECT_EQ(readFolder(u.folder), want);
         int again = 0;
-        UpgradeSchema(u.sandbox.program(), [&](int) { ++again; });
+        upgradeSchema(u.sandbox.program(), [&](int) { ++again; });
         EXPECT_EQ(again, 0);
         if (HasFailure())
             break;
@@ -352,7 +376,7 @@ TEST(SchemaUpgrade, AStopDuringTheTemplateRefreshRefreshesThemAtTheNextRun)
     const QStringList templates = {"RaportAC.xls", "RaportCU.xls", "AvizConsiliuAC.rtf", "AvizConsiliuCU.rtf",
                                    "PrelungireAC.rtf", "PrelungireCU.rtf"};
     const auto editedFolder = [&](Sandbox& s) {
-        CreateMissingTables(s.program());
+        createMissingTables(s.program());
         for (const QString& f : templates)
             Sandbox::writeFile(s.program().folders().dataInUse + "/" + f, "edited by the office");
     };
@@ -360,7 +384,7 @@ TEST(SchemaUpgrade, AStopDuringTheTemplateRefreshRefreshesThemAtTheNextRun)
     {
         Sandbox s;
         editedFolder(s);
-        UpgradeSchema(s.program(), [&](int n) { total = n; });
+        upgradeSchema(s.program(), [&](int n) { total = n; });
     }
     EXPECT_EQ(total, 9);   // six deletions, two writes, the version
 
@@ -369,12 +393,12 @@ TEST(SchemaUpgrade, AStopDuringTheTemplateRefreshRefreshesThemAtTheNextRun)
         SCOPED_TRACE(k);
         Sandbox s;
         editedFolder(s);
-        EXPECT_THROW(UpgradeSchema(s.program(), [k](int n) { if (n == k) throw Stop{}; }), Stop);
-        UpgradeSchema(s.program());
+        EXPECT_THROW(upgradeSchema(s.program(), [k](int n) { if (n == k) throw Stop{}; }), Stop);
+        upgradeSchema(s.program());
         for (const QString& f : templates)
             EXPECT_NE(Sandbox::readFile(s.program().folders().dataInUse + "/" + f), "edited by the office")
                 << f.toStdString();
-        EXPECT_EQ(s.program().settings().ReadSetting("CONST", "VER3"), "3.0021");
+        EXPECT_EQ(s.program().settings().readSetting("CONST", "VER3"), "3.0021");
     }
 }
 
@@ -384,7 +408,7 @@ TEST(SchemaUpgrade, NarrowerThanProbesOnMissingFieldsAreFalse)
     layout.drop("CERERI", {"CARTEF", "NR2", "SUBSEMN", "CHITNR"}).drop("URB", {"AA1"});
     Upgraded u(layout);
     int operations = 0;
-    UpgradeSchema(u.sandbox.program(), [&](int) { ++operations; });
+    upgradeSchema(u.sandbox.program(), [&](int) { ++operations; });
     EXPECT_EQ(operations, 0);
     EXPECT_FALSE(TableLayout::read(tableIn(u.folder, "CERERI")).has("CARTEF"));
 }
@@ -398,7 +422,7 @@ TEST(SchemaUpgrade, AFieldChangeThatFailsLeavesItsFieldAndTheOthersStillChange)
     q.sql << "UPDATE \"" + tableIn(u.folder, "AUT") + "\" SET NRPR=1000000000000000000, NRAUT=42";
     q.exec();
 
-    UpgradeSchema(u.sandbox.program());
+    upgradeSchema(u.sandbox.program());
     const TableLayout cereri = TableLayout::read(tableIn(u.folder, "CERERI"));
     const TableLayout aut = TableLayout::read(tableIn(u.folder, "AUT"));
     EXPECT_EQ(cereri.type("CHITNR"), 'C');
@@ -416,7 +440,7 @@ TEST(SchemaUpgrade, AProgressFileItDidNotWriteIsIgnored)
         SCOPED_TRACE(progress);
         Upgraded u(OldLayout::forProbe('P'));
         Sandbox::writeFile(u.folder + "/Upgrade.pas", progress);
-        UpgradeSchema(u.sandbox.program());
+        upgradeSchema(u.sandbox.program());
         expectUpgradedFolder(u.folder, probesOf("PN"), progress);
         EXPECT_FALSE(QFileInfo::exists(u.folder + "/Upgrade.pas"));
     }

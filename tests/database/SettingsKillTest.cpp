@@ -11,7 +11,7 @@ TEST(SharedSettings, AWriterKilledAtAnyMomentLeavesTheOtherKeys)
 {
     Sandbox s;
     const QString data = s.program().folders().dataInUse;
-    s.program().settings().WriteSetting("CONST", "Primaria", "Sebes");
+    s.program().settings().writeSetting("CONST", "Primaria", "Sebes");
     const QString child = qEnvironmentVariable("PRM_BINARY_DIR") + "/tests/settings_counter_child";
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE(i);
@@ -21,7 +21,7 @@ TEST(SharedSettings, AWriterKilledAtAnyMomentLeavesTheOtherKeys)
         QThread::msleep(30 + 7 * i);
         writer.kill();
         writer.waitForFinished(10000);
-        ASSERT_EQ(s.program().settings().ReadSetting("CONST", "Primaria"), "Sebes")
+        ASSERT_EQ(s.program().settings().readSetting("CONST", "Primaria"), "Sebes")
             << "the shared settings file was emptied by a writer that was killed";
     }
 }

@@ -15,7 +15,7 @@ TEST(SqlText, SanitizeTrimsQuotesAndFoldsBlanks)
         {"O'Brien: 5", "O'Brien: 5"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SanitizeSqlText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(sanitizeSqlText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(SqlText, JoinFiltersPutsAndBetweenConditions)
@@ -28,14 +28,14 @@ TEST(SqlText, JoinFiltersPutsAndBetweenConditions)
         {"(A) (B)", "(A) (B)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(JoinFilters(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+        EXPECT_EQ(joinFilters(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(SqlText, SelectListItemIgnoresCaseAndTakesTheFirst)
 {
     const QStringList items = {"local", "judetean", "JUDETEAN"};
-    EXPECT_EQ(SelectListItem(items, "Judetean"), 1);
-    EXPECT_EQ(SelectListItem(items, "LOCAL"), 0);
-    EXPECT_EQ(SelectListItem(items, "national"), -1);
-    EXPECT_EQ(SelectListItem({}, "x"), -1);
+    EXPECT_EQ(selectListItem(items, "Judetean"), 1);
+    EXPECT_EQ(selectListItem(items, "LOCAL"), 0);
+    EXPECT_EQ(selectListItem(items, "national"), -1);
+    EXPECT_EQ(selectListItem({}, "x"), -1);
 }

@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     Ports ports;
     ports.clock = &clock;
     Program program(os::ProgramFolders::forExecutableFolder(args[1]), ports);
-    UpgradeSchema(program, [stopAfter](int done) {
+    upgradeSchema(program, [stopAfter](int done) {
         if (done == stopAfter)
             _exit(3);
     });

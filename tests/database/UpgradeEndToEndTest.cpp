@@ -69,7 +69,7 @@ TEST(UpgradeEndToEnd, AWorkstationDyingAfterAnyOperationLeavesAFolderTheNextStar
     OldLayout::earliest().create(refData);
     insertSamples(refData);
     int total = 0;
-    UpgradeSchema(reference.program(), [&](int n) { total = n; });
+    upgradeSchema(reference.program(), [&](int n) { total = n; });
     const auto want = readFolder(refData);
 
     for (int k = 1; k <= total; k += 3) {
@@ -81,7 +81,7 @@ TEST(UpgradeEndToEnd, AWorkstationDyingAfterAnyOperationLeavesAFolderTheNextStar
         s.clock.at = QDateTime::currentDateTime();   // the child's clock is the system's
         ASSERT_EQ(runChild(s, k), 3);
         EXPECT_NO_THROW(readFolder(data));
-        UpgradeSchema(s.program());
+        upgradeSchema(s.program());
         auto got = readFolder(data);
         // Dates of "today" differ between the two runs' clocks; compare the rest.
         for (auto* rows : {&got["URB"], &got["AUT"]})
@@ -140,7 +140,7 @@ TEST(UpgradeEndToEnd, AWorkstationKilledAtAnyMomentLeavesAFolderTheNextStartFini
 
         const QString data = s.program().folders().dataInUse;
         EXPECT_NO_THROW(readFolder(data));
-        EXPECT_NO_THROW(UpgradeSchema(s.program()));
+        EXPECT_NO_THROW(upgradeSchema(s.program()));
         EXPECT_EQ(readFolder(data), want);
         if (HasFailure())
             break;

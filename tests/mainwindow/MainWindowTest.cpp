@@ -1,4 +1,4 @@
-#include "admin/FormTestSupport.h"
+#include "support/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
@@ -63,7 +63,7 @@ struct MainWindowForm : ::testing::Test {
             script(s.messages.answers, {answer});
             form.close();
         });
-        form.ShowMainWindow();
+        form.showMainWindow();
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(MainWindowForm, Strip)
     EXPECT_EQ(form.ModelF->size(), QSize(82, 61));
     EXPECT_EQ(form.StartB->text(), QStringLiteral("Start"));
     EXPECT_EQ(form.statusText(), QStringLiteral("Lucru..."));
-    form.SetStatusText(QStringLiteral("Lucru local."));
+    form.setStatusText(QStringLiteral("Lucru local."));
     EXPECT_EQ(form.statusText(), QStringLiteral("Lucru local."));
     EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("UtzParola")), form.UtzParola);
     EXPECT_EQ(form.UtzParola->echoMode(), QLineEdit::Password);
@@ -105,8 +105,8 @@ TEST_F(MainWindowForm, LoginWithLowerCaseTyping)
 TEST_F(MainWindowForm, WrongNameOrPassword)
 {
     form.show();
-    users::AddUser(s.program(), QStringLiteral("ION"));
-    users::SetUserPassword(s.program(), QStringLiteral("ION"), QStringLiteral("SECRET"));
+    users::addUser(s.program(), QStringLiteral("ION"));
+    users::setUserPassword(s.program(), QStringLiteral("ION"), QStringLiteral("SECRET"));
     login(QStringLiteral("ION"), QStringLiteral("secret2"));
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nume sau parola incorecta!"));
     EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("UtzNume"));
@@ -132,7 +132,7 @@ TEST_F(MainWindowForm, WrongNameOrPassword)
 TEST_F(MainWindowForm, ALongNameLogsInWithItsFirst32Characters)
 {
     const QString forty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD");
-    users::AddUser(s.program(), forty);
+    users::addUser(s.program(), forty);
     QTest::keyClicks(form.UtzNume, forty);
     EXPECT_EQ(form.UtzNume->text(), forty.left(32));
     form.StartBClick();
@@ -141,8 +141,8 @@ TEST_F(MainWindowForm, ALongNameLogsInWithItsFirst32Characters)
 
 TEST_F(MainWindowForm, UsersFileOfAnEarlierVersionWithClearPasswords)
 {
-    QByteArray bytes = users::EncodeUser({QStringLiteral("ADMIN"), QStringLiteral("VECHE")});
-    bytes += users::EncodeUser({QStringLiteral("ION"), QStringLiteral("ION1")});
+    QByteArray bytes = users::encodeUser({QStringLiteral("ADMIN"), QStringLiteral("VECHE")});
+    bytes += users::encodeUser({QStringLiteral("ION"), QStringLiteral("ION1")});
     Sandbox::writeFile(s.program().folders().dataInUse + QStringLiteral("/INI.MPG"), bytes);
     login(QStringLiteral("ADMIN"), QStringLiteral("VECHE"));
     EXPECT_TRUE(s.messages.balloons.isEmpty());
@@ -191,7 +191,7 @@ TEST_F(MainWindowForm, CloseQuestions)
 
 TEST_F(MainWindowForm, EscKeepsTheProgramRunningWhenTheQuestionIsLeft)
 {
-    users::CreateUsersFile(s.program());
+    users::createUsersFile(s.program());
     login(QStringLiteral("ADMIN"));
     form.show();
     script(s.messages.answers, {msg::Cancel});
@@ -276,8 +276,8 @@ TEST_F(MainWindowForm, ConnectingToAServerEndsTheProgramWithoutQuestions)
         });
         form.MButAdm->click();
     });
-    form.ShowMainWindow();
-    EXPECT_EQ(s.program().settings().ReadWorkstationSetting(QStringLiteral("SERVER")), server);
+    form.showMainWindow();
+    EXPECT_EQ(s.program().settings().readWorkstationSetting(QStringLiteral("SERVER")), server);
     ASSERT_EQ(s.messages.messages.size(), 1);
     EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Conectat la server"));
     EXPECT_EQ(logActions(s.program()), (QStringList{QStringLiteral("Pornire program"), QStringLiteral("Pornire program."),
@@ -308,7 +308,7 @@ TEST_F(MainWindowForm, BackupButtonOpensTheBackupDialog)
 
 TEST_F(MainWindowForm, AboutDialog)
 {
-    about.SetVersionText(QStringLiteral("versiunea  3.0021"));
+    about.setVersionText(QStringLiteral("versiunea  3.0021"));
     whenModal([this](QWidget* d) {
         EXPECT_EQ(d, &about);
         EXPECT_EQ(about.windowTitle(), QStringLiteral("Despre program"));

@@ -1,5 +1,5 @@
 // The report templates PRM2 carries, as xlrd and LibreOffice see them.
-#include "platform/xls/XlsInterop.h"
+#include "support/XlsInterop.h"
 
 #include <QFile>
 #include <QFileInfo>

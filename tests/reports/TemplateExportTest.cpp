@@ -2,7 +2,7 @@
 
 #include "VectorRows.h"
 #include "platform/xls/XlsError.h"
-#include "platform/xls/XlsInterop.h"
+#include "support/XlsInterop.h"
 
 #include <QFile>
 #include <QTemporaryDir>

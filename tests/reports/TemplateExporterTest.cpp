@@ -24,10 +24,10 @@ struct ExportFixture : ::testing::Test {
 
     void exportOnce(bool show)
     {
-        ASSERT_TRUE(model.OpenTemplate(logTemplate()));
+        ASSERT_TRUE(model.openTemplate(logTemplate()));
         V rows({QStringLiteral("ACTIUNE")}, {{V::text(QStringLiteral("Pornire"))}});
-        model.WriteRows(rows);
-        model.SaveReport(show);
+        model.writeRows(rows);
+        model.saveReport(show);
     }
 };
 
@@ -69,15 +69,15 @@ TEST_F(ExportFixture, NoFreeNameWritesNothingAndShowsNothing)
     EXPECT_EQ(Sandbox::readFile(rap(0)), QByteArray("old"));
     EXPECT_FALSE(QFile::exists(rap(101)));
     // The workbook was closed all the same.
-    EXPECT_THROW(model.FillMarker(QStringLiteral("#A"), QStringLiteral("b")), xls::Error);
+    EXPECT_THROW(model.fillMarker(QStringLiteral("#A"), QStringLiteral("b")), xls::Error);
 }
 
 TEST_F(ExportFixture, MoreRowsThanASheetHoldsFailWithAMessageAndWriteNothing)
 {
-    ASSERT_TRUE(model.OpenTemplate(logTemplate()));
+    ASSERT_TRUE(model.openTemplate(logTemplate()));
     V rows({QStringLiteral("ACTIUNE")}, std::vector<std::vector<ExportValue>>(70000, {V::text(QStringLiteral("x"))}));
     try {
-        model.WriteRows(rows);
+        model.writeRows(rows);
         FAIL() << "written";
     } catch (const xls::Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("65536"))) << e.message().toStdString();
@@ -88,10 +88,10 @@ TEST_F(ExportFixture, MoreRowsThanASheetHoldsFailWithAMessageAndWriteNothing)
 
 TEST_F(ExportFixture, MissingTemplateOpensNothing)
 {
-    EXPECT_FALSE(model.OpenTemplate(box.path(QStringLiteral("prog/Data/RaportAC.xls"))));
+    EXPECT_FALSE(model.openTemplate(box.path(QStringLiteral("prog/Data/RaportAC.xls"))));
     EXPECT_FALSE(model.opened());
-    EXPECT_THROW(model.FillMarker(QStringLiteral("#Primaria"), QStringLiteral("X")), xls::Error);
-    model.SaveReport(true);
+    EXPECT_THROW(model.fillMarker(QStringLiteral("#Primaria"), QStringLiteral("X")), xls::Error);
+    model.saveReport(true);
     EXPECT_TRUE(box.shell.opened.isEmpty());
     EXPECT_FALSE(QFile::exists(rap(0)));
 }
@@ -101,7 +101,7 @@ TEST_F(ExportFixture, TemplateNameIsFoundWithoutRegardToCase)
     const QString data = box.program().folders().dataInUse;
     QDir().mkpath(data);
     ASSERT_TRUE(QFile::copy(logTemplate(), data + QStringLiteral("/RAPORTAC.XLS")));
-    ASSERT_TRUE(model.OpenTemplate(data + QStringLiteral("/RaportAC.xls")));
+    ASSERT_TRUE(model.openTemplate(data + QStringLiteral("/RaportAC.xls")));
     EXPECT_TRUE(model.opened());
 }
 
@@ -110,7 +110,7 @@ TEST_F(ExportFixture, DamagedTemplateIsAnErrorForTheUser)
     const QString bad = box.path(QStringLiteral("RaportAC.xls"));
     Sandbox::writeFile(bad, QByteArray("nu este un registru").repeated(50));
     try {
-        model.OpenTemplate(bad);
+        model.openTemplate(bad);
         FAIL() << "opened";
     } catch (const os::Failure& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("RaportAC.xls"))) << e.message().toStdString();
@@ -138,11 +138,11 @@ TEST_F(ExportFixture, QueryRowsAreWrittenFromTheCurrentRecordAndTheQueryReturnsT
     q.open();
     q.next();   // the export starts at the current record
 
-    ASSERT_TRUE(model.OpenTemplate(logTemplate()));
-    model.WriteRows(q);
+    ASSERT_TRUE(model.openTemplate(logTemplate()));
+    model.writeRows(q);
     EXPECT_EQ(q.recNo(), 1);
     EXPECT_FALSE(q.controlsDisabled());
-    model.SaveReport(false);
+    model.saveReport(false);
 
     const xls::Workbook wb = xls::Workbook::open(rap(0));
     const xls::Sheet& s = wb.sheet(0);
@@ -156,8 +156,8 @@ TEST_F(ExportFixture, QueryRowsAreWrittenFromTheCurrentRecordAndTheQueryReturnsT
     q.close();
 
     // A closed query writes nothing and leaves the pattern row.
-    ASSERT_TRUE(model.OpenTemplate(logTemplate()));
-    model.WriteRows(q);
-    model.SaveReport(false);
+    ASSERT_TRUE(model.openTemplate(logTemplate()));
+    model.writeRows(q);
+    model.saveReport(false);
     EXPECT_EQ(xls::Workbook::open(rap(0)).sheet(0).text(2, 4), QStringLiteral("#ACTIUNE"));
 }

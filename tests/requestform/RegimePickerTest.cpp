@@ -1,9 +1,9 @@
 // The regime text picker over texts saved by earlier requests.
 #include "requestform/RegimePicker.h"
 
-#include "admin/FormTestSupport.h"
 #include "database/Schema.h"
 #include "requests/RequestStore.h"
+#include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 
 #include <QAbstractItemModel>

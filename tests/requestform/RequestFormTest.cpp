@@ -4,13 +4,13 @@
 
 #include "admin/FeeDialog.h"
 #include "admin/FeeSettingsDialog.h"
-#include "admin/FormTestSupport.h"
 #include "database/Schema.h"
 #include "inputs/NumericEdit.h"
 #include "platform/dbengine/Query.h"
 #include "platform/widgets/DateBox.h"
 #include "requestform/RegimePicker.h"
 #include "requests/RequestStore.h"
+#include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>

@@ -18,7 +18,7 @@ struct Regim {
 std::vector<Regim> storedLines(Sandbox& s, qint64 id, const QString& kind)
 {
     db::Query q;
-    q.sql << "SELECT NRLINIE, LINIE FROM " + QuotedTable(TableFile(s.program(), "Regim")) << "WHERE IDCERERE=? AND DENUM=?"
+    q.sql << "SELECT NRLINIE, LINIE FROM " + quotedTable(tableFile(s.program(), "Regim")) << "WHERE IDCERERE=? AND DENUM=?"
           << "ORDER BY NRLINIE";
     q.params = {id, kind};
     q.open();
@@ -54,7 +54,7 @@ TEST(RegimeText, StoredAsChunksAndReadBackExactly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox s;
-        CreateMissingTables(s.program());
+        createMissingTables(s.program());
         saveRegimeText(s.program(), 7, c.typed, false, "REGJUR");
         const auto lines = storedLines(s, 7, "REGJUR");
         ASSERT_EQ(lines.size(), c.widths.size());
@@ -70,7 +70,7 @@ TEST(RegimeText, StoredAsChunksAndReadBackExactly)
 TEST(RegimeText, ReplaceRemovesEarlierLinesOfThatKindOnly)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
+    createMissingTables(s.program());
     saveRegimeText(s.program(), 3, QString("x").repeated(300), false, "REGTEH");
     saveRegimeText(s.program(), 3, "economic", false, "REGEC");
     saveRegimeText(s.program(), 4, "alt dosar", false, "REGTEH");
@@ -85,7 +85,7 @@ TEST(RegimeText, ReplaceRemovesEarlierLinesOfThatKindOnly)
 TEST(RegimeText, UnknownKindIsRefusedBeforeAnyStatement)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
+    createMissingTables(s.program());
     EXPECT_THROW(saveRegimeText(s.program(), 1, "x", false, "REGJUR\" OR \"1\"=\"1"), db::Error);
     EXPECT_THROW(pickerQueryLines(s.program(), "LUCSCOP2"), db::Error);
 }
@@ -93,11 +93,11 @@ TEST(RegimeText, UnknownKindIsRefusedBeforeAnyStatement)
 TEST(RegimePicker, SevenLinesWithTheSearchOnLineFour)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
+    createMissingTables(s.program());
     const QStringList lines = pickerQueryLines(s.program(), "REGJUR");
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[0], "SELECT MAX(IDCERERE) AS IDCERERE, LINIE");
-    EXPECT_EQ(lines[1], "FROM " + QuotedTable(TableFile(s.program(), "Regim")));
+    EXPECT_EQ(lines[1], "FROM " + quotedTable(tableFile(s.program(), "Regim")));
     EXPECT_EQ(lines[2], "WHERE DENUM=\"REGJUR\"");
     EXPECT_EQ(lines[3], "AND NRLINIE=1");
     EXPECT_EQ(lines[kPickerSearchLine], " ");
@@ -108,7 +108,7 @@ TEST(RegimePicker, SevenLinesWithTheSearchOnLineFour)
 TEST(RegimePicker, DistinctOpeningLinesWithTheNewestRequestAndBoundSearch)
 {
     Sandbox s;
-    CreateMissingTables(s.program());
+    createMissingTables(s.program());
     const QString opening = QString("Terenul este situat in intravilanul localitatii, proprietate privata conform extrasului CF nr. 1234").leftJustified(119, '.') + "x";
     ASSERT_EQ(opening.size(), 120);
     saveRegimeText(s.program(), 10, opening + " text vechi", false, "REGJUR");

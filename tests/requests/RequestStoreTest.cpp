@@ -43,7 +43,7 @@ Request typedRequest(const QString& applicant = "POPESCU ION")
 QVariantMap rawRow(Sandbox& s, const char* table, qint64 id)
 {
     db::Query q;
-    q.sql << "SELECT * FROM " + QuotedTable(TableFile(s.program(), table)) << "WHERE IDCERERE=?";
+    q.sql << "SELECT * FROM " + quotedTable(tableFile(s.program(), table)) << "WHERE IDCERERE=?";
     q.params = {id};
     q.open();
     QVariantMap row;
@@ -57,7 +57,7 @@ QVariantMap rawRow(Sandbox& s, const char* table, qint64 id)
 int count(Sandbox& s, const char* table, qint64 id)
 {
     db::Query q;
-    q.sql << "SELECT IDCERERE FROM " + QuotedTable(TableFile(s.program(), table)) << "WHERE IDCERERE=?";
+    q.sql << "SELECT IDCERERE FROM " + quotedTable(tableFile(s.program(), table)) << "WHERE IDCERERE=?";
     q.params = {id};
     q.open();
     return q.recordCount();
@@ -66,7 +66,7 @@ int count(Sandbox& s, const char* table, qint64 id)
 QStringList logActions(Sandbox& s)
 {
     db::Query q;
-    q.sql << "SELECT ACTIUNE FROM " + QuotedTable(TableFile(s.program(), "Log")) << "ORDER BY IDLOG";
+    q.sql << "SELECT ACTIUNE FROM " + quotedTable(tableFile(s.program(), "Log")) << "ORDER BY IDLOG";
     q.open();
     QStringList out;
     for (; !q.eof(); q.next())
@@ -78,7 +78,7 @@ struct StoreTest : ::testing::Test {
     Sandbox s;
     void SetUp() override
     {
-        CreateMissingTables(s.program());
+        createMissingTables(s.program());
         s.program().currentUser = "ELENA";
     }
     RequestStore store() { return RequestStore(s.program()); }
@@ -145,7 +145,7 @@ TEST_F(StoreTest, LowerCaseXReadsBackClear)
 {
     const qint64 id = store().add(typedRequest(), kOfficials);
     db::Query q;
-    q.sql << "UPDATE " + QuotedTable(TableFile(s.program(), "Urb")) << "SET X4=\"x\" WHERE IDCERERE=?";
+    q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Urb")) << "SET X4=\"x\" WHERE IDCERERE=?";
     q.params = {id};
     q.exec();
     EXPECT_FALSE(store().load(id)->urb.value("X4").toBool());
@@ -168,15 +168,15 @@ TEST_F(StoreTest, IdStaysUniqueWhateverTheCounterSays)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox t;
-        CreateMissingTables(t.program());
+        createMissingTables(t.program());
         RequestStore st(t.program());
         for (int i = 0; i < 3; ++i)
             st.add(typedRequest(), kOfficials);
         QFile::remove(t.program().settings().sharedFile());
         if (!c.counter.isEmpty())
-            t.program().settings().WriteSetting("INDEX", "IDCERERE", c.counter);
+            t.program().settings().writeSetting("INDEX", "IDCERERE", c.counter);
         EXPECT_EQ(st.add(typedRequest(), kOfficials), c.expected);
-        EXPECT_EQ(t.program().settings().PeekCounter("IDCERERE"), QString::number(c.expected + 1));
+        EXPECT_EQ(t.program().settings().peekCounter("IDCERERE"), QString::number(c.expected + 1));
     }
 }
 
@@ -268,11 +268,11 @@ TEST_F(StoreTest, DeleteRemovesAllFourTablesAndTheFiles)
 {
     const QString scans = s.root() + "/scanari";
     QDir().mkpath(scans);
-    s.program().settings().WriteLocalSetting("CONST", "CALESCANARI", scans);
+    s.program().settings().writeLocalSetting("CONST", "CALESCANARI", scans);
     const qint64 keep = store().add(typedRequest("ALTUL"), kOfficials);
     const qint64 id = store().add(typedRequest(), kOfficials);
     db::Query q;
-    q.sql << "UPDATE " + QuotedTable(TableFile(s.program(), "Cereri")) << "SET FISIER=? WHERE IDCERERE=?";
+    q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Cereri")) << "SET FISIER=? WHERE IDCERERE=?";
     q.params = {"2.pdf", id};
     q.exec();
     Sandbox::writeFile(scans + "/2.pdf", "scan");
@@ -293,11 +293,11 @@ TEST_F(StoreTest, AttachmentNameCannotReachOutsideTheScansFolder)
 {
     const QString scans = s.root() + "/scanari";
     QDir().mkpath(scans);
-    s.program().settings().WriteLocalSetting("CONST", "CALESCANARI", scans);
+    s.program().settings().writeLocalSetting("CONST", "CALESCANARI", scans);
     Sandbox::writeFile(s.root() + "/precious.txt", "keep");
     const qint64 id = store().add(typedRequest(), kOfficials);
     db::Query q;
-    q.sql << "UPDATE " + QuotedTable(TableFile(s.program(), "Cereri")) << "SET FISIER=? WHERE IDCERERE=?";
+    q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Cereri")) << "SET FISIER=? WHERE IDCERERE=?";
     q.params = {"../precious.txt", id};
     q.exec();
     ASSERT_TRUE(store().remove(id).done());

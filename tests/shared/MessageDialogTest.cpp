@@ -43,7 +43,7 @@ TEST(MessageDialog, ButtonSetsStandInFixedOrder)
     for (const Case& c : cases) {
         MessageDialog d;
         whenShown(d, [&d] { d.done(2); });
-        d.Mesaj(QStringLiteral("T"), QStringLiteral("x"), 2, c.buttons);
+        d.mesaj(QStringLiteral("T"), QStringLiteral("x"), 2, c.buttons);
         QStringList shown;
         QList<int> lefts;
         for (QPushButton* b : {d.BE1, d.BE2, d.BE3, d.BE4})
@@ -59,7 +59,7 @@ TEST(MessageDialog, ButtonSetsStandInFixedOrder)
 TEST(MessageDialog, NoButtonsShowsNothingAndGivesCancel)
 {
     MessageDialog d;
-    EXPECT_EQ(d.Mesaj(QStringLiteral("T"), QStringLiteral("x"), 2, 0), 2);
+    EXPECT_EQ(d.mesaj(QStringLiteral("T"), QStringLiteral("x"), 2, 0), 2);
     EXPECT_FALSE(d.isVisible());
 }
 
@@ -76,7 +76,7 @@ TEST(MessageDialog, KindsSetCaptionAndGradient)
     for (const Case& c : cases) {
         MessageDialog d;
         whenShown(d, [&d] { d.BE4->click(); });
-        EXPECT_EQ(d.Mesaj(QStringLiteral("Titlu"), QStringLiteral("\rText"), c.kind, 4), 1);
+        EXPECT_EQ(d.mesaj(QStringLiteral("Titlu"), QStringLiteral("\rText"), c.kind, 4), 1);
         EXPECT_EQ(d.windowTitle(), QLatin1String(c.caption)) << c.kind;
         EXPECT_EQ(d.GradientPanel1->colorFrom(), c.from) << c.kind;
         EXPECT_EQ(d.GradientPanel1->colorTo(), c.to) << c.kind;
@@ -101,7 +101,7 @@ TEST(MessageDialog, ResultsOfButtonsEscapeAndCloseBox)
     for (const Case& c : cases) {
         MessageDialog d;
         whenShown(d, [&d, &c] { c.act(d); });
-        EXPECT_EQ(d.Mesaj(QStringLiteral("T"), QStringLiteral("x"), 3, 15), c.result);
+        EXPECT_EQ(d.mesaj(QStringLiteral("T"), QStringLiteral("x"), 3, 15), c.result);
     }
 }
 
@@ -109,12 +109,12 @@ TEST(MessageDialog, UpdaterCopyShowsOneCentredRichParagraph)
 {
     MessageDialog d(MessageDialog::TextStyle::RichText);
     whenShown(d, [&d] { d.BE4->click(); });
-    d.Mesaj(QStringLiteral("T"), QStringLiteral("\rVersiune <noua>"), 2, 4);
+    d.mesaj(QStringLiteral("T"), QStringLiteral("\rVersiune <noua>"), 2, 4);
     EXPECT_EQ(d.EroText->textFormat(), Qt::RichText);
     EXPECT_EQ(d.EroText->text(), QStringLiteral("<p align=\"center\"><br>Versiune &lt;noua&gt;</p>"));
 }
 
-TEST(WarningBalloon, PointsAtTheControlAndHidesItself)
+TEST(warningBalloon, PointsAtTheControlAndHidesItself)
 {
     MessageDialog d;
     QWidget form;
@@ -123,7 +123,7 @@ TEST(WarningBalloon, PointsAtTheControlAndHidesItself)
     QWidget* edit = new QWidget(&form);
     edit->setGeometry(20, 30, 80, 20);
     edit->show();
-    d.WarningBalloon(QStringLiteral("Nume sau parola incorecta!"), edit);
+    d.warningBalloon(QStringLiteral("Nume sau parola incorecta!"), edit);
     EXPECT_TRUE(d.Hint1->isVisible());
     EXPECT_EQ(d.Hint1->title(), QStringLiteral("Problema !"));
     EXPECT_EQ(d.Hint1->text(), QStringLiteral("Nume sau parola incorecta!"));

@@ -19,21 +19,21 @@ TEST(ProgressWindow, ShowDisablesTheActiveFormAndHideGivesItBack)
 
     c.Descr->setText("Salvez datele...");
     c.Bar->setValue(40);
-    c.ShowProgress();
+    c.showProgress();
     EXPECT_TRUE(c.isVisible());
     EXPECT_EQ(c.Bar->value(), 0);
     EXPECT_FALSE(form.isEnabled());
     EXPECT_EQ(form.cursor().shape(), Qt::WaitCursor);
 
     c.Bar->setValue(3);
-    c.ShowProgress();   // already shown: only the bar starts again
+    c.showProgress();   // already shown: only the bar starts again
     EXPECT_EQ(c.Bar->value(), 0);
 
-    c.HideProgress();
+    c.hideProgress();
     EXPECT_FALSE(c.isVisible());
     EXPECT_TRUE(form.isEnabled());
     EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
-    c.HideProgress();   // hidden already: harmless
+    c.hideProgress();   // hidden already: harmless
 }
 
 TEST(ProgressWindow, StepRatioRule)
@@ -54,17 +54,17 @@ TEST(ProgressWindow, StepRatioRule)
     Sandbox box;
     ProgressWindow c(box.program());
     for (const Case& k : cases) {
-        c.ShowProgress();
+        c.showProgress();
         if (k.total > 0)
-            c.SetTotal(k.total);
+            c.setTotal(k.total);
         for (int i = 0; i < k.advances; ++i)
-            c.Advance();
+            c.advance();
         if (k.total > 0) {
             EXPECT_EQ(c.Bar->maximum(), k.maximum) << k.total;
             EXPECT_DOUBLE_EQ(c.stepRatio(), k.ratio) << k.total;
         }
         EXPECT_EQ(c.Bar->value(), k.position) << k.total << " / " << k.advances;
         EXPECT_EQ(c.stepCounter(), k.advances);
-        c.HideProgress();
+        c.hideProgress();
     }
 }

@@ -18,6 +18,6 @@ int main(int argc, char** argv)
     Settings settings(f);
     const int count = a[3].toInt();
     for (int i = 0; i < count; ++i)
-        std::printf("%s\n", settings.TakeCounter(a[2]).toUtf8().constData());
+        std::printf("%s\n", settings.takeCounter(a[2]).toUtf8().constData());
     return 0;
 }

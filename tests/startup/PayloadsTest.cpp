@@ -10,9 +10,9 @@ TEST(Payloads, LookupIgnoresCaseAndMissingOnesFail)
     EXPECT_TRUE(Payloads::data(QStringLiteral("ICO"), QStringLiteral("MODEL")).startsWith(QByteArray("\0\0\1\0", 4)));
     EXPECT_FALSE(Payloads::has(QStringLiteral("ICO"), QStringLiteral("none")));
     Sandbox box;
-    EXPECT_THROW(Payloads::SavePayload(QStringLiteral("none"), QStringLiteral("x"), box.path(QStringLiteral("x"))),
+    EXPECT_THROW(Payloads::savePayload(QStringLiteral("none"), QStringLiteral("x"), box.path(QStringLiteral("x"))),
                  std::exception);
-    EXPECT_THROW(Payloads::SavePayload(QStringLiteral("ICO"), QStringLiteral("MODEL"), box.path(QStringLiteral("no/x"))),
+    EXPECT_THROW(Payloads::savePayload(QStringLiteral("ICO"), QStringLiteral("MODEL"), box.path(QStringLiteral("no/x"))),
                  std::exception);
 }
 
@@ -20,11 +20,11 @@ TEST(Payloads, UniqueTempNameTakesFirstFreeOrDeletable)
 {
     Sandbox box;
     const QString temp = box.program().folders().tempFolder;
-    EXPECT_EQ(Payloads::UniqueTempName(box.program(), QStringLiteral("M1"), QStringLiteral(".pdf")),
+    EXPECT_EQ(Payloads::uniqueTempName(box.program(), QStringLiteral("M1"), QStringLiteral(".pdf")),
               temp + QStringLiteral("/M10.pdf"));
     Sandbox::writeFile(temp + QStringLiteral("/M10.pdf"), "old");
     // An old copy that can be deleted is deleted and its name reused.
-    EXPECT_EQ(Payloads::UniqueTempName(box.program(), QStringLiteral("M1"), QStringLiteral(".pdf")),
+    EXPECT_EQ(Payloads::uniqueTempName(box.program(), QStringLiteral("M1"), QStringLiteral(".pdf")),
               temp + QStringLiteral("/M10.pdf"));
     EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/M10.pdf")));
 }
@@ -33,10 +33,10 @@ TEST(Payloads, InstalledFilesWriteWhatIsMissingAndKeepEdits)
 {
     Sandbox box;
     const Program& p = box.program();
-    Payloads::WriteInstalledFiles(p);
+    Payloads::writeInstalledFiles(p);
     const QString icon = p.folders().programFolder + QStringLiteral("/ico1.ico");
     EXPECT_EQ(Sandbox::readFile(icon), Payloads::data(QStringLiteral("ICO"), QStringLiteral("MODEL")));
     Sandbox::writeFile(icon, "edited");
-    Payloads::WriteInstalledFiles(p);
+    Payloads::writeInstalledFiles(p);
     EXPECT_EQ(Sandbox::readFile(icon), QByteArray("edited"));
 }

@@ -104,6 +104,40 @@ TEST_F(Prm2Run, FirstStartReachesTheMainWindowAndCleansUpAfterIt)
     EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/ico1.ico")));
 }
 
+// A data folder copied from a case-blind file system: every file of it in
+// other letter case is still the office's file, and nothing is created beside it.
+TEST_F(Prm2Run, ADataFolderInOtherLetterCaseIsUsedAsItIs)
+{
+    start(prm2);
+    QString w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    closeWithoutBackup(w);
+
+    const QString data = prog + QStringLiteral("/Data");
+    QDir dir(data);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        const QString other = name == name.toLower() ? name.toUpper() : name.toLower();
+        ASSERT_TRUE(dir.rename(name, other)) << name.toStdString();
+    }
+    const QString settings = os::findNoCase(data, QStringLiteral("PRM2.ini"));
+    ASSERT_NE(QFileInfo(settings).fileName(), QStringLiteral("PRM2.ini"));
+    os::IniFile::write(settings, QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION POP"));
+    const QString lastLog = ini(settings, "INDEX", "IDLOG");
+    const QString lastPack = ini(settings, "CONST", "LASTPACK");
+    const QStringList before = dir.entryList(QDir::Files, QDir::Name);
+
+    QProcess again;
+    start(again);
+    w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    closeAnswering(again, w, "alt+n");
+
+    EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name), before);
+    EXPECT_EQ(ini(settings, "CONST", "Primar"), QStringLiteral("ION POP"));
+    EXPECT_GT(ini(settings, "INDEX", "IDLOG").toInt(), lastLog.toInt());
+    EXPECT_EQ(ini(settings, "CONST", "LASTPACK"), lastPack);   // packed once today already
+}
+
 TEST_F(Prm2Run, SecondLaunchWakesTheFirstAndTouchesNothing)
 {
     start(prm2);

@@ -36,21 +36,21 @@ TEST(SettingsNumbers, ShortestTextAndStrictParsing)
 
 TEST_F(SettingsFixture, CountersStartAtOneAndTreatZeroAsMissing)
 {
-    EXPECT_EQ(s().PeekCounter(QStringLiteral("IDLOG")), QStringLiteral("1"));
+    EXPECT_EQ(s().peekCounter(QStringLiteral("IDLOG")), QStringLiteral("1"));
     EXPECT_FALSE(QFile::exists(s().sharedFile()));   // peeking writes nothing
-    EXPECT_EQ(s().TakeCounter(QStringLiteral("IDLOG")), QStringLiteral("1"));
+    EXPECT_EQ(s().takeCounter(QStringLiteral("IDLOG")), QStringLiteral("1"));
     EXPECT_TRUE(sharedText().contains(QStringLiteral("[INDEX]\r\nIDLOG=2")));
-    EXPECT_EQ(s().TakeCounter(QStringLiteral("IDLOG")), QStringLiteral("2"));
+    EXPECT_EQ(s().takeCounter(QStringLiteral("IDLOG")), QStringLiteral("2"));
 
-    s().SetCounter(QStringLiteral("IDCERERE"), 0);
-    EXPECT_EQ(s().PeekCounter(QStringLiteral("IDCERERE")), QStringLiteral("1"));
-    EXPECT_EQ(s().TakeCounter(QStringLiteral("IDCERERE")), QStringLiteral("1"));
-    EXPECT_EQ(s().ReadSetting(QStringLiteral("INDEX"), QStringLiteral("IDCERERE")), QStringLiteral("2"));
+    s().setCounter(QStringLiteral("IDCERERE"), 0);
+    EXPECT_EQ(s().peekCounter(QStringLiteral("IDCERERE")), QStringLiteral("1"));
+    EXPECT_EQ(s().takeCounter(QStringLiteral("IDCERERE")), QStringLiteral("1"));
+    EXPECT_EQ(s().readSetting(QStringLiteral("INDEX"), QStringLiteral("IDCERERE")), QStringLiteral("2"));
 
-    s().WriteSetting(QStringLiteral("TAXE"), QStringLiteral("VS"), QStringLiteral("0,005"));
-    EXPECT_EQ(s().ReadSettingNumber(QStringLiteral("TAXE"), QStringLiteral("VS")), 0);
-    s().WriteSettingNumber(QStringLiteral("TAXE"), QStringLiteral("VS"), 0.005);
-    EXPECT_DOUBLE_EQ(s().ReadSettingNumber(QStringLiteral("TAXE"), QStringLiteral("VS")), 0.005);
+    s().writeSetting(QStringLiteral("TAXE"), QStringLiteral("VS"), QStringLiteral("0,005"));
+    EXPECT_EQ(s().readSettingNumber(QStringLiteral("TAXE"), QStringLiteral("VS")), 0);
+    s().writeSettingNumber(QStringLiteral("TAXE"), QStringLiteral("VS"), 0.005);
+    EXPECT_DOUBLE_EQ(s().readSettingNumber(QStringLiteral("TAXE"), QStringLiteral("VS")), 0.005);
 }
 
 TEST_F(SettingsFixture, SharedLocalAndWorkstationFilesAreSeparate)
@@ -59,14 +59,14 @@ TEST_F(SettingsFixture, SharedLocalAndWorkstationFilesAreSeparate)
     const QString server = box.path(QStringLiteral("server"));
     QDir().mkpath(server);
     p.folders().dataInUse = server;
-    s().WriteSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("Ion"));
-    s().WriteLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), QStringLiteral("/scan"));
-    s().WriteWorkstationSetting(QStringLiteral("telefon_fax"), QStringLiteral("0745"));
+    s().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("Ion"));
+    s().writeLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), QStringLiteral("/scan"));
+    s().writeWorkstationSetting(QStringLiteral("telefon_fax"), QStringLiteral("0745"));
     EXPECT_EQ(os::IniFile::read(server + QStringLiteral("/PRM2.ini"), QStringLiteral("CONST"), QStringLiteral("Primar")),
               QStringLiteral("Ion"));
-    EXPECT_EQ(s().ReadSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), QString());
-    EXPECT_EQ(s().ReadLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), QStringLiteral("/scan"));
-    EXPECT_EQ(s().ReadWorkstationSetting(QStringLiteral("Telefon_fax")), QStringLiteral("0745"));
+    EXPECT_EQ(s().readSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), QString());
+    EXPECT_EQ(s().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), QStringLiteral("/scan"));
+    EXPECT_EQ(s().readWorkstationSetting(QStringLiteral("Telefon_fax")), QStringLiteral("0745"));
     EXPECT_TRUE(Sandbox::readFile(s().workstationFile()).startsWith("[35]\r\n"));
     // The workstation file holds one user's contact data: private from its first write.
     EXPECT_EQ(QFile::permissions(s().workstationFile()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
@@ -95,5 +95,5 @@ TEST_F(SettingsFixture, ConcurrentTakersGetDistinctValues)
             }
     }
     EXPECT_EQ(seen.size(), kProcesses * kEach);
-    EXPECT_EQ(s().PeekCounter(QStringLiteral("IDCERERE")), QString::number(kProcesses * kEach + 1));
+    EXPECT_EQ(s().peekCounter(QStringLiteral("IDCERERE")), QString::number(kProcesses * kEach + 1));
 }

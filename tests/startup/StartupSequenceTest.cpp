@@ -83,9 +83,9 @@ TEST_F(Sequence, RunsEveryStepInOrderAndCleansUp)
     EXPECT_TRUE(QDir(f.localData).exists());
     EXPECT_EQ(box.program().enginePrivateFolder, f.programFolder + QStringLiteral("/TMP0"));
     const Settings& s = box.program().settings();
-    EXPECT_EQ(s.ReadWorkstationSetting(QStringLiteral("VER")), QStringLiteral("3.0021"));
-    EXPECT_EQ(s.ReadWorkstationSetting(QStringLiteral("CALE")), f.programFolder);
-    EXPECT_EQ(s.ReadLocalSetting(QStringLiteral("35"), QStringLiteral("VER")), QStringLiteral("3.0021"));
+    EXPECT_EQ(s.readWorkstationSetting(QStringLiteral("VER")), QStringLiteral("3.0021"));
+    EXPECT_EQ(s.readWorkstationSetting(QStringLiteral("CALE")), f.programFolder);
+    EXPECT_EQ(s.readLocalSetting(QStringLiteral("35"), QStringLiteral("VER")), QStringLiteral("3.0021"));
     EXPECT_TRUE(box.messages.messages.isEmpty());
 }
 
@@ -93,7 +93,7 @@ TEST_F(Sequence, ServerFolderNeedsTheFourTablesButNotTheLog)
 {
     const QString ok = box.path(QStringLiteral("srv"));
     makeServer(ok, {"CERERI.DBF", "Aut.dbf", "urb.dbf", "Regim.dbf"});
-    box.program().settings().WriteWorkstationSetting(QStringLiteral("SERVER"), ok);
+    box.program().settings().writeWorkstationSetting(QStringLiteral("SERVER"), ok);
     run();
     EXPECT_EQ(box.program().folders().dataInUse, ok);
     EXPECT_TRUE(rec.calls.contains(QStringLiteral("server ") + ok));
@@ -105,7 +105,7 @@ TEST_F(Sequence, IncompleteServerIsReportedAndTheRunStaysLocal)
 {
     const QString bad = box.path(QStringLiteral("srv"));
     makeServer(bad, {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Log.dbf"});
-    box.program().settings().WriteWorkstationSetting(QStringLiteral("SERVER"), bad);
+    box.program().settings().writeWorkstationSetting(QStringLiteral("SERVER"), bad);
     run();
     ASSERT_EQ(box.messages.messages.size(), 1);
     const RecordedMessage& m = box.messages.messages.first();
@@ -117,7 +117,7 @@ TEST_F(Sequence, IncompleteServerIsReportedAndTheRunStaysLocal)
     EXPECT_EQ(m.buttons, 4);
     EXPECT_TRUE(box.program().folders().worksLocally());
     EXPECT_EQ(rec.statusTexts.last(), QStringLiteral("Lucru local."));
-    EXPECT_EQ(box.program().settings().ReadWorkstationSetting(QStringLiteral("SERVER")), bad);
+    EXPECT_EQ(box.program().settings().readWorkstationSetting(QStringLiteral("SERVER")), bad);
 }
 
 TEST_F(Sequence, ArchiveArgumentOpensItAndIgnoresTheServer)
@@ -126,7 +126,7 @@ TEST_F(Sequence, ArchiveArgumentOpensItAndIgnoresTheServer)
     Sandbox::writeFile(archive, "x");
     const QString srv = box.path(QStringLiteral("srv"));
     makeServer(srv, {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Regim.dbf"});
-    box.program().settings().WriteWorkstationSetting(QStringLiteral("SERVER"), srv);
+    box.program().settings().writeWorkstationSetting(QStringLiteral("SERVER"), srv);
     run({archive});
     EXPECT_TRUE(rec.calls.contains(QStringLiteral("open 15032026_0.Pm2")));
     EXPECT_FALSE(rec.calls.contains(QStringLiteral("register pm2")));

@@ -1,11 +1,11 @@
 // The suggestion sender: its rules, and the dialog against a real HTTP server.
-#include "updater/QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "platform/os/QtWeb.h"
 #include "platform/widgets/CapsEdit.h"
 #include "suggestions/SuggestionService.h"
 #include "suggestions/SuggestionDialog.h"
 #include "support/Sandbox.h"
-#include "updater/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         box.program().ports().web = &web;
-        box.program().settings().WriteWorkstationSetting(QStringLiteral("URLSUGESTII"), server.base());
+        box.program().settings().writeWorkstationSetting(QStringLiteral("URLSUGESTII"), server.base());
         dialog = std::make_unique<SuggestionDialog>(box.program());
     }
 
@@ -86,7 +86,7 @@ protected:
     }
 
     QStringList tempFiles() { return QDir(box.program().folders().tempFolder).entryList(QDir::Files); }
-    QString stored(const char* key) { return box.program().settings().ReadWorkstationSetting(QLatin1String(key)); }
+    QString stored(const char* key) { return box.program().settings().readWorkstationSetting(QLatin1String(key)); }
 
     Sandbox box;
     os::QtWeb web;
@@ -100,7 +100,7 @@ TEST_F(SuggestionForm, ConfirmedSendingRemembersTheDetails)
 {
     server.route("/sugestii.php", {200, "<html><body>Rezultat: SUCCES</body></html>", 0, 10});
     fillAndPress(dialog->MemoBut);
-    EXPECT_TRUE(dialog->ShowSuggestions(QStringLiteral("Primaria Sat"), QStringLiteral("CLUJ")));
+    EXPECT_TRUE(dialog->showSuggestions(QStringLiteral("Primaria Sat"), QStringLiteral("CLUJ")));
     ASSERT_EQ(server.requests.size(), 1);
     EXPECT_EQ(server.requests[0].target,
               QByteArray("/sugestii.php?nume=Ion+Pop&comuna=PRIMARIA+SAT+%2F+CLUJ&telefon_fax=0721234567"
@@ -126,11 +126,11 @@ TEST_F(SuggestionForm, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
         if (reachable) {
             server.route("/sugestii.php", {200, answer, 0, 10});
         } else {
-            box.program().settings().WriteWorkstationSetting(
+            box.program().settings().writeWorkstationSetting(
                 QStringLiteral("URLSUGESTII"), QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::closedPort()));
         }
         fillAndPress(dialog->MemoBut);
-        EXPECT_FALSE(dialog->ShowSuggestions(QStringLiteral("P"), QStringLiteral("C")));
+        EXPECT_FALSE(dialog->showSuggestions(QStringLiteral("P"), QStringLiteral("C")));
         EXPECT_TRUE(dialog->attempted());
         ASSERT_EQ(box.messages.messages.size(), 1);
         EXPECT_TRUE(box.messages.messages[0].text.startsWith(QStringLiteral("Mesajul nu poate fi transmis!\r")));
@@ -175,9 +175,9 @@ TEST_F(SuggestionForm, BadInputShowsABalloonAndSendsNothing)
 
 TEST_F(SuggestionForm, CancelKeepsTheTextAndShowsNothing)
 {
-    box.program().settings().WriteWorkstationSetting(QStringLiteral("SugestieComuna"), QStringLiteral("DEJ / CLUJ"));
+    box.program().settings().writeWorkstationSetting(QStringLiteral("SugestieComuna"), QStringLiteral("DEJ / CLUJ"));
     fillAndPress(dialog->CloseBut, QStringLiteral("de pastrat"));
-    EXPECT_FALSE(dialog->ShowSuggestions(QStringLiteral("P"), QStringLiteral("C")));
+    EXPECT_FALSE(dialog->showSuggestions(QStringLiteral("P"), QStringLiteral("C")));
     EXPECT_EQ(dialog->comuna->text(), QStringLiteral("DEJ / CLUJ"));
     EXPECT_TRUE(box.messages.messages.isEmpty());
     EXPECT_TRUE(server.requests.isEmpty());

@@ -1,6 +1,6 @@
 #include "support/Fakes.h"
 
-int FakeMessages::Mesaj(const QString& title, const QString& text, int kind, int buttons)
+int FakeMessages::mesaj(const QString& title, const QString& text, int kind, int buttons)
 {
     int result = 2;
     if ((buttons & 15) != 0) {
@@ -15,7 +15,7 @@ int FakeMessages::Mesaj(const QString& title, const QString& text, int kind, int
     return result;
 }
 
-void FakeMessages::WarningBalloon(const QString& text, QWidget* control)
+void FakeMessages::warningBalloon(const QString& text, QWidget* control)
 {
     balloons.append({text, control ? control->objectName() : QString()});
 }

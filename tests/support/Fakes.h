@@ -29,9 +29,9 @@ public:
     QList<RecordedMessage> messages;
     QList<RecordedBalloon> balloons;
 
-    int Mesaj(const QString& title, const QString& text, int kind, int buttons) override;
-    void WarningBalloon(const QString& text, QWidget* control) override;
-    void ShowError(const QString& message) override { errors << message; }
+    int mesaj(const QString& title, const QString& text, int kind, int buttons) override;
+    void warningBalloon(const QString& text, QWidget* control) override;
+    void showError(const QString& message) override { errors << message; }
     QStringList errors;   // what the general error report showed
 
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }

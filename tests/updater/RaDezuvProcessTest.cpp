@@ -1,9 +1,9 @@
 // The built RaDezuv as PRM2 starts it, from a copy in a folder of its own
 // (it deletes its executable when it ends).
-#include "updater/QtPrinters.h"
-#include "updater/BuiltPrograms.h"
+#include "support/QtPrinters.h"
+#include "support/BuiltPrograms.h"
 #include "platform/os/IniFile.h"
-#include "updater/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <QCoreApplication>
 #include <QDir>

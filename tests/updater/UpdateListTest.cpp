@@ -1,4 +1,4 @@
-#include "updater/QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "updater/SelfRemoval.h"
 #include "updater/UpdateList.h"
 
@@ -19,7 +19,7 @@ UpdateList read(const QByteArray& text, qint64 installed, const QString& product
     QByteArray copy = text;
     QBuffer b(&copy);
     b.open(QIODevice::ReadOnly);
-    return ReadUpdateList(b, product, installed);
+    return readUpdateList(b, product, installed);
 }
 
 const QByteArray kSection = "[35] Permitra 3\r\n"
@@ -150,10 +150,10 @@ TEST(UpdateList, ErrorPagesAreDetectedAndDeleted)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        EXPECT_EQ(IsErrorPage(page), isError) << bytes.constData();
+        EXPECT_EQ(isErrorPage(page), isError) << bytes.constData();
         EXPECT_EQ(QFile::exists(page), !isError);
     }
-    EXPECT_TRUE(IsErrorPage(dir.filePath(QStringLiteral("missing.txt"))));
+    EXPECT_TRUE(isErrorPage(dir.filePath(QStringLiteral("missing.txt"))));
 }
 
 TEST(SelfRemoval, WindowsBatchHasTheFourLines)

@@ -1,10 +1,10 @@
 // The updater's run against a real HTTP server on 127.0.0.1: arguments, the
 // list request, the dialog, the download, the stop and the closing.
-#include "updater/QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/QtWeb.h"
 #include "support/Fakes.h"
-#include "updater/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 #include "updater/UpdateOfferDialog.h"
 #include "updater/UpdaterWindow.h"
 #include "updater/UpdateStatusWindow.h"
@@ -254,7 +254,7 @@ TEST_F(UpdaterFlow, APackageLongerThanAnnouncedIsRefused)
     EXPECT_TRUE(folderFiles().isEmpty());
 
     list(newerList("SIZE=9999999999"));
-    updater->service().CheckForUpdate();
+    updater->service().checkForUpdate();
     EXPECT_EQ(updater->service().packageLimit(), UpdaterService::kMaxPackageBytes);
 }
 

@@ -1,6 +1,6 @@
 // PRM2's side: writing out and starting the updater, and the hand-off to a
 // downloaded package that must carry the maker's signature.
-#include "updater/QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "platform/os/QtShell.h"
 #include "platform/os/SignatureCheck.h"
 #include "startup/UpdaterLaunch.h"
@@ -23,7 +23,7 @@ protected:
     void writePackage(const QByteArray& bytes) { Sandbox::writeFile(package(), bytes); }
     void setKey(const QString& key)
     {
-        box.program().settings().WriteWorkstationSetting(QStringLiteral("CHEIEACTUALIZARE"), key);
+        box.program().settings().writeWorkstationSetting(QStringLiteral("CHEIEACTUALIZARE"), key);
     }
 
     Sandbox box;
@@ -35,7 +35,7 @@ protected:
 TEST_F(UpdaterLaunch, StartUpdaterWritesTheProgramAndStartsItWithFiveArguments)
 {
     Sandbox::writeFile(prog() + QStringLiteral("/RaDezuv"), "an older updater");
-    EXPECT_TRUE(StartUpdater(box.program(), 4, QStringLiteral("  Primaria Sat & Co  ")));
+    EXPECT_TRUE(startUpdater(box.program(), 4, QStringLiteral("  Primaria Sat & Co  ")));
     const QString target = prog() + QStringLiteral("/RaDezuv");
     EXPECT_TRUE(Sandbox::readFile(target).startsWith("#!/bin/sh"));
     EXPECT_TRUE(QFileInfo(target).isExecutable());
@@ -49,7 +49,7 @@ TEST_F(UpdaterLaunch, StartUpdaterWritesTheProgramAndStartsItWithFiveArguments)
 
 TEST_F(UpdaterLaunch, BlankInstitutionAndNoCounty)
 {
-    EXPECT_EQ(UpdaterArguments(-1, QStringLiteral("   ")),
+    EXPECT_EQ(updaterArguments(-1, QStringLiteral("   ")),
               (QStringList{QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("-1"),
                            QStringLiteral("nespecificata"), QStringLiteral("-")}));
 }
@@ -59,14 +59,14 @@ TEST_F(UpdaterLaunch, OldUpdaterThatCannotBeReplacedIsLeftAlone)
     // A folder in place of the file: it cannot be deleted as a file is.
     const QString target = prog() + QStringLiteral("/RaDezuv");
     Sandbox::writeFile(target + QStringLiteral("/inside"), "x");
-    EXPECT_FALSE(StartUpdater(box.program(), 0, QStringLiteral("P")));
+    EXPECT_FALSE(startUpdater(box.program(), 0, QStringLiteral("P")));
     EXPECT_TRUE(box.shell.started.isEmpty());
     EXPECT_TRUE(QFileInfo(target).isDir());
 }
 
 TEST_F(UpdaterLaunch, NoPackageStartsNormally)
 {
-    EXPECT_FALSE(RunUpdatePackage(box.program(), own));
+    EXPECT_FALSE(runUpdatePackage(box.program(), own));
     EXPECT_TRUE(box.shell.started.isEmpty());
 }
 
@@ -76,7 +76,7 @@ TEST_F(UpdaterLaunch, SignedPackageIsRunWithTheProgramsPath)
     setKey(maker.publicKey);
     writePackage("#!/bin/sh\nexit 0\n");
     SignatureCheck::signFile(package(), maker.secretKey);
-    EXPECT_TRUE(RunUpdatePackage(box.program(), own));
+    EXPECT_TRUE(runUpdatePackage(box.program(), own));
     ASSERT_EQ(box.shell.started.size(), 1);
     EXPECT_EQ(box.shell.started[0].program, package());
     EXPECT_EQ(box.shell.started[0].arguments, QStringList{own});
@@ -112,7 +112,7 @@ TEST_F(UpdaterLaunch, PackagesWithoutAValidSignatureAreDeletedAndNeverRun)
             b[2] = 'X';
             writePackage(b);
         }
-        EXPECT_FALSE(RunUpdatePackage(box.program(), own));
+        EXPECT_FALSE(runUpdatePackage(box.program(), own));
         EXPECT_FALSE(QFile::exists(package()));
         EXPECT_TRUE(box.shell.started.isEmpty());
     }
@@ -125,7 +125,7 @@ TEST_F(UpdaterLaunch, PackageThatCannotBeStartedIsKeptAndTheProgramGoesOn)
     writePackage("#!/bin/sh\nexit 0\n");
     SignatureCheck::signFile(package(), maker.secretKey);
     box.shell.succeed = false;
-    EXPECT_FALSE(RunUpdatePackage(box.program(), own));
+    EXPECT_FALSE(runUpdatePackage(box.program(), own));
     EXPECT_TRUE(QFile::exists(package()));
 }
 
@@ -138,7 +138,7 @@ TEST_F(UpdaterLaunch, SignedPackageReallyRunsWithTheQuotedPathAsOneArgument)
     // The trailer after "exit" is never read by the shell.
     writePackage("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > ran.txt\nexit 0\n");
     SignatureCheck::signFile(package(), maker.secretKey);
-    ASSERT_TRUE(RunUpdatePackage(box.program(), own));
+    ASSERT_TRUE(runUpdatePackage(box.program(), own));
     const QString ran = prog() + QStringLiteral("/ran.txt");
     QElapsedTimer t;
     t.start();

@@ -22,17 +22,17 @@ void addAndSelectFirst(QComboBox* list, const QStringList& values)
 
 } // namespace
 
-void SelectListItem(QComboBox* list, const QString& text)
+void selectListItem(QComboBox* list, const QString& text)
 {
-    list->setCurrentIndex(SelectListItem(itemsOf(list), text));
+    list->setCurrentIndex(selectListItem(itemsOf(list), text));
 }
 
-void FillDistinctList(QComboBox* list, const QString& tableFile, const QString& field, const QString& condition)
+void fillDistinctList(QComboBox* list, const QString& tableFile, const QString& field, const QString& condition)
 {
-    addAndSelectFirst(list, DistinctValues(tableFile, field, condition));
+    addAndSelectFirst(list, distinctValues(tableFile, field, condition));
 }
 
-void FillDistinctUpperList(QComboBox* list, const QString& tableFile, const QString& field, const QString& condition)
+void fillDistinctUpperList(QComboBox* list, const QString& tableFile, const QString& field, const QString& condition)
 {
-    addAndSelectFirst(list, DistinctUpperValues(tableFile, field, condition));
+    addAndSelectFirst(list, distinctUpperValues(tableFile, field, condition));
 }

@@ -6,10 +6,10 @@
 class QComboBox;
 
 // Selects the first item equal to `text` without regard to case; none when absent.
-void SelectListItem(QComboBox* list, const QString& text);
+void selectListItem(QComboBox* list, const QString& text);
 
 // Adds the distinct non-blank values of `field` (the list is not emptied
 // first) and selects item 0.
-void FillDistinctList(QComboBox* list, const QString& tableFile, const QString& field, const QString& condition);
+void fillDistinctList(QComboBox* list, const QString& tableFile, const QString& field, const QString& condition);
 // The same with the values in upper case, each once.
-void FillDistinctUpperList(QComboBox* list, const QString& tableFile, const QString& field, const QString& condition);
+void fillDistinctUpperList(QComboBox* list, const QString& tableFile, const QString& field, const QString& condition);

@@ -47,7 +47,7 @@ QString desktopEntryFor(const QString& extension)
     return QStringLiteral("permitra-") + extension.toLower() + QStringLiteral("file.desktop");
 }
 
-void RegisterBackupExtension(const QString& extension, const QString& programFile, const QProcessEnvironment& env)
+void registerBackupExtension(const QString& extension, const QString& programFile, const QProcessEnvironment& env)
 {
     const QString mime = mimeTypeFor(extension);
     const QString entry = desktopEntryFor(extension);

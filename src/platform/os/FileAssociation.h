@@ -9,7 +9,7 @@ namespace os {
 // mimeapps.list, all in the user's own XDG folders. When the default already
 // names our entry nothing is written, even if the program has moved since.
 // Throws os::Failure when a file cannot be written.
-void RegisterBackupExtension(const QString& extension, const QString& programFile,
+void registerBackupExtension(const QString& extension, const QString& programFile,
                              const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
 
 QString mimeTypeFor(const QString& extension);       // "application/x-permitra-pm2"

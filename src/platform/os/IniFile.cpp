@@ -84,15 +84,28 @@ public:
     LockedFile(const QString& path, bool forWriting, mode_t newFileMode = 0644)
         : path_(path), native_(QFile::encodeName(path))
     {
-        // Each retry waits for one whole write of another workstation, so
-        // this only runs long while others keep writing.
+        // The lock is polled within one bound for the whole wait: a
+        // workstation that hangs while it holds the file (or a stuck network
+        // mount) must not freeze every other one on its splash or in the
+        // middle of a dialog.
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < kMaxWaitMs) {
             fd_ = forWriting ? openForWriting(newFileMode) : ::open(native_.constData(), O_RDONLY | O_CLOEXEC);
             if (fd_ < 0)
                 return;
-            while (::flock(fd_, forWriting ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+            bool locked = false;
+            while (!locked && waited.elapsed() < kMaxWaitMs) {
+                locked = ::flock(fd_, (forWriting ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+                if (!locked && errno != EWOULDBLOCK && errno != EINTR)
+                    break;
+                if (!locked)
+                    ::usleep(10000);
+            }
+            if (!locked) {
+                ::close(fd_);
+                fd_ = -1;
+                break;
             }
             struct stat held {}, named {};
             if (::fstat(fd_, &held) == 0 && ::stat(native_.constData(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -103,6 +116,7 @@ public:
             ::close(fd_);
             fd_ = -1;
         }
+        busy_ = true;
         errno = EBUSY;
     }
     // Creates the file when it is missing, with exactly `mode` whatever the
@@ -123,6 +137,8 @@ public:
             ::close(fd_);   // releases the lock
     }
     bool isOpen() const { return fd_ >= 0; }
+    // The file exists but another process kept it locked past the wait.
+    bool isBusy() const { return busy_; }
 
     QString readAll() const
     {
@@ -169,6 +185,8 @@ public:
 
     [[noreturn]] void fail() const
     {
+        if (busy_)
+            throw Failure(QStringLiteral("Fisierul %1 este blocat de alt utilizator.").arg(QDir::toNativeSeparators(path_)));
         throw Failure(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(QDir::toNativeSeparators(path_),
                                                                        QString::fromLocal8Bit(std::strerror(errno))));
     }
@@ -177,6 +195,7 @@ private:
     QString path_;
     QByteArray native_;
     int fd_ = -1;
+    bool busy_ = false;
     mode_t mode_ = 0644;
 };
 
@@ -247,6 +266,8 @@ QString IniFile::replace(const QString& fileText, const QString& section, const 
 QString IniFile::read(const QString& path, const QString& section, const QString& key, const QString& fallback)
 {
     LockedFile f(path, false);
+    if (f.isBusy())
+        f.fail();
     if (!f.isOpen())
         return fallback;
     bool found = false;

@@ -12,14 +12,14 @@ public:
     // Kinds: 0 warning, 2 information, 3 confirmation, anything else error.
     // Buttons is a sum of: 1 "&Da" (6), 2 "&Nu" (7), 8 "&Renunt" (2), 4 "&OK" (1).
     // Esc, the close box, or no button asked for give 2.
-    virtual int Mesaj(const QString& title, const QString& text, int kind, int buttons) = 0;
+    virtual int mesaj(const QString& title, const QString& text, int kind, int buttons) = 0;
 
     // The balloon titled "Problema !" pointing at the control; it never blocks.
-    virtual void WarningBalloon(const QString& text, QWidget* control) = 0;
+    virtual void warningBalloon(const QString& text, QWidget* control) = 0;
 
     // The program's general error report: an engine or file error that ended
     // the operation in progress, shown in the standard error box.
-    virtual void ShowError(const QString& message) = 0;
+    virtual void showError(const QString& message) = 0;
 };
 
 namespace msg {

@@ -8,9 +8,9 @@ class ProgressPort {
 public:
     virtual ~ProgressPort() = default;
 
-    // Shows the window with this description (ShowProgress).
+    // Shows the window with this description (showProgress).
     virtual void begin(const QString& description) = 0;
-    // Hides it again and gives the form that was active back (HideProgress).
+    // Hides it again and gives the form that was active back (hideProgress).
     virtual void end() = 0;
     // The archive operations drive the bar directly: one step per entry.
     virtual void setMaximum(int maximum) = 0;

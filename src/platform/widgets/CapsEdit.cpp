@@ -1,14 +1,10 @@
 #include "platform/widgets/CapsEdit.h"
 
-#include "platform/widgets/LetterCaseValidator.h"
-
 namespace widgets {
 
-CapsEdit::CapsEdit(int maxLength, QWidget* parent) : QLineEdit(parent)
-{
-    setMaxLength(maxLength);
-    setValidator(new LetterCaseValidator(LetterCase::Upper, this));
-}
+CapsEdit::CapsEdit(int maxLength, QWidget* parent) : LineEdit(parent) { setMaxLength(maxLength); }
+
+void CapsEdit::adjust(QString& text) const { text = text.toUpper(); }
 
 void CapsEdit::setMaskCharacter(QChar mask)
 {

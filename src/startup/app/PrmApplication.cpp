@@ -21,7 +21,7 @@ bool PrmApplication::notify(QObject* receiver, QEvent* event)
 void PrmApplication::report(const QString& message)
 {
     if (messages_)
-        messages_->ShowError(message);
+        messages_->showError(message);
     else
         QMessageBox::critical(nullptr, applicationName(), message);
 }

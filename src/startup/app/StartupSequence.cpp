@@ -75,7 +75,7 @@ bool StartupSequence::serverIsComplete(const QString& server) const
 
 void StartupSequence::chooseDataFolder()
 {
-    const QString server = program_.settings().ReadWorkstationSetting(QStringLiteral("SERVER"));
+    const QString server = program_.settings().readWorkstationSetting(QStringLiteral("SERVER"));
     if (server.isEmpty())
         return;
     const QString folder = QDir::fromNativeSeparators(server);
@@ -83,7 +83,7 @@ void StartupSequence::chooseDataFolder()
         program_.folders().dataInUse = QDir::cleanPath(folder);
         return;
     }
-    program_.messages().Mesaj(QStringLiteral("Conectare server"),
+    program_.messages().mesaj(QStringLiteral("Conectare server"),
                               QStringLiteral("Baza de date ") + server + QStringLiteral("\r") +
                                   QStringLiteral("NU este accesibila sau este incompleta!") + QStringLiteral("\r") +
                                   QStringLiteral("Verificati conexiunea si baza si reporniti programul!"),
@@ -127,9 +127,9 @@ std::vector<StartupSequence::Step> StartupSequence::steps()
         {QStringLiteral("version stamps"),
          [this, &f] {
              const Settings& s = program_.settings();
-             s.WriteWorkstationSetting(QStringLiteral("CALE"), QDir::toNativeSeparators(f.programFolder));
-             s.WriteWorkstationSetting(QStringLiteral("VER"), versionText());
-             s.WriteLocalSetting(QStringLiteral("35"), QStringLiteral("VER"), Settings::numberText(kVersion));
+             s.writeWorkstationSetting(QStringLiteral("CALE"), QDir::toNativeSeparators(f.programFolder));
+             s.writeWorkstationSetting(QStringLiteral("VER"), versionText());
+             s.writeLocalSetting(QStringLiteral("35"), QStringLiteral("VER"), Settings::numberText(kVersion));
          }},
         {QStringLiteral("update hand-off"),
          [this] {
@@ -230,7 +230,7 @@ StartupSequence::Outcome StartupSequence::run()
         try {
             all[i].run();
         } catch (const std::exception& e) {
-            program_.messages().ShowError(QString::fromUtf8(e.what()));
+            program_.messages().showError(QString::fromUtf8(e.what()));
             if (i < guarded) {
                 // A failed database step leaves the splash up and goes no further.
                 return Outcome::Failed;

@@ -21,38 +21,38 @@
 StartupHooks subsystemHooks(Program& program)
 {
     StartupHooks h;
-    h.runUpdatePackage = [&program] { return RunUpdatePackage(program, QCoreApplication::applicationFilePath()); };
+    h.runUpdatePackage = [&program] { return runUpdatePackage(program, QCoreApplication::applicationFilePath()); };
     h.registerBackupExtension = [](const QString& extension, const QString& programFile) {
-        os::RegisterBackupExtension(extension, programFile);
+        os::registerBackupExtension(extension, programFile);
     };
-    h.recoverDataFolder = [&program] { backup::FinishInterruptedRestore(program.folders()); };
+    h.recoverDataFolder = [&program] { backup::finishInterruptedRestore(program.folders()); };
     h.openBackupForWork = [&program](const QString& archive) {
-        return backup::OpenBackupForWork(program, *program.windows().progressWindow, archive);
+        return backup::openBackupForWork(program, *program.windows().progressWindow, archive);
     };
-    h.createMissingTables = [&program] { CreateMissingTables(program); };
-    h.createUsersFile = [&program] { users::CreateUsersFile(program); };
-    h.loadSettings = [&program] { program.windows().adminDialog->LoadSettings(); };
-    h.pruneLog = [&program] { PruneLog(program); };
-    h.writeInstalledFiles = [&program] { Payloads::WriteInstalledFiles(program); };
-    h.upgradeSchema = [&program] { UpgradeSchema(program); };
+    h.createMissingTables = [&program] { createMissingTables(program); };
+    h.createUsersFile = [&program] { users::createUsersFile(program); };
+    h.loadSettings = [&program] { program.windows().adminDialog->loadSettings(); };
+    h.pruneLog = [&program] { pruneLog(program); };
+    h.writeInstalledFiles = [&program] { Payloads::writeInstalledFiles(program); };
+    h.upgradeSchema = [&program] { upgradeSchema(program); };
     h.dailyPacking = [&program](const std::function<void(int)>& progress) {
-        PackDataFolderOncePerDay(program, progress);
+        packDataFolderOncePerDay(program, progress);
     };
-    h.setStatusText = [&program](const QString& text) { program.windows().mainWindow->SetStatusText(text); };
-    h.showServerFolder = [&program](const QString& folder) { program.windows().adminDialog->ShowServerFolder(folder); };
-    h.resetRequestCounter = [&program] { ResetRequestCounter(program); };
+    h.setStatusText = [&program](const QString& text) { program.windows().mainWindow->setStatusText(text); };
+    h.showServerFolder = [&program](const QString& folder) { program.windows().adminDialog->showServerFolder(folder); };
+    h.resetRequestCounter = [&program] { resetRequestCounter(program); };
     h.setVersionTexts = [&program](const QString& about, const QString& caption) {
-        program.windows().aboutDialog->SetVersionText(about);
+        program.windows().aboutDialog->setVersionText(about);
         program.windows().mainWindow->setWindowTitle(caption);
     };
-    h.showMainWindow = [&program] { program.windows().mainWindow->ShowMainWindow(); };
+    h.showMainWindow = [&program] { program.windows().mainWindow->showMainWindow(); };
     h.startUpdater = [&program] {
         const AdminDialog& admin = *program.windows().adminDialog;
-        StartUpdater(program, admin.judetIndex(), admin.primaria());
+        startUpdater(program, admin.judetIndex(), admin.primaria());
     };
     h.removeTemporaryFolder = [](const QString& folder) {
-        backup::DeleteFilesIn(folder);
-        backup::DeleteFolder(folder);
+        backup::deleteFilesIn(folder);
+        backup::deleteFolder(folder);
     };
     return h;
 }

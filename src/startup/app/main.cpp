@@ -1,6 +1,7 @@
 // PRM2: the records program of the urbanism office.
 #include "platform/os/ProgramFolders.h"
 #include "platform/os/SingleInstance.h"
+#include "platform/widgets/OfficeHints.h"
 #include "startup/app/DesktopPorts.h"
 #include "startup/app/PrmApplication.h"
 #include "startup/app/ProgramWindows.h"
@@ -8,7 +9,6 @@
 #include "startup/app/SubsystemHooks.h"
 #include "startup/app/SplashWindow.h"
 
-#include <QToolTip>
 
 int main(int argc, char** argv)
 {
@@ -24,9 +24,7 @@ int main(int argc, char** argv)
 
     // Only the name: a display name would be appended to every window title.
     QApplication::setApplicationName(StartupSequence::kTitle);
-    QPalette tips = QToolTip::palette();
-    tips.setColor(QPalette::ToolTipBase, Qt::white);
-    QToolTip::setPalette(tips);
+    widgets::useOfficeHints(app);
 
     DesktopPorts desktop;
     app.setErrorReport(&desktop.messages);

@@ -4,8 +4,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using os::IniFile;
 
@@ -58,6 +65,39 @@ TEST(IniFile, WriteIntoMissingFolderFails)
     EXPECT_THROW(IniFile::write(box.path(QStringLiteral("nope/x.ini")), QStringLiteral("A"), QStringLiteral("K"),
                                 QStringLiteral("v")),
                  std::exception);
+}
+
+// A workstation that hangs while holding the settings file must not freeze
+// the others: both a reader and a writer give up with a message naming the
+// file, and the file is left as it was.
+TEST(IniFile, ALockHeldElsewhereIsWaitedForABoundedTime)
+{
+    Sandbox box;
+    const QString file = box.path(QStringLiteral("PRM2.ini"));
+    Sandbox::writeFile(file, "[A]\r\nK=1\r\n");
+    const int holder = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    auto expectBusy = [&](const std::function<void()>& act) {
+        try {
+            act();
+            ADD_FAILURE() << "no failure while the file was locked";
+        } catch (const os::Failure& f) {
+            EXPECT_TRUE(f.message().contains(QStringLiteral("PRM2.ini"))) << f.message().toStdString();
+        }
+    };
+    auto reader = std::async(std::launch::async, [&] {
+        expectBusy([&] { IniFile::read(file, QStringLiteral("A"), QStringLiteral("K")); });
+    });
+    auto writer = std::async(std::launch::async, [&] {
+        expectBusy([&] { IniFile::write(file, QStringLiteral("A"), QStringLiteral("K"), QStringLiteral("2")); });
+    });
+    EXPECT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(writer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ::close(holder);
+    EXPECT_EQ(Sandbox::readFile(file), QByteArray("[A]\r\nK=1\r\n"));
+    EXPECT_EQ(IniFile::read(file, QStringLiteral("A"), QStringLiteral("K")), QStringLiteral("1"));
 }
 
 TEST(IniFile, ValuesStayOnOneLine)

@@ -1,10 +1,18 @@
 #include "platform/os/FileAssociation.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/ProgramFolders.h"
+#include "platform/os/QtPickers.h"
 #include "platform/os/SingleInstance.h"
 #include "support/Sandbox.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -57,7 +65,7 @@ TEST(FileAssociation, RegistersOnceAndLeavesAnExistingOneAlone)
     QProcessEnvironment env = box.environment();
     const QString mimeapps = box.path(QStringLiteral("config/mimeapps.list"));
     Sandbox::writeFile(mimeapps, QString::fromUtf8("[Default Applications]\ntext/plain=Ștefan.desktop\n").toUtf8());
-    os::RegisterBackupExtension(QStringLiteral("pm2"), QStringLiteral("/opt/prm/PRM2"), env);
+    os::registerBackupExtension(QStringLiteral("pm2"), QStringLiteral("/opt/prm/PRM2"), env);
     const QString desktop = box.path(QStringLiteral("home/.local/share/applications/permitra-pm2file.desktop"));
     ASSERT_TRUE(QFile::exists(desktop));
     EXPECT_TRUE(Sandbox::readFile(desktop).contains("Exec=\"/opt/prm/PRM2\" %f"));
@@ -67,6 +75,40 @@ TEST(FileAssociation, RegistersOnceAndLeavesAnExistingOneAlone)
 
     // Already ours: nothing is written again, even for a program that moved.
     QFile::remove(desktop);
-    os::RegisterBackupExtension(QStringLiteral("pm2"), QStringLiteral("/elsewhere/PRM2"), env);
+    os::registerBackupExtension(QStringLiteral("pm2"), QStringLiteral("/elsewhere/PRM2"), env);
     EXPECT_FALSE(QFile::exists(desktop));
+}
+
+// The folder it opens in is no choice: Enter at once chooses nothing, a
+// folder the user went into or selected is the answer.
+TEST(QtPickers, AFolderIsChosenOnlyWhenTheUserPickedOne)
+{
+    Sandbox box;
+    QDir().mkpath(box.path(QStringLiteral("start/salvari")));
+    struct Case { const char* what; std::function<void(QFileDialog*)> act; QString expected; };
+    const Case cases[] = {
+        {"Enter at once", [](QFileDialog* d) {
+             QTest::keyClick(d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+             if (d->isVisible()) d->reject();
+         }, QString()},
+        {"typed a folder", [](QFileDialog* d) {
+             QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), QStringLiteral("salvari"));
+             QTest::keyClick(d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")), Qt::Key_Return);
+             if (d->isVisible()) d->reject();
+         },
+         box.path(QStringLiteral("start/salvari"))},
+        {"cancelled", [](QFileDialog* d) { d->reject(); }, QString()},
+    };
+    for (const Case& c : cases) {
+        QTimer::singleShot(200, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d) {
+                ADD_FAILURE() << "no folder dialog";
+                return;
+            }
+            c.act(d);
+        });
+        os::QtPickers pickers;
+        EXPECT_EQ(pickers.chooseFolder(nullptr, QStringLiteral("Alegeti"), box.path(QStringLiteral("start"))), c.expected) << c.what;
+    }
 }

@@ -1,7 +1,7 @@
 // Our workbooks read by xlrd and LibreOffice, and LibreOffice's workbooks read
 // and changed by us.
 #include "platform/xls/Workbook.h"
-#include "platform/xls/XlsInterop.h"
+#include "support/XlsInterop.h"
 
 #include <QFile>
 #include <QTemporaryDir>

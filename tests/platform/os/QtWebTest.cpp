@@ -1,9 +1,9 @@
 // The web port on Qt Network against the local server: what reaches the
 // target file, and that nothing partial is ever left behind.
-#include "updater/QtPrinters.h"
+#include "support/QtPrinters.h"
 #include "platform/os/QtWeb.h"
 #include "platform/os/WebAddress.h"
-#include "updater/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "updater/QtPrinters.h"
-#include "updater/BuiltPrograms.h"
+#include "support/QtPrinters.h"
+#include "support/BuiltPrograms.h"
 #include "platform/os/Failure.h"
 #include "platform/os/SignatureCheck.h"
 

@@ -1,4 +1,4 @@
-#include "platform/xls/XlsInterop.h"
+#include "support/XlsInterop.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "updater/LocalHttpServer.h"
+#include "support/LocalHttpServer.h"
 
 #include <QHostAddress>
 #include <QPointer>

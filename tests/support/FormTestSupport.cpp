@@ -1,4 +1,4 @@
-#include "admin/FormTestSupport.h"
+#include "support/FormTestSupport.h"
 
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
@@ -34,11 +34,11 @@ void whenModal(const std::function<void(QWidget*)>& act)
 QStringList logActions(const Program& program)
 {
     QStringList actions;
-    const QString file = TableFile(program, QStringLiteral("Log"));
+    const QString file = tableFile(program, QStringLiteral("Log"));
     if (!QFileInfo::exists(file))
         return actions;
     db::Query q;
-    q.sql << QStringLiteral("SELECT * FROM ") + QuotedTable(file) << QStringLiteral("ORDER BY IDLOG");
+    q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(file) << QStringLiteral("ORDER BY IDLOG");
     q.open();
     for (q.first(); !q.eof(); q.next())
         actions << q.fieldByName(QStringLiteral("ACTIUNE")).asString();
