@@ -425,7 +425,7 @@ void RequestForm::load(Bound& b, const QVariant& v)
         if (f.firstItemIsYes)
             b.combo()->setCurrentIndex(v.toBool() ? 0 : 1);
         else
-            b.combo()->setCurrentIndex(SelectListItem(f.items(), v.toString()));
+            b.combo()->setCurrentIndex(selectListItem(f.items(), v.toString()));
         break;
     case Kind::EditList:
         // The stored text itself, not an item of the list that differs in case.
@@ -492,19 +492,19 @@ void RequestForm::setRegimeText(const QString& kind, const QString& text)
 
 void RequestForm::refillList(Bound& b)
 {
-    const QString file = TableFile(program_, tableName(b.field->table));
-    b.values->setStringList(DistinctValues(file, QLatin1String(b.field->column), QString()));
+    const QString file = tableFile(program_, tableName(b.field->table));
+    b.values->setStringList(distinctValues(file, QLatin1String(b.field->column), QString()));
 }
 
 void RequestForm::readCarried(Bound& b)
 {
     const Settings& s = program_.settings();
     const QString key = QLatin1String(b.field->column);
-    const QString stored = s.ReadSetting(QStringLiteral("VAR"), key);
+    const QString stored = s.readSetting(QStringLiteral("VAR"), key);
     switch (b.field->carried) {
     case Carried::ItemText:
         if (!stored.trimmed().isEmpty())
-            b.combo()->setCurrentIndex(SelectListItem(b.field->items(), stored));
+            b.combo()->setCurrentIndex(selectListItem(b.field->items(), stored));
         break;
     case Carried::Text: b.line()->setText(stored); break;
     case Carried::DayNumber: {
@@ -542,7 +542,7 @@ void RequestForm::clear(Bound& b)
     case Clear::Value: setTextOf(b, QLatin1String(f.clearText)); break;
     case Clear::Today: b.dateBox()->setValue(program_.clock().today()); break;
     case Clear::ProposedNumber: {
-        const double next = program_.settings().ReadSettingNumber(QStringLiteral("INDEX"), QStringLiteral("NRCERE"));
+        const double next = program_.settings().readSettingNumber(QStringLiteral("INDEX"), QStringLiteral("NRCERE"));
         b.line()->setText(QString::number(next >= 1 ? qint64(next) : 1));
         break;
     }
@@ -566,19 +566,19 @@ void RequestForm::rememberEntryDefaults()
 {
     const Settings& s = program_.settings();
     const qint64 number = qint64(std::trunc(bound("NrCere")->numeric()->value()));
-    s.WriteSettingNumber(QStringLiteral("INDEX"), QStringLiteral("NRCERE"), double(number + 1));
+    s.writeSettingNumber(QStringLiteral("INDEX"), QStringLiteral("NRCERE"), double(number + 1));
     for (const Bound& b : bound_) {
         const QString key = QLatin1String(b.field->column);
         switch (b.field->carried) {
-        case Carried::ItemText: s.WriteSetting(QStringLiteral("VAR"), key, b.combo()->currentText()); break;
-        case Carried::Text: s.WriteSetting(QStringLiteral("VAR"), key, b.line()->text()); break;
+        case Carried::ItemText: s.writeSetting(QStringLiteral("VAR"), key, b.combo()->currentText()); break;
+        case Carried::Text: s.writeSetting(QStringLiteral("VAR"), key, b.line()->text()); break;
         case Carried::DayNumber: {
             const QDate d = b.dateBox()->value();
-            s.WriteSetting(QStringLiteral("VAR"), key, d.isValid() ? QString::number(kDayZero.daysTo(d)) : QString());
+            s.writeSetting(QStringLiteral("VAR"), key, d.isValid() ? QString::number(kDayZero.daysTo(d)) : QString());
             break;
         }
         case Carried::Position:
-            s.WriteSetting(QStringLiteral("VAR"), key, QString::number(b.combo()->currentIndex()));
+            s.writeSetting(QStringLiteral("VAR"), key, QString::number(b.combo()->currentIndex()));
             break;
         case Carried::None: break;
         }
@@ -609,14 +609,14 @@ void RequestForm::saveRequest()
     const QString compact = QString(code->text()).remove(QLatin1Char(' '));
     code->setText(compact);
     if (!compact.isEmpty() && !cnpCorect(compact, false) && !validCui(compact)) {
-        messages.WarningBalloon(QStringLiteral("Asta nu e nici CNP, nici CUI !"), code);
+        messages.warningBalloon(QStringLiteral("Asta nu e nici CNP, nici CUI !"), code);
         return;
     }
     QLineEdit* name = bound("Subsemn")->line();
-    name->setText(SanitizeSqlText(name->text()));
+    name->setText(sanitizeSqlText(name->text()));
     // Quotes only leave a blank behind them: still no name.
     if (name->text().trimmed().isEmpty()) {
-        messages.WarningBalloon(QStringLiteral("Lipseste numele subsemnatului !"), name);
+        messages.warningBalloon(QStringLiteral("Lipseste numele subsemnatului !"), name);
         return;
     }
     NumericEdit* certificate = bound("NrCert")->numeric();
@@ -626,7 +626,7 @@ void RequestForm::saveRequest()
     ++lookupMuted_;
     for (Bound& b : bound_)
         if (b.field->normalisedOnSave)
-            setTextOf(b, SanitizeSqlText(textOf(b)));
+            setTextOf(b, sanitizeSqlText(textOf(b)));
     --lookupMuted_;
     saved_ = true;
     accept();
@@ -652,7 +652,7 @@ void RequestForm::openDesignerLookup()
     lookup_ = std::make_unique<db::Query>();
     lookup_->sql << QStringLiteral("SELECT IDCERERE, ELAB, JUDETP, TIPMUNP, LOCP, SATULP,")
                  << QStringLiteral("CODPOSP, STRADAP, NRP, BLP, SCP, ETP, APP, ARHITECT, GROAPA, NRARHIT, FILIALA")
-                 << QStringLiteral("FROM ") + QuotedTable(TableFile(program_, QStringLiteral("Aut")))
+                 << QStringLiteral("FROM ") + quotedTable(tableFile(program_, QStringLiteral("Aut")))
                  << QStringLiteral("ORDER BY ELAB, ARHITECT, IDCERERE DESC");
     lookup_->open();
     firstByDesigner_.clear();
@@ -728,7 +728,7 @@ void RequestForm::askFee()
     if (!fee)
         return;
     keepAbove(fee, this);
-    fee->AskFee(bound("Taxa")->line());
+    fee->askFee(bound("Taxa")->line());
 }
 
 bool RequestForm::eventFilter(QObject* watched, QEvent* event)

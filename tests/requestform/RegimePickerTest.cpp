@@ -25,7 +25,7 @@ struct PickerTest : ::testing::Test {
 
     void SetUp() override
     {
-        CreateMissingTables(s.program());
+        createMissingTables(s.program());
         picker = std::make_unique<RegimePicker>(s.program());
     }
     qint64 add(const QString& regJur)

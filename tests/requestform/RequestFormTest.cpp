@@ -35,7 +35,7 @@ struct FormTest : ::testing::Test {
 
     void SetUp() override
     {
-        CreateMissingTables(s.program());
+        createMissingTables(s.program());
         s.program().currentUser = QStringLiteral("ELENA");
         form = std::make_unique<RequestForm>(s.program());
         s.program().windows().requestForm = form.get();
@@ -58,7 +58,7 @@ struct FormTest : ::testing::Test {
     }
     void type(QWidget* w, const QString& text) { QTest::keyClicks(w, text); }
     const Settings& settings() { return s.program().settings(); }
-    void setVar(const char* key, const QString& value) { settings().WriteSetting("VAR", key, value); }
+    void setVar(const char* key, const QString& value) { settings().writeSetting("VAR", key, value); }
 
     // Shows the form for a new request and lets `act` work it; true when saved.
     bool edit(bool isNew, const std::function<void()>& act)
@@ -146,7 +146,7 @@ TEST_F(FormTest, ClearingReadsTheCarriedSettings)
         setVar(c.key, c.stored);
     setVar("DATADU", "46000");
     setVar("DATAHC", "ieri");
-    settings().WriteSetting("INDEX", "NRCERE", "0");
+    settings().writeSetting("INDEX", "NRCERE", "0");
     form->clearRequestForm();
     for (const auto& c : cases)
         EXPECT_EQ(textOf(c.control), QLatin1String(c.shown)) << c.key;
@@ -158,7 +158,7 @@ TEST_F(FormTest, ClearingReadsTheCarriedSettings)
 
 TEST_F(FormTest, ASavedNewRequestCarriesItsValuesToTheNext)
 {
-    settings().WriteSetting("INDEX", "NRCERE", "15");
+    settings().writeSetting("INDEX", "NRCERE", "15");
     form->clearRequestForm();
     ASSERT_EQ(textOf("NrCere"), "15");
     const bool saved = edit(true, [this] {
@@ -177,7 +177,7 @@ TEST_F(FormTest, ASavedNewRequestCarriesItsValuesToTheNext)
         save();
     });
     ASSERT_TRUE(saved);
-    EXPECT_EQ(settings().ReadSetting("VAR", "DATADU"), QString::number(QDate(1899, 12, 30).daysTo(QDate(2020, 5, 4))));
+    EXPECT_EQ(settings().readSetting("VAR", "DATADU"), QString::number(QDate(1899, 12, 30).daysTo(QDate(2020, 5, 4))));
 
     line("NrDU")->setText("altceva");
     form->clearRequestForm();
@@ -201,7 +201,7 @@ TEST_F(FormTest, ASavedNewRequestCarriesItsValuesToTheNext)
     }));
     EXPECT_FALSE(edit(true, [this] { QTest::keyClick(form.get(), Qt::Key_Escape); }));
     EXPECT_FALSE(edit(true, [this] { QTest::mouseClick(the<QPushButton>("Button1"), Qt::LeftButton); }));
-    EXPECT_EQ(settings().ReadSetting("INDEX", "NRCERE"), "16");
+    EXPECT_EQ(settings().readSetting("INDEX", "NRCERE"), "16");
 }
 
 TEST_F(FormTest, SavingChecksTheCodeAndTheApplicantInOrder)
@@ -289,7 +289,7 @@ TEST_F(FormTest, TheTypeShowsItsPageAndHiddenValuesAreStillHandedOn)
 
 TEST_F(FormTest, TheRequestNumberIsEchoedIntoThePermitNumberOnlyWhenItChanges)
 {
-    settings().WriteSetting("INDEX", "NRCERE", "15");
+    settings().writeSetting("INDEX", "NRCERE", "15");
     form->clearRequestForm();
     EXPECT_EQ(textOf("NrAut"), "");   // proposed and left alone: no permit number
     EXPECT_EQ(form->request().aut.value("NRAUT").toString(), "");
@@ -345,11 +345,11 @@ TEST_F(FormTest, AStoredRequestComesBackIntoTheBoxes)
     // A lower-case x written by another program reads back not ticked, and
     // a blank date stays blank.
     db::Query q;
-    q.sql << "UPDATE " + QuotedTable(TableFile(s.program(), "Urb")) << "SET X8=?, X9=? WHERE IDCERERE=?";
+    q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Urb")) << "SET X8=?, X9=? WHERE IDCERERE=?";
     q.params = {QStringLiteral("x"), QStringLiteral("X"), id};
     q.exec();
     q.clear();
-    q.sql << "UPDATE " + QuotedTable(TableFile(s.program(), "Aut")) << "SET PVRDATA=? WHERE IDCERERE=?";
+    q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Aut")) << "SET PVRDATA=? WHERE IDCERERE=?";
     q.params = {QVariant(), id};
     q.exec();
 
