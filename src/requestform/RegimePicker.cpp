@@ -124,6 +124,7 @@ bool RegimePicker::chooseRegimeText(const QString& kind)
     chosen_ = false;
     searching_ = 0;
     previewing_ = 0;
+    previewedId_ = -1;
     kind_ = kind;
     list_.close();
     list_.sql = requests::pickerQueryLines(program_, kind);
@@ -145,12 +146,15 @@ void RegimePicker::showPreview()
     if (previewing_++ > 0)
         return;
     for (;;) {
-        preview_->clear();
-        if (list_.isActive() && list_.recordCount() > 0) {
-            const db::Field id = list_.fieldByName(QStringLiteral("IDCERERE"));
-            if (!id.isNull())
-                preview_->setPlainText(
-                    requestform::boxLineBreaks(requests::loadRegimeText(program_, id.asInteger(), kind_)));
+        qint64 id = 0;
+        if (list_.isActive() && list_.recordCount() > 0)
+            id = list_.fieldByName(QStringLiteral("IDCERERE")).asInteger();
+        // A search that keeps the same wording chosen keeps its text.
+        if (id != previewedId_ || id == 0) {
+            preview_->clear();
+            if (id != 0)
+                preview_->setPlainText(requestform::boxLineBreaks(requests::loadRegimeText(program_, id, kind_)));
+            previewedId_ = id;
         }
         const int calls = previewing_;
         previewing_ = 0;
@@ -173,6 +177,12 @@ void RegimePicker::search()
         if (list_.isActive() && list_.recordCount() > 0)
             remembered = list_.fieldByName(QStringLiteral("IDCERERE")).asInteger();
         const requests::PickerSearch condition = requests::pickerSearch(search_->text());
+        // A blank typed into a blank search changes nothing.
+        if (list_.isActive() && list_.sql[requests::kPickerSearchLine] == condition.line
+            && list_.params == condition.params) {
+            searching_ = 0;
+            break;
+        }
         list_.disableControls();
         list_.close();
         list_.sql[requests::kPickerSearchLine] = condition.line;

@@ -50,4 +50,5 @@ private:
     // Searches and previews that arrive while one runs are coalesced into one repeat.
     int searching_ = 0;
     int previewing_ = 0;
+    qint64 previewedId_ = -1;   // the request whose text the preview shows
 };

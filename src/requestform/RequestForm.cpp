@@ -7,6 +7,7 @@
 #include "inputs/IdentityCodes.h"
 #include "inputs/NumericEdit.h"
 #include "platform/dbengine/Query.h"
+#include "platform/dbengine/ResultSet.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/MessagePort.h"
 #include "platform/widgets/DateBox.h"
@@ -20,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,12 +29,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 using namespace requestform;
@@ -67,6 +71,7 @@ struct RequestForm::Bound {
     QLabel* suffix = nullptr;
     QAbstractButton* button = nullptr;
     QStringListModel* values = nullptr;   // the earlier values of an editable list
+    FileStamp valuesFrom;                 // the table as it was when they were read
 
     QLineEdit* line() const { return qobject_cast<QLineEdit*>(widget); }
     QComboBox* combo() const { return qobject_cast<QComboBox*>(widget); }
@@ -490,10 +495,37 @@ void RequestForm::setRegimeText(const QString& kind, const QString& text)
 
 // ---------------------------------------------------------------- clearing
 
-void RequestForm::refillList(Bound& b)
+RequestForm::FileStamp RequestForm::stampOf(const QString& file)
 {
-    const QString file = tableFile(program_, tableName(b.field->table));
-    b.values->setStringList(distinctValues(file, QLatin1String(b.field->column), QString()));
+    const QFileInfo info(file);
+    if (!info.exists())
+        return {};
+    return {info.lastModified(), info.size()};
+}
+
+void RequestForm::fillLists()
+{
+    ++lookupMuted_;
+    QHash<QString, FileStamp> stamps;
+    for (Bound& b : bound_) {
+        if (b.field->kind != Kind::EditList)
+            continue;
+        const QString column = QLatin1String(b.field->column);
+        const bool fromLookup = b.field->table == Table::Aut && lookup_;
+        const QString file = tableFile(program_, tableName(b.field->table));
+        if (!fromLookup && !stamps.contains(file))
+            stamps.insert(file, stampOf(file));   // taken before reading: a later write is seen next time
+        const FileStamp stamp = fromLookup ? lookupStamp_ : stamps.value(file);
+        if (stamp.known() && stamp == b.valuesFrom)
+            continue;
+        const QStringList values = fromLookup ? lookupValues_.value(column) : distinctValues(file, column, QString());
+        // A new list must not take away what stands in the box.
+        const QString typed = b.combo()->currentText();
+        b.values->setStringList(values);
+        b.combo()->setEditText(typed);
+        b.valuesFrom = stamp;
+    }
+    --lookupMuted_;
 }
 
 void RequestForm::readCarried(Bound& b)
@@ -530,8 +562,6 @@ void RequestForm::clear(Bound& b)
     switch (f.clear) {
     case Clear::Kept: break;
     case Clear::Empty:
-        if (f.kind == Kind::EditList)
-            refillList(b);
         if (f.kind == Kind::Check)
             b.check()->setChecked(false);
         else if (f.kind == Kind::Memo)
@@ -560,6 +590,10 @@ void RequestForm::clearRequestForm()
     }
     --lookupMuted_;
     typeChanged();
+    // The earlier values are what the clerk sees of the lists, so they are
+    // read when the form is shown; cleared while shown, they are read again.
+    if (isVisible())
+        fillLists();
 }
 
 void RequestForm::rememberEntryDefaults()
@@ -595,6 +629,7 @@ bool RequestForm::editRequest(bool isNew)
     pages_->setCurrentIndex(0);
     bound("TipCere")->widget->setFocus();
     openDesignerLookup();
+    fillLists();
     exec();
     if (saved_ && isNew)
         rememberEntryDefaults();
@@ -649,39 +684,87 @@ void RequestForm::numberChanged() { bound("NrAut")->line()->setText(bound("NrCer
 
 void RequestForm::openDesignerLookup()
 {
+    // The rows of earlier permits. A designer finds the first of his rows by
+    // ARHITECT, then newest IDCERERE first; an architect the first of his by
+    // ELAB, then newest first: the order "ELAB, ARHITECT, IDCERERE DESC"
+    // would give, found in one pass instead of sorting the whole table.
+    const QString file = tableFile(program_, QStringLiteral("Aut"));
+    const FileStamp stamp = stampOf(file);
+    lookupOpen_ = true;
+    if (lookup_ && stamp.known() && stamp == lookupStamp_)
+        return;   // nobody has written a permit since: the rows read last time stand
+    lookupStamp_ = stamp;
     lookup_ = std::make_unique<db::Query>();
     lookup_->sql << QStringLiteral("SELECT IDCERERE, ELAB, JUDETP, TIPMUNP, LOCP, SATULP,")
                  << QStringLiteral("CODPOSP, STRADAP, NRP, BLP, SCP, ETP, APP, ARHITECT, GROAPA, NRARHIT, FILIALA")
-                 << QStringLiteral("FROM ") + quotedTable(tableFile(program_, QStringLiteral("Aut")))
-                 << QStringLiteral("ORDER BY ELAB, ARHITECT, IDCERERE DESC");
+                 << QStringLiteral("FROM ") + quotedTable(file);
     lookup_->open();
+    struct First {
+        int row;
+        QString then;   // the second sort key
+        qint64 id;
+        bool before(const QString& otherThen, qint64 otherId) const
+        {
+            const int c = otherThen.compare(then);
+            return c < 0 || (c == 0 && otherId > id);
+        }
+    };
+    QHash<QString, First> designers, architects;
+    // Read straight from the snapshot: a hundred thousand rows of permits.
+    const std::shared_ptr<const db::ResultSet> rows = lookup_->resultSet();
+    const int idColumn = rows->columnIndex(QStringLiteral("IDCERERE"));
+    const int elab = rows->columnIndex(QStringLiteral("ELAB"));
+    const int architect = rows->columnIndex(QStringLiteral("ARHITECT"));
+    const int waste = rows->columnIndex(QStringLiteral("GROAPA"));
+    const int street = rows->columnIndex(QStringLiteral("STRADAP"));
+    QSet<QString> distinct[4];
+    const int count = rows->rowCount();
+    for (int row = 0; row < count; ++row) {
+        const QString d = rows->value(row, elab).text;
+        const QString a = rows->value(row, architect).text;
+        const qint64 id = qint64(rows->value(row, idColumn).num);
+        // Only a name typed in full finds a row; a blank box finds none.
+        if (!d.isEmpty()) {
+            auto it = designers.find(d);
+            if (it == designers.end())
+                designers.insert(d, First{row, a, id});
+            else if (it->before(a, id))
+                *it = First{row, a, id};
+        }
+        if (!a.isEmpty()) {
+            auto it = architects.find(a);
+            if (it == architects.end())
+                architects.insert(a, First{row, d, id});
+            else if (it->before(d, id))
+                *it = First{row, d, id};
+        }
+        distinct[0].insert(d);
+        distinct[1].insert(a);
+        distinct[2].insert(rows->value(row, waste).text);
+        distinct[3].insert(rows->value(row, street).text);
+    }
     firstByDesigner_.clear();
     firstByArchitect_.clear();
-    const QStringList names = lookup_->fieldNames();
-    const int elab = int(names.indexOf(QStringLiteral("ELAB")));
-    const int architect = int(names.indexOf(QStringLiteral("ARHITECT")));
-    int row = 0;
-    for (lookup_->first(); !lookup_->eof(); lookup_->next(), ++row) {
-        // Only a name typed in full finds a row; a blank box finds none.
-        const QString d = lookup_->field(elab).asString();
-        if (!d.isEmpty() && !firstByDesigner_.contains(d))
-            firstByDesigner_.insert(d, row);
-        const QString a = lookup_->field(architect).asString();
-        if (!a.isEmpty() && !firstByArchitect_.contains(a))
-            firstByArchitect_.insert(a, row);
+    for (auto it = designers.cbegin(); it != designers.cend(); ++it)
+        firstByDesigner_.insert(it.key(), it->row);
+    for (auto it = architects.cbegin(); it != architects.cend(); ++it)
+        firstByArchitect_.insert(it.key(), it->row);
+    // The same rows give the lists of earlier values of the permit page.
+    const char* listed[] = {"ELAB", "ARHITECT", "GROAPA", "STRADAP"};
+    lookupValues_.clear();
+    for (int i = 0; i < 4; ++i) {
+        distinct[i].remove(QString());
+        QStringList values(distinct[i].cbegin(), distinct[i].cend());
+        std::sort(values.begin(), values.end(), [](const QString& x, const QString& y) { return x.compare(y) < 0; });
+        lookupValues_.insert(QLatin1String(listed[i]), values);
     }
 }
 
-void RequestForm::closeDesignerLookup()
-{
-    lookup_.reset();
-    firstByDesigner_.clear();
-    firstByArchitect_.clear();
-}
+void RequestForm::closeDesignerLookup() { lookupOpen_ = false; }
 
 void RequestForm::designerChanged()
 {
-    if (!lookup_ || lookupMuted_ > 0)
+    if (!lookupOpen_ || lookupMuted_ > 0)
         return;
     static const char* const kAddress[] = {"LocP", "SatulP", "CodPosP", "StradaP", "NrP",
                                            "BlP",  "ScP",    "EtP",     "ApP"};
@@ -702,7 +785,7 @@ void RequestForm::designerChanged()
 
 void RequestForm::architectChanged()
 {
-    if (!lookup_ || lookupMuted_ > 0)
+    if (!lookupOpen_ || lookupMuted_ > 0)
         return;
     const auto found = firstByArchitect_.constFind(bound("Arhitect")->combo()->currentText());
     const bool known = found != firstByArchitect_.constEnd();

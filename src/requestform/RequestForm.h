@@ -2,6 +2,7 @@
 #include "requestform/RequestFields.h"
 #include "requests/Request.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QHash>
 #include <QVariant>
@@ -50,6 +51,11 @@ public:
     // request's id is the caller's.
     requests::Request request() const;
 
+    // The lookup of earlier designers and architects, open while the form
+    // is shown (editRequest opens and closes it).
+    void openDesignerLookup();
+    void closeDesignerLookup();
+
     QString requestType() const;
     QString applicant() const;
     bool isNewRequest() const { return isNew_; }
@@ -59,6 +65,15 @@ protected:
 
 private:
     struct Bound;
+    // What a table file looked like when it was last read: its earlier values
+    // and lookup rows are read again only when the file has changed since.
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const FileStamp&) const = default;
+        bool known() const { return size >= 0; }
+    };
+    static FileStamp stampOf(const QString& file);
 
     void build();
     QWidget* buildPage(requestform::Page page);
@@ -76,7 +91,7 @@ private:
     void setRegimeText(const QString& kind, const QString& text);
     void clear(Bound& b);
     void readCarried(Bound& b);
-    void refillList(Bound& b);
+    void fillLists();
 
     // Handlers.
     void saveRequest();           // "&Memoreaza"
@@ -86,9 +101,6 @@ private:
     void architectChanged();      // an architect typed or chosen
     void pickRegimeText(const QString& kind);
     void askFee();
-
-    void openDesignerLookup();
-    void closeDesignerLookup();
 
     Program& program_;
     std::vector<Bound> bound_;
@@ -102,6 +114,9 @@ private:
     int lookupMuted_ = 0;
 
     std::unique_ptr<db::Query> lookup_;
+    FileStamp lookupStamp_;
+    bool lookupOpen_ = false;
     QHash<QString, int> firstByDesigner_;   // row of the first ELAB, in the lookup's order
     QHash<QString, int> firstByArchitect_;
+    QHash<QString, QStringList> lookupValues_;   // earlier values of the permit page's lists
 };
