@@ -32,6 +32,8 @@ function(prm_test name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} prm_testsupport GTest::gtest GTest::gmock)
+  # A modal script left unnamed would end before the window it answers opens.
+  target_compile_options(${name} PRIVATE -Werror=unused-result)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The test main sets QT_QPA_PLATFORM, PRM_SOURCE_DIR and PRM_BINARY_DIR
   # (a list here would lose its separators on the way through discovery).

@@ -1,6 +1,10 @@
-// The engine against the budgets: the registry list and its filter, the
-// distinct-value lists, MAX(IDCERERE), adding one request and packing, each
-// query also run on SQLite over the same rows (file database, no index).
+// The engine against the budgets: every query shape the program sends (the
+// registry list and its filters, the distinct-value lists, the year list,
+// the search by number, reading one request, the regime picker, the period
+// reports, the change log), each also run on SQLite over the same rows (file
+// database, no index), with the ratios printed at the end; adding one
+// request and packing; and a few shapes as whole processes, prm2-tool sql
+// against the sqlite3 shell, so start-up is counted too.
 #include "RequestData.h"
 #include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Query.h"
@@ -11,15 +15,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <vector>
 #include <sqlite3.h>
 
 namespace {
 
 constexpr int kRequests = 100000;
+constexpr int kScreen = 40;   // rows a list shows at once
 
 struct World {
     QTemporaryDir dir;
@@ -47,28 +56,52 @@ World& world()
     return w;
 }
 
-int sqliteRows(const char* sql, const char* param = nullptr)
+int sqliteRows(const char* sql, std::initializer_list<const char*> params = {})
 {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(world().db, sql, -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(world().db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(world().db));
         std::abort();
-    if (param)
-        sqlite3_bind_text(st, 1, param, -1, SQLITE_STATIC);
+    }
+    int at = 0;
+    for (const char* p : params)
+        sqlite3_bind_text(st, ++at, p, -1, SQLITE_STATIC);
     int n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
+    // Every row is stepped through; the columns of a screenful are read.
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (n < kScreen)
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
         ++n;
+    }
     sqlite3_finalize(st);
     return n;
 }
 
-void openQuery(const QStringList& lines, const QVariantList& params = {})
+void sqliteExec(const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(world().db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, err ? err : "?");
+        std::abort();
+    }
+}
+
+// Opens the query, reads every field of a screenful of rows as text, as a
+// list shows them, and goes to the last row.
+int openQuery(const QStringList& lines, const QVariantList& params = {})
 {
     db::Query q;
     q.sql = lines;
     q.params = params;
     q.open();
+    const int columns = int(q.fieldNames().size());
+    int n = 0;
+    for (q.first(); !q.eof() && n < kScreen; q.next(), ++n)
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.field(c).asString());
     q.last();
-    benchmark::DoNotOptimize(q.fieldByName(q.fieldNames().first()).asString());
+    return q.recordCount();
 }
 
 QStringList registryLines(const QString& filter)
@@ -96,7 +129,7 @@ void StreetFilter_dbf(benchmark::State& s)
 void StreetFilter_sqlite(benchmark::State& s)
 {
     for (auto _ : s)
-        benchmark::DoNotOptimize(sqliteRows("SELECT * FROM cereri WHERE upper(strada2) LIKE ? ORDER BY datacere, nrcere", "%MARE%"));
+        benchmark::DoNotOptimize(sqliteRows("SELECT * FROM cereri WHERE upper(strada2) LIKE ? ORDER BY datacere, nrcere", {"%MARE%"}));
 }
 
 void DistinctLists_dbf(benchmark::State& s)
@@ -128,6 +161,12 @@ void RegimePicker_dbf(benchmark::State& s)
         openQuery({QStringLiteral("SELECT MAX(IDCERERE) AS IDCERERE, LINIE"), QStringLiteral("FROM ") + world().table("REGIM.DBF"),
                    QStringLiteral("WHERE DENUM=\"REGJUR\""), QStringLiteral("AND NRLINIE=1"), QStringLiteral(" "),
                    QStringLiteral("GROUP BY LINIE"), QStringLiteral("ORDER BY LINIE")});
+}
+
+void RegimePicker_sqlite(benchmark::State& s)
+{
+    for (auto _ : s)
+        sqliteRows("SELECT MAX(idcerere) AS idcerere, linie FROM regim WHERE denum='REGJUR' AND nrlinie=1 GROUP BY linie ORDER BY linie");
 }
 
 void MaxId_dbf(benchmark::State& s)
@@ -198,6 +237,228 @@ void Pack_cp(benchmark::State& s)
         QProcess::execute(QStringLiteral("cp"), {src, copy});
 }
 
+// ---- the query shapes, each on both engines -------------------------------
+
+struct Shape {
+    std::string name;
+    std::function<void()> dbf, lite;
+};
+
+QString from(const char* table) { return QStringLiteral("FROM ") + world().table(table); }
+
+// The registry's filter line, on the list query.
+Shape registryFilter(const char* name, const QString& where, const QVariantList& params, const char* liteWhere,
+                     std::initializer_list<const char*> liteParams = {})
+{
+    const std::vector<const char*> lp(liteParams);
+    const std::string lite = std::string("SELECT * FROM cereri WHERE ") + liteWhere + " ORDER BY datacere, nrcere";
+    return {name, [=] { openQuery(registryLines(QStringLiteral("WHERE ") + where), params); },
+            [=] {
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(world().db, lite.c_str(), -1, &st, nullptr);
+                int at = 0;
+                for (const char* p : lp)
+                    sqlite3_bind_text(st, ++at, p, -1, SQLITE_STATIC);
+                int n = 0;
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    if (n++ < kScreen)
+                        for (int c = 0; c < sqlite3_column_count(st); ++c)
+                            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                }
+                sqlite3_finalize(st);
+            }};
+}
+
+const char* kYear = "(DATACERE>=\"01.01.2015\") AND (DATACERE<=\"31.12.2015\")";
+const char* kLiteYear = "datacere>='2015-01-01' AND datacere<='2015-12-31'";
+
+// The period report: its table, filled by one INSERT ... SELECT with a FULL
+// JOIN, then listed in date order and removed.
+void reportDbf(const QString& first, const QString& last)
+{
+    const QString rap = world().dir.path() + QStringLiteral("/RapCU.dbf");
+    const QString t = QLatin1Char('"') + rap + QLatin1Char('"');
+    db::runStatement(QStringLiteral("CREATE TABLE ") + t +
+                         QStringLiteral(" (PRIMARIA CHAR(50), NRA DECIMAL(10,0), DATAA DATE, SUBSEMN CHAR(160), SCOPT CHAR(240),"
+                                        " ADRESA CHAR(240), JUDET2 CHAR(20), TIPMUN2 CHAR(10), LOC2 CHAR(20), SATUL2 CHAR(20),"
+                                        " STRADA2 CHAR(200), NR2 CHAR(16), BL2 CHAR(8), SC2 CHAR(4), ET2 CHAR(4), AP2 CHAR(4),"
+                                        " ADRESADOM CHAR(240), JUDET1 CHAR(20), TIPMUN1 CHAR(10), LOC1 CHAR(20), SATUL1 CHAR(20),"
+                                        " STRADA1 CHAR(200), NR1 CHAR(16), BL1 CHAR(8), SC1 CHAR(4), ET1 CHAR(4), AP1 CHAR(4),"
+                                        " VALOARE DECIMAL(12,2), STATUT CHAR(12), ARHITECT CHAR(40), NR CHAR(25), NRCERE DECIMAL(10,0))"),
+                     {});
+    const QStringList insert = {
+        QStringLiteral("INSERT INTO ") + t,
+        QStringLiteral("(PRIMARIA, NRA, DATAA, SUBSEMN, SCOPT,"),
+        QStringLiteral(" ADRESA,    JUDET2, TIPMUN2, LOC2, SATUL2, STRADA2, NR2, BL2, SC2, ET2, AP2,"),
+        QStringLiteral(" ADRESADOM, JUDET1, TIPMUN1, LOC1, SATUL1, STRADA1, NR1, BL1, SC1, ET1, AP1,"),
+        QStringLiteral(" VALOARE, STATUT, ARHITECT, NRCERE)"),
+        QStringLiteral("SELECT \"Primaria Beius\","),
+        QStringLiteral("CAST(A.NRCERT AS FLOAT), A.DATACERT,"),
+        QStringLiteral("B.SUBSEMN, B.SCOPT,"),
+        QStringLiteral("\"\", B.JUDET2, B.TIPMUN2, B.LOC2, B.SATUL2, B.STRADA2, B.NR2, B.BL2, B.SC2, B.ET2, B.AP2,"),
+        QStringLiteral("\"\", B.JUDET1, B.TIPMUN1, B.LOC1, B.SATUL1, B.STRADA1, B.NR1, B.BL1, B.SC1, B.ET1, B.AP1,"),
+        QStringLiteral("B.VALOARE, B.STATUT,"),
+        QStringLiteral("\"\", B.NRCERE"),
+        from("URB.dbf") + QStringLiteral(" A"),
+        QStringLiteral("FULL JOIN ") + world().table("CERERI.dbf") + QStringLiteral(" B ON A.IDCERERE=B.IDCERERE"),
+        QStringLiteral("WHERE B.TIPCERE=\"Certificat de urbanism\""),
+        QStringLiteral("AND A.DATACERT>=\"%1\" AND A.DATACERT<=\"%2\"").arg(first, last)};
+    db::runStatement(insert.join(QLatin1Char(' ')), {});
+    openQuery({QStringLiteral("SELECT * FROM ") + t, QStringLiteral("ORDER BY DATAA, NRA")});
+    QFile::remove(rap);
+}
+
+void reportLite(const char* first, const char* last)
+{
+    sqliteExec("CREATE TABLE rapcu (primaria TEXT, nra NUMERIC, dataa TEXT, subsemn TEXT, scopt TEXT, adresa TEXT, judet2 TEXT,"
+               " tipmun2 TEXT, loc2 TEXT, satul2 TEXT, strada2 TEXT, nr2 TEXT, bl2 TEXT, sc2 TEXT, et2 TEXT, ap2 TEXT, adresadom TEXT,"
+               " judet1 TEXT, tipmun1 TEXT, loc1 TEXT, satul1 TEXT, strada1 TEXT, nr1 TEXT, bl1 TEXT, sc1 TEXT, et1 TEXT, ap1 TEXT,"
+               " valoare NUMERIC, statut TEXT, arhitect TEXT, nr TEXT, nrcere NUMERIC)");
+    const std::string insert = std::string(
+        "INSERT INTO rapcu (primaria, nra, dataa, subsemn, scopt, adresa, judet2, tipmun2, loc2, satul2, strada2, nr2, bl2, sc2, et2, ap2,"
+        " adresadom, judet1, tipmun1, loc1, satul1, strada1, nr1, bl1, sc1, et1, ap1, valoare, statut, arhitect, nrcere)"
+        " SELECT 'Primaria Beius', CAST(a.nrcert AS REAL), a.datacert, b.subsemn, b.scopt,"
+        " '', b.judet2, b.tipmun2, b.loc2, b.satul2, b.strada2, b.nr2, b.bl2, b.sc2, b.et2, b.ap2,"
+        " '', b.judet1, b.tipmun1, b.loc1, b.satul1, b.strada1, b.nr1, b.bl1, b.sc1, b.et1, b.ap1, b.valoare, b.statut, '', b.nrcere"
+        " FROM urb a FULL JOIN cereri b ON a.idcerere=b.idcerere WHERE b.tipcere='Certificat de urbanism'"
+        " AND a.datacert>='") + first + "' AND a.datacert<='" + last + "'";
+    sqliteExec(insert.c_str());
+    sqliteRows("SELECT * FROM rapcu ORDER BY dataa, nra");
+    sqliteExec("DROP TABLE rapcu");
+}
+
+const int kRequest = 54321;   // the request read whole
+
+std::vector<Shape> shapes()
+{
+    std::vector<Shape> v;
+    v.push_back(registryFilter("FilterType", QStringLiteral("(TIPCERE=\"Certificat de urbanism\")"), {}, "tipcere='Certificat de urbanism'"));
+    v.push_back(registryFilter("FilterLandRegister", QStringLiteral("(UPPER(CARTEF) LIKE ?)"), {QStringLiteral("%123%")},
+                               "upper(cartef) LIKE ?", {"%123%"}));
+    v.push_back(registryFilter("FilterApplicant", QStringLiteral("(SUBSEMN LIKE ?)"), {QStringLiteral("POPA%")}, "subsemn LIKE ?", {"POPA%"}));
+    v.push_back(registryFilter("FilterNumber", QStringLiteral("(NRCERE=123)"), {}, "nrcere=123"));
+    v.push_back(registryFilter("FilterYear", QLatin1String(kYear), {}, kLiteYear));
+    v.push_back(registryFilter("FilterOperator", QStringLiteral("(UTZ=\"ELENA\")"), {}, "utz='ELENA'"));
+    v.push_back(registryFilter(
+        "FilterAll",
+        QStringLiteral("(TIPCERE=\"Certificat de urbanism\") AND (UPPER(STRADA2) LIKE ?) AND (UPPER(CARTEF) LIKE ?) AND (SUBSEMN LIKE ?)"
+                       " AND (NRCERE=123) AND ") + QLatin1String(kYear) + QStringLiteral(" AND (UTZ=\"ELENA\")"),
+        {QStringLiteral("%MARE%"), QStringLiteral("%1%"), QStringLiteral("P%")},
+        "tipcere='Certificat de urbanism' AND upper(strada2) LIKE ? AND upper(cartef) LIKE ? AND subsemn LIKE ? AND nrcere=123"
+        " AND datacere>='2015-01-01' AND datacere<='2015-12-31' AND utz='ELENA'",
+        {"%MARE%", "%1%", "P%"}));
+    v.push_back({"YearList",
+                 [] { openQuery({QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE"), from("CERERI.DBF"), QStringLiteral("ORDER BY ANCERE")}); },
+                 [] { sqliteRows("SELECT DISTINCT CAST(strftime('%Y', datacere) AS INTEGER) AS ancere FROM cereri ORDER BY ancere"); }});
+    v.push_back({"SearchAut",
+                 [] {
+                     openQuery({QStringLiteral("SELECT MAX(IDCERERE) AS IDCERERE"), from("AUT.dbf"), QStringLiteral("WHERE NRAUT=\"123\""),
+                                QStringLiteral("AND DATAAUT>=\"01.01.2015\""), QStringLiteral(" AND DATAAUT<\"01.01.2016\"")});
+                 },
+                 [] { sqliteRows("SELECT MAX(idcerere) AS idcerere FROM aut WHERE nraut='123' AND dataaut>='2015-01-01' AND dataaut<'2016-01-01'"); }});
+    v.push_back({"SearchUrb",
+                 [] {
+                     openQuery({QStringLiteral("SELECT MAX(IDCERERE) AS IDCERERE"), from("URB.dbf"), QStringLiteral("WHERE NRCERT=123"),
+                                QStringLiteral("AND DATACERT>=\"01.01.2015\""), QStringLiteral(" AND DATACERT<\"01.01.2016\"")});
+                 },
+                 [] { sqliteRows("SELECT MAX(idcerere) AS idcerere FROM urb WHERE nrcert=123 AND datacert>='2015-01-01' AND datacert<'2016-01-01'"); }});
+    v.push_back({"ReadRequest",
+                 [] {
+                     const QString id = QString::number(kRequest);
+                     openQuery({QStringLiteral("SELECT * FROM ") + world().table("Aut.dbf"), QStringLiteral("WHERE IDCERERE=") + id});
+                     openQuery({QStringLiteral("SELECT * FROM ") + world().table("URB.dbf"), QStringLiteral("WHERE IDCERERE=") + id});
+                     for (const char* k : {"LUCSCOP", "REGJUR", "REGEC", "REGTEH"})
+                         openQuery({QStringLiteral("SELECT NRLINIE, LINIE FROM ") + world().table("REGIM.DBF"),
+                                    QStringLiteral("WHERE IDCERERE=%1 AND DENUM=\"%2\"").arg(id, QLatin1String(k)), QStringLiteral("ORDER BY NRLINIE")});
+                 },
+                 [] {
+                     const std::string id = std::to_string(kRequest);
+                     sqliteRows(("SELECT * FROM aut WHERE idcerere=" + id).c_str());
+                     sqliteRows(("SELECT * FROM urb WHERE idcerere=" + id).c_str());
+                     for (const char* k : {"LUCSCOP", "REGJUR", "REGEC", "REGTEH"})
+                         sqliteRows(("SELECT nrlinie, linie FROM regim WHERE idcerere=" + id + " AND denum='" + k + "' ORDER BY nrlinie").c_str());
+                 }});
+    v.push_back({"RegimeSearch",
+                 [] {
+                     openQuery({QStringLiteral("SELECT MAX(IDCERERE) AS IDCERERE, LINIE"), from("REGIM.DBF"), QStringLiteral("WHERE DENUM=\"REGJUR\""),
+                                QStringLiteral("AND NRLINIE=1"), QStringLiteral("AND UPPER(LINIE) LIKE ?"), QStringLiteral("GROUP BY LINIE"),
+                                QStringLiteral("ORDER BY LINIE")},
+                               {QStringLiteral("%GARAJ%")});
+                 },
+                 [] {
+                     sqliteRows("SELECT MAX(idcerere) AS idcerere, linie FROM regim WHERE denum='REGJUR' AND nrlinie=1 AND upper(linie) LIKE ?"
+                                " GROUP BY linie ORDER BY linie",
+                                {"%GARAJ%"});
+                 }});
+    v.push_back({"ReportYear", [] { reportDbf(QStringLiteral("01.01.2015"), QStringLiteral("31.12.2015")); },
+                 [] { reportLite("2015-01-01", "2015-12-31"); }});
+    v.push_back({"ReportTwentyYears", [] { reportDbf(QStringLiteral("01.01.2006"), QStringLiteral("31.12.2025")); },
+                 [] { reportLite("2006-01-01", "2025-12-31"); }});
+    v.push_back({"ChangeLog", [] { openQuery({QStringLiteral("SELECT * FROM ") + world().table("Log.dbf"), QStringLiteral("ORDER BY IDLOG DESC")}); },
+                 [] { sqliteRows("SELECT * FROM log ORDER BY idlog DESC"); }});
+    return v;
+}
+
+// ---- whole processes: prm2-tool sql against the sqlite3 shell ---------------
+
+struct ProcessShape {
+    const char* name;
+    QString where;      // of SELECT COUNT(*) FROM CERERI
+    const char* lite;
+};
+
+double runMs(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    p.waitForFinished(60000);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        std::abort();
+    }
+    return ms;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void wholeProcesses()
+{
+    const QString tool = QStringLiteral(PRM_TOOL);
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (!QFile::exists(tool) || shell.isEmpty()) {
+        std::printf("\nwhole process: skipped (prm2-tool or the sqlite3 shell missing)\n");
+        return;
+    }
+    const ProcessShape list[] = {
+        {"CountYear", QLatin1String(kYear), kLiteYear},
+        {"CountTypeYear", QStringLiteral("(TIPCERE=\"Certificat de urbanism\") AND ") + QLatin1String(kYear),
+         "tipcere='Certificat de urbanism' AND datacere>='2015-01-01' AND datacere<='2015-12-31'"},
+        {"CountApplicantUser", QStringLiteral("SUBSEMN LIKE \"POPA%\" AND UTZ=\"ELENA\""), "subsemn LIKE 'POPA%' AND utz='ELENA'"},
+        {"CountUpperStreet", QStringLiteral("UPPER(STRADA2) LIKE \"%MARE%\""), "upper(strada2) LIKE '%MARE%'"},
+        {"CountType", QStringLiteral("TIPCERE=\"Certificat de urbanism\""), "tipcere='Certificat de urbanism'"},
+        {"CountNumber", QStringLiteral("NRCERE=123"), "nrcere=123"},
+    };
+    std::printf("\nwhole process, prm2-tool sql --csv vs sqlite3 -csv, median of 9 paired runs (budget <= 1.0):\n");
+    for (const ProcessShape& ps : list) {
+        const QString ours = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(world().table("CERERI.DBF"), ps.where);
+        const QString theirs = QStringLiteral("PRAGMA case_sensitive_like=ON; SELECT COUNT(*) FROM cereri WHERE %1;").arg(QLatin1String(ps.lite));
+        std::vector<double> a, b;
+        for (int i = 0; i < 9; ++i) {
+            a.push_back(runMs(tool, {QStringLiteral("sql"), QStringLiteral("--csv"), ours}));
+            b.push_back(runMs(shell, {QStringLiteral("-csv"), world().sqlite, theirs}));
+        }
+        std::printf("  %-20s %8.2f ms vs %8.2f ms  ratio %.2f\n", ps.name, median(a), median(b), median(a) / median(b));
+    }
+}
+
 long rssKb()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -241,6 +502,7 @@ BENCHMARK(StreetFilter_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(5)->R
 BENCHMARK(DistinctLists_dbf)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(DistinctLists_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(RegimePicker_dbf)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RegimePicker_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(MaxId_dbf)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(MaxId_sqlite)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(AddRequest_dbf)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -254,16 +516,25 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     world();
+    for (const Shape& sh : shapes()) {
+        benchmark::RegisterBenchmark((sh.name + "_dbf").c_str(), [f = sh.dbf](benchmark::State& s) { for (auto _ : s) f(); })
+            ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark((sh.name + "_sqlite").c_str(), [f = sh.lite](benchmark::State& s) { for (auto _ : s) f(); })
+            ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    }
     Reporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    std::printf("\nratio to SQLite (budget <= 1.0):\n");
-    for (const char* n : {"Registry", "StreetFilter", "DistinctLists", "MaxId"}) {
-        const std::string a = std::string(n) + "_dbf", b = std::string(n) + "_sqlite";
-        if (rep.ms.count(a) && rep.ms.count(b))
-            std::printf("  %-14s %8.2f ms vs %8.2f ms  ratio %.2f\n", n, rep.ms[a], rep.ms[b], rep.ms[a] / rep.ms[b]);
+    std::printf("\nratio to SQLite, in process (budget <= 1.0):\n");
+    for (const auto& [name, ms] : rep.ms) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, "_dbf") != 0)
+            continue;
+        const std::string base = name.substr(0, name.size() - 4);
+        if (rep.ms.count(base + "_sqlite"))
+            std::printf("  %-20s %8.2f ms vs %8.2f ms  ratio %.2f\n", base.c_str(), ms, rep.ms[base + "_sqlite"], ms / rep.ms[base + "_sqlite"]);
     }
     if (rep.ms.count("Pack_dbf") && rep.ms.count("Pack_cp"))
-        std::printf("  pack vs cp     %8.2f ms vs %8.2f ms  ratio %.2f (budget <= 2.0)\n", rep.ms["Pack_dbf"], rep.ms["Pack_cp"],
+        std::printf("  pack vs cp           %8.2f ms vs %8.2f ms  ratio %.2f (budget <= 2.0)\n", rep.ms["Pack_dbf"], rep.ms["Pack_cp"],
                     rep.ms["Pack_dbf"] / rep.ms["Pack_cp"]);
+    wholeProcesses();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TextCodec.h"
 #include <QDate>
+#include <list>
 #include <random>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -52,15 +53,43 @@ const char* kScopes[] = {"construire locuinta P+1", "extindere locuinta", "desfi
                          "construire hala productie"};
 const char* kUsers[] = {"ADMIN", "ELENA", "MARIUS", "IOANA"};
 
+// Writes rows into a .dbf table and the same rows into its SQLite twin
+// (same columns, dates as yyyy-MM-dd texts, blanks as NULL).
 class Writer {
 public:
-    Writer(const QString& path) : file_(path, db::TableFile::Mode::Write), h_(file_.header()), rec_(h_.recordLength, ' ') {}
+    Writer(const QString& path, sqlite3* lite, const char* table)
+        : file_(path, db::TableFile::Mode::Write), h_(file_.header()), rec_(h_.recordLength, ' ')
+    {
+        QString sql = QStringLiteral("INSERT INTO %1 VALUES (").arg(QLatin1String(table));
+        for (size_t f = 0; f < h_.fields.size(); ++f)
+            sql += f ? QStringLiteral(",?") : QStringLiteral("?");
+        sql += QLatin1Char(')');
+        if (sqlite3_prepare_v2(lite, sql.toUtf8().constData(), -1, &ins_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(lite));
+    }
+    ~Writer() { sqlite3_finalize(ins_); }
     void set(const char* field, const db::Value& v)
     {
         const int f = h_.fieldIndex(QLatin1String(field));
         if (f < 0)
             throw std::runtime_error(field);
         db::encodeField(h_.fields[size_t(f)], h_.codec(), v, rec_.data(), QStringLiteral("bench"));
+        switch (v.kind) {
+        case db::Value::Number:
+            if (v.num == double(qint64(v.num)))
+                sqlite3_bind_int64(ins_, f + 1, qint64(v.num));
+            else
+                sqlite3_bind_double(ins_, f + 1, v.num);
+            break;
+        case db::Value::Date:
+            bindText(f, QDate::fromJulianDay(v.day).toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
+            break;
+        case db::Value::Text:
+            bindText(f, v.text.toUtf8());
+            break;
+        default:
+            break;
+        }
     }
     void set(const char* field, const QString& s) { set(field, db::Value::ofText(s)); }
     void endRow()
@@ -69,6 +98,11 @@ public:
         std::fill(rec_.begin(), rec_.end(), ' ');
         if (buf_.size() > (32u << 20))
             flush();
+        if (sqlite3_step(ins_) != SQLITE_DONE)
+            throw std::runtime_error("sqlite insert");
+        sqlite3_reset(ins_);
+        sqlite3_clear_bindings(ins_);
+        keep_.clear();
     }
     void flush()
     {
@@ -76,10 +110,17 @@ public:
         buf_.clear();
     }
 private:
+    void bindText(int f, QByteArray bytes)
+    {
+        keep_.push_back(std::move(bytes));
+        sqlite3_bind_text(ins_, f + 1, keep_.back().constData(), int(keep_.back().size()), SQLITE_STATIC);
+    }
     db::TableFile file_;
     db::DbfHeader h_;
     std::vector<char> rec_;
     std::vector<char> buf_;
+    sqlite3_stmt* ins_ = nullptr;
+    std::list<QByteArray> keep_;
 };
 
 void sqlExec(sqlite3* s, const char* sql)
@@ -87,6 +128,21 @@ void sqlExec(sqlite3* s, const char* sql)
     char* err = nullptr;
     if (sqlite3_exec(s, sql, nullptr, nullptr, &err) != SQLITE_OK)
         throw std::runtime_error(err ? err : "sqlite");
+}
+
+// The SQLite twin of a table from its column list: DECIMAL as NUMERIC,
+// everything else as TEXT.
+void createTwin(sqlite3* s, const char* table, const char* columns)
+{
+    QStringList cols;
+    for (QString line : QString::fromLatin1(columns).split(QLatin1Char(','))) {
+        line.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+        const QStringList w = line.simplified().split(QLatin1Char(' '));
+        if (w.size() < 2)
+            continue;
+        cols << w[0].toLower() + (w[1].startsWith(QLatin1String("DECIMAL")) ? QStringLiteral(" NUMERIC") : QStringLiteral(" TEXT"));
+    }
+    sqlExec(s, QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table), cols.join(QStringLiteral(", "))).toUtf8().constData());
 }
 
 } // namespace
@@ -110,40 +166,34 @@ void generate(const QString& folder, const QString& sqlitePath, int requests)
     sqlite3* s = nullptr;
     sqlite3_open(sqlitePath.toUtf8().constData(), &s);
     sqlExec(s, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-    sqlExec(s, "CREATE TABLE cereri (idcerere NUMERIC, nrcere NUMERIC, datacere TEXT, tipcere TEXT, statut TEXT, subsemn TEXT,"
-               " cnp TEXT, rc TEXT, tipdom1 TEXT, judet1 TEXT, tipmun1 TEXT, loc1 TEXT, satul1 TEXT, codpos1 TEXT, strada1 TEXT,"
-               " nr1 TEXT, bl1 TEXT, sc1 TEXT, et1 TEXT, ap1 TEXT, tel1 TEXT, email1 TEXT, judet2 TEXT, tipmun2 TEXT, loc2 TEXT,"
-               " satul2 TEXT, codpos2 TEXT, strada2 TEXT, nr2 TEXT, bl2 TEXT, sc2 TEXT, et2 TEXT, ap2 TEXT, cartef TEXT,"
-               " valoare NUMERIC, valab NUMERIC, taxa NUMERIC, chitnr TEXT, chitdata TEXT, primar TEXT, secretar TEXT, arhsef TEXT,"
-               " utz TEXT, scopt TEXT, fisier TEXT)");
+    createTwin(s, "cereri", kCereri);
+    createTwin(s, "aut", kAut);
+    createTwin(s, "urb", kUrb);
+    createTwin(s, "regim", kRegim);
+    createTwin(s, "log", kLog);
     sqlExec(s, "BEGIN");
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(s, "INSERT INTO cereri VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
     {
-        Writer c(folder + QStringLiteral("/CERERI.DBF"));
-        Writer a(folder + QStringLiteral("/Aut.DBF"));
-        Writer u(folder + QStringLiteral("/Urb.DBF"));
-        Writer r(folder + QStringLiteral("/REGIM.DBF"));
+        Writer c(folder + QStringLiteral("/CERERI.DBF"), s, "cereri");
+        Writer a(folder + QStringLiteral("/Aut.DBF"), s, "aut");
+        Writer u(folder + QStringLiteral("/Urb.DBF"), s, "urb");
+        Writer r(folder + QStringLiteral("/REGIM.DBF"), s, "regim");
+        Writer l(folder + QStringLiteral("/Log.dbf"), s, "log");
         const QDate start(2006, 1, 1);
+        int idlog = 0;
         for (int i = 1; i <= requests; ++i) {
             const QDate day = start.addDays(qint64(i) * 7300 / requests);
             const QString name = pick(kLast) + QLatin1Char(' ') + pick(kFirst);
-            const QString street = pick(kStreets);
             const QString type = QString::fromLatin1(kTypes[rng() % 3]);
             const QString scope = pick(kScopes);
-            const QString cartef = QStringLiteral("CF %1/%2").arg(rng() % 20000).arg(rng() % 50);
             const int nr = i % 2000 + 1;
-            const double value = double(rng() % 5000000) / 100.0;
-            std::vector<QString> text = {QString::number(i), QString::number(nr), day.toString(QStringLiteral("yyyy-MM-dd")), type,
-                                         pick(kStates), name};
+            const QString user = pick(kUsers);
             c.set("IDCERERE", db::Value::ofNumber(i));
             c.set("NRCERE", db::Value::ofNumber(nr));
             c.set("DATACERE", db::Value::ofDate(day));
             c.set("TIPCERE", type);
-            c.set("STATUT", text[4]);
+            c.set("STATUT", pick(kStates));
             c.set("SUBSEMN", name);
-            const QString cnp = QString::number(1000000000000LL + qint64(rng() % 900000000000LL));
-            c.set("CNP", cnp);
+            c.set("CNP", QString::number(1000000000000LL + qint64(rng() % 900000000000LL)));
             c.set("TIPDOM1", QStringLiteral("domiciliul"));
             c.set("JUDET1", QStringLiteral("Bihor"));
             c.set("TIPMUN1", QStringLiteral("orasul"));
@@ -154,10 +204,10 @@ void generate(const QString& folder, const QString& sqlitePath, int requests)
             c.set("JUDET2", QStringLiteral("Bihor"));
             c.set("TIPMUN2", QStringLiteral("orasul"));
             c.set("LOC2", QStringLiteral("Beius"));
-            c.set("STRADA2", street);
+            c.set("STRADA2", pick(kStreets));
             c.set("NR2", QString::number(rng() % 200 + 1));
-            c.set("CARTEF", cartef);
-            c.set("VALOARE", db::Value::ofNumber(value));
+            c.set("CARTEF", QStringLiteral("CF %1/%2").arg(rng() % 20000).arg(rng() % 50));
+            c.set("VALOARE", db::Value::ofNumber(double(rng() % 5000000) / 100.0));
             c.set("VALAB", db::Value::ofNumber(12));
             c.set("TAXA", db::Value::ofNumber(double(rng() % 100000) / 100.0));
             c.set("CHITNR", QString::number(rng() % 100000));
@@ -165,7 +215,7 @@ void generate(const QString& folder, const QString& sqlitePath, int requests)
             c.set("PRIMAR", QStringLiteral("POPESCU VASILE"));
             c.set("SECRETAR", QStringLiteral("IONESCU MARIA"));
             c.set("ARHSEF", QStringLiteral("RADU MIHAI"));
-            c.set("UTZ", pick(kUsers));
+            c.set("UTZ", user);
             c.set("SCOPT", scope);
             c.endRow();
             a.set("IDCERERE", db::Value::ofNumber(i));
@@ -189,36 +239,22 @@ void generate(const QString& folder, const QString& sqlitePath, int requests)
                 r.set("LINIE", QStringLiteral("Terenul este situat in intravilan, ") + scope);
                 r.endRow();
             }
-            // The same row in SQLite.
-            const QString rowText[] = {QString(), QString(), text[2], type, text[4], name, cnp, QString(), QStringLiteral("domiciliul"),
-                                       QStringLiteral("Bihor"), QStringLiteral("orasul"), QStringLiteral("Beius"), QString(), QString(),
-                                       street, QString(), QString(), QString(), QString(), QString(), QString(), QString(),
-                                       QStringLiteral("Bihor"), QStringLiteral("orasul"), QStringLiteral("Beius"), QString(), QString(),
-                                       street, QString(), QString(), QString(), QString(), QString(), cartef};
-            sqlite3_reset(ins);
-            sqlite3_bind_int64(ins, 1, i);
-            sqlite3_bind_int64(ins, 2, nr);
-            std::vector<QByteArray> keep;
-            for (int col = 3; col <= 34; ++col) {
-                keep.push_back(rowText[col - 1].toUtf8());
-                if (keep.back().isEmpty())
-                    sqlite3_bind_null(ins, col);
-                else
-                    sqlite3_bind_text(ins, col, keep.back().constData(), int(keep.back().size()), SQLITE_STATIC);
+            // The log: the adding of the request and a listing now and then.
+            for (int e = 0; e < (i % 3 == 0 ? 2 : 1); ++e) {
+                l.set("IDLOG", db::Value::ofNumber(++idlog));
+                l.set("DATAL", db::Value::ofDate(day));
+                l.set("ORA", QStringLiteral("%1:%2:00").arg(8 + i % 9).arg(i % 60, 2, 10, QLatin1Char('0')));
+                l.set("ACTIUNE", e ? QStringLiteral("Listare ") + type : QStringLiteral("Adaugare ") + type + QStringLiteral(" - ") + name);
+                l.set("UTILIZATOR", QStringLiteral("PC - ") + user);
+                l.endRow();
             }
-            sqlite3_bind_double(ins, 35, value);
-            sqlite3_bind_int(ins, 36, 12);
-            keep.push_back(scope.toUtf8());
-            sqlite3_bind_text(ins, 44, keep.back().constData(), -1, SQLITE_STATIC);
-            if (sqlite3_step(ins) != SQLITE_DONE)
-                throw std::runtime_error(sqlite3_errmsg(s));
         }
         c.flush();
         a.flush();
         u.flush();
         r.flush();
+        l.flush();
     }
-    sqlite3_finalize(ins);
     sqlExec(s, "COMMIT");
     sqlite3_close(s);
 }

@@ -6,13 +6,17 @@
 #include "admin/WorkingPaths.h"
 #include "database/ChangeLog.h"
 #include "database/SqlText.h"
+#include "documents/PdfCopy.h"
+#include "documents/RtfReplacer.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/PickerPort.h"
+#include "platform/widgets/NameListItem.h"
 #include "platform/widgets/CapsEdit.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -23,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -82,6 +87,26 @@ AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), p
     DelSaveB = glyphButton(this, "DelSaveB", QStyle::SP_DialogDiscardButton, "Stergere cale salvari automate.");
 
     Button1 = named(new QPushButton(QStringLiteral("Taxe pentru eliberarea C.U., Avizelor si Autorizatiilor"), this), "Button1");
+    templatesButton_ = named(new QPushButton(QStringLiteral("Modele de Listare"), this), "ModeleB");
+    templatesMenu_ = named(new QMenu(templatesButton_), "PopupMenu1");
+    static const char* const kTemplates[][3] = {
+        {"ModelAut", "Model Autorizatie", "ModelAut.rtf"},       {"ModelCert", "Model C.U.", "ModelCertif.rtf"},
+        {"AvizAC", "Aviz Consiliu A.C.", "AvizConsiliuAC.rtf"},   {"AvizCU", "Aviz Consiliu C.U.", "AvizConsiliuCU.rtf"},
+        {"PrelAC", "Cerere Prelungire A.C.", "PrelungireAC.rtf"}, {"PrelCU", "Cerere Prelungire C.U.", "PrelungireCU.rtf"},
+    };
+    for (const auto& t : kTemplates) {
+        const QString file = QLatin1String(t[2]);
+        named(templatesMenu_->addAction(QLatin1String(t[1]), this, [this, file] { editTemplate(file); }), t[0]);
+    }
+    // The menu drops down below the button's bottom-left corner.
+    templatesButton_->setMenu(templatesMenu_);
+    pdfCopyBox_ = named(new QCheckBox(QStringLiteral("Copie &PDF a documentelor listate"), this), "CopiePDF");
+    if (documents::officeProgram().isEmpty()) {
+        pdfCopyBox_->setEnabled(false);
+        pdfCopyBox_->setToolTip(QStringLiteral("Copia PDF se face cu LibreOffice, care nu este instalat."));
+    } else {
+        pdfCopyBox_->setToolTip(QStringLiteral("LibreOffice salveaza fiecare document listat si ca PDF, langa el."));
+    }
     SaveBut = named(new QPushButton(QStringLiteral("&Salveaza si inchide"), this), "SaveBut");
     MemoBut = named(new QPushButton(QStringLiteral("&Renunt"), this), "MemoBut");
 
@@ -136,6 +161,8 @@ AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), p
     columns->addLayout(right, 2);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Button1);
+    bottom->addWidget(templatesButton_);
+    bottom->addWidget(pdfCopyBox_);
     bottom->addStretch();
     bottom->addWidget(SaveBut);
     bottom->addWidget(MemoBut);
@@ -186,7 +213,8 @@ void AdminDialog::showAdministration()
 void AdminDialog::fillUserList()
 {
     Lista->clear();
-    Lista->addItems(users::userNames(program_));
+    for (const QString& name : users::userNames(program_))
+        Lista->addItem(new widgets::NameListItem(name));
 }
 
 void AdminDialog::loadSettings()
@@ -210,6 +238,7 @@ void AdminDialog::loadSettings()
     ArhitectSef->setText(d.arhitect);
     JudetC->setCurrentIndex(d.judet);
     Primaria->setText(d.primaria);
+    pdfCopyBox_->setChecked(documents::pdfCopyEnabled(program_));
 
     fillUserList();
 }
@@ -220,6 +249,14 @@ void AdminDialog::saveSettings()
         e->setText(sanitizeSqlText(e->text()));
     writeTownHall(program_.settings(),
                   {Primar->text(), Secretar->text(), ArhitectSef->text(), JudetC->currentIndex(), Primaria->text()});
+    documents::setPdfCopyEnabled(program_, pdfCopyBox_->isChecked());
+}
+
+void AdminDialog::editTemplate(const QString& file)
+{
+    documents::RtfReplacer rtf;
+    rtf.destination = os::findNoCase(program_.folders().dataInUse, file);
+    rtf.openResult(program_.shell());
 }
 
 void AdminDialog::MemoP()
@@ -399,7 +436,7 @@ void AdminDialog::AddButClick()
         return;
     }
     if (users::addUser(program_, name))
-        Lista->addItem(name.left(users::kFieldChars));
+        Lista->addItem(new widgets::NameListItem(name.left(users::kFieldChars)));
     else
         m.mesaj(QStringLiteral("Adaugare Utilizator"), name + QStringLiteral(" exista deja in lista!"), msg::Error,
                 msg::OK);

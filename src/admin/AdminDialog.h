@@ -2,11 +2,13 @@
 #include <QDialog>
 
 class Program;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QToolButton;
 namespace widgets { class CapsEdit; }
@@ -82,6 +84,9 @@ public slots:
     void AddButClick();
     void LbSpeedButton5Click();
     void UtzKeyDown();
+    // Opens a document template of the data folder in use in the program the
+    // desktop gives its type; nothing when the file is missing.
+    void editTemplate(const QString& file);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -90,5 +95,8 @@ private:
     void fillUserList();
     void endProgram();
     Program& program_;
+    QPushButton* templatesButton_;
+    QMenu* templatesMenu_;
+    QCheckBox* pdfCopyBox_;
     bool endProgram_ = false;
 };

@@ -3,8 +3,9 @@
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/FolderOps.h"
-#include "backup/BackupDialog.h"
+#include "backup/ui/BackupDialog.h"
 #include "database/ChangeLog.h"
+#include "documents/BlankForms.h"
 #include "mainwindow/ClosingBackup.h"
 #include "mainwindow/AboutDialog.h"
 #include "platform/os/ClockPort.h"
@@ -66,6 +67,15 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     // A button with a menu only drops it down, below its bottom-left corner.
     MBut2->setMenu(PopupMenu2);
     MBut2->setPopupMode(QToolButton::InstantPopup);
+    formsButton_ = commandButton(Panel1, "MBut4", "Tipizate", "Lista formularelor.", QStyle::SP_FileIcon);
+    formsMenu_ = new QMenu(formsButton_);
+    formsMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    // Item i opens blank form i: the order of the captions is the forms' order.
+    const QStringList& forms = documents::blankFormCaptions();
+    for (int i = 0; i < forms.size(); ++i)
+        formsMenu_->addAction(forms[i], this, [this, i] { openBlankForm(i + 1); });
+    formsButton_->setMenu(formsMenu_);
+    formsButton_->setPopupMode(QToolButton::InstantPopup);
     MButAdm = commandButton(Panel1, "MButAdm", "Setari", "Administrare program.", QStyle::SP_FileDialogDetailedView);
     MBut3 = commandButton(Panel1, "MBut3", "Salvare", "Salvare sau restaurare date.", QStyle::SP_DialogSaveButton);
     ToolButton3 = commandButton(Panel1, "ToolButton3", "Despre...", "Date despre program.", QStyle::SP_MessageBoxInformation);
@@ -73,7 +83,7 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     auto* commands = new QHBoxLayout(Panel1);
     commands->setContentsMargins(0, 0, 0, 0);
     commands->setSpacing(0);
-    for (QToolButton* b : {MBut2, MButAdm, MBut3, ToolButton3, ModelF})
+    for (QToolButton* b : {MBut2, formsButton_, MButAdm, MBut3, ToolButton3, ModelF})
         commands->addWidget(b);
     Panel1->hide();
 
@@ -265,7 +275,14 @@ void MainWindow::MButAdmClick()
         endProgram();
 }
 
-void MainWindow::MBut3Click() { program_.windows().backupDialog->showBackupDialog(); }
+// After a restore every setting and list loaded at start is stale: the
+// program ends the way a change of the server folder ends it, so nothing of
+// the old data can be written back over the restored files.
+void MainWindow::MBut3Click()
+{
+    if (program_.windows().backupDialog->showBackupDialog())
+        endProgram();
+}
 
 void MainWindow::ToolButton3Click() { program_.windows().aboutDialog->exec(); }
 
@@ -273,4 +290,9 @@ void MainWindow::CondicadeSugestii1Click()
 {
     const AdminDialog* admin = program_.windows().adminDialog;
     program_.windows().suggestionDialog->showSuggestions(admin->primaria(), admin->judetName());
+}
+
+void MainWindow::openBlankForm(int index)
+{
+    documents::openBlankForm(program_, index);
 }

@@ -59,6 +59,8 @@ public slots:
     void CondicadeSugestii1Click();
     // The close sequence's questions; true when the window may close.
     bool FormClose();
+    // Writes blank form `index` (1 to 11) to the temporary folder and opens it.
+    void openBlankForm(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,6 +72,8 @@ private:
     void writeClosingBackup();
     bool backupFolderExists() const;
     Program& program_;
+    QToolButton* formsButton_;
+    QMenu* formsMenu_;
     QLabel* statusPanel1_;
     bool closingBackup_ = false;
 };

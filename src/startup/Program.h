@@ -19,6 +19,8 @@ class TemplateExporter;
 class SuggestionDialog;
 class FeeSettingsDialog;
 class FeeDialog;
+class RegistryWindow;
+class NumberSearchDialog;
 class RequestForm;
 class RegimePicker;
 
@@ -35,6 +37,8 @@ struct Windows {
     SuggestionDialog* suggestionDialog = nullptr;
     FeeSettingsDialog* feeSettingsDialog = nullptr;
     FeeDialog* feeDialog = nullptr;
+    RegistryWindow* registryWindow = nullptr;
+    NumberSearchDialog* numberSearchDialog = nullptr;
     RequestForm* requestForm = nullptr;
     RegimePicker* regimePicker = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "startup/UpdaterLaunch.h"
 
 #include "platform/os/ShellPort.h"
-#include "platform/os/SignatureCheck.h"
+#include "platform/os/signature/SignatureCheck.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
 

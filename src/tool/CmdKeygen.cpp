@@ -1,5 +1,5 @@
 // keygen: a new key pair of the maker for signing update packages.
-#include "platform/os/SignatureCheck.h"
+#include "platform/os/signature/SignatureCheck.h"
 #include "tool/ToolCommand.h"
 
 #include <QFile>

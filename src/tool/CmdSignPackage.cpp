@@ -1,6 +1,6 @@
 // sign-package: signs an update package in place with the maker's secret key.
 #include "platform/os/Failure.h"
-#include "platform/os/SignatureCheck.h"
+#include "platform/os/signature/SignatureCheck.h"
 #include "tool/ToolCommand.h"
 
 #include <QFile>

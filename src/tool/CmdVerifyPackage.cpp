@@ -1,5 +1,5 @@
 // verify-package: exit 0 only when the package carries a valid signature.
-#include "platform/os/SignatureCheck.h"
+#include "platform/os/signature/SignatureCheck.h"
 #include "tool/ToolCommand.h"
 
 #include <QFile>

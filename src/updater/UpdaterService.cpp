@@ -2,7 +2,7 @@
 
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolders.h"
-#include "platform/os/WebAddress.h"
+#include "platform/os/desktop/WebAddress.h"
 #include "platform/os/WebPort.h"
 
 #include <QFile>

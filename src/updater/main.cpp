@@ -1,6 +1,6 @@
 // RaDezuv: the updater that PRM2 writes out and starts at every start-up.
-#include "platform/os/QtWeb.h"
-#include "platform/os/SingleInstance.h"
+#include "platform/os/desktop/QtWeb.h"
+#include "platform/os/desktop/SingleInstance.h"
 #include "platform/widgets/OfficeHints.h"
 #include "shared/MessageDialog.h"
 #include "updater/UpdaterWindow.h"

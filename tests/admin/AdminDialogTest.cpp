@@ -153,7 +153,7 @@ TEST_F(Admin, CancellingDropsTheEdits)
 {
     settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION"));
     form.loadSettings();
-    whenModal([this](QWidget*) {
+    const ModalScript editing = whenModal([this](QWidget*) {
         form.Primar->setText(QStringLiteral("ALTCINEVA"));
         QTest::keyClick(form.Primar, Qt::Key_Escape);
     });
@@ -317,10 +317,29 @@ TEST_F(Admin, AddingUsers)
     EXPECT_EQ(users::userNames(s.program()).size(), 2);
 }
 
+// Clerks read the list by the Romanian alphabet: Ă after A, Ș after S, both
+// before the next letter, whether the names come from the file or are added.
+TEST_F(Admin, UsersAreListedByTheRomanianAlphabet)
+{
+    for (const char* name : {"ZAHARIA", "ŞERBAN", "SORIN", "ĂLEXE", "TUDOR"})
+        users::addUser(s.program(), QString::fromUtf8(name));
+    QStringList seen;
+    const ModalScript administration = whenModal([&](QWidget* dialog) {
+        form.Utz->setText(QStringLiteral("BOGDAN"));
+        form.AddButClick();
+        form.Utz->setText(QStringLiteral("ALIN"));
+        form.AddButClick();
+        seen = listed();
+        dialog->close();
+    });
+    form.showAdministration();
+    EXPECT_EQ(seen, (QStringList{"ALIN", "ĂLEXE", "BOGDAN", "SORIN", "ŞERBAN", "TUDOR", "ZAHARIA"}));
+}
+
 TEST_F(Admin, EnterInTheNewUserNameSavesTheDialog)
 {
     form.loadSettings();
-    whenModal([this](QWidget*) {
+    const ModalScript editing = whenModal([this](QWidget*) {
         form.Primar->setText(QStringLiteral("NOUL PRIMAR"));
         form.Utz->setText(QStringLiteral("ION"));
         QTest::keyClick(form.Utz, Qt::Key_Return);
@@ -351,30 +370,35 @@ TEST_F(Admin, DeletingUsers)
 
 TEST_F(Admin, UsersGroupOnlyForAdmin)
 {
-    whenModal([this](QWidget* d) {
-        EXPECT_TRUE(form.GroupBox2->isEnabled());
+    bool usersEnabled = false;
+    ModalScript asAdmin = whenModal([this, &usersEnabled](QWidget* d) {
+        usersEnabled = form.GroupBox2->isEnabled();
         d->close();
     });
     form.showAdministration();
+    EXPECT_EQ(asAdmin.window(), &form);
+    EXPECT_TRUE(usersEnabled);
+
     s.program().currentUser = QStringLiteral("ION");
-    whenModal([this](QWidget* d) {
-        EXPECT_FALSE(form.GroupBox2->isEnabled());
-        EXPECT_TRUE(form.GroupBox1->isEnabled());
+    bool townHallEnabled = false;
+    ModalScript asClerk = whenModal([this, &usersEnabled, &townHallEnabled](QWidget* d) {
+        usersEnabled = form.GroupBox2->isEnabled();
+        townHallEnabled = form.GroupBox1->isEnabled();
         d->close();
     });
     form.showAdministration();
+    EXPECT_EQ(asClerk.window(), &form);
+    EXPECT_FALSE(usersEnabled);
+    EXPECT_TRUE(townHallEnabled);
 }
 
 TEST_F(Admin, FeesButtonOpensTheFeeSettings)
 {
     FeeSettingsDialog fees(s.program());
     s.program().windows().feeSettingsDialog = &fees;
-    whenModal([&fees](QWidget* d) {
-        EXPECT_EQ(d, &fees);
-        EXPECT_EQ(fees.windowTitle(), QStringLiteral("Setari"));
-        d->close();
-    });
+    ModalScript opened = whenModal([](QWidget* d) { d->close(); });
     form.Button1->click();
+    EXPECT_EQ(opened.window(), &fees);
     EXPECT_EQ(fees.result(), QDialog::Rejected);
 }
 

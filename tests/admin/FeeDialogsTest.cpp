@@ -61,7 +61,7 @@ TEST_F(FeeDialogs, ChecksOfMemoreaza)
 
 TEST_F(FeeDialogs, SavedOnlyWithMemoreaza)
 {
-    whenModal([this](QWidget*) {
+    const ModalScript saving = whenModal([this](QWidget*) {
         fees.V1->setText(QStringLiteral("3"));
         fees.V2->setText(QStringLiteral("3"));   // equal neighbours are accepted
         fees.V6->setText(QString());
@@ -75,7 +75,7 @@ TEST_F(FeeDialogs, SavedOnlyWithMemoreaza)
     EXPECT_EQ(stored("VS"), QStringLiteral("0.00125"));
     EXPECT_EQ(fees.Vs->text(), QStringLiteral("0.00125"));
 
-    whenModal([this](QWidget*) {
+    const ModalScript cancelling = whenModal([this](QWidget*) {
         fees.V1->setText(QStringLiteral("99"));
         QTest::keyClick(fees.V1, Qt::Key_Escape);
     });
@@ -88,7 +88,7 @@ TEST_F(FeeDialogs, SurfaceDialog)
 {
     QLineEdit taxa;
     taxa.setText(QStringLiteral("55"));
-    whenModal([this](QWidget*) {
+    const ModalScript tooSmall = whenModal([this](QWidget*) {
         input.Sup->setText(QStringLiteral("0.05"));
         QTest::mouseClick(input.MemoBut, Qt::LeftButton);
         EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Suprafata incorecta!"));
@@ -98,14 +98,14 @@ TEST_F(FeeDialogs, SurfaceDialog)
     EXPECT_FALSE(input.askFee(&taxa));
     EXPECT_EQ(taxa.text(), QStringLiteral("55"));   // cancelling leaves the fee as it was
 
-    whenModal([this](QWidget*) {
+    const ModalScript saving = whenModal([this](QWidget*) {
         input.Sup->setText(QStringLiteral("0.1"));
         QTest::mouseClick(input.MemoBut, Qt::LeftButton);
     });
     EXPECT_TRUE(input.askFee(&taxa));
     EXPECT_EQ(taxa.text(), QStringLiteral("3"));
 
-    whenModal([this](QWidget*) {
+    const ModalScript enterSaves = whenModal([this](QWidget*) {
         EXPECT_EQ(input.Sup->text(), QStringLiteral("0.1"));   // the last surface stays
         input.Sup->setText(QStringLiteral("1100"));
         QTest::keyClick(input.Sup, Qt::Key_Return);

@@ -5,7 +5,7 @@
 #include "backup/FolderOps.h"
 #include "platform/os/ProgressPort.h"
 #include "shared/ProgressWindow.h"
-#include "backup/BackupDialog.h"
+#include "backup/ui/BackupDialog.h"
 #include "platform/os/Failure.h"
 #include "support/Sandbox.h"
 

@@ -2,7 +2,9 @@
 #include "admin/PasswordDigest.h"
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
-#include "backup/BackupDialog.h"
+#include "backup/Archive.h"
+#include "backup/ui/BackupDialog.h"
+#include "platform/os/ProgressPort.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/widgets/CapsEdit.h"
@@ -57,7 +59,7 @@ struct MainWindowForm : ::testing::Test {
     // the close question (after `before`, if any).
     void runAndClose(int answer, const std::function<void()>& before = {})
     {
-        whenModal([this, answer, before](QWidget*) {
+        const ModalScript closing = whenModal([this, answer, before](QWidget*) {
             if (before)
                 before();
             script(s.messages.answers, {answer});
@@ -268,9 +270,9 @@ TEST_F(MainWindowForm, ConnectingToAServerEndsTheProgramWithoutQuestions)
     const QString server = s.path(QStringLiteral("server"));
     for (const char* t : {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Regim.dbf", "Log.dbf"})
         Sandbox::writeFile(server + QLatin1Char('/') + QLatin1String(t), "x");
-    whenModal([this, server](QWidget*) {
+    const ModalScript mainWindow = whenModal([this, server](QWidget*) {
         login(QStringLiteral("admin"));
-        whenModal([this, server](QWidget*) {
+        const ModalScript administration = whenModal([this, server](QWidget*) {
             script(s.pickers.answers, {server});
             admin.ModiCaleBClick();
         });
@@ -285,36 +287,56 @@ TEST_F(MainWindowForm, ConnectingToAServerEndsTheProgramWithoutQuestions)
     EXPECT_TRUE(QDir(backups()).entryList(QDir::Files).isEmpty());
 }
 
+// A restore leaves the settings loaded at start stale: the program ends
+// without its closing questions and without a closing backup, so the
+// administration cannot write the old mayor or paths back.
+TEST_F(MainWindowForm, ARestoreEndsTheProgramWithoutQuestions)
+{
+    const QString source = s.path(QStringLiteral("saved"));
+    Sandbox::writeFile(source + QStringLiteral("/PRM2.ini"), "[CONST]\r\nPrimar=RESTAURAT\r\n");
+    const QString archive = s.path(QStringLiteral("saved.pm2"));
+    backup::writeArchive(archive, source, ProgressPort::none());
+    const ModalScript mainWindow = whenModal([this, archive](QWidget*) {
+        login(QStringLiteral("admin"));
+        const ModalScript restoring = whenModal([this, archive](QWidget*) {
+            script(s.messages.answers, {msg::Yes, msg::OK});
+            script(s.pickers.answers, {archive});
+            backup.findChild<QPushButton*>(QStringLiteral("LoadBut"))->click();
+        });
+        form.MBut3->click();
+    });
+    form.showMainWindow();
+    ASSERT_FALSE(s.messages.messages.isEmpty());
+    EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Informatie"));
+    EXPECT_EQ(s.program().settings().readSetting(QStringLiteral("CONST"), QStringLiteral("Primar")), QStringLiteral("RESTAURAT"));
+    EXPECT_EQ(logActions(s.program()).last(), QStringLiteral("Inchidere Program."));
+    EXPECT_TRUE(QDir(backups()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(MainWindowForm, SuggestionsFromTheReportsMenu)
 {
     EXPECT_EQ(form.MBut2->text(), QStringLiteral("Raportari"));
     EXPECT_EQ(form.MBut2->menu(), form.PopupMenu2);
     EXPECT_EQ(form.CondicadeSugestii1->text(), QStringLiteral("Condica de Sugestii"));
-    whenModal([this](QWidget* d) {
-        EXPECT_EQ(d, &suggestions);
-        d->close();
-    });
+    ModalScript opened = whenModal([](QWidget* d) { d->close(); });
     form.CondicadeSugestii1->trigger();
+    EXPECT_EQ(opened.window(), &suggestions);
 }
 
 TEST_F(MainWindowForm, BackupButtonOpensTheBackupDialog)
 {
-    whenModal([this](QWidget* d) {
-        EXPECT_EQ(d, &backup);
-        d->close();
-    });
+    ModalScript opened = whenModal([](QWidget* d) { d->close(); });
     form.MBut3->click();
+    EXPECT_EQ(opened.window(), &backup);
 }
 
 TEST_F(MainWindowForm, AboutDialog)
 {
     about.setVersionText(QStringLiteral("versiunea  3.0021"));
-    whenModal([this](QWidget* d) {
-        EXPECT_EQ(d, &about);
-        EXPECT_EQ(about.windowTitle(), QStringLiteral("Despre program"));
-        QTest::mouseClick(about.Continuare, Qt::LeftButton);
-    });
+    ModalScript opened = whenModal([this](QWidget*) { QTest::mouseClick(about.Continuare, Qt::LeftButton); });
     form.ToolButton3Click();
+    EXPECT_EQ(opened.window(), &about);
+    EXPECT_EQ(about.result(), QDialog::Accepted);
     EXPECT_EQ(about.Versiune->text(), QStringLiteral("versiunea  3.0021"));
 }
 

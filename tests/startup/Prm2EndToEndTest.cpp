@@ -166,8 +166,9 @@ TEST_F(Prm2Run, AdministratorSavesTheMayorsName)
     x.type(QStringLiteral("admin"));   // the name box writes capitals
     x.key(QStringLiteral("Return"));
     x.key(QStringLiteral("Return"));  // ADMIN has no password at first
-    // The strip now shows the commands; "Setari" is the second button.
-    x.click(w, 123, 30);
+    // The strip now shows the commands, 82 pixels each; "Setari" comes after
+    // "Raportari" and "Tipizate".
+    x.click(w, 2 * 82 + 41, 30);
     const QString admin = x.waitForWindow(QStringLiteral("^Administrator program$"), 10000);
     ASSERT_FALSE(admin.isEmpty());
     x.focus(admin);

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,14 +175,25 @@ TEST_F(Sequence, DatabaseErrorIsReportedAndGoesNoFurther)
     EXPECT_FALSE(rec.calls.contains(QStringLiteral("removeTemporaryFolder")));
 }
 
-TEST_F(Sequence, ErrorsAfterTheDatabaseStillCleanUp)
+// The data are ready once the database steps are done: an updater that
+// cannot be written or started is reported, and the clerk still gets the
+// main window to work in instead of a program that ends at its start.
+TEST_F(Sequence, AnUpdaterThatFailsIsReportedAndTheClerkStillWorks)
 {
     StartupHooks h = rec.hooks();
     h.startUpdater = [] { throw std::runtime_error("updater"); };
-    h.showMainWindow = [] { throw std::runtime_error("window"); };
     EXPECT_EQ(run({}, h), StartupSequence::Outcome::Finished);
-    EXPECT_EQ(box.messages.errors, (QStringList{"updater", "window"}));
+    EXPECT_EQ(box.messages.errors, QStringList{"updater"});
+    EXPECT_TRUE(rec.calls.contains(QStringLiteral("showMainWindow")));
     EXPECT_EQ(rec.calls.last(), QStringLiteral("removeTemporaryFolder"));
+
+    Recorder again;
+    h = again.hooks();
+    h.showMainWindow = [] { throw std::runtime_error("window"); };
+    box.messages.errors.clear();
+    EXPECT_EQ(run({}, h), StartupSequence::Outcome::Finished);
+    EXPECT_EQ(box.messages.errors, QStringList{"window"});
+    EXPECT_EQ(again.calls.last(), QStringLiteral("removeTemporaryFolder"));
 }
 
 TEST_F(Sequence, EnginePrivateFolderSkipsOnesThatCannotBeUsed)
@@ -214,4 +228,42 @@ TEST(Splash, ShowsTitleVersionAndStartsTheSequenceOnItsTimer)
     EXPECT_EQ(splash.Bar1->value(), 5);
     EXPECT_EQ(splash.Label5->text(), QStringLiteral("Verific baza de date ..."));
     EXPECT_FALSE(splash.isVisible());
+}
+
+// Esc or a close request during the start would end the program half-started:
+// the splash ignores both until the sequence has handed over, and can be
+// closed once a failed start left it up with its message.
+TEST(Splash, EscAndCloseAreIgnoredUntilTheSequenceHandsOver)
+{
+    Sandbox box;
+    Recorder rec;
+    StartupHooks hooks = rec.hooks();
+    SplashWindow* shown = nullptr;
+    auto tryToClose = [&] {
+        QTest::keyClick(shown, Qt::Key_Escape);
+        shown->close();
+    };
+    hooks.createMissingTables = [&] { tryToClose(); rec.calls << QStringLiteral("createMissingTables"); };
+    SplashWindow splash(box.program(), hooks, {});
+    shown = &splash;
+    QSignalSpy rejected(&splash, &QDialog::rejected);
+    splash.show();
+    tryToClose();
+    EXPECT_TRUE(splash.isVisible());
+    EXPECT_TRUE(splash.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    QMetaObject::invokeMethod(&splash, "Timer1Timer");
+    EXPECT_TRUE(splash.finished());
+    EXPECT_TRUE(rec.calls.contains(QStringLiteral("showMainWindow")));
+    EXPECT_EQ(rejected.count(), 0);
+
+    Recorder other;
+    StartupHooks failing = other.hooks();
+    failing.upgradeSchema = [] { throw std::runtime_error("Tabela Cereri.dbf este folosita de alt program."); };
+    SplashWindow stuck(box.program(), failing, {});
+    QSignalSpy closed(&stuck, &QDialog::rejected);
+    stuck.show();
+    QMetaObject::invokeMethod(&stuck, "Timer1Timer");
+    ASSERT_FALSE(stuck.finished());
+    QTest::keyClick(&stuck, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
 }

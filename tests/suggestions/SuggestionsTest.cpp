@@ -1,6 +1,6 @@
 // The suggestion sender: its rules, and the dialog against a real HTTP server.
 #include "support/QtPrinters.h"
-#include "platform/os/QtWeb.h"
+#include "platform/os/desktop/QtWeb.h"
 #include "platform/widgets/CapsEdit.h"
 #include "suggestions/SuggestionService.h"
 #include "suggestions/SuggestionDialog.h"

@@ -6,29 +6,72 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <memory>
 
-void whenModal(const std::function<void(QWidget*)>& act)
+struct ModalScript::State {
+    QElapsedTimer clock;
+    std::function<void()> poll;
+    QPointer<QWidget> window;
+    bool ran = false;
+    bool over = false;   // ran, or gave up
+};
+
+namespace {
+constexpr int kModalWaitMs = 5000;
+}
+
+ModalScript::ModalScript(const std::function<void(QWidget*)>& act) : state_(std::make_shared<State>())
 {
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, clock, poll] {
+    state_->clock.start();
+    std::weak_ptr<State> weak = state_;
+    state_->poll = [act, weak] {
+        const std::shared_ptr<State> s = weak.lock();
+        if (!s)
+            return;
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible()) {
+            s->window = modal;
+            s->ran = true;
+            s->over = true;
             act(modal);
-            *poll = nullptr;
             return;
         }
-        if (clock->elapsed() > 5000) {
-            *poll = nullptr;
+        if (s->clock.elapsed() > kModalWaitMs) {
+            s->over = true;
             return;
         }
-        QTimer::singleShot(10, *poll);
+        QTimer::singleShot(10, s->poll);
     };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, state_->poll);
+}
+
+ModalScript::~ModalScript()
+{
+    wait();
+}
+
+QWidget* ModalScript::window()
+{
+    wait();
+    return state_->window;
+}
+
+void ModalScript::wait()
+{
+    QTest::qWaitFor([this] { return state_->over; }, kModalWaitMs + 1000);
+    if (!state_->ran && !checked_)
+        ADD_FAILURE() << "no modal window opened within " << kModalWaitMs << " ms";
+    checked_ = true;
+}
+
+ModalScript whenModal(const std::function<void(QWidget*)>& act)
+{
+    return ModalScript(act);
 }
 
 QStringList logActions(const Program& program)

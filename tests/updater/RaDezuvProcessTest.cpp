@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -97,7 +99,9 @@ TEST_F(RaDezuvProcess, SecondLaunchEndsAtOnceWhileTheFirstRuns)
     process.start(exe, {QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("1"), QStringLiteral("P"),
                         QStringLiteral("-")});
     ASSERT_TRUE(process.waitForStarted(5000));
-    QThread::msleep(1500);  // the first one is listening by now
+    // The first one listens once its socket is in its runtime folder.
+    const QString socket = dir.filePath(QStringLiteral("home/Actualizare.instance"));
+    ASSERT_TRUE(QTest::qWaitFor([&socket] { return QFileInfo::exists(socket); }, 15000));
     QProcess second;
     second.setProcessEnvironment(process.processEnvironment());
     second.start(exe, {QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("1"), QStringLiteral("P"),

@@ -2,7 +2,7 @@
 // list request, the dialog, the download, the stop and the closing.
 #include "support/QtPrinters.h"
 #include "platform/os/IniFile.h"
-#include "platform/os/QtWeb.h"
+#include "platform/os/desktop/QtWeb.h"
 #include "support/Fakes.h"
 #include "support/LocalHttpServer.h"
 #include "updater/UpdateOfferDialog.h"

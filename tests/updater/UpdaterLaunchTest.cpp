@@ -1,8 +1,8 @@
 // PRM2's side: writing out and starting the updater, and the hand-off to a
 // downloaded package that must carry the maker's signature.
 #include "support/QtPrinters.h"
-#include "platform/os/QtShell.h"
-#include "platform/os/SignatureCheck.h"
+#include "platform/os/desktop/QtShell.h"
+#include "platform/os/signature/SignatureCheck.h"
 #include "startup/UpdaterLaunch.h"
 #include "support/Sandbox.h"
 

@@ -35,10 +35,20 @@ struct Expr {
     // Bound by the executor.
     int depth = 0, source = -1, field = -1;   // Column: scope depth, source, field
     int aggSlot = -1;                          // Aggregate: its slot in the group's values
-    // Eq/Ne of a text field with a constant: the constant in the table's
-    // code page, worked out at the first row (0 not yet, 1 usable, 2 not).
-    mutable int rawState = 0;
-    mutable QByteArray rawConstant;
+    // A comparison or LIKE of a field with a constant decided on the record
+    // bytes: the constant is worked out once, at the first row.
+    struct RawTest {
+        enum State : unsigned char { Unplanned, Usable, General };
+        State state = Unplanned;
+        char kind = 0;            // field type: 'D' date, 'Y' year of a date, 'N' number, 'C' text
+        bool flipped = false;     // the constant stands on the left
+        bool ordered = false;     // text order by bytes: constant and codec plain ASCII
+        bool lead = false, trail = false, upper = false, allPercent = false;   // LIKE
+        int ymd = 0;              // date constant as yyyymmdd
+        double number = 0;
+        QByteArray bytes;         // text constant in the table's code page; LIKE: the text between the "%"
+    };
+    mutable RawTest raw;
 };
 using ExprPtr = std::unique_ptr<Expr>;
 

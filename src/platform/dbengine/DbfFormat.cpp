@@ -221,17 +221,10 @@ Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record
         return parseNumberBytes(p, n, d) ? Value::ofNumber(d) : Value();
     }
     case 'D': {
-        int v[8];
-        for (int i = 0; i < 8; ++i) {
-            if (p[i] < '0' || p[i] > '9')
-                return {};
-            v[i] = p[i] - '0';
-        }
-        const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
-        const int m = v[4] * 10 + v[5];
-        const int d = v[6] * 10 + v[7];
-        const QDate date(y, m, d);
-        return date.isValid() ? Value::ofDate(date.toJulianDay()) : Value();
+        int ymd;
+        if (!recordDate(p, ymd))
+            return {};
+        return Value::ofDate(QDate(ymd / 10000, ymd / 100 % 100, ymd % 100).toJulianDay());
     }
     case 'L':
         switch (p[0]) {

@@ -75,6 +75,29 @@ inline qsizetype trimBlankWords(const char* p, qsizetype n)
     return n;
 }
 
+// A date field's bytes "yyyyMMdd" as the number yyyymmdd; false when they
+// are no valid date (read as NULL).
+inline bool recordDate(const char* p, int& ymd)
+{
+    int v[8];
+    for (int i = 0; i < 8; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        v[i] = p[i] - '0';
+    }
+    const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+    const int m = v[4] * 10 + v[5];
+    const int d = v[6] * 10 + v[7];
+    if (y == 0 || m < 1 || m > 12 || d < 1)
+        return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0))
+        return false;
+    ymd = y * 10000 + m * 100 + d;
+    return true;
+}
+
 // Number parsing straight from record bytes (no allocation).
 bool parseNumberBytes(const char* p, int n, double& out);
 

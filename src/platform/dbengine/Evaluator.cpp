@@ -1,4 +1,5 @@
 #include "platform/dbengine/Evaluator.h"
+#include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Lexer.h"
 #include "platform/dbengine/Error.h"
 #include "platform/dbengine/TableFile.h"
@@ -19,7 +20,12 @@ bool Source::matches(const QString& q) const
     return baseName.compare(q, Qt::CaseInsensitive) == 0;
 }
 
-Evaluator::Evaluator(const QVariantList& params) : params_(params) {}
+Evaluator::Evaluator(const QVariantList& params) : params_(params)
+{
+    paramValues_.reserve(size_t(params.size()));
+    for (const QVariant& p : params)
+        paramValues_.push_back(valueFromVariant(p));
+}
 
 static QString canonical(const QString& path)
 {
@@ -306,103 +312,6 @@ bool likeMatch(const QString& value, const QString& pattern)
 
 // ---- evaluation -------------------------------------------------------------
 
-// A text field compared with a constant text (DENUM="REGJUR", TIPCERE=?)
-// straight on the record bytes: 1 equal, 0 not, 2 blank field, -1 when the
-// shape does not allow it (then the general way).
-int Evaluator::equalsRaw(const Expr& e, const RowCtx& ctx)
-{
-    const Expr* col = e.args[0].get();
-    const Expr* cst = e.args[1].get();
-    if (col->kind != Expr::Column)
-        std::swap(col, cst);
-    if (col->kind != Expr::Column || col->depth != 0 || (cst->kind != Expr::Literal && cst->kind != Expr::Param)) {
-        e.rawState = 2;
-        return -1;
-    }
-    if (!ctx.recs || !ctx.recs[col->source])
-        return -1;
-    const Source& src = ctx.scope->sources[size_t(col->source)];
-    const FieldDesc& f = src.data->header.fields[size_t(col->field)];
-    if (e.rawState == 0) {
-        const Value v = eval(*cst, ctx);
-        e.rawState = 2;
-        if (f.type != 'C' || v.kind != Value::Text)
-            return -1;
-        const QString want = withoutTrailingBlanks(v.text).toString();
-        if (want.isEmpty())
-            return -1;
-        const QByteArray bytes = src.data->codec->encode(want);
-        // Only a constant the code page holds exactly can be compared as bytes.
-        if (src.data->codec->decode(bytes.constData(), bytes.size()) != want)
-            return -1;
-        e.rawConstant = bytes;
-        e.rawState = 1;
-    }
-    const char* p = ctx.recs[col->source] + f.offset;
-    qsizetype m = trimBlankWords(p, f.width);
-    while (m > 0 && (p[m - 1] == ' ' || p[m - 1] == '\0'))
-        --m;
-    if (m == 0)
-        return 2;
-    return m == e.rawConstant.size() && std::memcmp(p, e.rawConstant.constData(), size_t(m)) == 0 ? 1 : 0;
-}
-
-// UPPER(field) LIKE pattern straight on the record bytes, for the street and
-// land-register filters that run at every keystroke: 1 match, 0 none,
-// 2 blank field, -1 when the text is not plain ASCII (then the general way).
-int Evaluator::upperLikeRaw(const Expr& col, const RowCtx& ctx, const QString& pattern)
-{
-    const RowCtx* c = &ctx;
-    for (int d = 0; d < col.depth && c; ++d)
-        c = c->outer;
-    if (!c || !c->recs || !c->recs[col.source])
-        return -1;
-    const Source& src = c->scope->sources[size_t(col.source)];
-    const FieldDesc& f = src.data->header.fields[size_t(col.field)];
-    if (f.type != 'C')
-        return -1;
-    const char* p = c->recs[col.source] + f.offset;
-    qsizetype n = f.width;
-    n = trimBlankWords(p, n);
-    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
-        --n;
-    if (n == 0)
-        return pattern.size() > 0 && pattern.count(QLatin1Char('%')) == pattern.size() ? -1 : 2;
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return -1;
-    qsizetype pn = pattern.size();
-    while (pn > 0 && pattern.at(pn - 1) == QLatin1Char(' '))
-        --pn;
-    const QChar* pat = pattern.constData();
-    qsizetype b = 0, e = pn;
-    const bool lead = pn > 0 && pat[0] == QLatin1Char('%');
-    if (lead) ++b;
-    const bool trail = e > b && pat[e - 1] == QLatin1Char('%');
-    if (trail) --e;
-    for (qsizetype i = b; i < e; ++i)
-        if (pat[i].unicode() >= 0x80 || pat[i] == QLatin1Char('%') || pat[i] == QLatin1Char('_'))
-            return -1;
-    const qsizetype m = e - b;
-    auto up = [](char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 32) : ch; };
-    auto matchAt = [&](qsizetype at) {
-        for (qsizetype j = 0; j < m; ++j)
-            if (up(p[at + j]) != char(pat[b + j].unicode()))
-                return false;
-        return true;
-    };
-    if (!lead && !trail)
-        return n == m && matchAt(0) ? 1 : 0;
-    if (!lead)
-        return n >= m && matchAt(0) ? 1 : 0;
-    if (!trail)
-        return n >= m && matchAt(n - m) ? 1 : 0;
-    for (qsizetype at = 0; at + m <= n; ++at)
-        if (matchAt(at))
-            return 1;
-    return 0;
-}
-
 static Value truth(int c, Expr::Kind k)
 {
     if (c == -2)
@@ -449,7 +358,7 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
     case Expr::Param:
         if (e.paramIndex >= params_.size())
             throw Error(QStringLiteral("Instructiunea are mai multe semne \"?\" decat valori (%1).").arg(params_.size()));
-        return valueFromVariant(params_.at(e.paramIndex));
+        return paramValues_[size_t(e.paramIndex)];
     case Expr::Column: {
         const RowCtx* c = &ctx;
         for (int d = 0; d < e.depth && c; ++d)
@@ -491,14 +400,12 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         if (a.isNull() || b.isNull()) return {};
         return Value::ofBool(false);
     }
-    case Expr::Eq: case Expr::Ne:
-        if (e.rawState != 2) {
-            const int r = equalsRaw(e, ctx);
+    case Expr::Eq: case Expr::Ne: case Expr::Lt: case Expr::Le: case Expr::Gt: case Expr::Ge:
+        if (e.raw.state != Expr::RawTest::General) {
+            const int r = compareRaw(e, ctx);
             if (r == 2) return {};
-            if (r >= 0) return Value::ofBool((r == 1) == (e.kind == Expr::Eq));
+            if (r >= 0) return Value::ofBool(r == 1);
         }
-        return truth(compareValues(eval(*e.args[0], ctx), eval(*e.args[1], ctx)), e.kind);
-    case Expr::Lt: case Expr::Le: case Expr::Gt: case Expr::Ge:
         return truth(compareValues(eval(*e.args[0], ctx), eval(*e.args[1], ctx)), e.kind);
     case Expr::Add: case Expr::Sub: case Expr::Mul: case Expr::Div: {
         const Value a = eval(*e.args[0], ctx);
@@ -534,14 +441,10 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         return Value::ofText(valueToText(a) + valueToText(b));
     }
     case Expr::Like: {
-        const Expr& lhs = *e.args[0];
-        if (lhs.kind == Expr::Func && lhs.name == QLatin1String("UPPER") && lhs.args.size() == 1 && lhs.args[0]->kind == Expr::Column) {
-            const Value p = eval(*e.args[1], ctx);
-            if (p.kind == Value::Text) {
-                const int r = upperLikeRaw(*lhs.args[0], ctx, p.text);
-                if (r == 2) return {};
-                if (r >= 0) return Value::ofBool((r == 1) != e.negated);
-            }
+        if (e.raw.state != Expr::RawTest::General) {
+            const int r = likeRaw(e, ctx);
+            if (r == 2) return {};
+            if (r >= 0) return Value::ofBool(r == 1);
         }
         const Value v = eval(*e.args[0], ctx);
         const Value p = eval(*e.args[1], ctx);
@@ -640,6 +543,18 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         }
     }
     case Expr::Extract: {
+        if (e.args[0]->kind == Expr::Column) {
+            // A date field: its parts are read from the record's digits.
+            const FieldDesc* f = nullptr;
+            const char* rec = recordOf(*e.args[0], ctx, f);
+            if (f && f->type == 'D') {
+                int ymd;
+                if (!rec || !recordDate(rec + f->offset, ymd)) return {};
+                if (e.option == QLatin1String("YEAR")) return Value::ofNumber(ymd / 10000);
+                if (e.option == QLatin1String("MONTH")) return Value::ofNumber(ymd / 100 % 100);
+                return Value::ofNumber(ymd % 100);
+            }
+        }
         const Value v = eval(*e.args[0], ctx);
         if (v.isNull()) return {};
         QDate d;

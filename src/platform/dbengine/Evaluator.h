@@ -75,13 +75,24 @@ private:
         QHash<QString, std::vector<quint32>> index;
     };
 
-    int upperLikeRaw(const Expr& column, const RowCtx& ctx, const QString& pattern);
-    int equalsRaw(const Expr& comparison, const RowCtx& ctx);
+    // Tests decided on record bytes (RecordTests.cpp): 1 true, 0 false,
+    // 2 NULL, -1 when this row or shape goes the general way.
+    int compareRaw(const Expr& comparison, const RowCtx& ctx);
+    int likeRaw(const Expr& like, const RowCtx& ctx);
+    void planCompare(const Expr& comparison, const RowCtx& ctx);
+    void planLike(const Expr& like, const RowCtx& ctx);
+    // Row sources (SourceRows.cpp).
+    bool narrowSources(Select& s, const Scope& scope, const RowCtx* outer, std::vector<std::vector<qint32>>& filtered);
+    bool indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows);
+    // The record holding `column` in the current row (null for a row made up
+    // by an outer join); `field` is left alone when there is no row at all.
+    const char* recordOf(const Expr& column, const RowCtx& ctx, const FieldDesc*& field) const;
     Value evalSubQuery(const Expr& e, const RowCtx& ctx);
     std::vector<Value> subQueryColumn(const Expr& e, const RowCtx& ctx);
     SubPlan& plan(const Select* s);
 
     QVariantList params_;
+    std::vector<Value> paramValues_;   // the bound values, converted once
     std::map<QString, std::shared_ptr<const TableData>> tables_;
     std::map<const Select*, std::unique_ptr<SubPlan>> plans_;
 };

@@ -1,8 +1,10 @@
 // Row sources of a statement: FROM (tables side by side), the joins and
 // WHERE, flattened to one record number per source and row.
 #include "platform/dbengine/Error.h"
+#include "platform/dbengine/FieldIndex.h"
 #include "platform/dbengine/SelectRun.h"
 #include <QHash>
+#include <unordered_map>
 
 namespace db {
 
@@ -30,7 +32,135 @@ bool refersTo(const Expr& e, int source)
     return false;
 }
 
+void conjuncts(const Expr* e, std::vector<const Expr*>& out)
+{
+    if (e->kind == Expr::And) {
+        conjuncts(e->args[0].get(), out);
+        conjuncts(e->args[1].get(), out);
+    } else {
+        out.push_back(e);
+    }
+}
+
+bool isComparison(Expr::Kind k) { return k == Expr::Eq || k == Expr::Ne || k == Expr::Lt || k == Expr::Le || k == Expr::Gt || k == Expr::Ge; }
+
+// The field a comparison or LIKE tests on the record bytes, or null.
+const Expr* testedColumn(const Expr& c)
+{
+    const Expr* x = c.args[c.raw.flipped ? 1 : 0].get();
+    if (c.kind == Expr::Like && c.raw.upper)
+        x = x->args[0].get();
+    if (x->kind == Expr::Extract)
+        x = x->args[0].get();
+    return x->kind == Expr::Column ? x : nullptr;
+}
+
+// A join condition that can never fail: two fields of the same kind compared.
+bool safeJoinCondition(const Scope& scope, const Expr* on)
+{
+    if (!on)
+        return true;
+    if (on->kind != Expr::Eq || on->args[0]->kind != Expr::Column || on->args[1]->kind != Expr::Column)
+        return false;
+    auto typeClass = [&](const Expr& c) {
+        if (c.depth != 0)
+            return 'x';
+        const char t = scope.sources[size_t(c.source)].data->header.fields[size_t(c.field)].type;
+        return t == 'F' ? 'N' : t;
+    };
+    const char a = typeClass(*on->args[0]);
+    return a != 'x' && a == typeClass(*on->args[1]) && (a == 'N' || a == 'D' || a == 'C');
+}
+
 } // namespace
+
+// A WHERE whose every conjunct is a test of one field against a constant,
+// decided on the record bytes, over joins that cannot fail: each table's
+// rows are narrowed by its own tests before the join. Such a test is never
+// true for a row an outer join makes up, so the rows it removes could only
+// have produced rows the WHERE drops; nothing is evaluated that could fail.
+// Returns false (and leaves `filtered` alone) when the statement is not of
+// that shape.
+bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer, std::vector<std::vector<qint32>>& filtered)
+{
+    if (!s.where)
+        return false;
+    for (const Join& j : s.joins)
+        if (j.type != Join::Cross && !safeJoinCondition(scope, j.on.get()))
+            return false;
+    std::vector<const Expr*> tests;
+    conjuncts(s.where.get(), tests);
+    const size_t n = scope.sources.size();
+    std::vector<const char*> none(n, nullptr);
+    RowCtx planning{&scope, none.data(), outer, nullptr};
+    std::vector<std::vector<const Expr*>> bySource(n);
+    for (const Expr* c : tests) {
+        if (isComparison(c->kind)) {
+            if (c->raw.state == Expr::RawTest::Unplanned)
+                planCompare(*c, planning);
+        } else if (c->kind == Expr::Like) {
+            if (c->raw.state == Expr::RawTest::Unplanned)
+                planLike(*c, planning);
+            if (c->raw.allPercent)
+                return false;
+        } else {
+            return false;
+        }
+        if (c->raw.state != Expr::RawTest::Usable)
+            return false;
+        const Expr* col = testedColumn(*c);
+        if (!col || col->depth != 0)
+            return false;
+        bySource[size_t(col->source)].push_back(c);
+    }
+    filtered.assign(n, {});
+    for (size_t k = 0; k < n; ++k) {
+        const TableData& t = *scope.sources[k].data;
+        std::vector<const char*> recs(n, nullptr);
+        RowCtx ctx{&scope, recs.data(), outer, nullptr};
+        std::vector<qint32>& rows = filtered[k];
+        rows.reserve(bySource[k].empty() ? t.count() : t.count() / 4);
+        for (quint32 i = 0; i < t.count(); ++i) {
+            const char* r = t.record(i);
+            if (r[0] == '*')
+                continue;
+            recs[k] = r;
+            bool keep = true;
+            for (const Expr* c : bySource[k])
+                if (!test(*c, ctx)) {
+                    keep = false;
+                    break;
+                }
+            if (keep)
+                rows.push_back(qint32(i));
+        }
+    }
+    return true;
+}
+
+// A WHERE holding "numeric field = constant" among its conjuncts: the rows
+// with that value, from the table's kept index, when one can be trusted.
+bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows)
+{
+    if (!s.where)
+        return false;
+    std::vector<const Expr*> tests;
+    conjuncts(s.where.get(), tests);
+    std::vector<const char*> none(1, nullptr);
+    RowCtx planning{&scope, none.data(), outer, nullptr};
+    for (const Expr* c : tests) {
+        if (c->kind != Expr::Eq)
+            continue;
+        if (c->raw.state == Expr::RawTest::Unplanned)
+            planCompare(*c, planning);
+        if (c->raw.state != Expr::RawTest::Usable || c->raw.kind != 'N')
+            continue;
+        const Expr* col = testedColumn(*c);
+        if (col && col->depth == 0 && FieldIndex::rowsWith(*scope.sources[0].data, col->field, c->raw.number, rows))
+            return true;
+    }
+    return false;
+}
 
 std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const RowCtx* outer)
 {
@@ -40,6 +170,18 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
     const TableData& t0 = *scope.sources[0].data;
     if (n == 1) {
         std::vector<qint32> rows;
+        std::vector<quint32> candidates;
+        if (indexedRows(s, scope, outer, candidates)) {
+            for (quint32 i : candidates) {
+                const char* r = t0.record(i);
+                if (r[0] == '*')
+                    continue;
+                recs[0] = r;
+                if (test(*s.where, ctx))
+                    rows.push_back(qint32(i));
+            }
+            return rows;
+        }
         rows.reserve(t0.count());
         for (quint32 i = 0; i < t0.count(); ++i) {
             const char* r = t0.record(i);
@@ -56,10 +198,13 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
         for (size_t i = 0; i < n; ++i)
             recs[i] = (i < width && row[i] >= 0) ? scope.sources[i].data->record(quint32(row[i])) : nullptr;
     };
-    std::vector<qint32> rows = liveRows(t0);
+    std::vector<std::vector<qint32>> narrowed;
+    const bool isNarrowed = narrowSources(s, scope, outer, narrowed);
+    auto rowsOf = [&](size_t k) { return isNarrowed ? std::move(narrowed[k]) : liveRows(*scope.sources[k].data); };
+    std::vector<qint32> rows = rowsOf(0);
     size_t stride = 1;
     for (size_t k = 1; k < s.from.size(); ++k) {
-        const std::vector<qint32> right = liveRows(*scope.sources[k].data);
+        const std::vector<qint32> right = rowsOf(k);
         // A product of tables without a join condition grows fast; past this
         // it would only exhaust the memory.
         if (double(rows.size() / stride) * double(right.size()) > 2e7)
@@ -77,7 +222,7 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
         const Join& join = s.joins[j];
         const int si = int(s.from.size() + j);
         const TableData& rt = *scope.sources[size_t(si)].data;
-        const std::vector<qint32> right = liveRows(rt);
+        const std::vector<qint32> right = rowsOf(size_t(si));
         std::vector<char> rightMatched(rt.count(), 0);
         std::vector<qint32> out;
         auto pushRow = [&](size_t r, qint32 x) {
@@ -100,12 +245,22 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
                 leftKey = b;
             }
         }
+        // Numbers and dates are hashed as numbers (a date by its day), texts
+        // by their text; a text never meets a number here.
         QHash<QString, std::vector<qint32>> hash;
+        std::unordered_map<double, std::vector<qint32>> numbers;
+        const char keyType = rightKey ? rt.header.fields[size_t(rightKey->field)].type : 0;
+        const bool numericKey = keyType == 'N' || keyType == 'F' || keyType == 'D';
+        auto numberOf = [](const Value& v) { return v.kind == Value::Date ? double(v.day) : v.num; };
         if (rightKey) {
             for (qint32 x : right) {
                 const Value v = rt.value(quint32(x), rightKey->field);
-                if (!v.isNull())
-                    hash[groupKey({v.kind == Value::Text ? v : Value::ofNumber(v.kind == Value::Date ? double(v.day) : v.num)})].push_back(x);
+                if (v.isNull())
+                    continue;
+                if (numericKey && v.kind != Value::Text)
+                    numbers[numberOf(v)].push_back(x);
+                else
+                    hash[groupKey({v.kind == Value::Text ? v : Value::ofNumber(numberOf(v))})].push_back(x);
             }
         }
         for (size_t r = 0; r < rows.size(); r += stride) {
@@ -121,8 +276,14 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
             };
             if (rightKey) {
                 const Value v = eval(*leftKey, ctx);
-                if (!v.isNull()) {
-                    const QString k = groupKey({v.kind == Value::Text ? v : Value::ofNumber(v.kind == Value::Date ? double(v.day) : v.num)});
+                if (v.isNull()) {
+                } else if (numericKey && v.kind != Value::Text) {
+                    auto it = numbers.find(numberOf(v));
+                    if (it != numbers.end())
+                        for (qint32 x : it->second)
+                            consider(x);
+                } else {
+                    const QString k = groupKey({v.kind == Value::Text ? v : Value::ofNumber(numberOf(v))});
                     auto it = hash.constFind(k);
                     if (it != hash.constEnd())
                         for (qint32 x : *it)

@@ -7,12 +7,22 @@
 
 namespace db {
 
+// What identifies the state of a table file between statements: which file
+// it is, its size and its last change (both clocks, in nanoseconds).
+struct FileStamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, modified = 0, changed = 0;
+    bool valid = false;   // false for copies that no longer belong to a file
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct TableData {
     QString path;        // the file as found on disk
     DbfHeader header;
     const char* base = nullptr;          // recordCount * recordLength bytes
     std::shared_ptr<const void> owner;   // keeps `base` alive (buffer, or mapped file and its lock)
     const TextCodec* codec = nullptr;
+    FileStamp stamp;     // of the file under the lock, for a view of it
 
     quint32 count() const { return header.recordCount; }
     const char* record(quint32 i) const { return base + size_t(i) * size_t(header.recordLength); }

@@ -274,6 +274,21 @@ std::shared_ptr<char> allocateRecords(size_t bytes)
     return std::shared_ptr<char>(new char[bytes ? bytes : 1], std::default_delete<char[]>());
 }
 
+FileStamp TableFile::stamp() const
+{
+    FileStamp s;
+    struct stat st;
+    if (fstat(fd_, &st) != 0)
+        return s;
+    s.device = quint64(st.st_dev);
+    s.inode = quint64(st.st_ino);
+    s.size = qint64(st.st_size);
+    s.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.valid = true;
+    return s;
+}
+
 std::shared_ptr<TableData> TableFile::readAll() const
 {
     auto t = std::make_shared<TableData>();
@@ -602,6 +617,7 @@ std::shared_ptr<const TableData> viewTable(const QString& path)
     t->codec = &TextCodec::forLanguage(t->header.language);
     static const char none = 0;
     t->base = base ? base : &none;
+    t->stamp = file->stamp();
     t->owner = file;
     return t;
 }

@@ -24,6 +24,8 @@ public:
 
     const QString& path() const { return path_; }
     const DbfHeader& header() const { return header_; }
+    // The file's identity, size and times as they are now.
+    FileStamp stamp() const;
 
     // A private copy of the whole table.
     std::shared_ptr<TableData> readAll() const;

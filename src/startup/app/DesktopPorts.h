@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/os/QtPickers.h"
-#include "platform/os/QtShell.h"
-#include "platform/os/QtWeb.h"
+#include "platform/os/desktop/QtPickers.h"
+#include "platform/os/desktop/QtShell.h"
+#include "platform/os/desktop/QtWeb.h"
 #include "platform/os/SystemClock.h"
 #include "shared/MessageDialog.h"
 #include "startup/Program.h"

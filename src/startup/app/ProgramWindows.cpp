@@ -4,9 +4,11 @@
 #include "admin/FeeSettingsDialog.h"
 #include "admin/FeeDialog.h"
 #include "shared/ProgressWindow.h"
-#include "backup/BackupDialog.h"
+#include "backup/ui/BackupDialog.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
+#include "registry/NumberSearchDialog.h"
+#include "registry/RegistryWindow.h"
 #include "reports/TemplateExporter.h"
 #include "requestform/RegimePicker.h"
 #include "requestform/RequestForm.h"
@@ -32,6 +34,8 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.mainWindow = keep(std::make_unique<MainWindow>(program));
     w.adminDialog = keep(std::make_unique<AdminDialog>(program));
     w.backupDialog = keep(std::make_unique<BackupDialog>(program));
+    w.registryWindow = keep(std::make_unique<RegistryWindow>(program));
+    w.numberSearchDialog = keep(std::make_unique<NumberSearchDialog>(program));
     w.progressWindow = keep(std::make_unique<ProgressWindow>(program));
     w.templateExporter = keep(std::make_unique<TemplateExporter>(program));
     w.suggestionDialog = keep(std::make_unique<SuggestionDialog>(program));

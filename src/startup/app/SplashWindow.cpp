@@ -4,6 +4,7 @@
 #include "startup/Program.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -82,8 +83,24 @@ void SplashWindow::Timer1Timer()
     Timer1->stop();
     StartupSequence sequence(program_, this, hooks_, arguments_);
     outcome_ = sequence.run();
-    if (outcome_ == StartupSequence::Outcome::Failed)
+    if (outcome_ == StartupSequence::Outcome::Failed) {
+        closable_ = true;
         return;   // the error was shown; the splash stays until the user closes it
+    }
     finished_ = true;
     emit sequenceFinished(0);
+}
+
+void SplashWindow::reject()
+{
+    if (closable_)
+        QDialog::reject();
+}
+
+void SplashWindow::closeEvent(QCloseEvent* event)
+{
+    if (closable_)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
 }

@@ -33,6 +33,10 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Until the sequence has handed over, Esc and close requests are ignored:
+    // closing the splash would end the program in the middle of its start.
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
     void FormShow();
 
 private:
@@ -41,4 +45,5 @@ private:
     QStringList arguments_;
     StartupSequence::Outcome outcome_ = StartupSequence::Outcome::Finished;
     bool finished_ = false;
+    bool closable_ = false;
 };

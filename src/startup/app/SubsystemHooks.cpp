@@ -11,7 +11,7 @@
 #include "database/SchemaUpgrade.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/os/FileAssociation.h"
+#include "platform/os/desktop/FileAssociation.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
 #include "startup/UpdaterLaunch.h"

@@ -1,6 +1,6 @@
 // PRM2: the records program of the urbanism office.
 #include "platform/os/ProgramFolders.h"
-#include "platform/os/SingleInstance.h"
+#include "platform/os/desktop/SingleInstance.h"
 #include "platform/widgets/OfficeHints.h"
 #include "startup/app/DesktopPorts.h"
 #include "startup/app/PrmApplication.h"

@@ -1,8 +1,8 @@
-#include "platform/os/FileAssociation.h"
+#include "platform/os/desktop/FileAssociation.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/ProgramFolders.h"
-#include "platform/os/QtPickers.h"
-#include "platform/os/SingleInstance.h"
+#include "platform/os/desktop/QtPickers.h"
+#include "platform/os/desktop/SingleInstance.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>

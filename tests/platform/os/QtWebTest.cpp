@@ -1,8 +1,8 @@
 // The web port on Qt Network against the local server: what reaches the
 // target file, and that nothing partial is ever left behind.
 #include "support/QtPrinters.h"
-#include "platform/os/QtWeb.h"
-#include "platform/os/WebAddress.h"
+#include "platform/os/desktop/QtWeb.h"
+#include "platform/os/desktop/WebAddress.h"
 #include "support/LocalHttpServer.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "support/QtPrinters.h"
 #include "support/BuiltPrograms.h"
 #include "platform/os/Failure.h"
-#include "platform/os/SignatureCheck.h"
+#include "platform/os/signature/SignatureCheck.h"
 
 #include <QFile>
 #include <QFileInfo>

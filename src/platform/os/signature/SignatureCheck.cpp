@@ -1,4 +1,4 @@
-#include "platform/os/SignatureCheck.h"
+#include "platform/os/signature/SignatureCheck.h"
 
 #include "platform/os/Failure.h"
 

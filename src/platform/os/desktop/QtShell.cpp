@@ -1,4 +1,4 @@
-#include "platform/os/QtShell.h"
+#include "platform/os/desktop/QtShell.h"
 
 #include <QDesktopServices>
 #include <QProcess>

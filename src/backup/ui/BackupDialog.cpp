@@ -1,4 +1,4 @@
-#include "backup/BackupDialog.h"
+#include "backup/ui/BackupDialog.h"
 
 #include "backup/BackupService.h"
 #include "shared/ProgressWindow.h"

@@ -1,4 +1,4 @@
-#include "platform/os/FileAssociation.h"
+#include "platform/os/desktop/FileAssociation.h"
 
 #include "platform/os/Failure.h"
 #include "platform/os/IniFile.h"

@@ -1,4 +1,4 @@
-#include "platform/os/QtPickers.h"
+#include "platform/os/desktop/QtPickers.h"
 
 #include <QApplication>
 #include <QDir>

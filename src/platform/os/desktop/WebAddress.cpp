@@ -1,4 +1,4 @@
-#include "platform/os/WebAddress.h"
+#include "platform/os/desktop/WebAddress.h"
 
 #include <QHostAddress>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "platform/os/SingleInstance.h"
+#include "platform/os/desktop/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>

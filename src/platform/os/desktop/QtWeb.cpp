@@ -1,6 +1,6 @@
-#include "platform/os/QtWeb.h"
+#include "platform/os/desktop/QtWeb.h"
 
-#include "platform/os/WebAddress.h"
+#include "platform/os/desktop/WebAddress.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,0 +1,138 @@
+#include "documents/DocumentPairs.h"
+
+#include "documents/RequestRow.h"
+
+#include <QDate>
+
+namespace documents {
+
+namespace {
+
+const QString kSevenDots = QStringLiteral(".......");
+const QString kNineDots = QStringLiteral(".........");
+
+QString dotted(int blanks) { return QLatin1Char('.') + QString(blanks, QLatin1Char(' ')) + QLatin1Char('.'); }
+
+QString placeholder(const QString& name) { return QLatin1Char('[') + name + QLatin1Char(']'); }
+
+bool isNonZeroWholeNumber(const QString& text)
+{
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    return ok && n != 0;
+}
+
+QDate dateOf(const QString& text) { return QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy")); }
+
+// Day 100 of the date count that starts on 30.12.1899.
+const QDate kFirstWorkDate(1900, 4, 9);
+
+} // namespace
+
+QString defaultSmallFiller() { return dotted(11); }
+QString defaultLargeFiller() { return dotted(160); }
+QString environmentFiller() { return dotted(181); }
+
+QString rtfText(const QString& text)
+{
+    QString t = text;
+    return t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+}
+
+PairList cereriPairs(const RequestRow& row, const QString& small)
+{
+    PairList pairs;
+    const bool noReceipt = row.text(QStringLiteral("CHITNR")).trimmed().isEmpty();
+    for (qsizetype i = 0; i < row.names.size(); ++i) {
+        const QString name = row.names[i].toUpper();
+        if (name == QLatin1String("IDCERERE") || name == QLatin1String("STATUT") || name == QLatin1String("TIPCERE"))
+            continue;
+        QString value = rtfText(i < row.texts.size() ? row.texts[i] : QString());
+        if (value.isEmpty() || (noReceipt && name == QLatin1String("CHITDATA")))
+            value = small;
+        pairs.append({placeholder(row.names[i]), value});
+    }
+    return pairs;
+}
+
+PairList detailPairs(const RequestRow& row, int type, const QString& small)
+{
+    PairList pairs;
+    const bool certificate = type == 2;
+    for (qsizetype i = 0; i < row.names.size(); ++i) {
+        QString name = row.names[i].toUpper();
+        if (name == QLatin1String("IDCERERE"))
+            continue;
+        const QString stored = i < row.texts.size() ? row.texts[i] : QString();
+        QString value = rtfText(stored);
+        if (name.startsWith(QLatin1Char('X')) && value.trimmed().isEmpty())
+            value = QStringLiteral(" ");
+        if (value.isEmpty())
+            value = small;
+        if (certificate) {
+            if (name == QLatin1String("DATADU") || name == QLatin1String("DATAHC") || name == QLatin1String("DATACERT")) {
+                // An empty date keeps the filler instead of the start of the date count.
+                const QDate d = dateOf(stored);
+                if (d.isValid())
+                    value = d.toString(QStringLiteral("dd.MM.yyyy"));
+            } else if (name.size() == 3 && (name.startsWith(QLatin1String("AA")) || name.startsWith(QLatin1String("BB"))
+                                            || name.startsWith(QLatin1String("CC")))
+                       && name[2] >= QLatin1Char('1') && name[2] <= QLatin1Char('3')) {
+                pairs.append({QStringLiteral("[X") + name.mid(1, 2) + QLatin1Char(']'),
+                              value != small ? QStringLiteral("X") : QStringLiteral(" ")});
+            } else if (name == QLatin1String("APM") && value == small) {
+                value = environmentFiller();
+            }
+        }
+        if (name == QLatin1String("ILNR") || name == QLatin1String("PVRNR") || name == QLatin1String("TRNR")
+            || name == QLatin1String("TRVAL")) {
+            if (!isNonZeroWholeNumber(value))
+                value = kSevenDots;
+        } else if (name == QLatin1String("ILDATA") || name == QLatin1String("PVRDATA") || name == QLatin1String("TRDATA")) {
+            const QDate d = dateOf(value);
+            if (!d.isValid() || d < kFirstWorkDate)
+                value = kNineDots;
+        } else if (name == QLatin1String("POATEFI")) {
+            const bool no = stored.trimmed().toUpper() == QLatin1String("NU");
+            value = no ? QStringLiteral("nu poate fi utilizat") : QStringLiteral("poate fi utilizat");
+            pairs.append({QStringLiteral("[PTCA]"), no ? QStringLiteral("intrucat") : QStringLiteral("pentru")});
+        } else if (name == QLatin1String("AVIZM")) {
+            value = stored.trimmed().toUpper() == QLatin1String("DA") ? QStringLiteral("X") : QStringLiteral(" ");
+        } else if (name == QLatin1String("E")) {
+            name = QStringLiteral("EE");
+            value += QLatin1Char(' ');
+            pairs.append({placeholder(name), value});
+            continue;
+        }
+        pairs.append({placeholder(row.names[i]), value});
+    }
+    return pairs;
+}
+
+QString joinRegimeLines(const QStringList& lines, int width)
+{
+    QString text;
+    for (const QString& l : lines)
+        text += l.leftJustified(width, QLatin1Char(' '));
+    return text;
+}
+
+QStringList regimeSlots(const QString& text, const QString& large)
+{
+    QStringList filled;
+    QString rest = text.trimmed();
+    while (filled.size() < 6) {
+        const qsizetype semicolon = rest.indexOf(QLatin1Char(';'));
+        if (semicolon < 0)
+            break;
+        filled << rest.left(semicolon + 1);
+        rest = rest.mid(semicolon + 1);
+    }
+    if (!rest.isEmpty())
+        filled << rest.replace(QLatin1Char(';'), QStringLiteral(";\\par "));
+    while (filled.size() < 10)
+        filled << large;
+    return filled;
+}
+
+} // namespace documents

@@ -1,0 +1,26 @@
+#pragma once
+// The rows of a table by the value of one numeric field (IDCERERE above
+// all), kept in memory between statements while the file stays as it was,
+// so reading one request does not scan every row of AUT, URB and REGIM.
+//
+// Several workstations write the same folder, so an index is trusted only
+// for the file it was built from: same device and inode, size, header, and
+// times of last modification and change. A file changed less than a few
+// seconds before the index would be built may change again within the same
+// tick of its clock, unseen; such a file gets no index and is scanned.
+#include "platform/dbengine/TableData.h"
+#include <vector>
+
+namespace db {
+
+class FieldIndex {
+public:
+    // The rows (ascending) whose field `field` (N or F) reads as `key`,
+    // deleted ones included; false when no index can be trusted for this
+    // view of the table, and the caller scans.
+    static bool rowsWith(const TableData& table, int field, double key, std::vector<quint32>& rows);
+    // Forgets every index (tests; a program never needs it).
+    static void clear();
+};
+
+} // namespace db

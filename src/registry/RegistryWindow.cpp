@@ -1,0 +1,645 @@
+#include "registry/RegistryWindow.h"
+
+#include "admin/AdminDialog.h"
+#include "admin/UsersFile.h"
+#include "database/Schema.h"
+#include "database/SqlText.h"
+#include "platform/dbengine/QueryModel.h"
+#include "platform/os/PickerPort.h"
+#include "platform/os/ShellPort.h"
+#include "platform/widgets/BandedGrid.h"
+#include "platform/widgets/CapsEdit.h"
+#include "platform/widgets/GradientPanel.h"
+#include "registry/AttachmentFiles.h"
+#include "registry/NumberSearchDialog.h"
+#include "registry/RegistryFilter.h"
+#include "platform/os/MessagePort.h"
+#include "startup/Program.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+struct ColumnSpec {
+    const char* field;
+    const char* title;
+    int width;
+    Qt::Alignment alignment;
+};
+
+// The twelve columns of the list, left to right.
+const ColumnSpec kColumns[] = {
+    {"SUBSEMN", "Subsemnatul", 168, Qt::AlignLeft},
+    {"NRCERE", "Numar", 51, Qt::AlignLeft},
+    {"DATACERE", "Data intrarii", 67, Qt::AlignHCenter},
+    {"TIPCERE", "Tip", 125, Qt::AlignHCenter},
+    {"STATUT", "Stare", 71, Qt::AlignHCenter},
+    {"TEL1", "Telefon", 80, Qt::AlignRight},
+    {"LOC2", "Localitatea", 87, Qt::AlignLeft},
+    {"STRADA2", "Strada", 110, Qt::AlignLeft},
+    {"NR2", "Nr.", 29, Qt::AlignHCenter},
+    {"VALAB", "Valabil. (luni)", 49, Qt::AlignLeft},
+    {"UTZ", "Operator", 76, Qt::AlignLeft},
+    {"SCOPT", "Scopul", 310, Qt::AlignLeft},
+};
+
+const QString kAnyType = QStringLiteral("* indiferent *");
+const QString kAnyYear = QStringLiteral(" * indiferent *");
+const QString kAnyUser = QStringLiteral(" * INDIFERENT*");
+
+// The document menu's captions for each request type, and before any row.
+struct DocumentCaptions {
+    const char* act;
+    const char* council;
+    const char* extension;
+};
+const DocumentCaptions kCaptions[] = {
+    {"Autorizatie de Constructie", "Aviz Consiliu A.C.", "Cerere de Prelungire A.C."},
+    {"Autorizatie de Desfiintare", "Aviz Consiliu A.D.", "Cerere de Prelungire A.D."},
+    {"Certificat de Urbanism", "Aviz Consiliu C.U.", "Cerere de Prelungire C.U."},
+};
+const DocumentCaptions kCaptionsBeforeAnyRow{"Certificat de urbanism", "Aviz Consiliu C.U.", "Cerere prelungire C.U."};
+
+// Holds the views of a query for a scope, also when the scope ends by an error.
+class HeldDisplay {
+public:
+    explicit HeldDisplay(db::Query& q) : q_(q) { q_.disableControls(); }
+    ~HeldDisplay() { q_.enableControls(); }
+    HeldDisplay(const HeldDisplay&) = delete;
+    HeldDisplay& operator=(const HeldDisplay&) = delete;
+private:
+    db::Query& q_;
+};
+
+QStringListModel* listModel(QComboBox* box) { return static_cast<QStringListModel*>(box->model()); }
+
+} // namespace
+
+RegistryWindow::RegistryWindow(Program& program, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      program_(program)
+{
+    setObjectName(QStringLiteral("Evidente"));
+    setWindowTitle(QStringLiteral("Permitra"));
+    setModal(true);
+    buildWindow();
+    list_.sql = registry::RegistryListStatement(QString());
+    list_.afterOpen = [this] { countLabel_->setText(countText()); };
+    list_.afterScroll = [this] { onRowChanged(); };
+    setDocumentCaptions(-1);
+    onRowChanged();
+}
+
+RegistryWindow::~RegistryWindow()
+{
+    // The model listens to the query: it goes first.
+    delete grid_;
+    grid_ = nullptr;
+    delete model_;
+    model_ = nullptr;
+}
+
+QComboBox* RegistryWindow::filterBox(const char* name, bool editable)
+{
+    auto* box = new QComboBox(this);
+    box->setObjectName(QLatin1String(name));
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMaxVisibleItems(20);
+    if (editable) {
+        box->setModel(new QStringListModel(box));
+        box->setEditable(true);
+    }
+    box->installEventFilter(this);
+    return box;
+}
+
+void RegistryWindow::buildWindow()
+{
+    resize(909, 633);
+
+    auto* header = new widgets::GradientPanel(this);
+    header->setObjectName(QStringLiteral("Header"));
+    header->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0xC8, 0xD8, 0xF0));
+    header->setFixedHeight(40);
+    auto* title = new QLabel(QStringLiteral("Evidente cereri"), header);
+    title->setObjectName(QStringLiteral("Titlu"));
+    QFont titleFont = title->font();
+    titleFont.setPointSize(16);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    countLabel_ = new QLabel(header);
+    countLabel_->setObjectName(QStringLiteral("NumarCereri"));
+    countLabel_->setAccessibleName(QStringLiteral("Numar cereri"));
+    QFont countFont = countLabel_->font();
+    countFont.setPointSize(12);
+    countFont.setBold(true);
+    countLabel_->setFont(countFont);
+    // A clerk copies the count into a report.
+    countLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    countLabel_->setFocusPolicy(Qt::NoFocus);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(10, 2, 10, 2);
+    headerRow->addWidget(title);
+    headerRow->addStretch();
+    headerRow->addWidget(countLabel_);
+
+    model_ = new db::QueryModel(list_);
+    for (const ColumnSpec& c : kColumns)
+        model_->addColumn(QLatin1String(c.field), QLatin1String(c.title));
+    grid_ = new widgets::BandedGrid(this);
+    grid_->setObjectName(QStringLiteral("SMDBGrid3"));
+    grid_->setAccessibleName(QStringLiteral("Lista cererilor"));
+    grid_->setModel(model_);
+    grid_->bandedHeader()->setTitleHeight(24);
+    grid_->bandedHeader()->setBands({{QStringLiteral("Cererea"), 1, 5}, {QStringLiteral("Lucrarea"), 6, 9}});
+    grid_->setRowHeight(18);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (int i = 0; i < int(std::size(kColumns)); ++i)
+        grid_->setColumnLayout(i, kColumns[i].width, kColumns[i].alignment);
+    connect(model_, &db::QueryModel::currentRowChanged, grid_, &widgets::BandedGrid::showRow);
+    connect(grid_, &widgets::BandedGrid::rowChosen, this, [this](int row) { list_.moveTo(row); });
+    connect(grid_, &widgets::BandedGrid::rowActivated, this, [this] { changeRequestButton_->click(); });
+    connect(grid_->bandedHeader(), &QHeaderView::sectionClicked, this, &RegistryWindow::sortByColumn);
+
+    // The filters, in tab order.
+    typeBox_ = filterBox("TipCere", false);
+    typeBox_->addItem(kAnyType);
+    typeBox_->addItems(registry::RequestTypes());
+    typeBox_->setCurrentIndex(0);
+    numberBox_ = filterBox("NrCereX", true);
+    yearBox_ = filterBox("AnulX", false);
+    applicantBox_ = filterBox("SubsemnatX", false);
+    applicantBox_->setModel(new QStringListModel(applicantBox_));
+    applicantBox_->setLineEdit(new widgets::CapsEdit(32767, applicantBox_));
+    streetBox_ = filterBox("StradaX", false);
+    streetBox_->setModel(new QStringListModel(streetBox_));
+    streetBox_->setLineEdit(new widgets::CapsEdit(32767, streetBox_));
+    landRegisterBox_ = filterBox("CartefX", false);
+    landRegisterBox_->setModel(new QStringListModel(landRegisterBox_));
+    landRegisterBox_->setLineEdit(new widgets::CapsEdit(20, landRegisterBox_));
+    userBox_ = filterBox("UtzC", false);
+    // The number and applicant lists open while typing and never complete
+    // the text on their own; street and land register complete inline.
+    for (QComboBox* box : {numberBox_, applicantBox_}) {
+        auto* completer = new QCompleter(box->model(), box);
+        completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+        box->setCompleter(completer);
+    }
+    for (QComboBox* box : {numberBox_, applicantBox_, streetBox_, landRegisterBox_}) {
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->lineEdit()->installEventFilter(this);
+        connect(box, &QComboBox::editTextChanged, this, &RegistryWindow::applyFilters);
+    }
+    for (QComboBox* box : {typeBox_, yearBox_, userBox_})
+        connect(box, &QComboBox::currentIndexChanged, this, &RegistryWindow::applyFilters);
+
+    numberSearchButton_ = new QToolButton(this);
+    numberSearchButton_->setObjectName(QStringLiteral("NrSearch"));
+    numberSearchButton_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    numberSearchButton_->setToolTip(QStringLiteral("Cauta dupa numar C.U./A.C."));
+    numberSearchButton_->setAccessibleName(numberSearchButton_->toolTip());
+    connect(numberSearchButton_, &QToolButton::clicked, this, &RegistryWindow::searchByNumber);
+
+    auto* search = new QGroupBox(QStringLiteral("Cautare"), this);
+    search->setObjectName(QStringLiteral("GroupBox1"));
+    auto* filters = new QGridLayout(search);
+    filters->setContentsMargins(6, 4, 6, 4);
+    filters->setVerticalSpacing(2);
+    struct Placed {
+        const char* label;
+        QComboBox* box;
+        int row, column, span;
+    };
+    const Placed placed[] = {
+        {"Tip Cerere", typeBox_, 0, 0, 1},          {"Nr.cerere", numberBox_, 0, 2, 1},
+        {" Anul cererii", yearBox_, 0, 4, 1},       {"Subsemnat", applicantBox_, 1, 0, 3},
+        {"Strada lucrarii", streetBox_, 2, 0, 3},   {"Carte func./Nr.cad.", landRegisterBox_, 1, 4, 1},
+        {"Operator", userBox_, 2, 4, 1},
+    };
+    for (const Placed& p : placed) {
+        auto* label = new QLabel(QLatin1String(p.label), search);
+        label->setBuddy(p.box);
+        p.box->setAccessibleName(QLatin1String(p.label).trimmed());
+        filters->addWidget(label, p.row * 2, p.column, 1, p.span);
+        filters->addWidget(p.box, p.row * 2 + 1, p.column, 1, p.span);
+    }
+    filters->addWidget(numberSearchButton_, 1, 1);
+    filters->setColumnStretch(0, 2);
+    filters->setColumnStretch(2, 1);
+    filters->setColumnStretch(4, 2);
+
+    const auto button = [this](const char* name, const char* caption) {
+        auto* b = new QPushButton(QLatin1String(caption), this);
+        b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(b->text().remove(QLatin1Char('&')));
+        b->setAutoDefault(false);
+        return b;
+    };
+    addRequestButton_ = button("CerereAddBut", "&Adauga cerere");
+    changeRequestButton_ = button("CerereModiBut", "&Modifica cerere");
+    deleteRequestButton_ = button("CerereDelBut", "&Sterge cerere");
+    issueButton_ = button("ListBut", "Listeaza");
+    documentMenu_ = new QMenu(issueButton_);
+    documentMenu_->setObjectName(QStringLiteral("Pop1"));
+    actItem_ = documentMenu_->addAction(QString(), this, [this] { issueDocument(0); });
+    actItem_->setObjectName(QStringLiteral("ListCert"));
+    councilItem_ = documentMenu_->addAction(QString(), this, [this] { issueDocument(1); });
+    councilItem_->setObjectName(QStringLiteral("ListAviz"));
+    extensionItem_ = documentMenu_->addAction(QString(), this, [this] { issueDocument(2); });
+    extensionItem_->setObjectName(QStringLiteral("ListPrel"));
+    // The menu drops down with its top-left corner at the button's bottom-left.
+    issueButton_->setMenu(documentMenu_);
+    connect(addRequestButton_, &QPushButton::clicked, this, &RegistryWindow::addRequest);
+    connect(changeRequestButton_, &QPushButton::clicked, this, &RegistryWindow::changeRequest);
+    connect(deleteRequestButton_, &QPushButton::clicked, this, &RegistryWindow::deleteRequest);
+
+    auto* scans = new QGroupBox(QStringLiteral("Scanari / atasamente"), this);
+    scans->setObjectName(QStringLiteral("GroupBox2"));
+    addScanButton_ = button("AddScanB", "Adauga");
+    addScanButton_->setAccessibleName(QStringLiteral("Adauga atasament"));
+    removeScanButton_ = button("DelScanB", "Sterge");
+    removeScanButton_->setAccessibleName(QStringLiteral("Sterge atasament"));
+    viewScanButton_ = button("ViewScanB", "Arata");
+    viewScanButton_->setAccessibleName(QStringLiteral("Arata atasament"));
+    auto* scanRow = new QHBoxLayout(scans);
+    scanRow->setContentsMargins(6, 4, 6, 4);
+    for (QPushButton* b : {addScanButton_, removeScanButton_, viewScanButton_})
+        scanRow->addWidget(b);
+    connect(addScanButton_, &QPushButton::clicked, this, &RegistryWindow::addAttachment);
+    connect(removeScanButton_, &QPushButton::clicked, this, &RegistryWindow::removeAttachment);
+    connect(viewScanButton_, &QPushButton::clicked, this, &RegistryWindow::viewAttachment);
+
+    auto* requestButtons = new QGridLayout;
+    requestButtons->addWidget(addRequestButton_, 0, 0);
+    requestButtons->addWidget(changeRequestButton_, 0, 1);
+    requestButtons->addWidget(deleteRequestButton_, 1, 0);
+    requestButtons->addWidget(issueButton_, 1, 1);
+    auto* actions = new QVBoxLayout;
+    actions->addLayout(requestButtons);
+    actions->addWidget(scans);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(search, 1);
+    bottom->addLayout(actions);
+
+    auto* all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 4);
+    all->setSpacing(4);
+    all->addWidget(header);
+    all->addWidget(grid_, 1);
+    all->addLayout(bottom);
+
+    QWidget* order[] = {typeBox_, numberSearchButton_, numberBox_, yearBox_, applicantBox_, streetBox_, landRegisterBox_, userBox_,
+                        addRequestButton_, changeRequestButton_, deleteRequestButton_, issueButton_, addScanButton_,
+                        removeScanButton_, viewScanButton_, grid_};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+bool RegistryWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in a filter box moves on to the next control and goes no further.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            auto* box = qobject_cast<QComboBox*>(watched);
+            if (!box)
+                box = qobject_cast<QComboBox*>(static_cast<QWidget*>(watched)->parentWidget());
+            if (box && box->window() == this) {
+                focusNextChild();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString RegistryWindow::cereriTable() const { return quotedTable(tableFile(program_, QStringLiteral("Cereri"))); }
+
+QString RegistryWindow::dataFolder() const { return program_.folders().dataInUse; }
+QString RegistryWindow::operatorName() const { return program_.currentUser; }
+QString RegistryWindow::scansFolder() const
+{
+    const AdminDialog* admin = program_.windows().adminDialog;
+    return admin ? admin->scansFolder() : QString();
+}
+
+bool RegistryWindow::hasRequests() const { return list_.isActive() && list_.recordCount() > 0; }
+bool RegistryWindow::canChangeRequest() const { return changeRequestButton_->isEnabled(); }
+int RegistryWindow::requestCount() const { return list_.recordCount(); }
+QString RegistryWindow::countText() const { return registry::RequestCountText(list_.recordCount()); }
+
+qint64 RegistryWindow::currentRequestId() const
+{
+    return hasRequests() ? list_.fieldByName(QStringLiteral("IDCERERE")).asInteger() : 0;
+}
+
+db::Field RegistryWindow::currentField(const QString& name) const
+{
+    return hasRequests() ? list_.fieldByName(name) : db::Field(name, QVariant());
+}
+
+void RegistryWindow::showRegistry()
+{
+    fillFilterLists();
+    list_.close();
+    list_.sql = registry::RegistryListStatement(cereriTable());
+    list_.params.clear();
+    // One opening: the pass opens the list with the type kept from before.
+    applyFilters();
+    grid_->setFocus();
+    exec();
+    list_.close();
+}
+
+void RegistryWindow::fillFilterLists()
+{
+    busy_ = 1;
+    const QString cereri = tableFile(program_, QStringLiteral("Cereri"));
+    const struct {
+        QComboBox* box;
+        const char* field;
+        bool upper;
+    } lists[] = {{applicantBox_, "SUBSEMN", false}, {streetBox_, "STRADA2", true}, {numberBox_, "NRCERE", false},
+                 {landRegisterBox_, "CARTEF", false}};
+    for (const auto& l : lists) {
+        const QString field = QLatin1String(l.field);
+        listModel(l.box)->setStringList(l.upper ? distinctUpperValues(cereri, field, QString())
+                                                : distinctValues(cereri, field, QString()));
+        l.box->setCurrentIndex(-1);
+        l.box->setEditText(QString());
+    }
+
+    db::Query years;
+    years.sql = {QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE"), QStringLiteral("FROM ") + quotedTable(cereri),
+                 QStringLiteral("ORDER BY ANCERE")};
+    years.open();
+    QStringList yearItems{kAnyYear};
+    for (years.first(); !years.eof(); years.next()) {
+        const db::Field y = years.fieldByName(QStringLiteral("ANCERE"));
+        // A request without a date has no year to offer.
+        if (!y.isNull())
+            yearItems << y.asString();
+    }
+    years.close();
+    yearBox_->clear();
+    yearBox_->addItems(yearItems);
+    yearBox_->setCurrentIndex(0);
+
+    QStringList users = users::userNames(program_);
+    std::sort(users.begin(), users.end());
+    userBox_->clear();
+    userBox_->addItem(kAnyUser);
+    userBox_->addItems(users);
+    userBox_->setCurrentIndex(0);
+    busy_ = 0;
+}
+
+void RegistryWindow::applyFilters()
+{
+    if (busy_++ > 0)
+        return;
+    bool again = true;
+    while (again) {
+        registry::RegistryFilters f;
+        if (typeBox_->currentIndex() > 0)
+            f.type = typeBox_->currentText();
+        f.street = streetBox_->currentText();
+        f.landRegister = landRegisterBox_->currentText();
+        f.applicant = applicantBox_->currentText();
+        if (numberBox_->findText(numberBox_->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            f.number = numberBox_->currentText().trimmed().toLongLong();
+        if (yearBox_->currentIndex() > 0)
+            f.year = yearBox_->currentText().toInt();
+        if (userBox_->currentIndex() > 0)
+            f.user = userBox_->currentText();
+        const registry::BoundLine line = registry::RegistryFilterLine(f);
+        try {
+            HeldDisplay hold(list_);
+            list_.close();
+            list_.sql[registry::kFilterLine] = line.line;
+            list_.params = line.params;
+            list_.open();
+            // Keystrokes waiting now count as one more pass, not one each.
+            QCoreApplication::processEvents();
+        } catch (...) {
+            busy_ = 0;
+            throw;
+        }
+        list_.last();
+        again = busy_ > 1;
+        busy_ = again ? 1 : 0;
+        emit filtered();
+    }
+}
+
+void RegistryWindow::sortByColumn(int column)
+{
+    const QString field = model_->columnField(column);
+    if (field.isEmpty() || !list_.isActive())
+        return;
+    const qint64 id = currentRequestId();
+    {
+        HeldDisplay hold(list_);
+        list_.close();
+        list_.sql[registry::kSortLine] = QStringLiteral("ORDER BY ") + field;
+        list_.open();
+    }
+    if (id > 0)
+        list_.locate(QStringLiteral("IDCERERE"), id);
+}
+
+void RegistryWindow::onRowChanged()
+{
+    const bool rows = hasRequests();
+    for (QWidget* w : std::initializer_list<QWidget*>{changeRequestButton_, deleteRequestButton_, issueButton_, addScanButton_})
+        w->setEnabled(rows);
+    const bool attached = rows && !currentField(QStringLiteral("FISIER")).asString().trimmed().isEmpty();
+    removeScanButton_->setEnabled(attached);
+    viewScanButton_->setEnabled(attached);
+    if (rows) {
+        const int type = registry::RequestTypes().indexOf(currentField(QStringLiteral("TIPCERE")).asString());
+        if (type >= 0)
+            setDocumentCaptions(type);
+    }
+}
+
+void RegistryWindow::setDocumentCaptions(int typeIndex)
+{
+    const DocumentCaptions& c = typeIndex >= 0 ? kCaptions[typeIndex] : kCaptionsBeforeAnyRow;
+    actItem_->setText(QLatin1String(c.act));
+    councilItem_->setText(QLatin1String(c.council));
+    extensionItem_->setText(QLatin1String(c.extension));
+}
+
+void RegistryWindow::reloadRegistry(qint64 requestId)
+{
+    {
+        HeldDisplay hold(list_);
+        list_.close();
+        fillFilterLists();
+        applyFilters();
+    }
+    if (requestId > 0)
+        list_.locate(QStringLiteral("IDCERERE"), requestId);
+    else
+        list_.last();
+}
+
+void RegistryWindow::searchByNumber()
+{
+    NumberSearchDialog* dialog = program_.windows().numberSearchDialog;
+    const qint64 id = dialog->findByNumber();
+    if (id < 0)
+        return;
+    if (id == 0) {
+        program_.messages().mesaj(QStringLiteral("Cautare dupa Numar"),
+                                  dialog->typeText() + QStringLiteral(" Nr.") + QString::number(dialog->number())
+                                      + QStringLiteral(" NU EXISTA!"),
+                                  msg::Error, msg::OK);
+        return;
+    }
+    busy_ = 1;
+    typeBox_->setCurrentIndex(typeBox_->findText(dialog->typeText()));
+    numberBox_->setCurrentIndex(-1);
+    numberBox_->setEditText(QString());
+    yearBox_->setCurrentIndex(0);
+    applicantBox_->setEditText(QString());
+    streetBox_->setEditText(QString());
+    busy_ = 0;
+    applyFilters();
+    // A kept land-register or operator filter may hide the request: the list
+    // then stays on its last row, whose applicant is written below.
+    list_.locate(QStringLiteral("IDCERERE"), id);
+    busy_ = 1;
+    applicantBox_->setEditText(currentField(QStringLiteral("SUBSEMN")).asString());
+    busy_ = 0;
+    list_.locate(QStringLiteral("IDCERERE"), id);
+}
+
+void RegistryWindow::addRequest()
+{
+    // The entry form fills this in.
+}
+
+void RegistryWindow::changeRequest()
+{
+    // The entry form fills this in.
+}
+
+void RegistryWindow::deleteRequest()
+{
+    // Saving and deleting requests fill this in.
+}
+
+void RegistryWindow::issueDocument(int item)
+{
+    // Issuing documents fills this in.
+    Q_UNUSED(item);
+}
+
+void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& storedName)
+{
+    const registry::Statement st = registry::AttachmentUpdate(cereriTable(), requestId, storedName);
+    {
+        HeldDisplay hold(list_);
+        list_.close();
+        db::Query update;
+        update.sql = st.sql;
+        update.params = st.params;
+        update.exec();
+        list_.open();
+    }
+    list_.locate(QStringLiteral("IDCERERE"), requestId);
+}
+
+void RegistryWindow::addAttachment()
+{
+    if (!hasRequests())
+        return;
+    MessagePort& m = program_.messages();
+    const QString title = QStringLiteral("Atasare fisier");
+    const QString folder = scansFolder();
+    if (!registry::ScansFolderExists(folder)) {
+        m.mesaj(title, QStringLiteral("\rAlegeti mai intai Cale Scanari de la Setari!"), msg::Error, msg::OK);
+        return;
+    }
+    if (!currentField(QStringLiteral("FISIER")).asString().trimmed().isEmpty()
+        && m.mesaj(title, QStringLiteral("\rInlocuim fisierul atasat deja ?"), msg::Warning, msg::Da | msg::Nu) != msg::Yes)
+        return;
+    const QString chosen = program_.pickers().chooseOpenFile(this, QStringLiteral("Alegeti un fisier"), QString(), QString());
+    if (chosen.isEmpty())
+        return;
+    const qint64 id = currentRequestId();
+    const QString stored = registry::AttachmentName(id, chosen);
+    if (stored.size() > registry::kAttachmentNameChars) {
+        m.mesaj(title,
+                QStringLiteral("\rNumele ") + stored + QStringLiteral(" nu incape in ")
+                    + QString::number(registry::kAttachmentNameChars)
+                    + QStringLiteral(" caractere. Alegeti un fisier cu o extensie mai scurta!"),
+                msg::Error, msg::OK);
+        return;
+    }
+    const QString reason = registry::CopyAttachment(chosen, folder, stored);
+    if (!reason.isEmpty()) {
+        m.mesaj(title, QStringLiteral("\rFisierul ") + chosen + QStringLiteral(" nu a putut fi atasat: ") + reason,
+                msg::Error, msg::OK);
+        return;
+    }
+    storeAttachmentName(id, stored);
+}
+
+void RegistryWindow::viewAttachment()
+{
+    if (!hasRequests())
+        return;
+    MessagePort& m = program_.messages();
+    const QString title = QStringLiteral("Vizualizare scanare");
+    const QString folder = scansFolder();
+    if (!registry::ScansFolderExists(folder)) {
+        m.mesaj(title, QStringLiteral("\rDirectorul cu Scanari de la Setari, nu exista!"), msg::Error, msg::OK);
+        return;
+    }
+    const QString path = registry::AttachmentPath(folder, currentField(QStringLiteral("FISIER")).asString().trimmed());
+    if (QFileInfo(path).isFile())
+        program_.shell().openDocument(path);
+    else
+        m.mesaj(title, QStringLiteral("\rFisierul ") + path + QStringLiteral(" nu exista!"), msg::Error, msg::OK);
+}
+
+void RegistryWindow::removeAttachment()
+{
+    if (!hasRequests())
+        return;
+    const QString folder = scansFolder();
+    const QString stored = currentField(QStringLiteral("FISIER")).asString().trimmed();
+    if (program_.messages().mesaj(QStringLiteral("Stergere Scanare"), QStringLiteral("\rDoriti sa stergeti fisierul atasat?"),
+                                  msg::Confirmation, msg::Da | msg::Nu)
+        != msg::Yes)
+        return;
+    // A file held open or read-only stays; the request lets go of it all the
+    // same. Only a plain name inside an existing scans folder is deleted: the
+    // table is shared, and its text must not reach files elsewhere.
+    if (registry::ScansFolderExists(folder) && QFileInfo(stored).fileName() == stored)
+        QFile::remove(registry::AttachmentPath(folder, stored));
+    storeAttachmentName(currentRequestId(), QString());
+}

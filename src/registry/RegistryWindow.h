@@ -1,0 +1,114 @@
+#pragma once
+#include "platform/dbengine/Query.h"
+
+#include <QDialog>
+
+class Program;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QToolButton;
+namespace db { class QueryModel; }
+namespace widgets { class BandedGrid; }
+
+// "Evidente cereri": the clerk's list of the requests of the data folder in
+// use, narrowed by seven filter boxes, sorted by a title click, searched by
+// the number of an issued act; from it requests are added, changed, deleted,
+// their documents issued and their scans attached. Created once per run and
+// shown again at every opening: the type filter survives an opening, the
+// other filters and the order do not.
+class RegistryWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit RegistryWindow(Program& program, QWidget* parent = nullptr);
+    ~RegistryWindow() override;
+
+    // Opens the registry modally; returns when it closes.
+    void showRegistry();
+
+    // The current request (the list's current row); 0 when the list is empty.
+    qint64 currentRequestId() const;
+    // A field of the current row by name; NULL when the list is empty.
+    db::Field currentField(const QString& name) const;
+    bool hasRequests() const;
+    // "&Modifica cerere" is enabled: there is a current request to work on.
+    bool canChangeRequest() const;
+    int requestCount() const;
+    QString countText() const;
+
+    // Where and for whom the registry works.
+    QString dataFolder() const;
+    QString operatorName() const;
+    QString scansFolder() const;
+
+    // Reopens the list after a write: refills the value lists (every filter
+    // but the type is reset), filters, and puts the cursor on `requestId`
+    // (0: on the last row).
+    void reloadRegistry(qint64 requestId = 0);
+
+public slots:
+    // The handlers of the request buttons and of the document menu.
+    void addRequest();
+    void changeRequest();
+    void deleteRequest();
+    // 0 the act itself, 1 the council notice, 2 the extension request.
+    void issueDocument(int item);
+
+    // Refills the value lists of the six boxes and resets them; the type is kept.
+    void fillFilterLists();
+    // Rebuilds the filter line from the boxes and reopens the list on its last row.
+    void applyFilters();
+    // Sorts by the field of grid column `column`, ascending, keeping the current request.
+    void sortByColumn(int column);
+    // Search by the number of an issued certificate or permit.
+    void searchByNumber();
+
+    void addAttachment();
+    void viewAttachment();
+    void removeAttachment();
+
+signals:
+    // A filtering pass has reopened the list.
+    void filtered();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildWindow();
+    QComboBox* filterBox(const char* name, bool editable);
+    void onRowChanged();
+    void setDocumentCaptions(int typeIndex);
+    // Writes CERERI.FISIER of the request, reopens the list and goes back to it.
+    void storeAttachmentName(qint64 requestId, const QString& storedName);
+    QString cereriTable() const;
+
+    Program& program_;
+    db::Query list_;
+    db::QueryModel* model_;
+    widgets::BandedGrid* grid_;
+    QLabel* countLabel_;
+    QComboBox* typeBox_;
+    QComboBox* numberBox_;
+    QComboBox* yearBox_;
+    QComboBox* applicantBox_;
+    QComboBox* streetBox_;
+    QComboBox* landRegisterBox_;
+    QComboBox* userBox_;
+    QToolButton* numberSearchButton_;
+    QPushButton* addRequestButton_;
+    QPushButton* changeRequestButton_;
+    QPushButton* deleteRequestButton_;
+    QPushButton* issueButton_;
+    QMenu* documentMenu_;
+    QAction* actItem_;
+    QAction* councilItem_;
+    QAction* extensionItem_;
+    QPushButton* addScanButton_;
+    QPushButton* removeScanButton_;
+    QPushButton* viewScanButton_;
+    // Filtering passes asked for while one runs (0 idle); see applyFilters.
+    int busy_ = 0;
+};

@@ -1,0 +1,69 @@
+// "Modele de Listare" of the administration dialog, and the workstation's
+// choice of a PDF copy of every issued document.
+#include "admin/AdminDialog.h"
+#include "documents/PdfCopy.h"
+#include "platform/os/FileNames.h"
+#include "startup/Payloads.h"
+#include "support/Sandbox.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+TEST(TemplatesMenu, ModeleDeListareOpensEachTemplateOfTheDataFolder)
+{
+    Sandbox s;
+    AdminDialog admin(s.program());
+    auto* button = admin.findChild<QPushButton*>(QStringLiteral("ModeleB"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Modele de Listare"));
+    QMenu* menu = button->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("PopupMenu1"));
+
+    Payloads::writeInstalledFiles(s.program());
+    const QString data = s.program().folders().dataInUse;
+    struct Item { const char* name; const char* caption; const char* file; };
+    const Item items[] = {
+        {"ModelAut", "Model Autorizatie", "ModelAut.rtf"},       {"ModelCert", "Model C.U.", "ModelCertif.rtf"},
+        {"AvizAC", "Aviz Consiliu A.C.", "AvizConsiliuAC.rtf"},   {"AvizCU", "Aviz Consiliu C.U.", "AvizConsiliuCU.rtf"},
+        {"PrelAC", "Cerere Prelungire A.C.", "PrelungireAC.rtf"}, {"PrelCU", "Cerere Prelungire C.U.", "PrelungireCU.rtf"},
+    };
+    ASSERT_EQ(menu->actions().size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = menu->actions().at(i);
+        EXPECT_EQ(a->objectName(), QLatin1String(items[i].name));
+        EXPECT_EQ(a->text(), QLatin1String(items[i].caption));
+        s.shell.opened.clear();
+        a->trigger();
+        EXPECT_EQ(s.shell.opened, QStringList{data + QLatin1Char('/') + QLatin1String(items[i].file)}) << items[i].name;
+    }
+
+    // A template stored in other letter case is found; a missing one opens nothing.
+    QFile::rename(data + QStringLiteral("/ModelAut.rtf"), data + QStringLiteral("/MODELAUT.RTF"));
+    QFile::remove(data + QStringLiteral("/PrelungireCU.rtf"));
+    s.shell.opened.clear();
+    menu->actions().at(0)->trigger();
+    menu->actions().at(5)->trigger();
+    EXPECT_EQ(s.shell.opened, QStringList{data + QStringLiteral("/MODELAUT.RTF")});
+}
+
+TEST(TemplatesMenu, ThePdfCopyIsAWorkstationChoiceSavedWithTheDialog)
+{
+    Sandbox s;
+    AdminDialog admin(s.program());
+    auto* box = admin.findChild<QCheckBox*>(QStringLiteral("CopiePDF"));
+    ASSERT_NE(box, nullptr);
+    admin.loadSettings();
+    EXPECT_FALSE(box->isChecked()) << "off by default";
+    EXPECT_EQ(box->isEnabled(), !documents::officeProgram().isEmpty());
+    box->setChecked(true);
+    admin.saveSettings();
+    EXPECT_TRUE(documents::pdfCopyEnabled(s.program()));
+    EXPECT_EQ(s.program().settings().readWorkstationSetting(QStringLiteral("COPIEPDF")), QStringLiteral("DA"));
+    box->setChecked(false);
+    admin.loadSettings();
+    EXPECT_TRUE(box->isChecked()) << "what is stored comes back";
+}

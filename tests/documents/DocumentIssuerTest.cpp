@@ -1,0 +1,287 @@
+// Issuing a request's documents from the shipped templates in a data folder.
+#include "DocumentFixture.h"
+
+#include "database/Schema.h"
+#include "documents/DocumentIssuer.h"
+#include "documents/DocumentPairs.h"
+#include "documents/PdfCopy.h"
+#include "platform/dbengine/Query.h"
+#include "platform/os/Failure.h"
+#include "platform/os/MessagePort.h"
+#include "startup/Payloads.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace documents;
+
+namespace {
+
+const IssueContext kContext{QStringLiteral("Alba"), QStringLiteral("Sebe\u0219"), QStringLiteral("CLARA")};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The code page keeps only the cedilla forms of the Romanian letters.
+QString asPrinted(QString s)
+{
+    return s.replace(QChar(0x0218), QChar(0x015E)).replace(QChar(0x0219), QChar(0x015F))
+        .replace(QChar(0x021A), QChar(0x0162)).replace(QChar(0x021B), QChar(0x0163));
+}
+
+const QRegularExpression kPlaceholder(QStringLiteral("\\[([A-Za-z]{2,}[0-9]*)\\]"));
+
+RequestRow detailRow(const Program& program, const QString& table, int id)
+{
+    db::Query q;
+    q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program, table))
+          << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
+    q.open();
+    q.first();
+    return currentRow(q);
+}
+
+QStringList logActions(const Program& program)
+{
+    db::Query q;
+    q.sql << QStringLiteral("SELECT ACTIUNE FROM ") + quotedTable(tableFile(program, QStringLiteral("Log")));
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+        out << q.fieldByName(QStringLiteral("ACTIUNE")).asString();
+    return out;
+}
+
+// What a placeholder of a template must show in the document; empty when
+// the value is a check mark or a filler that says nothing about the request.
+QString expectedValue(const QString& name, const RequestData& data, const RequestRow& cereri, const RequestRow& detail,
+                      int type)
+{
+    const QString n = name.toUpper();
+    const QString small = defaultSmallFiller();
+    QString v;
+    if (n == QLatin1String("DENJUDET"))
+        v = kContext.county;
+    else if (n == QLatin1String("DENPRIMARIE"))
+        v = kContext.townHall;
+    else if (n == QLatin1String("TIPAUT"))
+        v = type == 0 ? QStringLiteral("CONSTRUIRE") : QStringLiteral("DESFIINTARE");
+    else if (n == QLatin1String("POATEFI"))
+        v = QStringLiteral("poate fi utilizat");
+    else if (n == QLatin1String("PTCA"))
+        v = QStringLiteral("pentru");
+    else if (n == QLatin1String("EE"))
+        v = detail.text(QStringLiteral("E"));
+    else if (n.startsWith(QLatin1Char('X')) && n.size() <= 3)
+        return QString();
+    else if (static const QRegularExpression slot(QStringLiteral("^(REGJUR|REGEC|REGTEH|LUCSCOP)([0-9]+)$"));
+             slot.match(n).hasMatch()) {
+        const auto m = slot.match(n);
+        const QStringList segments = data.regime.value(m.captured(1)).split(QLatin1Char(';'));
+        const int k = m.captured(2).toInt();
+        if (k > segments.size())
+            return QString();
+        v = segments[k - 1].trimmed();
+    } else if (cereri.names.contains(n))
+        v = cereri.text(n);
+    else if (detail.names.contains(n))
+        v = detail.text(n);
+    else
+        return QStringLiteral("<no value for %1>").arg(name);
+    if (v.isEmpty())
+        v = small;
+    if (name.size() + 2 > 4 && name == name.toUpper())
+        v = v.toUpper();
+    return asPrinted(v);
+}
+
+} // namespace
+
+TEST(DocumentIssuer, EveryTemplateFilledForEveryTypeShowsEveryValueInLibreOffice)
+{
+    DocumentFixture f;
+    FakeShell& shell = f.box.shell;
+    struct Issued { int type; DocumentKind kind; QString file; };
+    QList<Issued> issued;
+    for (int type = 0; type < 3; ++type) {
+        f.addRequest(type + 1, DocumentFixture::fullRequest(type));
+        for (DocumentKind kind : {DocumentKind::Act, DocumentKind::CouncilNotice, DocumentKind::Extension}) {
+            DocumentIssuer issuer(f.program);
+            const QString file = issuer.issue(kind, f.cereriRow(type + 1), kContext);
+            ASSERT_FALSE(file.isEmpty());
+            // Temporary documents of one name would be reused; keep each one.
+            const QString kept = f.box.path(QStringLiteral("doc%1-%2.rtf").arg(type).arg(int(kind)));
+            ASSERT_TRUE(QFile::copy(file, kept));
+            issued.append({type, kind, kept});
+        }
+    }
+    EXPECT_EQ(shell.opened.size(), 9);
+    EXPECT_EQ(QFileInfo(shell.opened[0]).fileName(), "1.rtf");
+    EXPECT_EQ(QFileInfo(shell.opened[0]).absolutePath(), f.box.folders().dataInUse);
+    EXPECT_TRUE(shell.opened[1].startsWith(f.box.folders().tempFolder + QStringLiteral("/List")));
+
+    QStringList files;
+    for (const Issued& d : issued) {
+        const QByteArray rtf = readAll(d.file);
+        EXPECT_EQ(braceBalance(rtf), 0) << qPrintable(d.file);
+        EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1250")) << qPrintable(d.file);
+        files << d.file;
+    }
+    QTemporaryDir out;
+    if (!convertWithOffice(files, QStringLiteral("txt:Text (encoded):UTF8"), out.path()))
+        GTEST_SKIP() << "LibreOffice is not installed";
+
+    for (const Issued& d : issued) {
+        // Blanks are compared as runs: the text export widens them.
+        const QString text =
+            QString::fromUtf8(readAll(out.filePath(QFileInfo(d.file).completeBaseName() + QStringLiteral(".txt")))).simplified();
+        ASSERT_FALSE(text.isEmpty()) << qPrintable(d.file);
+        const RequestData data = DocumentFixture::fullRequest(d.type);
+        const RequestRow cereri = f.cereriRow(d.type + 1);
+        const RequestRow detail = detailRow(f.program, d.type == 2 ? QStringLiteral("Urb") : QStringLiteral("Aut"), d.type + 1);
+        const char* kinds[2][3] = {{"Aut", "AvizAC", "PrelungireAC"}, {"Certf", "AvizCU", "PrelungireCU"}};
+        const QString source = QString::fromLatin1(
+            Payloads::data(QLatin1String(kinds[d.type == 2][int(d.kind)]), QStringLiteral("Model")));
+        int checked = 0;
+        for (auto m = kPlaceholder.globalMatch(source); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            const QString expected = expectedValue(name, data, cereri, detail, d.type);
+            if (expected.isEmpty())
+                continue;
+            EXPECT_TRUE(text.contains(expected.simplified())) << qPrintable(d.file) << " [" << qPrintable(name) << "] = \""
+                                                 << qPrintable(expected) << "\"";
+            ++checked;
+        }
+        EXPECT_GT(checked, 10) << qPrintable(d.file);
+        const auto left = kPlaceholder.match(text);
+        EXPECT_FALSE(left.hasMatch()) << qPrintable(d.file) << " still holds " << qPrintable(left.captured());
+    }
+}
+
+TEST(DocumentIssuer, TheKeptCertificateIsReopenedUnchangedUntilItIsRemoved)
+{
+    DocumentFixture f;
+    f.addRequest(7, DocumentFixture::fullRequest(2));
+    DocumentIssuer issuer(f.program);
+    const QString first = issuer.issue(DocumentKind::Act, f.cereriRow(7), kContext);
+    EXPECT_EQ(first, f.dataFile(QStringLiteral("7.rtf")));
+    const QByteArray original = readAll(first);
+    EXPECT_TRUE(original.contains("POPESCU \\'aaTEFAN"));
+
+    // The clerk edits the document; the template and the settings change.
+    QFile edit(first);
+    ASSERT_TRUE(edit.open(QIODevice::Append));
+    edit.write("{edited}");
+    edit.close();
+    QFile::remove(f.dataFile(QStringLiteral("ModelCertif.rtf")));
+    f.program.settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC"), QStringLiteral("__"));
+
+    EXPECT_EQ(issuer.issue(DocumentKind::Act, f.cereriRow(7), kContext), first);
+    EXPECT_EQ(readAll(first), original + "{edited}");
+    EXPECT_TRUE(f.box.messages.messages.isEmpty()) << "a kept document needs no template";
+    EXPECT_EQ(f.box.shell.opened, (QStringList{first, first}));
+
+    // A changed request loses its kept document: the next print makes a new one.
+    Payloads::writeInstalledFiles(f.program);
+    QFile::remove(first);
+    issuer.issue(DocumentKind::Act, f.cereriRow(7), kContext);
+    EXPECT_NE(readAll(first), original);
+    EXPECT_TRUE(readAll(first).contains("__")) << "the new document uses the current settings";
+    EXPECT_EQ(logActions(f.program).count(asPrinted(QStringLiteral("Listare Certificat de urbanism - POPESCU \u0218TEFAN"))), 3);
+}
+
+TEST(DocumentIssuer, FillersComeBackAndFillEmptyFieldsAndUnusedRegimeSlots)
+{
+    DocumentFixture f;
+    RequestData d = DocumentFixture::fullRequest(0);
+    d.cereri[QStringLiteral("CHITNR")] = QString();
+    d.cereri[QStringLiteral("SATUL1")] = QString();
+    d.regime[QStringLiteral("LUCSCOP")] = QStringLiteral("s1;s2;s3;s4;s5;s6;s7;s8");
+    f.addRequest(3, d);
+    const Settings& s = f.program.settings();
+    s.writeSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC"), QString());
+
+    const QString file = DocumentIssuer(f.program).issue(DocumentKind::Act, f.cereriRow(3), kContext);
+    EXPECT_EQ(s.readSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC")), defaultSmallFiller());
+    EXPECT_EQ(s.readSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMARE")), defaultLargeFiller());
+    EXPECT_EQ(defaultLargeFiller().size(), 162);
+    const QByteArray rtf = readAll(file);
+    const QByteArray small = defaultSmallFiller().toLatin1();
+    EXPECT_TRUE(rtf.contains("chitan\\'feei nr. " + small + " din " + small)) << "no receipt: number and date filled";
+    EXPECT_TRUE(rtf.contains("satul/sectorul " + small));
+    for (int k = 1; k <= 6; ++k)
+        EXPECT_TRUE(rtf.contains("\\li567\\fi-283 s" + QByteArray::number(k) + ";\\par")) << k;
+    EXPECT_TRUE(rtf.contains("s7;\\par s8\\par")) << "slot 7 holds the last two segments, a paragraph between";
+    EXPECT_EQ(braceBalance(rtf), 0);
+}
+
+TEST(DocumentIssuer, CertificateRulesReachTheDocument)
+{
+    DocumentFixture f;
+    RequestData d = DocumentFixture::fullRequest(2);
+    d.urb[QStringLiteral("POATEFI")] = QString();
+    d.urb[QStringLiteral("APM")] = QString();
+    d.urb[QStringLiteral("AA2")] = QStringLiteral("aviz {special}");
+    f.addRequest(4, d);
+    const QByteArray rtf = readAll(DocumentIssuer(f.program).issue(DocumentKind::Act, f.cereriRow(4), kContext));
+    EXPECT_TRUE(rtf.contains("poate fi utilizat \\'een scopul declarat pentru:"));
+    EXPECT_TRUE(rtf.contains("\\ql " + (QLatin1Char('.') + QString(181, QLatin1Char(' ')) + QLatin1Char('.')).toLatin1()));
+    EXPECT_TRUE(rtf.contains("[X] D.T.A.C.")) << "check box ticked";
+    EXPECT_TRUE(rtf.contains("[ ] D.T.O.E.")) << "check box not ticked";
+    EXPECT_TRUE(rtf.contains("[X] aviz drumuri"));
+    EXPECT_TRUE(rtf.contains("[X] aviz (special)")) << "braces of a value never open a group";
+    EXPECT_TRUE(rtf.contains("[ ] " + defaultSmallFiller().toLatin1())) << "an empty approval line is not ticked";
+    EXPECT_TRUE(rtf.contains("PRIM\\'c3RIA SEBE\\'aa")) << "the town hall in capitals, with its letters";
+    EXPECT_EQ(braceBalance(rtf), 0);
+}
+
+TEST(DocumentIssuer, AMissingTemplateIsReportedAndNothingIsWritten)
+{
+    DocumentFixture f;
+    f.addRequest(9, DocumentFixture::fullRequest(1));
+    const QString tmpl = f.dataFile(QStringLiteral("ModelAut.rtf"));
+    QFile::remove(tmpl);
+    EXPECT_TRUE(DocumentIssuer(f.program).issue(DocumentKind::Act, f.cereriRow(9), kContext).isEmpty());
+    ASSERT_EQ(f.box.messages.messages.size(), 1);
+    const RecordedMessage& m = f.box.messages.messages.first();
+    EXPECT_EQ(m.title, "Listare");
+    EXPECT_EQ(m.text, QStringLiteral("\rNu exista fisierul ") + tmpl + QStringLiteral(" !"));
+    EXPECT_EQ(m.kind, msg::Error);
+    EXPECT_EQ(m.buttons, msg::OK);
+    EXPECT_FALSE(QFileInfo::exists(f.dataFile(QStringLiteral("9.rtf"))));
+    EXPECT_TRUE(f.box.shell.opened.isEmpty());
+    EXPECT_EQ(logActions(f.program), QStringList{asPrinted(QStringLiteral("Listare Autorizatie de desfiintare - POPESCU \u0218TEFAN"))});
+
+    RequestRow unknown = f.cereriRow(9);
+    unknown.texts[unknown.names.indexOf(QStringLiteral("TIPCERE"))] = QStringLiteral("Aviz");
+    EXPECT_THROW(DocumentIssuer(f.program).issue(DocumentKind::CouncilNotice, unknown, kContext), os::Failure);
+}
+
+TEST(DocumentIssuer, APdfCopyIsAskedOfLibreOfficeOnlyWhenTheWorkstationWantsOne)
+{
+    DocumentFixture f;
+    f.addRequest(2, DocumentFixture::fullRequest(0));
+    DocumentIssuer issuer(f.program);
+    issuer.issue(DocumentKind::CouncilNotice, f.cereriRow(2), kContext);
+    EXPECT_TRUE(f.box.shell.started.isEmpty()) << "off by default";
+
+    setPdfCopyEnabled(f.program, true);
+    const QString file = issuer.issue(DocumentKind::Act, f.cereriRow(2), kContext);
+    if (officeProgram().isEmpty()) {
+        EXPECT_TRUE(f.box.shell.started.isEmpty());
+        return;
+    }
+    ASSERT_EQ(f.box.shell.started.size(), 1);
+    const FakeShell::Start& s = f.box.shell.started.first();
+    EXPECT_EQ(s.program, officeProgram());
+    EXPECT_EQ(s.arguments.mid(1), (QStringList{"--headless", "--convert-to", "pdf", "--outdir",
+                                               f.box.folders().dataInUse, file}));
+    EXPECT_TRUE(s.arguments.first().startsWith(QStringLiteral("-env:UserInstallation=file://")));
+    EXPECT_EQ(s.workingFolder, f.box.folders().dataInUse);
+}

@@ -1,0 +1,128 @@
+// The rules that turn a request's fields and regime texts into pairs.
+#include "documents/DocumentPairs.h"
+#include "documents/RequestRow.h"
+
+#include <gtest/gtest.h>
+
+using namespace documents;
+
+namespace {
+
+const QString kSmall = QStringLiteral(".           .");
+
+QString valueOf(const PairList& pairs, const QString& placeholder)
+{
+    for (const auto& [k, v] : pairs)
+        if (k.compare(placeholder, Qt::CaseInsensitive) == 0)
+            return v;
+    return QStringLiteral("<absent>");
+}
+
+RequestRow rowOf(std::initializer_list<std::pair<const char*, const char*>> fields)
+{
+    RequestRow row;
+    for (const auto& [k, v] : fields)
+        row.append(QLatin1String(k), QString::fromUtf8(v));
+    return row;
+}
+
+} // namespace
+
+TEST(DocumentPairs, CereriFieldsGetTheSmallFillerAndTheReceiptRule)
+{
+    const RequestRow withReceipt = rowOf({{"IDCERERE", "5"}, {"NRCERE", "12"}, {"TIPCERE", "Certificat de urbanism"},
+                                          {"STATUT", "in lucru"}, {"SUBSEMN", "POP ION"}, {"SATUL1", ""},
+                                          {"CHITNR", "A 17"}, {"CHITDATA", "02.03.2026"}, {"STRADA1", "Str. 1\\2"}});
+    const PairList pairs = cereriPairs(withReceipt, kSmall);
+    EXPECT_EQ(valueOf(pairs, "[IDCERERE]"), "<absent>");
+    EXPECT_EQ(valueOf(pairs, "[STATUT]"), "<absent>");
+    EXPECT_EQ(valueOf(pairs, "[TIPCERE]"), "<absent>");
+    EXPECT_EQ(valueOf(pairs, "[NRCERE]"), "12");
+    EXPECT_EQ(valueOf(pairs, "[SATUL1]"), kSmall);
+    EXPECT_EQ(valueOf(pairs, "[CHITDATA]"), "02.03.2026");
+    EXPECT_EQ(valueOf(pairs, "[STRADA1]"), "Str. 1\\\\2") << "a typed backslash must not start a control word";
+    EXPECT_EQ(pairs.first().first, "[NRCERE]") << "table order";
+
+    const RequestRow noReceipt = rowOf({{"CHITNR", ""}, {"CHITDATA", "02.03.2026"}});
+    const PairList none = cereriPairs(noReceipt, kSmall);
+    EXPECT_EQ(valueOf(none, "[CHITNR]"), kSmall);
+    EXPECT_EQ(valueOf(none, "[CHITDATA]"), kSmall);
+}
+
+TEST(DocumentPairs, DetailFieldsFollowTheirRules)
+{
+    struct Case { const char* field; const char* stored; int type; const char* placeholder; QString expected; };
+    const std::vector<Case> cases = {
+        {"X5", "", 2, "[X5]", " "},
+        {"X5", "X", 2, "[X5]", "X"},
+        {"NRAUT", "", 0, "[NRAUT]", kSmall},
+        {"AA1", "aviz ISU", 2, "[XA1]", "X"},
+        {"AA1", "aviz ISU", 2, "[AA1]", "aviz ISU"},
+        {"BB2", "", 2, "[XB2]", " "},
+        {"CC3", "studiu", 2, "[XC3]", "X"},
+        {"AA1", "aviz ISU", 0, "[XA1]", "<absent>"},
+        {"APM", "", 2, "[APM]", QLatin1Char('.') + QString(181, QLatin1Char(' ')) + QLatin1Char('.')},
+        {"APM", "APM Alba, str. Lalelelor 7", 2, "[APM]", "APM Alba, str. Lalelelor 7"},
+        {"APM", "", 0, "[APM]", kSmall},
+        {"DATACERT", "05.01.2026", 2, "[DATACERT]", "05.01.2026"},
+        {"DATADU", "", 2, "[DATADU]", kSmall},
+        {"ILNR", "0", 0, "[ILNR]", "......."},
+        {"ILNR", "", 0, "[ILNR]", "......."},
+        {"TRVAL", "1250", 0, "[TRVAL]", "1250"},
+        {"PVRNR", "12.5", 0, "[PVRNR]", "......."},
+        {"ILDATA", "", 0, "[ILDATA]", "........."},
+        {"PVRDATA", "08.04.1900", 0, "[PVRDATA]", "........."},
+        {"TRDATA", "09.04.1900", 0, "[TRDATA]", "09.04.1900"},
+        {"POATEFI", "", 2, "[POATEFI]", "poate fi utilizat"},
+        {"POATEFI", "", 2, "[PTCA]", "pentru"},
+        {"POATEFI", "DA", 2, "[POATEFI]", "poate fi utilizat"},
+        {"POATEFI", "nu", 2, "[POATEFI]", "nu poate fi utilizat"},
+        {"POATEFI", "NU", 2, "[PTCA]", "intrucat"},
+        {"AVIZM", "da", 2, "[AVIZM]", "X"},
+        {"AVIZM", "NU", 2, "[AVIZM]", " "},
+        {"E", "chitanta 3", 2, "[EE]", "chitanta 3 "},
+        {"E", "", 2, "[EE]", kSmall + QLatin1Char(' ')},
+        {"E", "chitanta 3", 2, "[E]", "<absent>"},
+    };
+    for (const Case& c : cases) {
+        RequestRow row;
+        row.append(QStringLiteral("IDCERERE"), QStringLiteral("1"));
+        row.append(QLatin1String(c.field), QString::fromUtf8(c.stored));
+        const PairList pairs = detailPairs(row, c.type, kSmall);
+        EXPECT_EQ(valueOf(pairs, QLatin1String(c.placeholder)), c.expected)
+            << c.field << "=\"" << c.stored << "\" type " << c.type << " " << c.placeholder;
+        EXPECT_EQ(valueOf(pairs, "[IDCERERE]"), "<absent>");
+    }
+    // The check box of an approval line comes before the line's own pair.
+    RequestRow row;
+    row.append(QStringLiteral("BB1"), QStringLiteral("aviz"));
+    const PairList pairs = detailPairs(row, 2, kSmall);
+    ASSERT_EQ(pairs.size(), 2);
+    EXPECT_EQ(pairs[0].first, "[XB1]");
+    EXPECT_EQ(pairs[1].first, "[BB1]");
+}
+
+TEST(DocumentPairs, RegimeTextsFillTheirSlots)
+{
+    const QString large = QStringLiteral("<L>");
+    struct Case { const char* what; QString text; QStringList expected; };
+    auto withLarge = [&](QStringList s) {
+        while (s.size() < 10)
+            s << large;
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"no \";\": slot 1 whole", QStringLiteral("  teren intravilan  "), withLarge({"teren intravilan"})},
+        {"empty text: every slot gets the filler", QString(), withLarge({})},
+        {"eight segments: six alone, the last two in slot 7 with a paragraph",
+         QStringLiteral("a;b;c;d;e;f;g;h"), withLarge({"a;", "b;", "c;", "d;", "e;", "f;", "g;\\par h"})},
+        {"a final \";\" leaves nothing for a further slot", QStringLiteral("a; b;"), withLarge({"a;", " b;"})},
+        {"seven segments ending in \";\"", QStringLiteral("1;2;3;4;5;6;7;"),
+         withLarge({"1;", "2;", "3;", "4;", "5;", "6;", "7;\\par "})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(regimeSlots(c.text, large), c.expected) << c.what;
+
+    // Lines stored in 120-character pieces come back with their blanks.
+    EXPECT_EQ(joinRegimeLines({QStringLiteral("ab"), QStringLiteral("cd")}, 4), QStringLiteral("ab  cd  "));
+}
