@@ -50,7 +50,7 @@ struct PickerTest : ::testing::Test {
     // Opens the picker for REGJUR, lets `act` look at it open, and gives the chosen flag.
     bool open(const std::function<void()>& act)
     {
-        whenModal([act](QWidget*) { act(); });
+        const ModalScript modal1 = whenModal([act](QWidget*) { act(); });
         return picker->chooseRegimeText("REGJUR");
     }
 };

@@ -63,7 +63,7 @@ struct FormTest : ::testing::Test {
     // Shows the form for a new request and lets `act` work it; true when saved.
     bool edit(bool isNew, const std::function<void()>& act)
     {
-        whenModal([act](QWidget*) { act(); });
+        const ModalScript modal1 = whenModal([act](QWidget*) { act(); });
         return form->editRequest(isNew);
     }
     void save() { QTest::mouseClick(the<QPushButton>("MemoBut"), Qt::LeftButton); }
@@ -510,13 +510,13 @@ TEST_F(FormTest, TheFeeButtonPutsTheComputedFee)
     s.program().windows().feeDialog = &feeDialog;
     form->clearRequestForm();
     line("Taxa")->setText("3");
-    whenModal([&](QWidget*) {
+    const ModalScript modal2 = whenModal([&](QWidget*) {
         feeDialog.findChild<QLineEdit*>("Sup")->setText("1200");
         QTest::mouseClick(feeDialog.findChild<QPushButton*>("MemoBut"), Qt::LeftButton);
     });
     QTest::mouseClick(the<QToolButton>("AutoCalcB"), Qt::LeftButton);
     EXPECT_EQ(textOf("Taxa"), "8");
-    whenModal([&](QWidget*) { feeDialog.reject(); });
+    const ModalScript modal3 = whenModal([&](QWidget*) { feeDialog.reject(); });
     QTest::mouseClick(the<QToolButton>("AutoCalcB"), Qt::LeftButton);
     EXPECT_EQ(textOf("Taxa"), "8");   // cancelled: the fee stays
 }
@@ -533,10 +533,10 @@ TEST_F(FormTest, APickedRegimeTextReplacesTheBox)
     form->clearRequestForm();
     auto* box = the<QPlainTextEdit>("RegEc");
     box->setPlainText("de inlocuit");
-    whenModal([&](QWidget*) { picker.reject(); });
+    const ModalScript modal4 = whenModal([&](QWidget*) { picker.reject(); });
     QTest::mouseClick(the<QToolButton>("LbSpeedButton4"), Qt::LeftButton);
     EXPECT_EQ(box->toPlainText(), "de inlocuit");
-    whenModal([&](QWidget*) { QTest::mouseClick(picker.findChild<QPushButton*>("MemoBut"), Qt::LeftButton); });
+    const ModalScript modal5 = whenModal([&](QWidget*) { QTest::mouseClick(picker.findChild<QPushButton*>("MemoBut"), Qt::LeftButton); });
     QTest::mouseClick(the<QToolButton>("LbSpeedButton4"), Qt::LeftButton);
     EXPECT_EQ(box->toPlainText(), "Terenul este intravilan");
 }
