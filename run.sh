@@ -3,7 +3,7 @@
 # (build/bin/Data).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps
+scripts/install-deps build
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target PRM2 RaDezuv prm2-tool
 exec build/bin/PRM2 "$@"

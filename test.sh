@@ -4,7 +4,7 @@
 # targets with libFuzzer) and runs it once more.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps
+scripts/install-deps test
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 

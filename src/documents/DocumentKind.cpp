@@ -26,16 +26,4 @@ QString templateName(DocumentKind kind, int type)
     return QString();
 }
 
-QString menuCaption(DocumentKind kind, int type)
-{
-    static const char* const captions[3][3] = {
-        {"Autorizatie de Constructie", "Autorizatie de Desfiintare", "Certificat de Urbanism"},
-        {"Aviz Consiliu A.C.", "Aviz Consiliu A.D.", "Aviz Consiliu C.U."},
-        {"Cerere de Prelungire A.C.", "Cerere de Prelungire A.D.", "Cerere de Prelungire C.U."},
-    };
-    if (type < 0 || type > 2)
-        type = 0;
-    return QLatin1String(captions[int(kind)][type]);
-}
-
 } // namespace documents

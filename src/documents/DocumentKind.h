@@ -19,7 +19,4 @@ int requestType(const QString& tipcere);
 // permit templates; 2 has the certificate's).
 QString templateName(DocumentKind kind, int type);
 
-// The registry menu's caption of a document for a request type.
-QString menuCaption(DocumentKind kind, int type);
-
 } // namespace documents

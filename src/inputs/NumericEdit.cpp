@@ -87,8 +87,13 @@ bool NumericEdit::wellFormed(const QString& text) const
 
 void NumericEdit::refuse() { QApplication::beep(); }
 
+// Clerks write decimals with a comma, as Romanian does: it stands for the
+// program's separator.
+QChar NumericEdit::asSeparator(QChar c) { return c == QLatin1Char(',') ? kSeparator : c; }
+
 void NumericEdit::typed(QChar c)
 {
+    c = asSeparator(c);
     if (!isDigit(c) && c != QLatin1Char('-') && c != kSeparator)
         return refuse();
     // Work on a copy: a refused key leaves the text, selection included, as it was.
@@ -162,7 +167,9 @@ void NumericEdit::pasteRequested(const QString& clipboardText)
         p = selectionStart();
         t.remove(p, selectedText().size());
     }
-    const QString piece = clipboardText.trimmed();
+    QString piece = clipboardText.trimmed();
+    for (QChar& ch : piece)
+        ch = asSeparator(ch);
     if (t == QLatin1String("0") && !piece.isEmpty()) {
         t.clear();
         p = 0;
@@ -190,7 +197,7 @@ void NumericEdit::cutRequested()
 
 void NumericEdit::keyPressEvent(QKeyEvent* event)
 {
-    // The keypad's decimal key gives "," on some layouts; here it always means the separator.
+    // The keypad's decimal key means the separator on every layout.
     if ((event->modifiers() & Qt::KeypadModifier)
         && (event->key() == Qt::Key_Comma || event->key() == Qt::Key_Period)) {
         typed(kSeparator);

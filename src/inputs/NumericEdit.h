@@ -71,6 +71,7 @@ private:
     // Characters and their places a text of this field may hold at all.
     bool wellFormed(const QString& text) const;
     static void refuse();
+    static QChar asSeparator(QChar c);
     int maskInt_ = 0;
     int maskZec_ = 0;
 };

@@ -6,12 +6,13 @@
 #include "backup/ui/BackupDialog.h"
 #include "database/ChangeLog.h"
 #include "documents/BlankForms.h"
-#include "mainwindow/ClosingBackup.h"
 #include "mainwindow/AboutDialog.h"
+#include "mainwindow/ClosingBackup.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/FileNames.h"
 #include "platform/widgets/CapsEdit.h"
 #include "platform/os/MessagePort.h"
+#include "registry/RegistryWindow.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionDialog.h"
 
@@ -59,6 +60,7 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
+    registryButton_ = commandButton(Panel1, "MBut1", "Evidenta", "Evidenta cereri.", QStyle::SP_FileDialogListView);
     MBut2 = commandButton(Panel1, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     PopupMenu2 = new QMenu(MBut2);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
@@ -83,7 +85,7 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     auto* commands = new QHBoxLayout(Panel1);
     commands->setContentsMargins(0, 0, 0, 0);
     commands->setSpacing(0);
-    for (QToolButton* b : {MBut2, formsButton_, MButAdm, MBut3, ToolButton3, ModelF})
+    for (QToolButton* b : {registryButton_, MBut2, formsButton_, MButAdm, MBut3, ToolButton3, ModelF})
         commands->addWidget(b);
     Panel1->hide();
 
@@ -146,6 +148,7 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
         StartBClick();
     });
     connect(StartB, &QPushButton::clicked, this, &MainWindow::StartBClick);
+    connect(registryButton_, &QToolButton::clicked, this, &MainWindow::openRegistry);
     connect(MButAdm, &QToolButton::clicked, this, &MainWindow::MButAdmClick);
     connect(MBut3, &QToolButton::clicked, this, &MainWindow::MBut3Click);
     connect(ToolButton3, &QToolButton::clicked, this, &MainWindow::ToolButton3Click);
@@ -266,6 +269,8 @@ void MainWindow::ModelFClick()
     Panel2->show();
     UtzNume->setFocus();
 }
+
+void MainWindow::openRegistry() { program_.windows().registryWindow->showRegistry(); }
 
 void MainWindow::MButAdmClick()
 {

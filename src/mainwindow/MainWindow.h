@@ -52,6 +52,8 @@ public:
 
 public slots:
     void StartBClick();
+    // "Evidenta": the requests registry, for the user logged in.
+    void openRegistry();
     void MButAdmClick();
     void MBut3Click();
     void ToolButton3Click();
@@ -72,6 +74,7 @@ private:
     void writeClosingBackup();
     bool backupFolderExists() const;
     Program& program_;
+    QToolButton* registryButton_;
     QToolButton* formsButton_;
     QMenu* formsMenu_;
     QLabel* statusPanel1_;

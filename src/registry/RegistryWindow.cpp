@@ -4,6 +4,8 @@
 #include "admin/UsersFile.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
+#include "documents/DocumentIssuer.h"
+#include "documents/RequestRow.h"
 #include "platform/dbengine/QueryModel.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/ShellPort.h"
@@ -553,8 +555,13 @@ void RegistryWindow::deleteRequest()
 
 void RegistryWindow::issueDocument(int item)
 {
-    // Issuing documents fills this in.
-    Q_UNUSED(item);
+    if (!hasRequests() || item < 0 || item > 2)
+        return;
+    const AdminDialog* admin = program_.windows().adminDialog;
+    const documents::IssueContext context{admin ? admin->judetName() : QString(), admin ? admin->primaria() : QString(),
+                                          program_.currentUser};
+    documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), documents::currentRow(list_),
+                                              context);
 }
 
 void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& storedName)

@@ -3,6 +3,7 @@
 #include "database/ChangeLog.h"
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
+#include "platform/dbengine/WriteGroup.h"
 #include "platform/os/FileNames.h"
 #include "requests/RegimeText.h"
 #include "startup/Program.h"
@@ -18,6 +19,15 @@ namespace {
 const QString kId = QStringLiteral("IDCERERE");
 
 QString table(const Program& program, const char* name) { return quotedTable(tableFile(program, QString::fromLatin1(name))); }
+
+// Every table a request operation writes, recorded in one go when its group begins.
+QStringList requestTables(const Program& program)
+{
+    QStringList files;
+    for (const char* name : {"Cereri", "Aut", "Urb", "Regim", "Log"})
+        files << tableFile(program, QString::fromLatin1(name));
+    return files;
+}
 
 void stepDone(const RequestStore::Step& step)
 {
@@ -169,6 +179,8 @@ RequestStore::RequestStore(Program& program) : program_(program) {}
 
 std::optional<Request> RequestStore::load(qint64 id) const
 {
+    // No request of another workstation lands between the four reads.
+    const db::GroupReadLock steady(program_.folders().dataInUse);
     QCryptographicHash digest(QCryptographicHash::Sha256);
     std::vector<Row> cereri = readRows(table(program_, "Cereri"), id, &digest);
     if (cereri.empty())
@@ -225,6 +237,10 @@ qint64 RequestStore::drawId()
 
 qint64 RequestStore::add(const Request& request, const Officials& officials, const Step& step)
 {
+    db::WriteGroup group(program_.folders().dataInUse);
+    group.include(requestTables(program_));
+    // Inside the group no other workstation adds a request, so the highest
+    // IDCERERE read here stays the highest until this one is written.
     const qint64 id = drawId();
     writeLog(program_, logText("Adaugare ", request.cereri.value(QStringLiteral("TIPCERE")).toString(),
                                request.cereri.value(QStringLiteral("SUBSEMN")).toString()));
@@ -250,12 +266,15 @@ qint64 RequestStore::add(const Request& request, const Officials& officials, con
         saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));
         stepDone(step);
     }
+    group.commit();
     return id;
 }
 
 SaveResult RequestStore::change(const Request& request, const Officials& officials, bool overwrite, const Step& step)
 {
     const qint64 id = request.id;
+    db::WriteGroup group(program_.folders().dataInUse);
+    group.include(requestTables(program_));
     const std::optional<DiskRow> disk = diskRow(program_, id);
     if (!disk)
         return {SaveResult::Outcome::Gone, id, QString::fromLatin1(kRequestGoneText)};
@@ -270,9 +289,7 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     }
     writeLog(program_, logText("Modificare ", request.cereri.value(QStringLiteral("TIPCERE")).toString(),
                                request.cereri.value(QStringLiteral("SUBSEMN")).toString()));
-    const QString document = documentFile(program_, id);
-    if (!document.isEmpty())
-        QFile::remove(document);
+    group.removeFile(documentFile(program_, id));
     Row cereri = request.cereri;
     cereri.insert(QStringLiteral("PRIMAR"), officials.primar);
     cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
@@ -297,25 +314,25 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
         saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), true, QString::fromLatin1(kind));
         stepDone(step);
     }
+    group.commit();
     return {SaveResult::Outcome::Done, id, QString()};
 }
 
 SaveResult RequestStore::remove(qint64 id)
 {
+    db::WriteGroup group(program_.folders().dataInUse);
+    group.include(requestTables(program_));
     const std::optional<DiskRow> disk = diskRow(program_, id);
     if (!disk)
         return {SaveResult::Outcome::Gone, id, QString::fromLatin1(kRequestGoneText)};
     if (const auto refusal = operatorRefusal(Action::Delete, program_.currentUser, disk->utz))
         return {SaveResult::Outcome::NotAllowed, id, *refusal};
     writeLog(program_, logText("Stergere ", disk->tipcere, disk->subsemn));
-    const QString document = documentFile(program_, id);
-    if (!document.isEmpty())
-        QFile::remove(document);
-    const QString attachment = attachmentFile(program_, disk->fisier);
-    if (!attachment.isEmpty())
-        QFile::remove(attachment);
+    group.removeFile(documentFile(program_, id));
+    group.removeFile(attachmentFile(program_, disk->fisier));
     for (const char* name : {"Cereri", "Aut", "Urb", "Regim"})
         deleteRows(table(program_, name), id);
+    group.commit();
     return {SaveResult::Outcome::Done, id, QString()};
 }
 

@@ -1,5 +1,6 @@
 #include "suggestions/SuggestionDialog.h"
 
+#include "platform/widgets/TextBox.h"
 #include "shared/ProgressWindow.h"
 #include "platform/widgets/CapsEdit.h"
 #include "platform/os/MessagePort.h"
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -44,7 +44,7 @@ SuggestionDialog::SuggestionDialog(Program& program, QWidget* parent)
     mail->setMaxLength(60);
     comuna = new widgets::CapsEdit(60, this);
     comuna->setObjectName(QStringLiteral("comuna"));
-    produs = new QPlainTextEdit(this);
+    produs = new widgets::TextBox(this);
     produs->setObjectName(QStringLiteral("produs"));
     produs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 

@@ -1,9 +1,10 @@
 #include "updater/UpdateOfferDialog.h"
 
+#include "platform/widgets/TextBox.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,7 +30,7 @@ UpdateOfferDialog::UpdateOfferDialog(QWidget* parent)
     VerNou->setFont(bold);
     versions->addWidget(VerNou, 1, 1);
 
-    ModiList = new QPlainTextEdit(this);
+    ModiList = new widgets::TextBox(this);
     ModiList->setObjectName(QStringLiteral("ModiList"));
     ModiList->setReadOnly(true);
     ModiList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

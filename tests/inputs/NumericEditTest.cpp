@@ -54,6 +54,10 @@ TEST(NumericF, KeyHandling)
         {&Sup, "125", 0, ".", "125"},                           // would give three decimals
         {&Sup, "0", -1, ".25", "0.25"},
         {&Sup, "1.5", 2, "0", "1.05"},                          // a 0 after the separator is fine
+        {&Vs, "0", -1, ",01", "0.01"},                          // a typed comma is the separator
+        {&Sup, "12", -1, ",5,", "12.5"},
+        {&Taxa, "12", -1, ",50", "12.50"},
+        {&NrCere, "12", -1, ",50", "1250"},                     // refused in a whole number: "," beeps
     };
     for (const KeyCase& c : cases) {
         NumericEdit edit(*c.spec);
@@ -119,6 +123,10 @@ TEST(NumericF, PasteAndCutKeepTheTextValid)
     QApplication::clipboard()->setText(QStringLiteral("1200.5"));
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit.text(), QStringLiteral("1200.5"));
+    edit.setText(QStringLiteral("0"));
+    QApplication::clipboard()->setText(QStringLiteral("1200,75"));   // copied from a Romanian document
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit.text(), QStringLiteral("1200.75"));
 
     edit.setText(QStringLiteral("100"));
     edit.setSelection(0, 1);   // cutting the 1 would leave "00"

@@ -7,6 +7,8 @@
 #include "platform/os/ProgressPort.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/MainWindow.h"
+#include "database/Schema.h"
+#include "registry/RegistryWindow.h"
 #include "platform/widgets/CapsEdit.h"
 #include "support/Sandbox.h"
 #include "suggestions/SuggestionDialog.h"
@@ -338,6 +340,28 @@ TEST_F(MainWindowForm, AboutDialog)
     EXPECT_EQ(opened.window(), &about);
     EXPECT_EQ(about.result(), QDialog::Accepted);
     EXPECT_EQ(about.Versiune->text(), QStringLiteral("versiunea  3.0021"));
+}
+
+TEST_F(MainWindowForm, EvidentaIsTheFirstCommandAndOpensTheRegistry)
+{
+    RegistryWindow registry{s.program()};
+    s.program().windows().registryWindow = &registry;
+    createMissingTables(s.program());
+    auto* evidenta = form.findChild<QToolButton*>(QStringLiteral("MBut1"));
+    ASSERT_NE(evidenta, nullptr);
+    EXPECT_EQ(evidenta->text(), QStringLiteral("Evidenta"));
+    EXPECT_EQ(evidenta->toolTip(), QStringLiteral("Evidenta cereri."));
+    EXPECT_FALSE(evidenta->icon().isNull());
+    EXPECT_EQ(form.Panel1->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly).first(), evidenta);
+    QString user;
+    ModalScript opened = whenModal([&](QWidget* d) {
+        user = registry.operatorName();
+        d->close();
+    });
+    login(QStringLiteral("ADMIN"));
+    evidenta->click();
+    EXPECT_EQ(opened.window(), &registry);
+    EXPECT_EQ(user, QStringLiteral("ADMIN"));
 }
 
 } // namespace

@@ -167,8 +167,8 @@ TEST_F(Prm2Run, AdministratorSavesTheMayorsName)
     x.key(QStringLiteral("Return"));
     x.key(QStringLiteral("Return"));  // ADMIN has no password at first
     // The strip now shows the commands, 82 pixels each; "Setari" comes after
-    // "Raportari" and "Tipizate".
-    x.click(w, 2 * 82 + 41, 30);
+    // "Evidenta", "Raportari" and "Tipizate".
+    x.click(w, 3 * 82 + 41, 30);
     const QString admin = x.waitForWindow(QStringLiteral("^Administrator program$"), 10000);
     ASSERT_FALSE(admin.isEmpty());
     x.focus(admin);

@@ -1,5 +1,6 @@
 #include "startup/app/StartupSequence.h"
 #include "startup/app/SplashWindow.h"
+#include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -212,21 +213,22 @@ TEST(Splash, ShowsTitleVersionAndStartsTheSequenceOnItsTimer)
     Sandbox box;
     Recorder rec;
     SplashWindow splash(box.program(), rec.hooks(), {});
-    EXPECT_EQ(splash.windowTitle(), QStringLiteral("Start..."));
-    EXPECT_EQ(splash.size(), QSize(394, 175));
-    EXPECT_EQ(splash.Label2->text(), QStringLiteral("PERMITRA 3.0"));
-    EXPECT_EQ(splash.Ver1->text(), QStringLiteral("ver. 3.0021"));
-    EXPECT_EQ(splash.Label5->text(), QStringLiteral("Incarcare date"));
-    EXPECT_EQ(splash.Timer1->interval(), 1000);
-    EXPECT_FALSE(splash.Timer1->isActive());
+    expectCaptions(splash, {{"Form1", "Start..."},
+                            {"Label2", "PERMITRA 3.0"},
+                            {"Ver1", "ver. 3.0021"},
+                            {"Label5", "Incarcare date"}});
     EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    auto* timer = control<QTimer>(splash, "Timer1");
+    EXPECT_EQ(timer->interval(), 1000);
+    EXPECT_FALSE(timer->isActive());
     splash.show();
-    EXPECT_TRUE(splash.Timer1->isActive());
-    splash.Timer1Timer();
+    EXPECT_TRUE(timer->isActive());
+    splash.runSequence();
     EXPECT_TRUE(splash.finished());
-    EXPECT_EQ(splash.Bar1->maximum(), 5);
-    EXPECT_EQ(splash.Bar1->value(), 5);
-    EXPECT_EQ(splash.Label5->text(), QStringLiteral("Verific baza de date ..."));
+    auto* bar = control<QProgressBar>(splash, "Bar1");
+    EXPECT_EQ(bar->maximum(), 5);
+    EXPECT_EQ(bar->value(), 5);
+    EXPECT_EQ(control<QLabel>(splash, "Label5")->text(), QStringLiteral("Verific baza de date ..."));
     EXPECT_FALSE(splash.isVisible());
 }
 
@@ -250,8 +252,8 @@ TEST(Splash, EscAndCloseAreIgnoredUntilTheSequenceHandsOver)
     splash.show();
     tryToClose();
     EXPECT_TRUE(splash.isVisible());
-    EXPECT_TRUE(splash.findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
-    QMetaObject::invokeMethod(&splash, "Timer1Timer");
+    EXPECT_TRUE(control<QTimer>(splash, "Timer1")->isActive());
+    splash.runSequence();
     EXPECT_TRUE(splash.finished());
     EXPECT_TRUE(rec.calls.contains(QStringLiteral("showMainWindow")));
     EXPECT_EQ(rejected.count(), 0);
@@ -262,7 +264,7 @@ TEST(Splash, EscAndCloseAreIgnoredUntilTheSequenceHandsOver)
     SplashWindow stuck(box.program(), failing, {});
     QSignalSpy closed(&stuck, &QDialog::rejected);
     stuck.show();
-    QMetaObject::invokeMethod(&stuck, "Timer1Timer");
+    stuck.runSequence();
     ASSERT_FALSE(stuck.finished());
     QTest::keyClick(&stuck, Qt::Key_Escape);
     EXPECT_EQ(closed.count(), 1);

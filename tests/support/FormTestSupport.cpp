@@ -3,7 +3,13 @@
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
@@ -72,6 +78,44 @@ void ModalScript::wait()
 ModalScript whenModal(const std::function<void(QWidget*)>& act)
 {
     return ModalScript(act);
+}
+
+namespace {
+
+QString captionOf(const QWidget& window, const QObject* o)
+{
+    if (o == &window)
+        return window.windowTitle();
+    if (auto* b = qobject_cast<const QAbstractButton*>(o))
+        return b->text();
+    if (auto* l = qobject_cast<const QLabel*>(o))
+        return l->text();
+    if (auto* g = qobject_cast<const QGroupBox*>(o))
+        return g->title();
+    if (auto* a = qobject_cast<const QAction*>(o))
+        return a->text();
+    if (auto* e = qobject_cast<const QLineEdit*>(o))
+        return e->text();
+    if (auto* m = qobject_cast<const QMenu*>(o))
+        return m->title();
+    if (auto* w = qobject_cast<const QWidget*>(o))
+        return w->windowTitle();
+    return o->property("text").toString();
+}
+
+} // namespace
+
+void expectCaptions(const QWidget& window, std::initializer_list<Caption> captions)
+{
+    for (const Caption& c : captions) {
+        const QString name = QLatin1String(c.objectName);
+        const QObject* o = window.objectName() == name ? &window : window.findChild<QObject*>(name);
+        if (!o) {
+            ADD_FAILURE() << window.objectName().toStdString() << " has no control named " << c.objectName;
+            continue;
+        }
+        EXPECT_EQ(captionOf(window, o), QString::fromUtf8(c.caption)) << c.objectName;
+    }
 }
 
 QStringList logActions(const Program& program)

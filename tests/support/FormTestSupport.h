@@ -1,10 +1,13 @@
 #pragma once
 // Helpers of the form tests: modal dialogs driven from a timer, the change
 // log read back.
+#include <QObject>
 #include <QQueue>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 
 class Program;
@@ -36,6 +39,28 @@ private:
 //   const ModalScript dialog = whenModal([](QWidget* d) { d->close(); });
 //   form.openButton()->click();
 ModalScript whenModal(const std::function<void(QWidget* dialog)>& act);
+
+// The control of `window` with this objectName; a test that asks for a
+// control the window does not have fails (by an exception) at that line.
+template <typename T = QWidget>
+T* control(const QObject& window, const char* objectName)
+{
+    T* found = window.findChild<T*>(QLatin1String(objectName));
+    if (!found)
+        throw std::runtime_error(std::string("no control named ") + objectName);
+    return found;
+}
+
+// One row of a window's table of names and captions.
+struct Caption {
+    const char* objectName;
+    const char* caption;
+};
+
+// Each named object of `window` (the window itself under its own objectName)
+// exists and shows its caption: the window's title, the text of a button,
+// label, action or edit box, the title of a group box or menu.
+void expectCaptions(const QWidget& window, std::initializer_list<Caption> captions);
 
 // ACTIUNE of every change log entry of the data folder in use, in order.
 QStringList logActions(const Program& program);

@@ -5,6 +5,7 @@
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
+#include "platform/dbengine/WriteGroup.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -236,6 +237,8 @@ int runAlter(Statement& st)
 int runDrop(Statement& st)
 {
     TableFile file(st.table.path, TableFile::Mode::Write);
+    if (const WriteGroup* group = WriteGroup::activeFor(file.path()))
+        group->refuseReplace(file.path());
     if (!QFile::remove(file.path()))
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi stearsa.").arg(tableDisplayName(file.path())));
     const QString mdx = companionFile(file.path(), QStringLiteral(".mdx"));

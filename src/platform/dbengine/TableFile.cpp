@@ -2,6 +2,7 @@
 #include "platform/dbengine/Error.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
+#include "platform/dbengine/WriteGroup.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -212,6 +213,14 @@ void TableFile::open(int waitMs)
             throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(name, why));
         }
         if (::stat(native.constData(), &byPath) == 0 && byPath.st_dev == byFd.st_dev && byPath.st_ino == byFd.st_ino) {
+            if (WriteGroup::mustSettle(path_)) {
+                // A group of several tables is open elsewhere or was left by
+                // a process that died: its end (or its undoing) comes first.
+                ::close(fd_);
+                fd_ = -1;
+                WriteGroup::settle(QFileInfo(path_).absolutePath(), waitMs);
+                continue;
+            }
             size_ = byFd.st_size;
             bool finished = true;
             try {
@@ -323,6 +332,8 @@ void TableFile::prepareWrite()
 {
     if (mode_ != Mode::Write)
         throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
+    if (WriteGroup* group = WriteGroup::activeFor(path_))
+        group->beforeWrite(path_, fd_, size_, header_);
     if (header_.productionIndex && !indexDetached_) {
         const char zero = 0;
         if (!pwriteAll(fd_, &zero, 1, 28))
@@ -422,6 +433,8 @@ void TableFile::writeRecords(const char* records, const std::vector<std::pair<qu
     struct stat self;
     if (fstat(fd_, &self) != 0)
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    if (WriteGroup* group = WriteGroup::activeFor(path_))
+        group->beforeInPlace(path_, fd_, header_, runs);
     // A write in place stops at a page of the file when the process is
     // killed, and a row may span two pages: the new bytes are kept aside
     // first, so the next opener can complete what was begun.
@@ -473,6 +486,8 @@ bool TableFile::restampIfRewriteWouldMatch()
 {
     if (mode_ != Mode::Write)
         throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
+    if (const WriteGroup* group = WriteGroup::activeFor(path_))
+        group->refuseReplace(path_);
     DbfHeader h = header_;
     h.productionIndex = false;
     const QByteArray wanted = buildHeader(h);
@@ -591,6 +606,8 @@ void TableFile::replaceUsing(DbfHeader h, quint32 count, const std::function<off
 {
     if (mode_ != Mode::Write)
         throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
+    if (const WriteGroup* group = WriteGroup::activeFor(path_))
+        group->refuseReplace(path_);
     h.recordCount = count;
     h.productionIndex = false;
     struct stat st;
@@ -632,6 +649,8 @@ void createTableFile(const QString& path, DbfHeader h)
     h.recordCount = 0;
     h.layout();
     writeWholeFile(target, h, nullptr, 0666, true);
+    if (WriteGroup* group = WriteGroup::activeFor(target))
+        group->created(target);
 }
 
 } // namespace db

@@ -53,6 +53,7 @@ public:
     void replaceWithRuns(DbfHeader newHeader, const std::vector<std::pair<quint32, quint32>>& runs, quint32 count);
 
 private:
+    friend class WriteGroup;   // records and puts back the bytes a group overwrites
     void replaceUsing(DbfHeader h, quint32 count, const std::function<off_t(int, off_t)>& body);
     void open(int waitMs);
     // Completes or drops the in-place write of a process that died; false

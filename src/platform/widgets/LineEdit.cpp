@@ -19,9 +19,25 @@ private:
     LineEdit* owner_;
 };
 
-LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent) { setValidator(new LineRule(this)); }
+LineEdit::LineEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setValidator(new LineRule(this));
+    // A text the program fills in is shown from its start: an institution's
+    // long name must not open scrolled to its end.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!typing_ && !hasFocus())
+            setCursorPosition(0);
+    });
+}
 
 void LineEdit::adjust(QString&) const {}
+
+void LineEdit::keyPressEvent(QKeyEvent* event)
+{
+    typing_ = true;
+    QLineEdit::keyPressEvent(event);
+    typing_ = false;
+}
 
 QString LineEdit::oneLine(const QString& text)
 {

@@ -17,9 +17,11 @@ public:
 protected:
     // A subclass's own rule for the text, applied after the line rule.
     virtual void adjust(QString& text) const;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class LineRule;
+    bool typing_ = false;
 };
 
 } // namespace widgets

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 
 SplashWindow::SplashWindow(Program& program, StartupHooks hooks, QStringList arguments, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
@@ -23,64 +24,55 @@ SplashWindow::SplashWindow(Program& program, StartupHooks hooks, QStringList arg
     back->setGeometry(0, 0, 394, 175);
     back->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0xE1, 0xDE, 0xFA));
 
-    Label2 = new QLabel(QStringLiteral("PERMITRA 3.0"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    QFont big = Label2->font();
+    auto* title = new QLabel(QStringLiteral("PERMITRA 3.0"), this);
+    title->setObjectName(QStringLiteral("Label2"));
+    QFont big = title->font();
     big.setPointSize(20);
     big.setBold(true);
-    Label2->setFont(big);
-    Label2->setGeometry(16, 20, 362, 40);
-    Label2->setAlignment(Qt::AlignCenter);
+    title->setFont(big);
+    title->setGeometry(16, 20, 362, 40);
+    title->setAlignment(Qt::AlignCenter);
 
-    Ver1 = new QLabel(this);
-    Ver1->setObjectName(QStringLiteral("Ver1"));
-    Ver1->setGeometry(16, 64, 362, 20);
-    Ver1->setAlignment(Qt::AlignCenter);
+    // The program-wide number format is fixed before anything shows a number.
+    QLocale::setDefault(QLocale::c());
+    auto* version = new QLabel(QStringLiteral("ver. ") + StartupSequence::versionText(), this);
+    version->setObjectName(QStringLiteral("Ver1"));
+    version->setGeometry(16, 64, 362, 20);
+    version->setAlignment(Qt::AlignCenter);
 
-    Label5 = new QLabel(QStringLiteral("Incarcare date"), this);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setGeometry(16, 112, 362, 20);
+    stepText_ = new QLabel(QStringLiteral("Incarcare date"), this);
+    stepText_->setObjectName(QStringLiteral("Label5"));
+    stepText_->setGeometry(16, 112, 362, 20);
 
-    Bar1 = new QProgressBar(this);
-    Bar1->setObjectName(QStringLiteral("Bar1"));
-    Bar1->setGeometry(16, 136, 362, 18);
-    Bar1->setRange(0, 100);
-    Bar1->setValue(0);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("Bar1"));
+    progress_->setAccessibleName(QStringLiteral("Incarcare date"));
+    progress_->setGeometry(16, 136, 362, 18);
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, &SplashWindow::Timer1Timer);
+    startTimer_ = new QTimer(this);
+    startTimer_->setObjectName(QStringLiteral("Timer1"));
+    startTimer_->setInterval(kStartDelayMs);
+    startTimer_->setSingleShot(true);
+    connect(startTimer_, &QTimer::timeout, this, &SplashWindow::runSequence);
 
     if (const QScreen* s = QApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
-    FormCreate();
-}
-
-void SplashWindow::FormCreate()
-{
-    QLocale::setDefault(QLocale::c());
-    Ver1->setText(QStringLiteral("ver. ") + StartupSequence::versionText());
 }
 
 void SplashWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
-}
-
-void SplashWindow::FormShow()
-{
-    if (finished_ || Timer1->isActive())
+    if (finished_ || startTimer_->isActive())
         return;
     QCoreApplication::processEvents();
-    Timer1->start();
+    startTimer_->start();
 }
 
-void SplashWindow::Timer1Timer()
+void SplashWindow::runSequence()
 {
-    Timer1->stop();
+    startTimer_->stop();
     StartupSequence sequence(program_, this, hooks_, arguments_);
     outcome_ = sequence.run();
     if (outcome_ == StartupSequence::Outcome::Failed) {
@@ -89,6 +81,26 @@ void SplashWindow::Timer1Timer()
     }
     finished_ = true;
     emit sequenceFinished(0);
+}
+
+void SplashWindow::showStepText(const QString& text)
+{
+    if (!text.isNull())
+        stepText_->setText(text);
+}
+
+void SplashWindow::showProgress(int maximum, int position)
+{
+    if (maximum >= 0)
+        progress_->setMaximum(maximum);
+    if (position >= 0)
+        progress_->setValue(position);
+}
+
+void SplashWindow::handOver()
+{
+    unsetCursor();
+    hide();
 }
 
 void SplashWindow::reject()

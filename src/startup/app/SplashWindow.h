@@ -1,25 +1,22 @@
 #pragma once
 #include "startup/app/StartupSequence.h"
+#include "startup/app/StartupView.h"
 
 #include <QDialog>
-#include <QTimer>
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 class Program;
 
 // The splash: the program's first window. It runs the start-up sequence once,
 // one second after it is shown, and ends the program when that is done.
-class SplashWindow : public QDialog {
+class SplashWindow : public QDialog, private StartupView {
     Q_OBJECT
 public:
-    SplashWindow(Program& program, StartupHooks hooks, QStringList arguments, QWidget* parent = nullptr);
+    static constexpr int kStartDelayMs = 1000;
 
-    QLabel* Label2;
-    QLabel* Ver1;
-    QLabel* Label5;
-    QProgressBar* Bar1;
-    QTimer* Timer1;
+    SplashWindow(Program& program, StartupHooks hooks, QStringList arguments, QWidget* parent = nullptr);
 
     StartupSequence::Outcome outcome() const { return outcome_; }
     bool finished() const { return finished_; }
@@ -28,8 +25,8 @@ signals:
     void sequenceFinished(int exitCode);
 
 public slots:
-    void FormCreate();
-    void Timer1Timer();
+    // Runs the start-up sequence (the start timer's end).
+    void runSequence();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -37,12 +34,18 @@ protected:
     // closing the splash would end the program in the middle of its start.
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
-    void FormShow();
 
 private:
+    void showStepText(const QString& text) override;
+    void showProgress(int maximum, int position) override;
+    void handOver() override;
+
     Program& program_;
     StartupHooks hooks_;
     QStringList arguments_;
+    QLabel* stepText_;
+    QProgressBar* progress_;
+    QTimer* startTimer_;
     StartupSequence::Outcome outcome_ = StartupSequence::Outcome::Finished;
     bool finished_ = false;
     bool closable_ = false;

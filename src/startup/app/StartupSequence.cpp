@@ -3,15 +3,13 @@
 #include "platform/os/FileNames.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
-#include "startup/app/SplashWindow.h"
+#include "startup/app/StartupView.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 
 const QString StartupSequence::kTitle = QStringLiteral("Permitra 3");
 const QString StartupSequence::kPendingUpdate = QStringLiteral("UpPRM2.exe");
@@ -21,8 +19,8 @@ const char* const kServerTables[] = {"Cereri", "Aut", "Urb", "Regim"};
 constexpr int kBlankForms = 11;
 } // namespace
 
-StartupSequence::StartupSequence(Program& program, SplashWindow* splash, StartupHooks hooks, QStringList arguments)
-    : program_(program), splash_(splash), hooks_(std::move(hooks)), arguments_(std::move(arguments))
+StartupSequence::StartupSequence(Program& program, StartupView* view, StartupHooks hooks, QStringList arguments)
+    : program_(program), view_(view), hooks_(std::move(hooks)), arguments_(std::move(arguments))
 {
 }
 
@@ -40,14 +38,10 @@ QString StartupSequence::statusText(const Program& program)
 
 void StartupSequence::setStatus(const QString& label, int barMax, int barPosition)
 {
-    if (!splash_)
+    if (!view_)
         return;
-    if (!label.isNull())
-        splash_->Label5->setText(label);
-    if (barMax >= 0)
-        splash_->Bar1->setMaximum(barMax);
-    if (barPosition >= 0)
-        splash_->Bar1->setValue(barPosition);
+    view_->showStepText(label);
+    view_->showProgress(barMax, barPosition);
 }
 
 void StartupSequence::chooseEnginePrivateFolder()
@@ -210,10 +204,8 @@ std::vector<StartupSequence::Step> StartupSequence::steps()
         {QStringLiteral("updater"), call(hooks_.startUpdater)},
         {QStringLiteral("hide splash"),
          [this] {
-             if (splash_) {
-                 splash_->unsetCursor();
-                 splash_->hide();
-             }
+             if (view_)
+                 view_->handOver();
          }},
         {QStringLiteral("main window"), call(hooks_.showMainWindow)},
         {QStringLiteral("clean-up"), [this] { cleanUp(); }},

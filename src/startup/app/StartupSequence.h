@@ -7,7 +7,7 @@
 #include <vector>
 
 class Program;
-class SplashWindow;
+class StartupView;
 
 // The start-up of PRM2 as one ordered list of named steps, run once: folders,
 // the hand-off to a waiting update, the choice of the data folder, the
@@ -31,7 +31,8 @@ public:
         std::function<void()> run;
     };
 
-    StartupSequence(Program& program, SplashWindow* splash, StartupHooks hooks, QStringList arguments);
+    // `view` may be null: the sequence then shows nothing.
+    StartupSequence(Program& program, StartupView* view, StartupHooks hooks, QStringList arguments);
 
     std::vector<Step> steps();
     Outcome run();
@@ -49,7 +50,7 @@ private:
     void setStatus(const QString& label, int barMax, int barPosition);
 
     Program& program_;
-    SplashWindow* splash_;
+    StartupView* view_;
     StartupHooks hooks_;
     QStringList arguments_;
     QString candidate_;

@@ -1,0 +1,215 @@
+// Write groups: statements over several tables of one folder that land
+// together or not at all, for this process and for the next opener.
+#include "platform/dbengine/Executor.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/Table.h"
+#include "platform/dbengine/WriteGroup.h"
+#include "SelectRows.h"
+#include "support/Sandbox.h"
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QString quoted(const QString& p) { return QLatin1Char('"') + p + QLatin1Char('"'); }
+
+struct GroupTest : ::testing::Test {
+    Sandbox box;
+    QString folder, a, b;
+    void SetUp() override
+    {
+        folder = box.path("date");
+        QDir().mkpath(folder);
+        a = folder + "/A.dbf";
+        b = folder + "/B.dbf";
+        db::runStatement("CREATE TABLE " + quoted(a) + " (ID DECIMAL(6,0), TXT CHAR(200))", {});
+        db::runStatement("CREATE TABLE " + quoted(b) + " (ID DECIMAL(6,0), TXT CHAR(20))", {});
+        for (int i = 1; i <= 40; ++i)
+            db::runStatement("INSERT INTO " + quoted(a) + " VALUES (?, ?)", {i, QStringLiteral("a%1").arg(i)});
+        db::runStatement("INSERT INTO " + quoted(b) + " VALUES (1, \"b1\"), (2, \"b2\")", {});
+    }
+    // The bytes of every file of the folder but the group's own lock file.
+    QMap<QString, QByteArray> files() const
+    {
+        QMap<QString, QByteArray> out;
+        for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            if (n != ".prm-group.lock")
+                out.insert(n, Sandbox::readFile(folder + "/" + n));
+        return out;
+    }
+    // Every kind of write a group may hold: appends, in-place updates and
+    // deletes (also of a row added in the group), a new table, a file set aside.
+    void writeEverything(db::WriteGroup& group)
+    {
+        db::runStatement("INSERT INTO " + quoted(a) + " VALUES (41, \"nou\"), (42, \"nou\")", {});
+        db::runStatement("UPDATE " + quoted(a) + " SET TXT=? WHERE ID<=10 OR ID=41", {QString("u").repeated(200)});
+        db::runStatement("DELETE FROM " + quoted(a) + " WHERE ID>=20 AND ID<=25", {});
+        db::runStatement("DELETE FROM " + quoted(b) + " WHERE ID=1", {});
+        db::runStatement("INSERT INTO " + quoted(b) + " VALUES (3, \"b3\")", {});
+        db::runStatement("CREATE TABLE " + quoted(folder + "/C.dbf") + " (X CHAR(3))", {});
+        db::runStatement("INSERT INTO " + quoted(folder + "/C.dbf") + " VALUES (\"c\")", {});
+        group.removeFile(folder + "/12.rtf");
+    }
+};
+
+} // namespace
+
+TEST_F(GroupTest, WithoutCommitEveryFileIsAsBefore)
+{
+    Sandbox::writeFile(folder + "/12.rtf", "{\\rtf1 document}");
+    const auto before = files();
+    {
+        db::WriteGroup group(folder);
+        writeEverything(group);
+        EXPECT_FALSE(QFile::exists(folder + "/12.rtf"));
+        EXPECT_TRUE(QFile::exists(folder + "/.prm-group.undo"));
+    }
+    EXPECT_EQ(files(), before) << "bytes of every table, the document, and no journal left";
+    EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
+}
+
+TEST_F(GroupTest, CommitKeepsEverythingAndRemovesTheJournalAndTheFile)
+{
+    Sandbox::writeFile(folder + "/12.rtf", "{\\rtf1 document}");
+    {
+        db::WriteGroup group(folder);
+        writeEverything(group);
+        group.commit();
+    }
+    EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"36"});
+    EXPECT_EQ(selectRows("SELECT ID FROM " + quoted(b)), (QStringList{"2", "3"}));
+    EXPECT_EQ(selectRows("SELECT X FROM " + quoted(folder + "/C.dbf")), QStringList{"c"});
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, (QStringList{".prm-group.lock", "A.dbf", "B.dbf", "C.dbf"}));
+}
+
+TEST_F(GroupTest, AGroupLeftByADeadProcessIsRolledBackByTheNextOpener)
+{
+    // Several ways to open the folder next: each sees the old rows.
+    const std::vector<std::pair<const char*, std::function<void()>>> openers = {
+        {"a SELECT", [&] { EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"}); }},
+        {"an INSERT into another table", [&] { db::runStatement("INSERT INTO " + quoted(b) + " VALUES (9, \"b9\")", {}); }},
+        {"a new group", [&] { db::WriteGroup g(folder); g.commit(); }},
+        {"the table object", [&] { db::Table t(a); t.open(); EXPECT_EQ(t.recordCount(), 40); }},
+    };
+    Sandbox::writeFile(folder + "/12.rtf", "{\\rtf1 document}");
+    const auto pristine = files();
+    for (const auto& [name, open] : openers) {
+        SCOPED_TRACE(name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Dies inside the group, without unwinding.
+            db::WriteGroup group(folder);
+            writeEverything(group);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(QFile::exists(folder + "/.prm-group.undo"));
+        open();
+        EXPECT_FALSE(QFile::exists(folder + "/.prm-group.undo"));
+        EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a) + " WHERE ID>40"), QStringList{"0"}) << "no row of the dead group";
+        EXPECT_EQ(selectRows("SELECT TXT FROM " + quoted(a) + " WHERE ID=1 OR ID=20"), (QStringList{"a1", "a20"}));
+        // Put the folder back for the next opener.
+        db::runStatement("DELETE FROM " + quoted(b) + " WHERE ID=9", {});
+        db::packTable(b);
+        EXPECT_TRUE(QFile::exists(folder + "/12.rtf"));
+        EXPECT_FALSE(QFile::exists(folder + "/C.dbf"));
+    }
+    auto now = files();
+    now.remove("B.dbf");   // packed by the loop
+    auto before = pristine;
+    before.remove("B.dbf");
+    EXPECT_EQ(now, before);
+}
+
+TEST_F(GroupTest, AReaderElsewhereWaitsForTheWholeGroup)
+{
+    std::atomic<bool> firstWritten{false};
+    std::thread writer([&] {
+        db::WriteGroup group(folder);
+        db::runStatement("INSERT INTO " + quoted(a) + " VALUES (100, \"cerere\")", {});
+        firstWritten = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        db::runStatement("INSERT INTO " + quoted(b) + " VALUES (100, \"cerere\")", {});
+        group.commit();
+    });
+    while (!firstWritten)
+        std::this_thread::yield();
+    // Another thread is another opener: it must not see A's row without B's.
+    const QStringList inB = selectRows("SELECT ID FROM " + quoted(b) + " WHERE ID=100");
+    const QStringList inA = selectRows("SELECT ID FROM " + quoted(a) + " WHERE ID=100");
+    writer.join();
+    EXPECT_EQ(inA, QStringList{"100"});
+    EXPECT_EQ(inB, QStringList{"100"});
+}
+
+TEST_F(GroupTest, WhatCannotBeUndoneIsRefusedAndTheGroupStillRollsBack)
+{
+    const auto before = files();
+    {
+        db::WriteGroup group(folder);
+        db::runStatement("INSERT INTO " + quoted(a) + " VALUES (50, \"x\")", {});
+        EXPECT_THROW(db::packTable(a), db::Error);
+        EXPECT_THROW(db::runStatement("ALTER TABLE " + quoted(a) + " ADD Y CHAR(2)", {}), db::Error);
+        EXPECT_THROW(db::runStatement("DROP TABLE " + quoted(b), {}), db::Error);
+        EXPECT_THROW(db::WriteGroup nested(folder), db::Error);
+    }
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(GroupTest, ATornJournalEntryIsIgnored)
+{
+    // A journal whose last entry its writer did not finish: the write it
+    // guarded never began, so only the entries before it are undone.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        db::WriteGroup group(folder);
+        db::runStatement("INSERT INTO " + quoted(a) + " VALUES (41, \"nou\")", {});
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QFile j(folder + "/.prm-group.undo");
+    ASSERT_TRUE(j.open(QIODevice::Append));
+    j.write("\x02\x00\x00\x00\xff\xff\x00\x00garbage", 14);
+    j.close();
+    EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
+    EXPECT_FALSE(j.exists());
+}
+
+TEST_F(GroupTest, AJournalNamingAnotherFolderTouchesNothingThere)
+{
+    // A genuine journal of a dead group in another folder, planted here.
+    const QString other = box.path("alt");
+    QDir().mkpath(other);
+    db::runStatement("CREATE TABLE " + quoted(other + "/A.dbf") + " (ID DECIMAL(6,0), TXT CHAR(200))", {});
+    db::runStatement("INSERT INTO " + quoted(other + "/A.dbf") + " VALUES (1, \"a\")", {});
+    Sandbox::writeFile(other + "/7.rtf", "x");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        db::WriteGroup group(other);
+        db::runStatement("INSERT INTO " + quoted(other + "/A.dbf") + " VALUES (2, \"b\")", {});
+        group.removeFile(other + "/7.rtf");
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(QFile::rename(other + "/.prm-group.undo", folder + "/.prm-group.undo"));
+    const QByteArray otherTable = Sandbox::readFile(other + "/A.dbf");
+    const auto here = files();
+    EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
+    EXPECT_EQ(Sandbox::readFile(other + "/A.dbf"), otherTable) << "the planted journal reached another folder";
+    auto now = files();
+    EXPECT_FALSE(now.contains(".prm-group.undo"));
+    now.insert(".prm-group.undo", here.value(".prm-group.undo"));
+    EXPECT_EQ(now, here);
+}
