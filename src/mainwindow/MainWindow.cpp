@@ -14,6 +14,7 @@
 #include "platform/os/MessagePort.h"
 #include "registry/RegistryWindow.h"
 #include "startup/Program.h"
+#include "reports/ui/PeriodReportDialog.h"
 #include "suggestions/SuggestionDialog.h"
 
 #include <QCloseEvent>
@@ -64,6 +65,11 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     MBut2 = commandButton(Panel1, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     PopupMenu2 = new QMenu(MBut2);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    permitReportItem_ = PopupMenu2->addAction(QStringLiteral("Raportare A.C."), this, [this] { startPeriodReport(QStringLiteral("AC")); });
+    permitReportItem_->setObjectName(QStringLiteral("RaportareAC1"));
+    certificateReportItem_ = PopupMenu2->addAction(QStringLiteral("Raportare C.U."), this, [this] { startPeriodReport(QStringLiteral("CU")); });
+    certificateReportItem_->setObjectName(QStringLiteral("RaportareCU1"));
+    PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N1"));
     CondicadeSugestii1 = PopupMenu2->addAction(QStringLiteral("Condica de Sugestii"), this, &MainWindow::CondicadeSugestii1Click);
     CondicadeSugestii1->setObjectName(QStringLiteral("CondicadeSugestii1"));
     // A button with a menu only drops it down, below its bottom-left corner.
@@ -290,6 +296,11 @@ void MainWindow::MBut3Click()
 }
 
 void MainWindow::ToolButton3Click() { program_.windows().aboutDialog->exec(); }
+
+void MainWindow::startPeriodReport(const QString& scope)
+{
+    program_.windows().periodReportDialog->showReportDialog(scope);
+}
 
 void MainWindow::CondicadeSugestii1Click()
 {

@@ -59,6 +59,8 @@ public slots:
     void ToolButton3Click();
     void ModelFClick();
     void CondicadeSugestii1Click();
+    // "Raportare A.C." / "Raportare C.U.": the period report of scope "AC" or "CU".
+    void startPeriodReport(const QString& scope);
     // The close sequence's questions; true when the window may close.
     bool FormClose();
     // Writes blank form `index` (1 to 11) to the temporary folder and opens it.
@@ -79,4 +81,6 @@ private:
     QMenu* formsMenu_;
     QLabel* statusPanel1_;
     bool closingBackup_ = false;
+    QAction* permitReportItem_;
+    QAction* certificateReportItem_;
 };

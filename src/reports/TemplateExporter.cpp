@@ -69,6 +69,7 @@ bool TemplateExporter::nameIsFree(const QString& path) const
 
 void TemplateExporter::saveReport(bool show)
 {
+    outputPath_.clear();
     if (!opened_ || !export_.isOpen())
         return;
     QString name;
@@ -79,14 +80,22 @@ void TemplateExporter::saveReport(bool show)
         export_.close();
         return;
     }
+    saveReportAs(name);
+    if (show)
+        program_.shell().openDocument(name);   // no associated program: nothing to do
+}
+
+void TemplateExporter::saveReportAs(const QString& path)
+{
+    outputPath_.clear();
+    if (!opened_ || !export_.isOpen())
+        return;
     try {
-        export_.saveAs(name);
+        export_.saveAs(path);
     } catch (...) {
         export_.close();
         throw;
     }
     export_.close();
-    outputPath_ = name;
-    if (show)
-        program_.shell().openDocument(name);   // no associated program: nothing to do
+    outputPath_ = path;
 }

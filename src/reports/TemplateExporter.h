@@ -27,8 +27,12 @@ public:
     // Saves under the first free name, closes the workbook and, when `show`,
     // hands the file to the shell. With no free name nothing is written.
     void saveReport(bool show);
+    // Saves under `path` (a file there is replaced) and closes the workbook;
+    // for scripts, which name their output themselves.
+    void saveReportAs(const QString& path);
 
     bool opened() const { return opened_; }
+    // The file the last save wrote; empty when it wrote none.
     const QString& outputPath() const { return outputPath_; }
 
     // The output name for N: the program folder, "Rap", N, ".xls".

@@ -21,6 +21,7 @@ class FeeSettingsDialog;
 class FeeDialog;
 class RegistryWindow;
 class NumberSearchDialog;
+class PeriodReportDialog;
 class RequestForm;
 class RegimePicker;
 
@@ -39,6 +40,7 @@ struct Windows {
     FeeDialog* feeDialog = nullptr;
     RegistryWindow* registryWindow = nullptr;
     NumberSearchDialog* numberSearchDialog = nullptr;
+    PeriodReportDialog* periodReportDialog = nullptr;
     RequestForm* requestForm = nullptr;
     RegimePicker* regimePicker = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "platform/os/ProgressPort.h"
 #include "platform/os/Failure.h"
 #include "platform/os/ProgramFolders.h"
-#include "platform/os/MessagePort.h"
+#include "tool/ConsoleMessages.h"
 #include "startup/Program.h"
 
 #include <QCoreApplication>
@@ -13,18 +13,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// The program's messages, on standard error; every question is answered OK.
-class ConsoleMessages : public MessagePort {
-public:
-    int mesaj(const QString& title, const QString& text, int, int) override
-    {
-        toolError(title + QStringLiteral(": ") + QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).trimmed());
-        return msg::ResultOK;
-    }
-    void warningBalloon(const QString& text, QWidget*) override { toolError(text); }
-    void showError(const QString& message) override { toolError(message); }
-};
 
 int runBackup(const QStringList& args)
 {

@@ -1,0 +1,42 @@
+#include "reports/HistoryExport.h"
+
+#include "database/Schema.h"
+#include "platform/dbengine/Query.h"
+#include "platform/os/Failure.h"
+#include "reports/TemplateExporter.h"
+#include "startup/Payloads.h"
+#include "startup/Program.h"
+
+#include <QFile>
+
+QStringList historyStatement(const Program& program)
+{
+    return {QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program, QStringLiteral("Log"))),
+            QStringLiteral("ORDER BY IDLOG DESC")};
+}
+
+QString exportHistory(Program& program, TemplateExporter& exporter, const QString& outFile)
+{
+    db::Query entries;
+    entries.sql = historyStatement(program);
+    entries.open();
+
+    const QString model = Payloads::uniqueTempName(program, QStringLiteral("LogXLS"), QStringLiteral(".xls"));
+    if (model.isEmpty())
+        throw os::Failure(QStringLiteral("Nu pot scrie in ") + program.folders().tempFolder + QLatin1Char('!'));
+    Payloads::savePayload(QStringLiteral("LogXLS"), QStringLiteral("MODEL"), model);
+    struct Removal {
+        QString path;
+        ~Removal() { QFile::remove(path); }
+    } removal{model};
+
+    exporter.openTemplate(model);
+    exporter.writeRows(entries);
+    entries.close();
+    if (outFile.isEmpty()) {
+        exporter.saveReport(true);
+        return exporter.outputPath();
+    }
+    exporter.saveReportAs(outFile);
+    return outFile;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The period reports of issued building permits ("AC") and urbanism
+// certificates ("CU"): the acts of a period gathered into a temporary table,
+// each row completed with its number and two addresses, written into the
+// scope's spreadsheet template. The period dialog and prm2-tool both run it.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+class Program;
+class ProgressPort;
+class TemplateExporter;
+
+enum class ReportOrder { ByDate, ByNumber };
+
+struct PeriodReportRequest {
+    QString scope;     // "AC" or "CU"
+    QDate from, to;    // both days included
+    QString scopt;     // only requests with this purpose; empty: any
+    QString subsemn;   // only requests of this applicant; empty: any
+    ReportOrder order = ReportOrder::ByDate;
+};
+
+// The ten parts of an address (county, kind of locality, locality, village,
+// street, number, block, staircase, floor, flat) as one line: blank parts
+// left out, the others prefixed ("jud.", "satul ", "str.", "nr.", ...) and
+// separated by one space.
+QString composeAddress(const QStringList& parts);
+
+// The number column: the act's number, "/", its date (12/05.03.2017).
+QString reportNumber(const QString& number, const QDate& date);
+
+// The statement that fills the report table `table` with the acts of the
+// request; purpose, applicant and town hall go in as bound values, in the
+// order of `params`.
+QStringList reportInsertStatement(const Program& program, const PeriodReportRequest& request, const QString& table,
+                                  const QString& townHall, QVariantList* params);
+
+class PeriodReport {
+public:
+    PeriodReport(Program& program, ProgressPort& progress, TemplateExporter& exporter);
+
+    // Writes the report and returns the file written: the program folder's
+    // next free "Rap" + N + ".xls", opened through the shell, or `outFile`
+    // when given (nothing opened). A missing or unreadable template, or no
+    // free name for the temporary table, is told through the "Raport"
+    // message and gives an empty result; engine and file errors are thrown.
+    // The temporary table never outlives the call.
+    QString produce(const PeriodReportRequest& request, const QString& outFile = {});
+
+    // The template of a scope in the data folder in use.
+    QString templatePath(const QString& scope) const;
+
+private:
+    void fillTable(const PeriodReportRequest& request, const QString& table, const QString& townHall);
+    void completeRows(const QString& table);
+
+    Program& program_;
+    ProgressPort& progress_;
+    TemplateExporter& exporter_;
+};

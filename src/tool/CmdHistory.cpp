@@ -1,0 +1,50 @@
+// prm2-tool history: the change log of a data folder, newest entry first,
+// as the program's history viewer exports it.
+#include "tool/ToolCommand.h"
+
+#include "platform/dbengine/Query.h"
+#include "platform/os/Failure.h"
+#include "reports/HistoryExport.h"
+#include "reports/TemplateExporter.h"
+#include "tool/DataFolderSession.h"
+
+namespace {
+
+int runHistory(const QStringList& args)
+{
+    QString data, out;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--data") && hasValue) {
+            data = args[++i];
+        } else if (a == QLatin1String("--out") && hasValue) {
+            out = args[++i];
+        } else {
+            toolError(QStringLiteral("history: unexpected argument '%1'").arg(a));
+            return 2;
+        }
+    }
+    if (data.isEmpty() || out.isEmpty()) {
+        toolError(QStringLiteral("usage: prm2-tool history --data DATA_FOLDER --out FILE.xls"));
+        return 2;
+    }
+    auto session = DataFolderSession::open(QStringLiteral("history"), data);
+    if (!session)
+        return 1;
+    try {
+        TemplateExporter exporter(session->program());
+        toolPrint(exportHistory(session->program(), exporter, out));
+        return 0;
+    } catch (const db::Error& e) {
+        toolError(e.message());
+    } catch (const os::Failure& e) {
+        toolError(e.message());
+    }
+    return 1;
+}
+
+const ToolCommand command{"history", "--data DATA_FOLDER --out FILE.xls",
+                          "export the change log of a data folder, newest entry first", &runHistory};
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// A run of the program's services on one data folder, for the commands that
+// work as PRM2 would: its settings, tables and change log, the messages on
+// standard error, a temporary folder of its own, nothing opened on a desktop.
+#include "platform/os/ShellPort.h"
+#include "platform/os/SystemClock.h"
+#include "startup/Program.h"
+#include "tool/ConsoleMessages.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class DataFolderSession {
+public:
+    // Null, after telling why on standard error, when `folder` is no folder
+    // or holds no CERERI table.
+    static std::unique_ptr<DataFolderSession> open(const QString& command, const QString& folder);
+
+    Program& program() { return *program_; }
+
+private:
+    class NoShell : public os::ShellPort {
+    public:
+        bool openDocument(const QString&) override { return false; }
+        bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }
+    };
+    DataFolderSession() = default;
+    ConsoleMessages messages_;
+    NoShell shell_;
+    os::SystemClock clock_;
+    QTemporaryDir temp_;
+    std::unique_ptr<Program> program_;
+};

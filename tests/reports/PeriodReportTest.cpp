@@ -1,0 +1,238 @@
+#include "reports/PeriodReport.h"
+
+#include "ReportFolder.h"
+#include "database/Schema.h"
+#include "platform/dbengine/Query.h"
+#include "platform/os/ProgressPort.h"
+#include "reports/TemplateExporter.h"
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kFull = QStringLiteral("jud.ALBA comuna Ciugud satul Drambar str.Morii nr.3A bl.B2 sc.1 et.4 ap.12");
+const QString kSparse = QStringLiteral("jud.ALBA municipiul Sebes str.Lalelelor nr.7");
+const QString kHome = QStringLiteral("jud.SIBIU orasul Cisnadie str.Mare nr.10");
+
+struct PeriodReportFixture : ::testing::Test {
+    Sandbox box;
+    TemplateExporter exporter{box.program()};
+    PeriodReport report{box.program(), ProgressPort::none(), exporter};
+
+    void SetUp() override
+    {
+        reportfolder::prepare(box.program());
+        reportfolder::addFixtureRequests(box.program());
+    }
+    static PeriodReportRequest march(const char* scope, ReportOrder order = ReportOrder::ByDate)
+    {
+        PeriodReportRequest r;
+        r.scope = QLatin1String(scope);
+        r.from = QDate(2017, 3, 1);
+        r.to = QDate(2017, 3, 31);
+        r.order = order;
+        return r;
+    }
+    QStringList tempTables()
+    {
+        return QDir(box.program().folders().tempFolder).entryList({QStringLiteral("*.dbf"), QStringLiteral("*.DBF")}, QDir::Files);
+    }
+    QStringList logActions()
+    {
+        db::Query q;
+        q.sql << QStringLiteral("SELECT ACTIUNE FROM ") + quotedTable(tableFile(box.program(), QStringLiteral("Log")));
+        q.open();
+        QStringList out;
+        for (; !q.eof(); q.next())
+            out << q.fieldByName(QStringLiteral("ACTIUNE")).asString();
+        return out;
+    }
+};
+
+// The cells of one sheet row, "C12=12/05.03.2017 D12=...".
+QString row(const QStringList& cells, int r)
+{
+    QStringList out;
+    const QRegularExpression ref(QStringLiteral("^[A-Z]%1=").arg(r));
+    for (const QString& c : cells)
+        if (ref.match(c).hasMatch())
+            out << c;
+    return out.join(QLatin1Char(' '));
+}
+
+// Column C of the data rows from `first` on: the numbers as printed.
+QStringList numbers(const QStringList& cells, int first)
+{
+    QStringList out;
+    for (int r = first; !row(cells, r).isEmpty() && row(cells, r).contains(QStringLiteral("A%1=#").arg(r)); ++r)
+        for (const QString& c : cells)
+            if (c.startsWith(QStringLiteral("C%1=").arg(r)))
+                out << c.mid(c.indexOf(QLatin1Char('=')) + 1);
+    return out;
+}
+
+} // namespace
+
+TEST_F(PeriodReportFixture, PermitReportRowsCellByCell)
+{
+    const QString file = report.produce(march("AC"));
+    ASSERT_EQ(file, TemplateExporter::reportName(box.program().folders().programFolder, 0));
+    EXPECT_EQ(box.shell.opened, QStringList{file});
+    EXPECT_TRUE(box.messages.messages.isEmpty());
+
+    const QStringList cells = reportfolder::cells(file);
+    EXPECT_EQ(row(cells, 1), QStringLiteral("A1=PRIMARIA C1=Sebes"));
+    EXPECT_EQ(row(cells, 2), QStringLiteral("A2=JUDETUL C2=ALBA"));
+    EXPECT_EQ(row(cells, 6), QStringLiteral("A6=in perioada 01.03.2017 - 31.03.2017"));
+    // Ordered by date; the town hall on every row; no value gives an empty cell.
+    EXPECT_EQ(row(cells, 11), QStringLiteral("A11=#1 B11=Sebes C11=7/01.03.2017 D11=POPESCU ION E11=%1 F11=extindere G11=%1 "
+                                             "H11=#2000 I11=aprobata").arg(kHome));
+    EXPECT_EQ(row(cells, 12), QStringLiteral("A12=#2 B12=Sebes C12=12/05.03.2017 D12=POPESCU ION E12=%1 F12=construire casa "
+                                             "G12=%2 H12=#150000.5 I12=in lucru J12=arh. RADU").arg(kHome, kFull));
+    EXPECT_EQ(row(cells, 13), QStringLiteral("A13=#3 B13=Sebes C13=3/20.03.2017 D13=IONESCU ANA E13=%1 F13=extindere G13=%1 "
+                                             "I13=aprobata").arg(kSparse));
+    // Neither the undated permit, the demolition permit, the April permit
+    // nor the certificates; the pattern row is gone.
+    EXPECT_EQ(row(cells, 14), QString());
+    EXPECT_EQ(row(cells, 15), QStringLiteral("F15=DIRECTOR,"));
+
+    EXPECT_TRUE(logActions().contains(QStringLiteral("Generare Raport AC")));
+    EXPECT_TRUE(tempTables().isEmpty());
+
+    // LibreOffice reads the same rows.
+    const QStringList lo = reportfolder::libreOfficeRows(file, 11, box.path(QStringLiteral("lo")));
+    ASSERT_GE(lo.size(), 3);
+    EXPECT_EQ(lo[0].toStdString(), QStringLiteral("1,Sebes,7/01.03.2017,POPESCU ION,%1,extindere,%1,\"2,000.00\",aprobata,").arg(kHome).toStdString());
+    EXPECT_EQ(lo[1].toStdString(), QStringLiteral("2,Sebes,12/05.03.2017,POPESCU ION,%1,construire casa,%2,\"150,000.50\",in lucru,arh. RADU")
+                                       .arg(kHome, kFull).toStdString());
+    EXPECT_EQ(lo[2].toStdString(), QStringLiteral("3,Sebes,3/20.03.2017,IONESCU ANA,%1,extindere,%1,,aprobata,").arg(kSparse).toStdString());
+}
+
+TEST_F(PeriodReportFixture, CertificateReportRowsCellByCell)
+{
+    const QString file = report.produce(march("CU"));
+    const QStringList cells = reportfolder::cells(file);
+    EXPECT_EQ(row(cells, 5), QStringLiteral("A5=SITUATIA CERTIFICATELOR DE URBANISM EMISE"));
+    EXPECT_EQ(row(cells, 10), QStringLiteral("A10=#1 B10=Sebes C10=12/05.03.2017 D10=MARIN ELENA E10=%1 F10=vanzare G10=%2")
+                                  .arg(kHome, kFull));
+    EXPECT_EQ(row(cells, 11), QString());
+    EXPECT_EQ(row(cells, 12), QStringLiteral("F12=DIRECTOR,"));
+    EXPECT_TRUE(logActions().contains(QStringLiteral("Generare Raport CU")));
+    const QStringList lo = reportfolder::libreOfficeRows(file, 10, box.path(QStringLiteral("lo")));
+    ASSERT_FALSE(lo.isEmpty());
+    EXPECT_EQ(lo[0].toStdString(), QStringLiteral("1,Sebes,12/05.03.2017,MARIN ELENA,%1,vanzare,%2,").arg(kHome, kFull).toStdString());
+}
+
+TEST_F(PeriodReportFixture, OrderPeriodAndFiltersChooseTheRows)
+{
+    struct Case {
+        const char* name;
+        const char* scope;
+        QDate from, to;
+        QString scopt, subsemn;
+        ReportOrder order;
+        QStringList expected;
+    };
+    const QDate first(2017, 3, 1), last(2017, 3, 31), fifth(2017, 3, 5);
+    const Case cases[] = {
+        {"by number", "AC", first, last, {}, {}, ReportOrder::ByNumber, {"3/20.03.2017", "7/01.03.2017", "12/05.03.2017"}},
+        {"by date", "AC", first, last, {}, {}, ReportOrder::ByDate, {"7/01.03.2017", "12/05.03.2017", "3/20.03.2017"}},
+        {"one day", "AC", fifth, fifth, {}, {}, ReportOrder::ByDate, {"12/05.03.2017"}},
+        {"one day, certificates", "CU", fifth, fifth, {}, {}, ReportOrder::ByDate, {"12/05.03.2017"}},
+        {"purpose", "AC", first, last, QStringLiteral("extindere"), {}, ReportOrder::ByDate, {"7/01.03.2017", "3/20.03.2017"}},
+        {"applicant", "AC", first, last, {}, QStringLiteral("POPESCU ION"), ReportOrder::ByNumber, {"7/01.03.2017", "12/05.03.2017"}},
+        {"both", "AC", first, last, QStringLiteral("extindere"), QStringLiteral("POPESCU ION"), ReportOrder::ByDate, {"7/01.03.2017"}},
+        // A quote in a chosen text is a value, never a piece of the statement.
+        {"quoted purpose", "AC", first, last, QStringLiteral("x\" OR B.SCOPT<>\"x"), {}, ReportOrder::ByDate, {}},
+        {"quoted applicant", "AC", first, last, {}, QStringLiteral("\" OR \"1\"=\"1"), ReportOrder::ByDate, {}},
+        {"nothing in the period", "AC", QDate(2016, 1, 1), QDate(2016, 12, 31), {}, {}, ReportOrder::ByDate, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeriodReportRequest r = march(c.scope, c.order);
+        r.from = c.from;
+        r.to = c.to;
+        r.scopt = c.scopt;
+        r.subsemn = c.subsemn;
+        const QString file = report.produce(r);
+        ASSERT_FALSE(file.isEmpty());
+        const QStringList cells = reportfolder::cells(file);
+        EXPECT_EQ(numbers(cells, QLatin1String(c.scope) == QLatin1String("AC") ? 11 : 10), c.expected);
+        EXPECT_TRUE(cells.contains(QStringLiteral("A6=in perioada %1 - %2")
+                                       .arg(c.from.toString(QStringLiteral("dd.MM.yyyy")), c.to.toString(QStringLiteral("dd.MM.yyyy")))));
+    }
+    EXPECT_TRUE(tempTables().isEmpty());
+}
+
+TEST_F(PeriodReportFixture, TemplateThatCannotBeReadIsToldBeforeAnythingIsBuilt)
+{
+    const QString tpl = report.templatePath(QStringLiteral("AC"));
+    struct Case { const char* name; QByteArray content; bool present; const char* says; };
+    const Case cases[] = {
+        {"missing", {}, false, "Lipseste modelul de raport "},
+        {"damaged", QByteArray("nu este un registru de calcul").repeated(40), true, "Modelul de raport "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(tpl);
+        if (c.present)
+            Sandbox::writeFile(tpl, c.content);
+        box.messages.messages.clear();
+        EXPECT_TRUE(report.produce(march("AC")).isEmpty());
+        ASSERT_EQ(box.messages.messages.size(), 1);
+        EXPECT_EQ(box.messages.messages[0].title, QStringLiteral("Raport"));
+        EXPECT_TRUE(box.messages.messages[0].text.startsWith(QLatin1String(c.says) + tpl)) << box.messages.lastText().toStdString();
+        EXPECT_EQ(box.messages.messages[0].kind, msg::Error);
+    }
+    EXPECT_FALSE(logActions().contains(QStringLiteral("Generare Raport AC")));
+    EXPECT_TRUE(tempTables().isEmpty());
+    EXPECT_TRUE(box.shell.opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(TemplateExporter::reportName(box.program().folders().programFolder, 0)));
+}
+
+TEST_F(PeriodReportFixture, EngineFailureLeavesNoTemporaryTable)
+{
+    ASSERT_TRUE(QFile::remove(tableFile(box.program(), QStringLiteral("Aut"))));
+    EXPECT_THROW(report.produce(march("AC")), db::Error);
+    EXPECT_TRUE(tempTables().isEmpty());
+    EXPECT_TRUE(box.shell.opened.isEmpty());
+}
+
+TEST_F(PeriodReportFixture, NoFreeTemporaryNameIsToldAndNothingIsWritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root deletes any file";
+    const QString temp = box.program().folders().tempFolder;
+    for (int n = 0; n <= 999; ++n)
+        Sandbox::writeFile(temp + QStringLiteral("/RapAC%1.dbf").arg(n), "x");
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::ExeOwner);
+    const QString file = report.produce(march("AC"));
+    QFile::setPermissions(temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(file.isEmpty());
+    ASSERT_EQ(box.messages.messages.size(), 1);
+    EXPECT_EQ(box.messages.messages[0].title, QStringLiteral("Raport"));
+    EXPECT_EQ(box.messages.messages[0].text,
+              QStringLiteral("Nu pot scrie in ") + box.program().folders().programFolder + QLatin1Char('!'));
+    EXPECT_FALSE(logActions().contains(QStringLiteral("Generare Raport AC")));
+}
+
+TEST(ReportAddress, TenPartsWithPrefixesAndBlanksLeftOut)
+{
+    struct Case { QStringList parts; QString expected; };
+    const Case cases[] = {
+        {{"ALBA", "comuna", "X", "", "Y", "3", "", "", "", ""}, "jud.ALBA comuna X str.Y nr.3"},
+        {{"ALBA", "comuna", "Ciugud", "Drambar", "Morii", "3A", "B2", "1", "4", "12"},
+         "jud.ALBA comuna Ciugud satul Drambar str.Morii nr.3A bl.B2 sc.1 et.4 ap.12"},
+        {{" ALBA ", "", "Sebes", " ", "  Mare", "", "", "", "", " 5"}, "jud.ALBA Sebes str.Mare ap.5"},
+        {{"", "", "", "", "", "", "", "", "", ""}, ""},
+        {{"", "", "", "", "", "", "", "", "", "2"}, "ap.2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(composeAddress(c.parts), c.expected) << c.parts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(reportNumber(QStringLiteral("12"), QDate(2017, 3, 5)), QStringLiteral("12/05.03.2017"));
+}

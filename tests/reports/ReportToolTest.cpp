@@ -1,0 +1,128 @@
+// prm2-tool report and history: the program's own reports from a script.
+#include "ReportFolder.h"
+#include "database/ChangeLog.h"
+#include "platform/os/ProgressPort.h"
+#include "reports/HistoryExport.h"
+#include "reports/PeriodReport.h"
+#include "reports/TemplateExporter.h"
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun { int code; QString out, err; };
+
+struct ReportTool : ::testing::Test {
+    Sandbox box;
+    QString data() { return box.program().folders().dataInUse; }
+
+    void SetUp() override
+    {
+        reportfolder::prepare(box.program());
+        reportfolder::addFixtureRequests(box.program());
+    }
+    ToolRun tool(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(box.environment());
+        p.start(qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool"), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+};
+
+} // namespace
+
+TEST_F(ReportTool, WritesTheSameCellsAsTheProgram)
+{
+    struct Case { QStringList args; PeriodReportRequest request; };
+    PeriodReportRequest ac;
+    ac.scope = QStringLiteral("AC");
+    ac.from = QDate(2017, 3, 1);
+    ac.to = QDate(2017, 3, 31);
+    PeriodReportRequest cu = ac;
+    cu.scope = QStringLiteral("CU");
+    PeriodReportRequest filtered = ac;
+    filtered.order = ReportOrder::ByNumber;
+    filtered.scopt = QStringLiteral("extindere");
+    filtered.subsemn = QStringLiteral("POPESCU ION");
+    const Case cases[] = {
+        {{"AC", "--from", "01.03.2017", "--to", "31.03.2017"}, ac},
+        {{"CU", "--from", "01.03.2017", "--to", "31.03.2017", "--order", "data"}, cu},
+        {{"AC", "--from", "01.03.2017", "--to", "31.03.2017", "--order", "numar", "--scop", "extindere", "--beneficiar",
+          "POPESCU ION"},
+         filtered},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const QString out = box.path(QStringLiteral("raport%1.xls").arg(n++));
+        const ToolRun r = tool(QStringList{"report"} + c.args + QStringList{"--data", data(), "--out", out});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), out);
+
+        TemplateExporter exporter(box.program());
+        const QString fromProgram = PeriodReport(box.program(), ProgressPort::none(), exporter).produce(c.request);
+        const QStringList expected = reportfolder::cells(fromProgram);
+        EXPECT_GT(expected.size(), 20);
+        EXPECT_EQ(reportfolder::cells(out), expected);
+    }
+    // Nothing opened, and the temporary tables stayed in the tool's own folder.
+    EXPECT_EQ(box.shell.opened.size(), 3);   // the program's three reports only
+    EXPECT_TRUE(QDir(box.path(QStringLiteral("cache/Permitra/temp"))).entryList({"*.dbf"}, QDir::Files).isEmpty());
+}
+
+TEST_F(ReportTool, FailuresGiveTheProgramsMessagesAndExitCodeOne)
+{
+    const QString out = box.path(QStringLiteral("r.xls"));
+    const QStringList period{"--from", "01.03.2017", "--to", "31.03.2017", "--out", out};
+    struct Case { const char* name; QStringList args; int code; QString says; };
+    const Case cases[] = {
+        {"wrong period", QStringList{"report", "AC", "--data", data(), "--from", "31.03.2017", "--to", "01.03.2017", "--out", out}, 1,
+         QStringLiteral("Intervalul ales este incorect!")},
+        {"no data folder", QStringList{"report", "AC", "--data", box.path(QStringLiteral("nu"))} + period, 1,
+         QStringLiteral("nu exista")},
+        {"bad date", QStringList{"report", "AC", "--data", data(), "--from", "1.3.17", "--to", "31.03.2017", "--out", out}, 2,
+         QStringLiteral("DD.MM.YYYY")},
+        {"bad scope", QStringList{"report", "AD", "--data", data()} + period, 2, QStringLiteral("unexpected argument 'AD'")},
+        {"bad order", QStringList{"report", "AC", "--data", data(), "--order", "nume"} + period, 2, QStringLiteral("--order")},
+        {"history without --out", QStringList{"history", "--data", data()}, 2, QStringLiteral("usage")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+
+    // A missing template: the program's "Raport" message naming the file.
+    const QString tpl = data() + QStringLiteral("/RaportCU.xls");
+    QFile::remove(tpl);
+    const ToolRun r = tool(QStringList{"report", "CU", "--data", data()} + period);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.trimmed(), QStringLiteral("Raport: Lipseste modelul de raport ") + tpl + QLatin1Char('!'));
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(ReportTool, HistoryExportsTheLogNewestFirst)
+{
+    writeLog(box.program(), QStringLiteral("Pornire program"));
+    writeLog(box.program(), QStringLiteral("Adaugare Certificat de urbanism - POP \"ION\""));
+    const QString out = box.path(QStringLiteral("istoric.xls"));
+    const ToolRun r = tool({"history", "--data", data(), "--out", out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    TemplateExporter exporter(box.program());
+    const QString fromProgram = exportHistory(box.program(), exporter);
+    EXPECT_EQ(reportfolder::cells(out), reportfolder::cells(fromProgram));
+    const QStringList cells = reportfolder::cells(out);
+    EXPECT_TRUE(cells.contains(QStringLiteral("D2=Adaugare Certificat de urbanism - POP \"ION\""))) << cells.join('\n').toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("D3=Pornire program")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("A3=#2")));
+    EXPECT_TRUE(cells.contains(QStringLiteral("B3=%1 (date)").arg(box.clock.at.date().toString(QStringLiteral("dd.MM.yyyy")))));
+}
