@@ -2,6 +2,8 @@
 
 #include "backup/ArchiveNames.h"
 #include "backup/FolderOps.h"
+#include "platform/dbengine/Error.h"
+#include "platform/dbengine/TableFile.h"
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 #include "platform/os/ProgramFolders.h"
@@ -22,7 +24,7 @@ QStringList listDataFiles(const QString& folder)
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     ArchiveNames names;
     for (const QFileInfo& fi : entries) {
-        if (fi.size() <= 0 || !ArchiveNames::safe(os::toCp1250(fi.fileName())))
+        if (fi.size() <= 0 || db::isEngineWorkFile(fi.fileName()) || !ArchiveNames::safe(os::toCp1250(fi.fileName())))
             continue;
         QFile probe(fi.absoluteFilePath());
         if (!probe.open(QIODevice::ReadOnly) || names.add(os::toCp1250(fi.fileName())) != ArchiveNames::Verdict::Accepted)
@@ -42,6 +44,16 @@ QString stageDataCopy(const os::ProgramFolders& folders, const QString& folder)
     const QStringList files = listDataFiles(folder);
     for (const QString& file : files) {
         const QString copy = staging + QLatin1Char('/') + QFileInfo(file).fileName();
+        if (file.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive)) {
+            // Under the table's lock, and with an interrupted write of a
+            // process that died completed: the table as the program reads it.
+            try {
+                db::copyTableAsRead(file, copy);
+                continue;
+            } catch (const db::Error&) {
+                // Not a table the engine can open: kept byte for byte below.
+            }
+        }
         std::error_code ec;
         std::filesystem::copy_file(QFile::encodeName(file).toStdString(), QFile::encodeName(copy).toStdString(),
                                    std::filesystem::copy_options::overwrite_existing, ec);

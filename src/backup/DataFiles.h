@@ -13,12 +13,14 @@ namespace backup {
 // Full paths of the non-empty files directly in folder, by name; folders,
 // files that cannot be opened and names that a restore would refuse (see
 // ArchiveNames: "\", ":" or a control character, or a name equal to an
-// earlier one without regard to case) are left out. Empty when there is none.
+// earlier one without regard to case) and the engine's passing files (redo
+// files, new files being built) are left out. Empty when there is none.
 QStringList listDataFiles(const QString& folder);
 
 // Copies the files of listDataFiles(folder) into the first usable
 // systemTemp/GMT0..GMT99 (private to the user) and returns its path; empty
-// when no staging folder could be made or there was nothing to copy.
+// when no staging folder could be made or there was nothing to copy. A table
+// is copied as the engine reads it (db::copyTableAsRead).
 // Throws os::Failure when a file cannot be copied (the staging folder is
 // removed again).
 QString stageDataCopy(const os::ProgramFolders& folders, const QString& folder);

@@ -63,7 +63,10 @@ Statement NumberSearchStatement(const NumberSearch& s, const QString& quotedAut,
     Statement st;
     st.sql << QStringLiteral("SELECT MAX(IDCERERE) AS IDCERERE");
     if (certificate) {
-        st.sql << QStringLiteral("FROM ") + quotedUrb << QStringLiteral("WHERE NRCERT=?");
+        // A certificate number left empty reads as 0, as a clerk searching
+        // number 0 means it.
+        st.sql << QStringLiteral("FROM ") + quotedUrb
+               << (s.number == 0 ? QStringLiteral("WHERE (NRCERT=? OR NRCERT IS NULL)") : QStringLiteral("WHERE NRCERT=?"));
         st.params << s.number;
     } else {
         // NRAUT holds text: the number is compared in its plain form.

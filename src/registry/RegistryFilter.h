@@ -44,7 +44,8 @@ inline const QString kOpeningOrder = QStringLiteral("ORDER BY DATACERE, NRCERE")
 
 // "SELECT MAX(IDCERERE) AS IDCERERE" over the act tables: for the two permit
 // types AUT by NRAUT (a text holding the number's plain form), for the
-// certificate URB by NRCERT; a year strictly between 1900 and 3000 keeps the
+// certificate URB by NRCERT (0 also finds the certificates left without a
+// number); a year strictly between 1900 and 3000 keeps the
 // acts dated within it, any other searches every year.
 struct NumberSearch {
     int typeIndex = 0;   // position in RequestTypes()

@@ -199,12 +199,15 @@ void RegistryWindow::buildWindow()
     landRegisterBox_->setModel(new QStringListModel(landRegisterBox_));
     landRegisterBox_->setLineEdit(new widgets::CapsEdit(20, landRegisterBox_));
     userBox_ = filterBox("UtzC", false);
-    // The number and applicant lists open while typing and never complete
-    // the text on their own; street and land register complete inline.
-    for (QComboBox* box : {numberBox_, applicantBox_}) {
+    // Every box filters by the text as typed, so none completes it on its
+    // own: the number and applicant lists open while typing, the street and
+    // land-register boxes offer the values that contain the text.
+    for (QComboBox* box : {numberBox_, applicantBox_, streetBox_, landRegisterBox_}) {
         auto* completer = new QCompleter(box->model(), box);
-        completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-        completer->setCaseSensitivity(Qt::CaseSensitive);
+        const bool contains = box == streetBox_ || box == landRegisterBox_;
+        completer->setCompletionMode(contains ? QCompleter::PopupCompletion : QCompleter::UnfilteredPopupCompletion);
+        completer->setFilterMode(contains ? Qt::MatchContains : Qt::MatchStartsWith);
+        completer->setCaseSensitivity(contains ? Qt::CaseInsensitive : Qt::CaseSensitive);
         box->setCompleter(completer);
     }
     for (QComboBox* box : {numberBox_, applicantBox_, streetBox_, landRegisterBox_}) {
@@ -521,7 +524,11 @@ void RegistryWindow::searchByNumber()
         return;
     }
     busy_ = 1;
-    typeBox_->setCurrentIndex(typeBox_->findText(dialog->typeText()));
+    // Both permit types share one table, and every request has a certificate
+    // row: the act found may belong to a request of another type than the
+    // one asked for. The type filter follows the request found, so the
+    // request shown is the one that carries the act.
+    typeBox_->setCurrentIndex(std::max(0, typeBox_->findText(requestType(id))));
     numberBox_->setCurrentIndex(-1);
     numberBox_->setEditText(QString());
     yearBox_->setCurrentIndex(0);
@@ -536,6 +543,16 @@ void RegistryWindow::searchByNumber()
     applicantBox_->setEditText(currentField(QStringLiteral("SUBSEMN")).asString());
     busy_ = 0;
     list_.locate(QStringLiteral("IDCERERE"), id);
+}
+
+QString RegistryWindow::requestType(qint64 requestId) const
+{
+    db::Query q;
+    q.sql = QStringList{QStringLiteral("SELECT TIPCERE"), QStringLiteral("FROM ") + cereriTable(), QStringLiteral("WHERE IDCERERE=?")};
+    q.params = {requestId};
+    q.open();
+    q.first();
+    return q.eof() ? QString() : q.fieldByName(QStringLiteral("TIPCERE")).asString();
 }
 
 void RegistryWindow::addRequest()

@@ -84,6 +84,8 @@ private:
     // Writes CERERI.FISIER of the request, reopens the list and goes back to it.
     void storeAttachmentName(qint64 requestId, const QString& storedName);
     QString cereriTable() const;
+    // TIPCERE of one request; empty when there is none.
+    QString requestType(qint64 requestId) const;
 
     Program& program_;
     db::Query list_;

@@ -148,3 +148,11 @@ QString RegistryTest::fisierOf(qint64 id)
     q.open();
     return q.fieldByName(QStringLiteral("FISIER")).asString();
 }
+
+void RegistryTest::clickRow(int row)
+{
+    widgets::BandedGrid* g = grid();
+    const QModelIndex index = g->model()->index(row, 0);
+    g->scrollTo(index);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
+}

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -137,4 +138,275 @@ TEST_F(Registry, FiltersNarrowTheListAndCombine)
         // Reset the kept type for the next case.
         control<QComboBox>("TipCere")->setCurrentIndex(0);
     }
+}
+
+TEST_F(Registry, TitleClickSortsAscendingAndKeepsTheCurrentRequest)
+{
+    inRegistry([&] {
+        clickRow(1);   // IONESCU ANA, phone "0212"
+        ASSERT_EQ(currentId(), 2);
+        QTest::mouseClick(grid()->bandedHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grid()->bandedHeader()->sectionViewportPosition(5) + 10, 30));
+        // TEL1 as text, blanks first: "", "", "0212", "0740", "0740111222".
+        EXPECT_EQ(listed(), (QStringList{"POPESCU MARIA", "O'NEIL \"GIGI\"", "IONESCU ANA", "Popa Dan", "POPESCU ION"}));
+        EXPECT_EQ(currentId(), 2);
+        EXPECT_EQ(grid()->currentIndex().row(), 2);
+        // The order survives a filter; the filter survives a second sort.
+        type("StradaX", "MARE");
+        EXPECT_EQ(listed(), (QStringList{"Popa Dan", "POPESCU ION"}));
+        registry.sortByColumn(0);
+        EXPECT_EQ(listed(), (QStringList{"POPESCU ION", "Popa Dan"}));
+        EXPECT_EQ(control<QLabel>("NumarCereri")->text(), QStringLiteral("2 cereri"));
+    });
+    // A new opening is in date order again, with the street filter gone.
+    inRegistry([&] { EXPECT_EQ(listed().first(), QStringLiteral("POPESCU ION")); EXPECT_EQ(listed().size(), 5); });
+}
+
+TEST_F(Registry, RowChangeEnablesTheButtonsAndNamesTheDocuments)
+{
+    auto* menu = control<QMenu>("Pop1");
+    const auto captions = [&] {
+        QStringList texts;
+        for (const char* item : {"ListCert", "ListAviz", "ListPrel"})
+            texts << menu->findChild<QAction*>(QLatin1String(item))->text();
+        return texts;
+    };
+    EXPECT_EQ(captions(), (QStringList{"Certificat de urbanism", "Aviz Consiliu C.U.", "Cerere prelungire C.U."}));
+    const QStringList ac{"Autorizatie de Constructie", "Aviz Consiliu A.C.", "Cerere de Prelungire A.C."};
+    const QStringList ad{"Autorizatie de Desfiintare", "Aviz Consiliu A.D.", "Cerere de Prelungire A.D."};
+    const QStringList cu{"Certificat de Urbanism", "Aviz Consiliu C.U.", "Cerere de Prelungire C.U."};
+    addRequests({{6, 15, QDate(2019, 1, 1), "Cerere de alt fel", "ALTUL", "", "", "ELENA", "", ""}});
+    inRegistry([&] {
+        const auto enabled = [&](const char* name) { return control<QPushButton>(name)->isEnabled(); };
+        struct Case {
+            int row;
+            QStringList captions;
+            bool attached;
+        };
+        // The unknown type of row 5 keeps the captions of the row before.
+        const Case cases[] = {{0, ac, false}, {2, ad, true}, {1, cu, false}, {5, cu, false}, {4, ac, false}};
+        for (const Case& c : cases) {
+            clickRow(c.row);
+            EXPECT_EQ(grid()->currentIndex().row(), c.row);
+            EXPECT_EQ(captions(), c.captions) << c.row;
+            for (const char* b : {"CerereModiBut", "CerereDelBut", "ListBut", "AddScanB", "CerereAddBut"})
+                EXPECT_TRUE(enabled(b)) << b;
+            EXPECT_EQ(enabled("DelScanB"), c.attached) << c.row;
+            EXPECT_EQ(enabled("ViewScanB"), c.attached) << c.row;
+        }
+        EXPECT_EQ(control<QPushButton>("ListBut")->menu(), menu);
+        type("StradaX", "NICIUNA");
+        EXPECT_EQ(registry.requestCount(), 0);
+        EXPECT_EQ(control<QLabel>("NumarCereri")->text(), QStringLiteral("0 cereri"));
+        for (const char* b : {"CerereModiBut", "CerereDelBut", "ListBut", "AddScanB", "DelScanB", "ViewScanB"})
+            EXPECT_FALSE(enabled(b)) << b;
+        EXPECT_TRUE(enabled("CerereAddBut"));
+        EXPECT_FALSE(registry.canChangeRequest());
+        EXPECT_EQ(registry.currentRequestId(), 0);
+        EXPECT_TRUE(registry.currentField(QStringLiteral("SUBSEMN")).isNull());
+    });
+}
+
+TEST_F(Registry, ClosingAndOpeningAgainKeepsOnlyTheType)
+{
+    inRegistry([&] {
+        choose("TipCere", CU);
+        type("StradaX", "MORII");
+        type("SubsemnatX", "IONESCU");
+        type("CartefX", "CF");
+        choose("AnulX", "2017");
+        choose("UtzC", "MARIUS");
+        type("NrCereX", "11");
+        EXPECT_EQ(listed(), QStringList{"IONESCU ANA"});
+        registry.sortByColumn(5);
+    });
+    inRegistry([&] {
+        EXPECT_EQ(control<QComboBox>("TipCere")->currentText(), CU);
+        for (const char* box : {"StradaX", "SubsemnatX", "CartefX", "NrCereX"})
+            EXPECT_TRUE(control<QComboBox>(box)->currentText().isEmpty()) << box;
+        EXPECT_EQ(control<QComboBox>("AnulX")->currentIndex(), 0);
+        EXPECT_EQ(control<QComboBox>("AnulX")->currentText(), QStringLiteral(" * indiferent *"));
+        EXPECT_EQ(control<QComboBox>("UtzC")->currentText(), QStringLiteral(" * INDIFERENT*"));
+        EXPECT_EQ(listed(), (QStringList{"IONESCU ANA", "POPESCU MARIA"}));   // both certificates, by date
+        EXPECT_EQ(currentId(), 4);
+    });
+}
+
+TEST_F(Registry, EnterInAFilterBoxMovesToTheNextAndEscClosesTheWindow)
+{
+    inRegistry([&] {
+        auto* street = control<QComboBox>("StradaX");
+        street->setFocus();
+        QTest::keyClick(street->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(registry.focusWidget(), control<QComboBox>("CartefX"));
+        auto* type = control<QComboBox>("TipCere");
+        type->setFocus();
+        QTest::keyClick(type, Qt::Key_Return);
+        EXPECT_EQ(registry.focusWidget(), control<QToolButton>("NrSearch"));
+        EXPECT_TRUE(registry.isVisible());
+        QTest::keyClick(grid(), Qt::Key_Escape);
+        EXPECT_FALSE(registry.isVisible());
+    });
+}
+
+TEST_F(Registry, KeystrokesDuringAPassCostOneMorePass)
+{
+    inRegistry([&] {
+        int passes = 0;
+        QObject::connect(&registry, &RegistryWindow::filtered, &registry, [&] { ++passes; });
+        auto* street = control<QComboBox>("StradaX");
+        street->setFocus();
+        // Four keystrokes waiting at once: the first one's pass sees the other
+        // three arrive and runs once more, with the whole text.
+        for (QChar c : QStringLiteral("mare"))
+            QCoreApplication::postEvent(street->lineEdit(), new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(street->currentText(), QStringLiteral("MARE"));
+        EXPECT_EQ(passes, 2);
+        EXPECT_EQ(listed(), (QStringList{"POPESCU ION", "Popa Dan"}));
+    });
+}
+
+TEST_F(Registry, ReloadAfterAWriteShowsNewValuesAndGoesToTheRequest)
+{
+    inRegistry([&] {
+        choose("TipCere", AC);
+        type("StradaX", "MARE");
+        addRequests({{7, 20, QDate(2015, 5, 5), AC, "NOU VENIT", "Ulita Noua", "CF 9", "ELENA", "", ""}});
+        registry.reloadRegistry(7);
+        EXPECT_EQ(control<QComboBox>("TipCere")->currentText(), AC);
+        EXPECT_TRUE(control<QComboBox>("StradaX")->currentText().isEmpty());
+        EXPECT_GE(control<QComboBox>("StradaX")->findText(QStringLiteral("ULITA NOUA")), 0);
+        EXPECT_GE(control<QComboBox>("AnulX")->findText(QStringLiteral("2015")), 0);
+        EXPECT_EQ(listed(), (QStringList{"NOU VENIT", "POPESCU ION", "O'NEIL \"GIGI\""}));
+        EXPECT_EQ(currentId(), 7);
+        EXPECT_EQ(grid()->currentIndex().row(), 0);
+        registry.reloadRegistry();
+        EXPECT_EQ(currentId(), 5);
+        EXPECT_EQ(control<QLabel>("NumarCereri")->text(), QStringLiteral("3 cereri"));
+    });
+}
+
+namespace {
+
+// Requests 1..5 of the fixture, with their acts: permits numbered "7" for
+// the building permit 1 (2016) and the demolition permit 3 (2017), "8" for
+// 5; certificates numbered 15 for 2 (2017) and 4 (2018), none for the rest.
+class NumberSearch : public Registry {
+public:
+    void SetUp() override
+    {
+        Registry::SetUp();
+        addPermits({{1, "7", QDate(2016, 4, 1)}, {3, "7", QDate(2017, 12, 31)}, {5, "8", QDate(2018, 7, 1)},
+                    {2, "", {}}, {4, "", {}}});
+        addCertificates({{2, "15", QDate(2017, 2, 1)}, {4, "15", QDate(2018, 1, 1)}, {1, "", {}}, {3, "", {}}, {5, "", {}}});
+    }
+    // Runs the search from inside the registry with the dialog filled in.
+    void search(const QString& type, const QString& number, const QString& year, bool cancel = false)
+    {
+        whenShown(QStringLiteral("NrSearchF"), [=](QWidget* d) {
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("TipCere"));
+            types->setCurrentIndex(types->findText(type));
+            auto* nr = d->findChild<QLineEdit*>(QStringLiteral("NrCerere"));
+            EXPECT_TRUE(nr->text().isEmpty()) << "the number box is emptied at every opening";
+            EXPECT_EQ(d->focusWidget(), nr);
+            QTest::keyClicks(nr, number);
+            auto* an = d->findChild<QLineEdit*>(QStringLiteral("AnCerere"));
+            an->selectAll();
+            QTest::keyClicks(an, year);
+            d->findChild<QPushButton*>(QLatin1String(cancel ? "Button1" : "MemoBut"))->click();
+        });
+        registry.searchByNumber();
+    }
+};
+
+} // namespace
+
+TEST_F(NumberSearch, FindsTheNewestRequestOfAnActAndSetsTheFilters)
+{
+    struct Case {
+        const char* name;
+        QString type, number, year;
+        qint64 found;
+        QStringList listed;
+    };
+    const QStringList certificates{"IONESCU ANA", "POPESCU MARIA"};
+    const Case cases[] = {
+        {"certificate in any year: the highest id", CU, "15", "0", 4, certificates},
+        {"certificate in its year", CU, "15", "2017", 2, certificates},
+        // The demolition permit 3 answers a search for building permits: the
+        // type filter follows the request found.
+        {"a permit number finds demolition permits too", AC, "7", "0", 3, {"Popa Dan"}},
+        {"permit year bound: 31 December is inside", AD, "7", "2017", 3, {"Popa Dan"}},
+        {"a year outside 1900..3000 searches every year", AC, "7", "1900", 3, {"Popa Dan"}},
+        {"building permit", AD, "8", "2018", 5, {"POPESCU ION", "O'NEIL \"GIGI\""}},
+        {"certificate number 0: the newest without a number", CU, "0", "0", 5, {"POPESCU ION", "O'NEIL \"GIGI\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inRegistry([&] {
+            type("StradaX", "MORII");
+            choose("AnulX", "2016");
+            search(c.type, c.number, c.year);
+            EXPECT_EQ(currentId(), c.found);
+            EXPECT_EQ(control<QComboBox>("TipCere")->currentText(), registry.currentField("TIPCERE").asString());
+            EXPECT_TRUE(control<QComboBox>("StradaX")->currentText().isEmpty());
+            EXPECT_EQ(control<QComboBox>("AnulX")->currentIndex(), 0);
+            // The applicant is shown in its box without narrowing the list.
+            EXPECT_EQ(control<QComboBox>("SubsemnatX")->currentText(), registry.currentField("SUBSEMN").asString().toUpper());
+            EXPECT_EQ(listed(), c.listed);
+            EXPECT_TRUE(s.messages.messages.isEmpty());
+        });
+        control<QComboBox>("TipCere")->setCurrentIndex(0);
+    }
+}
+
+TEST_F(NumberSearch, NoMatchCancelAndAHidingFilter)
+{
+    inRegistry([&] {
+        type("StradaX", "MARE");
+        search(CU, "99", "2017");
+        ASSERT_EQ(s.messages.messages.size(), 1);
+        const RecordedMessage& m = s.messages.messages.first();
+        EXPECT_EQ(m.title, QStringLiteral("Cautare dupa Numar"));
+        EXPECT_EQ(m.text, QStringLiteral("Certificat de urbanism Nr.99 NU EXISTA!"));
+        EXPECT_EQ(m.kind, msg::Error);
+        EXPECT_EQ(m.buttons, msg::OK);
+        EXPECT_EQ(listed(), (QStringList{"POPESCU ION", "Popa Dan"})) << "the list is untouched";
+        EXPECT_EQ(control<QComboBox>("StradaX")->currentText(), QStringLiteral("MARE"));
+
+        search(AC, "7", "0", true);
+        EXPECT_EQ(s.messages.messages.size(), 1);
+        EXPECT_EQ(control<QComboBox>("StradaX")->currentText(), QStringLiteral("MARE"));
+
+        // The kept land-register filter hides request 5: the list stays on
+        // its last row, whose applicant goes into the box, and nothing is said.
+        type("CartefX", "CF");
+        search(AC, "8", "0");
+        EXPECT_EQ(control<QComboBox>("CartefX")->currentText(), QStringLiteral("CF"));
+        EXPECT_EQ(listed(), QStringList{"POPESCU ION"});
+        EXPECT_EQ(currentId(), 1);
+        EXPECT_EQ(control<QComboBox>("SubsemnatX")->currentText(), QStringLiteral("POPESCU ION"));
+        EXPECT_EQ(s.messages.messages.size(), 1);
+        // So does a kept operator, here over every request of the type.
+        control<QComboBox>("CartefX")->setEditText(QString());
+        choose("UtzC", "MARIUS");
+        search(AC, "7", "0");
+        EXPECT_EQ(control<QComboBox>("UtzC")->currentText(), QStringLiteral("MARIUS"));
+        EXPECT_EQ(listed(), QStringList{});
+        EXPECT_EQ(currentId(), 0);
+        EXPECT_TRUE(control<QComboBox>("SubsemnatX")->currentText().isEmpty());
+        EXPECT_EQ(s.messages.messages.size(), 1);
+        search(CU, "15", "2017");
+    });
+    // The dialog keeps the type and the year for the run.
+    EXPECT_EQ(numberSearch.typeText(), CU);
+    EXPECT_EQ(numberSearch.year(), 2017);
+    whenShown(QStringLiteral("NrSearchF"), [&](QWidget* d) {
+        EXPECT_EQ(d->findChild<QComboBox*>(QStringLiteral("TipCere"))->currentText(), CU);
+        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("AnCerere"))->text(), QStringLiteral("2017"));
+        EXPECT_TRUE(d->findChild<QLineEdit*>(QStringLiteral("NrCerere"))->text().isEmpty());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(numberSearch.findByNumber(), -1);
 }

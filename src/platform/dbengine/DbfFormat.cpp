@@ -1,6 +1,7 @@
 #include "platform/dbengine/DbfFormat.h"
 #include "platform/dbengine/TextCodec.h"
 #include "platform/dbengine/Error.h"
+#include "platform/dbengine/TablePath.h"
 #include <QDate>
 #include <cmath>
 #include <cstring>
@@ -56,6 +57,23 @@ void DbfHeader::layout()
     }
     recordLength = off;
     headerLength = 32 + kDescriptorSize * int(fields.size()) + 1;
+}
+
+void DbfHeader::checkWritable(const QString& table) const
+{
+    const QString name = tableDisplayName(table);
+    if (fields.empty())
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate ramane fara campuri.").arg(name));
+    if (fields.size() > size_t(kMaxFields))
+        throw Error(QStringLiteral("Tabela \"%1\": %2 campuri, cel mult %3 sunt permise.").arg(name).arg(fields.size()).arg(kMaxFields));
+    for (size_t i = 0; i < fields.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (fields[i].name.compare(fields[j].name, Qt::CaseInsensitive) == 0)
+                throw Error(QStringLiteral("Tabela \"%1\": campul %2 apare de doua ori.").arg(name, fields[i].name));
+    if (recordLength > 65535)
+        throw Error(QStringLiteral("Tabela \"%1\": inregistrarea ar avea %2 octeti, cel mult 65535 sunt permisi.").arg(name).arg(recordLength));
+    if (headerLength > 65535)
+        throw Error(QStringLiteral("Tabela \"%1\": antetul ar avea %2 octeti, cel mult 65535 sunt permisi.").arg(name).arg(headerLength));
 }
 
 int headerLengthOf(const char* first32) { return le16(first32 + 8); }

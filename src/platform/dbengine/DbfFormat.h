@@ -34,6 +34,12 @@ struct DbfHeader {
     const TextCodec& codec() const;
     // Offsets, header and record length from the field list.
     void layout();
+    // After layout(), before anything is written: refuses, naming `table`, a
+    // layout that no reader accepts (no field or more than 255, two fields
+    // of one name without regard to case, a record or header longer than
+    // the 16 bits of the header hold).
+    void checkWritable(const QString& table) const;
+    static constexpr int kMaxFields = 255;
 };
 
 // Parses and checks the header against the size of the file; a header that

@@ -8,7 +8,6 @@
 #include "platform/dbengine/WriteGroup.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 namespace db {
 
@@ -164,11 +163,7 @@ DbfHeader headerFromDefs(const std::vector<ColumnDef>& defs, const QString& tabl
     DbfHeader h;
     h.version = 0x03;
     h.language = TextCodec::kDefaultLanguage;
-    QSet<QString> seen;
     for (const auto& d : defs) {
-        if (seen.contains(d.name))
-            throw Error(QStringLiteral("Tabela \"%1\": campul %2 apare de doua ori.").arg(tableDisplayName(table), d.name));
-        seen.insert(d.name);
         FieldDesc f;
         f.name = d.name;
         f.type = d.type;
@@ -177,6 +172,7 @@ DbfHeader headerFromDefs(const std::vector<ColumnDef>& defs, const QString& tabl
         h.fields.push_back(f);
     }
     h.layout();
+    h.checkWritable(table);
     return h;
 }
 
@@ -222,13 +218,10 @@ int runAlter(Statement& st)
             from.erase(from.begin() + qsizetype(i));
         }
     }
-    if (fields.empty())
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate ramane fara campuri.").arg(name));
     DbfHeader h = old;
     h.fields = fields;
     h.layout();
-    if (h.recordLength > 65535)
-        throw Error(QStringLiteral("Tabela \"%1\": inregistrarea ar depasi 65535 de octeti.").arg(name));
+    h.checkWritable(file.path());
     const std::vector<char> out = relayRecords(data->base, data->count(), old, h, from);
     file.replaceWith(h, out.data(), data->count());
     return 0;

@@ -144,6 +144,7 @@ void restructureField(const QString& path, const QString& fieldName, const Field
     if (!nf.name.isEmpty())
         f.name = nf.name.toUpper().left(10);
     h.layout();
+    h.checkWritable(path);
     const FieldDesc& of = old.fields[size_t(fi)];
     std::vector<int> source(h.fields.size());
     std::iota(source.begin(), source.end(), 0);

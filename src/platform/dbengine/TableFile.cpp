@@ -3,14 +3,17 @@
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
 #include "platform/dbengine/WriteGroup.h"
+#include "platform/os/UniqueFile.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <functional>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -144,6 +147,75 @@ quint64 fnv1a(const char* p, size_t n, quint64 h = 14695981039346656037ull)
     return h;
 }
 
+// The redo file of `fd` read from `path` when it is complete and belongs to
+// that very file; empty for none, one that its writer did not finish, one
+// left from a file that has since been replaced, or a link planted in its
+// place (never followed). Its length is checked before it is read, so a
+// planted giant costs nothing.
+QByteArray validRedo(const QByteArray& path, int fd)
+{
+    struct stat st, self;
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || fstat(fd, &self) != 0)
+        return {};
+    const int rfd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (rfd < 0)
+        return {};
+    RedoHead head;
+    QByteArray bytes;
+    bool whole = size_t(st.st_size) >= sizeof head + 8 && preadAll(rfd, reinterpret_cast<char*>(&head), sizeof head, 0)
+        && std::memcmp(head.magic, kRedoMagic, 8) == 0 && head.device == quint64(self.st_dev) && head.inode == quint64(self.st_ino)
+        && head.recordLength > 0
+        && quint64(st.st_size) == sizeof head + quint64(head.runCount) * 8 + quint64(head.recordCount) * head.recordLength + 8;
+    if (whole) {
+        bytes.resize(qsizetype(st.st_size));
+        quint64 sum;
+        whole = preadAll(rfd, bytes.data(), size_t(bytes.size()), 0);
+        std::memcpy(&sum, bytes.constData() + bytes.size() - 8, 8);
+        whole = whole && sum == fnv1a(bytes.constData(), size_t(bytes.size()) - 8);
+    }
+    ::close(rfd);
+    return whole ? bytes : QByteArray();
+}
+
+// Calls `apply(offset in the table file, bytes, length)` for each run of a valid redo.
+template <class Apply> bool forEachRedoRun(const QByteArray& redo, Apply apply)
+{
+    RedoHead head;
+    std::memcpy(&head, redo.constData(), sizeof head);
+    const char* runs = redo.constData() + sizeof head;
+    const char* data = runs + size_t(head.runCount) * 8;
+    for (quint32 r = 0; r < head.runCount; ++r) {
+        quint32 first, count;
+        std::memcpy(&first, runs + r * 8, 4);
+        std::memcpy(&count, runs + r * 8 + 4, 4);
+        const size_t n = size_t(count) * head.recordLength;
+        if (!apply(off_t(head.headerLength) + off_t(first) * off_t(head.recordLength), data, n))
+            return false;
+        data += n;
+    }
+    return true;
+}
+
+// Whether `path` still names the file open as `fd`, and not a link put in
+// its place.
+bool namesHeldFile(const QByteArray& path, int fd)
+{
+    struct stat byPath, byFd;
+    return ::lstat(path.constData(), &byPath) == 0 && !S_ISLNK(byPath.st_mode) && fstat(fd, &byFd) == 0
+        && byPath.st_dev == byFd.st_dev && byPath.st_ino == byFd.st_ino;
+}
+
+// A reader that cannot write the table, nor so complete what a dead writer began.
+bool cannotWrite(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EROFS || errno == EACCES || errno == EPERM;
+}
+
 } // namespace
 
 TableFile::TableFile(const QString& path, Mode mode, int waitMs) : path_(resolveTablePath(path)), mode_(mode)
@@ -222,6 +294,7 @@ void TableFile::open(int waitMs)
                 continue;
             }
             size_ = byFd.st_size;
+            removeDeadPassingFiles();
             bool finished = true;
             try {
                 finished = finishInterruptedWrite();
@@ -232,6 +305,12 @@ void TableFile::open(int waitMs)
             }
             if (finished)
                 break;
+            if (cannotWrite(native)) {
+                // A read-only mount or a reader without the right to write:
+                // it sees the table as the completed write leaves it.
+                pendingRedo_ = validRedo(QFile::encodeName(redoPath()), fd_);
+                break;
+            }
             // Only a writer may complete it: one is opened for that, then
             // the table is opened again as asked.
             ::close(fd_);
@@ -308,6 +387,15 @@ std::shared_ptr<TableData> TableFile::readAll() const
     auto buf = allocateRecords(n);
     if (n && !preadAll(fd_, buf.get(), n, header_.headerLength))
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+    if (!pendingRedo_.isEmpty()) {
+        char* records = buf.get();
+        forEachRedoRun(pendingRedo_, [&](off_t at, const char* bytes, size_t len) {
+            const off_t from = at - off_t(header_.headerLength);
+            if (from >= 0 && size_t(from) + len <= n)
+                std::memcpy(records + from, bytes, len);
+            return true;
+        });
+    }
     t->base = buf.get();
     t->owner = buf;
     return t;
@@ -316,8 +404,8 @@ std::shared_ptr<TableData> TableFile::readAll() const
 const char* TableFile::mappedRecords()
 {
     const size_t n = size_t(header_.recordCount) * size_t(header_.recordLength);
-    if (n == 0)
-        return nullptr;
+    if (n == 0 || !pendingRedo_.isEmpty())
+        return nullptr;   // the file alone is not the table (see readAll)
     if (!map_) {
         mapLength_ = size_t(header_.headerLength) + n;
         void* p = ::mmap(nullptr, mapLength_, PROT_READ, MAP_SHARED, fd_, 0);
@@ -326,6 +414,27 @@ const char* TableFile::mappedRecords()
         map_ = p;
     }
     return static_cast<const char*>(map_) + header_.headerLength;
+}
+
+void TableFile::copyTo(int out) const
+{
+    const QString name = tableDisplayName(path_);
+    std::vector<char> buf(size_t(std::min<qint64>(size_, qint64(8) << 20)));
+    for (off_t at = 0; at < size_;) {
+        const size_t chunk = size_t(std::min<qint64>(size_ - at, qint64(buf.size())));
+        if (!preadAll(fd_, buf.data(), chunk, at))
+            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(name, sysError()));
+        if (!pwriteAll(out, buf.data(), chunk, at))
+            throw Error(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+        at += off_t(chunk);
+    }
+    if (!pendingRedo_.isEmpty()) {
+        const bool done = forEachRedoRun(pendingRedo_, [&](off_t at, const char* data, size_t n) {
+            return at + off_t(n) > size_ || pwriteAll(out, data, n, at);
+        });
+        if (!done)
+            throw Error(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    }
 }
 
 void TableFile::prepareWrite()
@@ -357,12 +466,25 @@ void TableFile::appendRecords(const char* records, quint32 count)
     // out of the table rather than a count pointing at garbage.
     QByteArray tail(records, qsizetype(bytes));
     tail.append(char(0x1A));
+    // What the append overwrites (the end marker, usually), so a failure
+    // can put the file back as it was: no partial rows after the counted
+    // ones for another program to read, and the end marker in its place.
+    QByteArray overwritten(qsizetype(std::clamp<qint64>(size_ - at, 0, tail.size())), '\0');
+    if (!overwritten.isEmpty() && !preadAll(fd_, overwritten.data(), size_t(overwritten.size()), at))
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+    const auto undo = [&] {
+        const QString why = sysError();
+        while (::ftruncate(fd_, off_t(size_)) != 0 && errno == EINTR) {
+        }
+        pwriteAll(fd_, overwritten.constData(), size_t(overwritten.size()), at);
+        return Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), why));
+    };
     if (!pwriteAll(fd_, tail.constData(), size_t(tail.size()), at))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+        throw undo();
     char stamp[7];
     stampCountAndDate(stamp, header_.recordCount + count);
     if (!pwriteAll(fd_, stamp, 7, 1))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+        throw undo();
     header_.recordCount += count;
     size_ = std::max<qint64>(size_, qint64(at) + tail.size());
 }
@@ -373,47 +495,42 @@ QString TableFile::redoPath() const
     return fi.path() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".redo");
 }
 
+void TableFile::removeDeadPassingFiles() const
+{
+    // Passing files are made only under the exclusive lock, which is ours or
+    // (to read) shared with readers only: whichever is still there belongs
+    // to a process that died before renaming it into place.
+    const QFileInfo fi(path_);
+    const QByteArray prefix = QFile::encodeName(QStringLiteral(".") + fi.fileName() + QStringLiteral("."));
+    DIR* dir = ::opendir(QFile::encodeName(fi.path()).constData());
+    if (!dir)
+        return;
+    std::vector<QByteArray> dead;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray n(e->d_name);
+        if (n.startsWith(prefix) && (n.endsWith(".tmp") || n.mid(prefix.size()).startsWith("redo.")))
+            dead.push_back(n);
+    }
+    ::closedir(dir);
+    for (const QByteArray& n : dead)
+        ::unlink(QFile::encodeName(fi.path() + QLatin1Char('/')).append(n).constData());   // a reader without rights leaves them
+}
+
 bool TableFile::finishInterruptedWrite()
 {
     const QByteArray redo = QFile::encodeName(redoPath());
     struct stat st;
-    if (::stat(redo.constData(), &st) != 0)
+    if (::lstat(redo.constData(), &st) != 0)
         return true;   // the usual case: nothing was interrupted
     if (mode_ != Mode::Write)
         return false;
     // We hold the exclusive lock, so the process that wrote this is gone.
     const QString name = tableDisplayName(path_);
-    const int rfd = ::open(redo.constData(), O_RDONLY | O_CLOEXEC);
-    if (rfd < 0)
-        return true;
-    QByteArray bytes(qsizetype(st.st_size), '\0');
-    const bool read = preadAll(rfd, bytes.data(), size_t(bytes.size()), 0);
-    ::close(rfd);
-    struct stat self;
-    RedoHead head;
-    bool whole = read && size_t(bytes.size()) >= sizeof head + 8 && fstat(fd_, &self) == 0;
-    if (whole) {
-        std::memcpy(&head, bytes.constData(), sizeof head);
-        quint64 sum;
-        std::memcpy(&sum, bytes.constData() + bytes.size() - 8, 8);
-        const size_t runBytes = size_t(head.runCount) * 8;
-        whole = std::memcmp(head.magic, kRedoMagic, 8) == 0 && head.device == quint64(self.st_dev) && head.inode == quint64(self.st_ino)
-            && head.recordLength > 0
-            && size_t(bytes.size()) == sizeof head + runBytes + size_t(head.recordCount) * head.recordLength + 8
-            && sum == fnv1a(bytes.constData(), size_t(bytes.size()) - 8);
-    }
-    if (whole) {
-        const char* runs = bytes.constData() + sizeof head;
-        const char* data = runs + size_t(head.runCount) * 8;
-        for (quint32 r = 0; r < head.runCount; ++r) {
-            quint32 first, count;
-            std::memcpy(&first, runs + r * 8, 4);
-            std::memcpy(&count, runs + r * 8 + 4, 4);
-            const size_t n = size_t(count) * head.recordLength;
-            if (!pwriteAll(fd_, data, n, off_t(head.headerLength) + off_t(first) * off_t(head.recordLength)))
-                throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
-            data += n;
-        }
+    const QByteArray bytes = validRedo(redo, fd_);
+    if (!bytes.isEmpty()) {
+        const bool done = forEachRedoRun(bytes, [&](off_t at, const char* data, size_t n) { return pwriteAll(fd_, data, n, at); });
+        if (!done)
+            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     }
     if (::unlink(redo.constData()) != 0 && errno != ENOENT)
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
@@ -454,20 +571,25 @@ void TableFile::writeRecords(const char* records, const std::vector<std::pair<qu
     const size_t bytes = size_t(total) * width;
     const quint64 sum = fnv1a(records, bytes, fnv1a(prefix.constData(), size_t(prefix.size())));
     const QByteArray redoName = QFile::encodeName(redoPath());
+    // Written whole under a name of its own, then renamed into place: the
+    // fixed name may be a link or file someone planted, which the rename
+    // replaces instead of writing through it.
+    const QFileInfo fi(path_);
+    os::UniqueFile redo(fi.path(), QStringLiteral(".") + fi.fileName() + QStringLiteral(".redo."));
+    if (!redo.isOpen()) {
+        errno = redo.error();
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    }
     // Whoever may write the table may have to complete this.
     const mode_t mode = self.st_mode & 0666;
-    const int rfd = ::open(redoName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (rfd < 0)
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    const int rfd = redo.fd();
     const off_t tail = off_t(prefix.size()) + off_t(bytes);
-    const bool kept = ::fchmod(rfd, mode) == 0 && pwriteAll(rfd, prefix.constData(), size_t(prefix.size()), 0)
+    bool kept = ::fchmod(rfd, mode) == 0 && pwriteAll(rfd, prefix.constData(), size_t(prefix.size()), 0)
         && pwriteAll(rfd, records, bytes, prefix.size()) && pwriteAll(rfd, reinterpret_cast<const char*>(&sum), 8, tail);
-    const QString keptWhy = kept ? QString() : sysError();
-    ::close(rfd);
-    if (!kept) {
-        ::unlink(redoName.constData());
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, keptWhy));
-    }
+    kept = redo.close() && kept && ::rename(redo.nativePath().constData(), redoName.constData()) == 0;
+    if (!kept)
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    redo.keep();
     // Adjacent records go out in one write each.
     const char* p = records;
     for (const auto& [first, count] : runs) {
@@ -509,16 +631,24 @@ bool TableFile::restampIfRewriteWouldMatch()
 // Writes the records after the header; returns the offset after them, or -1.
 using BodyWriter = std::function<off_t(int fd, off_t at)>;
 
-static void writeWholeFile(const QString& target, const DbfHeader& h, const BodyWriter& body, mode_t mode, bool exclusiveCreate)
+// Builds `target` anew beside it and puts it in place. `held` is the
+// descriptor of the table being replaced (-1 when creating one): the new file
+// goes in only while the path still names that file, so a table whose path
+// has been made a link to another file is refused instead of the link being
+// replaced or followed.
+static void writeWholeFile(const QString& target, const DbfHeader& h, const BodyWriter& body, mode_t mode, int held)
 {
     const QFileInfo fi(target);
-    const QString tmp = fi.path() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".%1.tmp").arg(::getpid());
-    const QByteArray ntmp = QFile::encodeName(tmp);
     const QByteArray ntarget = QFile::encodeName(target);
     const QString name = tableDisplayName(target);
-    const int fd = ::open(ntmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
+    const bool creating = held < 0;
+    os::UniqueFile tmp(fi.path(), QStringLiteral(".") + fi.fileName() + QStringLiteral("."), QStringLiteral(".tmp"),
+                       creating ? mode : 0600);
+    if (!tmp.isOpen()) {
+        errno = tmp.error();
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    }
+    const int fd = tmp.fd();
     const QByteArray head = buildHeader(h);
     const char eof = 0x1A;
     bool ok = pwriteAll(fd, head.constData(), size_t(head.size()), 0);
@@ -526,32 +656,24 @@ static void writeWholeFile(const QString& target, const DbfHeader& h, const Body
     if (ok && body)
         at = body(fd, at);
     ok = ok && at >= 0 && pwriteAll(fd, &eof, 1, at);
-    ok = ok && (exclusiveCreate || ::fchmod(fd, mode) == 0);
+    // The temporary file is this process's own, just made: its mode may be set.
+    ok = ok && (creating || ::fchmod(fd, mode) == 0);
     ok = ok && ::fsync(fd) == 0;
-    const QString why = ok ? QString() : sysError();
-    ::close(fd);
-    if (ok) {
-        if (exclusiveCreate) {
-            // link() refuses an existing name, so two creators cannot both win.
-            if (::link(ntmp.constData(), ntarget.constData()) != 0) {
-                const int e = errno;
-                if (e == EEXIST) {
-                    ::unlink(ntmp.constData());
-                    throw Error(QStringLiteral("Tabela \"%1\" exista deja.").arg(name));
-                }
-                ok = ::rename(ntmp.constData(), ntarget.constData()) == 0;
-            } else {
-                ::unlink(ntmp.constData());
-            }
-        } else {
-            ok = ::rename(ntmp.constData(), ntarget.constData()) == 0;
-        }
+    ok = tmp.close() && ok;
+    if (!ok)
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    if (creating) {
+        // link() refuses an existing name, so two creators cannot both win.
+        if (::link(tmp.nativePath().constData(), ntarget.constData()) == 0)
+            return;   // the temporary name goes with `tmp`
+        if (errno == EEXIST)
+            throw Error(QStringLiteral("Tabela \"%1\" exista deja.").arg(name));
+    } else if (!namesHeldFile(ntarget, held)) {
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi inlocuita: %2 nu mai este fisierul tabelei.").arg(name, target));
     }
-    if (!ok) {
-        const QString why2 = why.isEmpty() ? sysError() : why;
-        ::unlink(ntmp.constData());
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, why2));
-    }
+    if (::rename(tmp.nativePath().constData(), ntarget.constData()) != 0)
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+    tmp.keep();
 }
 
 void TableFile::replaceWith(DbfHeader h, const char* records, quint32 count)
@@ -612,7 +734,7 @@ void TableFile::replaceUsing(DbfHeader h, quint32 count, const std::function<off
     h.productionIndex = false;
     struct stat st;
     const mode_t mode = fstat(fd_, &st) == 0 ? (st.st_mode & 07777) : 0644;
-    writeWholeFile(path_, h, body, mode, false);
+    writeWholeFile(path_, h, body, mode, fd_);
     replaced_ = true;
     if (header_.productionIndex) {
         const QString mdx = companionFile(path_, QStringLiteral(".mdx"));
@@ -648,9 +770,32 @@ void createTableFile(const QString& path, DbfHeader h)
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi creata: dosarul %2 nu exista.").arg(tableDisplayName(target), QFileInfo(target).path()));
     h.recordCount = 0;
     h.layout();
-    writeWholeFile(target, h, nullptr, 0666, true);
+    writeWholeFile(target, h, nullptr, 0666, -1);
     if (WriteGroup* group = WriteGroup::activeFor(target))
         group->created(target);
+}
+
+void copyTableAsRead(const QString& path, const QString& target)
+{
+    const TableFile file(path, TableFile::Mode::Read);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(QStringLiteral("Copia tabelei \"%1\" nu poate fi creata: %2.").arg(tableDisplayName(file.path()), out.errorString()));
+    file.copyTo(out.handle());
+    if (!out.flush())
+        throw Error(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(file.path()), out.errorString()));
+}
+
+bool isEngineWorkFile(const QString& fileName)
+{
+    if (!fileName.startsWith(QLatin1Char('.')))
+        return false;
+    // ".T.dbf.redo" and its passing name ".T.dbf.redo.RANDOM", a new file
+    // ".T.dbf.RANDOM.tmp", and a write group's journal and files set aside.
+    for (const char* end : {".redo", ".tmp", ".undo", ".removed"})
+        if (fileName.endsWith(QLatin1String(end), Qt::CaseInsensitive))
+            return true;
+    return fileName.contains(QLatin1String(".redo."), Qt::CaseInsensitive);
 }
 
 } // namespace db

@@ -30,8 +30,10 @@ public:
     // A private copy of the whole table.
     std::shared_ptr<TableData> readAll() const;
     // The records as they are in the file (mapped read-only), valid while
-    // this object lives.
+    // this object lives; none (use readAll) when the file alone is not the table.
     const char* mappedRecords();
+    // The whole file as this object reads it (see copyTableAsRead) into `out`.
+    void copyTo(int out) const;
 
     // Writes (Mode::Write). A table that still points at a production index
     // forgets it first, because this engine does not keep .mdx files current.
@@ -60,6 +62,8 @@ private:
     // when this object cannot (it only reads) and the table must be opened
     // for writing first.
     bool finishInterruptedWrite();
+    // Removes this table's half-made passing files left by a process that died.
+    void removeDeadPassingFiles() const;
     QString redoPath() const;
     void readHeader();
     void prepareWrite();
@@ -72,6 +76,9 @@ private:
     bool replaced_ = false;   // the path names a new file now
     void* map_ = nullptr;
     size_t mapLength_ = 0;
+    // A reader that cannot write keeps a dead writer's complete redo here
+    // and applies it to what it reads.
+    QByteArray pendingRedo_;
 };
 
 // A view of the table that holds its shared lock for as long as it lives:
@@ -79,5 +86,14 @@ private:
 std::shared_ptr<const TableData> viewTable(const QString& path);
 // Creates an empty table; an existing file is an error.
 void createTableFile(const QString& path, DbfHeader header);
+// Writes the table at `path` into the new file `target` as this engine reads
+// it, under its shared lock: the file's bytes, with the in-place write of a
+// process that died completed (or, for a reader that cannot write, applied
+// to the copy). Throws Error.
+void copyTableAsRead(const QString& path, const QString& target);
+// Whether a file of a data folder is one of the engine's own passing files
+// (the redo file of an in-place write, a new file being built), which belong
+// to no copy of the folder.
+bool isEngineWorkFile(const QString& fileName);
 
 } // namespace db

@@ -7,11 +7,11 @@ namespace os {
 // A new file in a folder that others can write (a shared data folder): made
 // with O_CREAT|O_EXCL, so it is never a file or link someone planted there,
 // under a name with a random part between `stem` and `suffix` that no one
-// can guess beforehand (as mkstemp does). Mode 0600, as mkstemp gives; the
-// creator may change it, since the file is its own.
+// can guess beforehand (as mkstemp does). `mode` is filtered by the umask as
+// for any new file; the creator may change it, since the file is its own.
 class UniqueFile {
 public:
-    UniqueFile(const QString& folder, const QString& stem, const QString& suffix = QString());
+    UniqueFile(const QString& folder, const QString& stem, const QString& suffix = QString(), unsigned mode = 0600);
     ~UniqueFile();   // closes the file; removes it unless kept
     UniqueFile(const UniqueFile&) = delete;
     UniqueFile& operator=(const UniqueFile&) = delete;

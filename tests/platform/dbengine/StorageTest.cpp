@@ -2,9 +2,14 @@
 #include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
+#include "platform/dbengine/Error.h"
 #include "platform/dbengine/Table.h"
+#include "platform/dbengine/TableFile.h"
 #include "support/Sandbox.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -243,6 +248,90 @@ TEST(Storage, TableObjectAppendsAndEditsRows)
         }
     }
     EXPECT_EQ(column(p, "NR"), (QStringList{"1/01.01.2020", "2/02.01.2020", "3/03.01.2020"}));
+}
+
+// Whoever can write a shared data folder can plant the names of the engine's
+// passing files as links; no write of another session goes through them.
+TEST(Storage, PlantedLinksAreNeverWrittenThrough)
+{
+    Sandbox box;
+    smallTable(box, "T.dbf");
+    const QString victim = box.path("victim");
+    Sandbox::writeFile(victim, "private");
+    ::chmod(QFile::encodeName(victim).constData(), 0600);
+    const auto plant = [&](const QString& name) {
+        QFile::remove(box.path(name));
+        ASSERT_TRUE(QFile::link(victim, box.path(name)));
+    };
+    plant(".T.dbf.redo");
+    plant(QStringLiteral(".T.dbf.%1.tmp").arg(::getpid()));
+    db::runStatement("UPDATE " + quoted(box.path("T.dbf")) + " SET NUME=\"Nou\" WHERE ID=1", {});
+    db::runStatement("DELETE FROM " + quoted(box.path("T.dbf")) + " WHERE ID=2", {});
+    db::packTable(box.path("T.dbf"));
+    db::runStatement("ALTER TABLE " + quoted(box.path("T.dbf")) + " ADD X CHAR(3)", {});
+    EXPECT_EQ(column(box.path("T.dbf"), "NUME"), QStringList{"Nou"});
+    EXPECT_EQ(Sandbox::readFile(victim), "private");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // Planted names of passing files are removed (the links, never their
+    // targets), and the engine leaves nothing of its own.
+    EXPECT_EQ(QDir(box.root()).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{"T.dbf", "victim"}));
+}
+
+// A table whose path was made a link while it was held is not replaced:
+// neither the link nor what it points to changes.
+TEST(Storage, ATableTurnedIntoALinkIsNotReplaced)
+{
+    Sandbox box;
+    smallTable(box, "T.dbf");
+    const QString victim = box.path("victim.dbf");
+    smallTable(box, "victim.dbf");
+    const QByteArray victimBytes = Sandbox::readFile(victim);
+    db::TableFile file(box.path("T.dbf"), db::TableFile::Mode::Write);
+    ASSERT_TRUE(QFile::link(victim, box.path("link")));
+    ASSERT_EQ(::rename(QFile::encodeName(box.path("link")).constData(), QFile::encodeName(box.path("T.dbf")).constData()), 0);
+    auto data = file.readAll();
+    EXPECT_THROW(file.replaceWith(data->header, data->base, data->count()), db::Error);
+    EXPECT_TRUE(QFileInfo(box.path("T.dbf")).isSymLink());
+    EXPECT_EQ(Sandbox::readFile(victim), victimBytes);
+}
+
+// Layouts that no reader accepts are refused before anything is written.
+TEST(Storage, CreateAndAlterRefuseLayoutsNoReaderAccepts)
+{
+    Sandbox box;
+    const auto fields = [](int n, const QString& type) {
+        QStringList f;
+        for (int i = 0; i < n; ++i)
+            f << QStringLiteral("F%1 %2").arg(i).arg(type);
+        return f.join(", ");
+    };
+    struct Case { const char* what; QString defs; bool ok; };
+    const Case cases[] = {
+        {"record of 76,201 bytes", fields(300, "CHAR(254)"), false},
+        {"header of 65,537 bytes", fields(2047, "CHAR(1)"), false},
+        {"256 fields", fields(256, "CHAR(1)"), false},
+        {"255 fields", fields(255, "CHAR(1)"), true},
+        {"record of 64,771 bytes", fields(255, "CHAR(254)"), true},
+        {"one name twice", "A CHAR(1), a CHAR(2)", false},
+    };
+    for (const Case& c : cases) {
+        const QString t = box.path(QStringLiteral("C%1.dbf").arg(&c - cases));
+        if (c.ok) {
+            EXPECT_NO_THROW(db::runStatement("CREATE TABLE " + quoted(t) + " (" + c.defs + ")", {})) << c.what;
+            EXPECT_NO_THROW(db::runSelect("SELECT * FROM " + quoted(t), {})) << c.what;
+        } else {
+            EXPECT_THROW(db::runStatement("CREATE TABLE " + quoted(t) + " (" + c.defs + ")", {}), db::Error) << c.what;
+            EXPECT_FALSE(QFile::exists(t)) << c.what;
+        }
+    }
+    EXPECT_EQ(QDir(box.root()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    const QString full = box.path("C3.dbf");
+    const QByteArray before = Sandbox::readFile(full);
+    EXPECT_THROW(db::runStatement("ALTER TABLE " + quoted(full) + " ADD G CHAR(1)", {}), db::Error);
+    EXPECT_THROW(db::restructureField(full, "F1", {"F2", 'C', 0, 1, 0}), db::Error);
+    EXPECT_EQ(Sandbox::readFile(full), before);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // prm2-tool sql: one statement from the command line.
 #include "support/Sandbox.h"
+#include "support/SmallDisk.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -38,6 +41,84 @@ TEST(ToolSql, RunsStatementsPrintsRowsAsCsvAndFailsWithTheMessage)
     EXPECT_EQ(bad.code, 1);
     EXPECT_TRUE(bad.out.isEmpty());
     EXPECT_TRUE(bad.err.contains("NOPE")) << bad.err.toStdString();
+}
+
+QString toolPath() { return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool"); }
+
+// A table of `rows` rows of about 300 bytes, in `folder`.
+void fillTable(const QString& folder, const QString& name, int rows)
+{
+    QDir().mkpath(folder);
+    const QString t = QLatin1Char('"') + folder + QLatin1Char('/') + name + QLatin1Char('"');
+    ASSERT_EQ(tool({"CREATE TABLE " + t + " (ID DECIMAL(8,0), TXT CHAR(254), B CHAR(40))"}).code, 0);
+    QStringList values;
+    for (int i = 1; i <= rows; ++i)
+        values << QStringLiteral("(%1, \"old\", \"b%1\")").arg(i);
+    ASSERT_EQ(tool({"INSERT INTO " + t + " VALUES " + values.join(", ")}).code, 0);
+}
+
+// An append that meets a full disk fails with the message and leaves the
+// table exactly as it was: no partial rows after the counted ones, the end
+// marker in its place.
+TEST(ToolSql, AnAppendOnAFullDiskLeavesTheTableAsItWas)
+{
+    if (!QFile::exists(toolPath()) || !SmallDisk::available())
+        GTEST_SKIP() << "needs prm2-tool and user namespaces";
+    Sandbox box;
+    fillTable(box.path("disk"), "T.dbf", 200);
+    const QByteArray before = Sandbox::readFile(box.path("disk/T.dbf"));
+    const SmallDisk::Run r = SmallDisk::run(
+        box.path("disk"), 160, false,
+        "\"$2\" sql \"INSERT INTO \\\"$1/T.dbf\\\" SELECT ID, TXT, B FROM \\\"$1/T.dbf\\\"\"; echo \"exit=$?\"; "
+        "\"$2\" sql \"INSERT INTO \\\"$1/T.dbf\\\" SELECT ID, TXT, B FROM \\\"$1/T.dbf\\\"\"; echo \"exit=$?\"; "
+        "cp \"$1/T.dbf\" \"$3/after.dbf\"",
+        {toolPath(), box.root()});
+    EXPECT_EQ(r.out.toStdString(), "200\nexit=0\nexit=1\n") << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("T.dbf") || r.err.contains("\"T\"")) << r.err.toStdString();
+    const QByteArray after = Sandbox::readFile(box.path("after.dbf"));
+    ASSERT_FALSE(after.isEmpty());
+    constexpr int kRecord = 1 + 8 + 254 + 40;
+    EXPECT_EQ(after.size(), before.size() + 200 * kRecord) << "the first copy is in, the second is not";
+    EXPECT_EQ(after.right(1), QByteArray("\x1a"));
+    EXPECT_EQ(tool({"SELECT COUNT(*) FROM \"" + box.path("after.dbf") + "\""}).out.toStdString(), "COUNT\n400\n");
+}
+
+// On a read-only disk, a reader cannot complete the in-place write of a
+// process that died: it reads the table as that write leaves it, and
+// ignores a redo file that is damaged.
+TEST(ToolSql, AReaderThatCannotWriteAppliesACompleteRedoInMemory)
+{
+    if (!QFile::exists(toolPath()) || !SmallDisk::available())
+        GTEST_SKIP() << "needs prm2-tool and user namespaces";
+    Sandbox box;
+    fillTable(box.path("disk"), "T.dbf", 200);
+    const qint64 size = QFileInfo(box.path("disk/T.dbf")).size();
+    // The writer dies (SIGXFSZ) once its in-place writes reach 85% of the file.
+    const QString script = QStringLiteral(
+        "prlimit --fsize=%1 \"$2\" sql 'UPDATE \"'\"$1\"'/T.dbf\" SET TXT=\"new\" WHERE ID>=150' 2>/dev/null; "
+        "test -f \"$1/.T.dbf.redo\" && echo redo; %2"
+        "mount -o remount,ro \"$1\"; "
+        "\"$2\" sql 'SELECT COUNT(*) FROM \"'\"$1\"'/T.dbf\" WHERE TXT=\"new\"'; echo \"exit=$?\"; "
+        "\"$2\" backup \"$1\" \"$3/ro.pm2\"; echo \"exit=$?\"");
+    const QString flip = QStringLiteral("printf 'Z' | dd of=\"$1/.T.dbf.redo\" bs=1 seek=60 conv=notrunc 2>/dev/null; ");
+    SmallDisk::Run r = SmallDisk::run(box.path("disk"), 4096, false, script.arg(size * 85 / 100).arg(QString()),
+                                      {toolPath(), box.root()});
+    EXPECT_EQ(r.out.toStdString(), "redo\nCOUNT\n51\nexit=0\nexit=0\n") << r.err.toStdString();
+    // The backup of the read-only folder holds the table as it was read, and no redo file.
+    EXPECT_EQ(tool({"SELECT COUNT(*) FROM \"" + box.path("disk/T.dbf") + "\""}).out.toStdString(), "COUNT\n200\n");
+    QProcess list;
+    list.start(toolPath(), {"list", box.path("ro.pm2")});
+    list.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(list.readAllStandardOutput()).toStdString(), QStringLiteral("T.dbf\t%1\n").arg(size).toStdString());
+    QProcess extract;
+    extract.start(toolPath(), {"extract", box.path("ro.pm2"), box.path("x")});
+    extract.waitForFinished(30000);
+    EXPECT_EQ(tool({"SELECT COUNT(*) FROM \"" + box.path("x/T.dbf") + "\" WHERE TXT=\"new\""}).out.toStdString(), "COUNT\n51\n");
+
+    r = SmallDisk::run(box.path("disk"), 4096, false, script.arg(size * 85 / 100).arg(flip), {toolPath(), box.root()});
+    EXPECT_TRUE(r.out.startsWith("redo\nCOUNT\n")) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("exit=0\nexit=0\n")) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("\n51\n")) << r.out.toStdString();
 }
 
 } // namespace
