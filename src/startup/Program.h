@@ -23,6 +23,8 @@ class RegistryWindow;
 class NumberSearchDialog;
 class PeriodReportDialog;
 class HistoryWindow;
+class RequestForm;
+class RegimePicker;
 
 // The windows of a run, each created once at start and reused; a form reaches
 // another through here. A slot stays empty until its window is created (form
@@ -41,6 +43,8 @@ struct Windows {
     NumberSearchDialog* numberSearchDialog = nullptr;
     PeriodReportDialog* periodReportDialog = nullptr;
     HistoryWindow* historyWindow = nullptr;
+    RequestForm* requestForm = nullptr;
+    RegimePicker* regimePicker = nullptr;
 };
 
 // The ports a run talks to the outside through; tests put fakes here.

@@ -12,6 +12,8 @@
 #include "reports/TemplateExporter.h"
 #include "reports/ui/HistoryWindow.h"
 #include "reports/ui/PeriodReportDialog.h"
+#include "requestform/RegimePicker.h"
+#include "requestform/RequestForm.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionDialog.h"
 
@@ -43,6 +45,8 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.feeDialog = keep(std::make_unique<FeeDialog>(program, *w.feeSettingsDialog));
     w.periodReportDialog = keep(std::make_unique<PeriodReportDialog>(program));
     w.historyWindow = keep(std::make_unique<HistoryWindow>(program));
+    w.requestForm = keep(std::make_unique<RequestForm>(program));
+    w.regimePicker = keep(std::make_unique<RegimePicker>(program));
 }
 
 ProgramWindows::~ProgramWindows()
