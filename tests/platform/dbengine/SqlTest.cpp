@@ -170,6 +170,70 @@ TEST_F(Sql, ErrorsNameTheTableTheFieldOrThePlace)
     }
 }
 
+// Hostile statement texts end in a message, never in a crash: every chain
+// of operators has a bounded length, and so has the statement.
+TEST_F(Sql, LongChainsAndLongStatementsAreRefusedWithAMessage)
+{
+    makeCereri();
+    struct Case { const char* what; QString head, link; };
+    const Case chains[] = {
+        {"sum", "1", "+1"},
+        {"concatenation", "\"a\"", "||\"a\""},
+        {"or", "IDCERERE=1", " OR IDCERERE=1"},
+        {"and", "IDCERERE=1", " AND IDCERERE=1"},
+        {"comparison", "1", "=1"},
+        {"is null", "IDCERERE", " IS NULL"},
+        {"product", "1", "*1"},
+    };
+    for (const Case& c : chains) {
+        const QString where = c.head + c.link.repeated(25000);
+        try {
+            rows("SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE (" + where + ") IS NULL OR 1=1");
+            ADD_FAILURE() << "a chain of 25000 was accepted: " << c.what;
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains("prea lunga")) << c.what << " -> " << e.message().left(200).toStdString();
+        }
+        // A chain far longer than any the program sends still works.
+        EXPECT_NO_THROW(rows("SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE (" + c.head + c.link.repeated(200) + ") IS NULL OR 1=1")) << c.what;
+    }
+    try {
+        rows("SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE SUBSEMN=\"" + QString(1000001, 'x') + "\"");
+        ADD_FAILURE() << "a statement of a million characters was accepted";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains("1000000")) << e.message().toStdString();
+    }
+}
+
+// A number that is not finite never reaches a numeric field, and a literal
+// out of the range of numbers is no number at all.
+TEST_F(Sql, NonFiniteNumbersAreRefusedNamingTheField)
+{
+    makeCereri();
+    const QStringList before = rows("SELECT * FROM " + t("CERERI.DBF"));
+    struct Case { const char* sql; const char* mentions; };
+    const Case cases[] = {
+        {"UPDATE %T SET VALOARE=(1e308*10)-(1e308*10)", "VALOARE"},
+        {"UPDATE %T SET IDCERERE=-1e308*10 WHERE IDCERERE=2", "IDCERERE"},
+        {"INSERT INTO %T (IDCERERE, VALOARE) VALUES (5, 1e308*1e308)", "VALOARE"},
+        {"INSERT INTO %T (IDCERERE) SELECT (1e308*10)-(1e308*10) FROM %T", "IDCERERE"},
+        {"SELECT 1e999 FROM %T", "1e999"},
+        {"SELECT IDCERERE FROM %T WHERE VALOARE < 2e400", "2e400"},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql).replace(QLatin1String("%T"), t("CERERI.DBF"));
+        try {
+            if (sql.startsWith(QLatin1String("SELECT")))
+                rows(sql);
+            else
+                exec(sql);
+            ADD_FAILURE() << "no error for " << c.sql;
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << c.sql << " -> " << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(rows("SELECT * FROM " + t("CERERI.DBF")), before);
+}
+
 TEST_F(Sql, RegimeTextsGroupByTheirOpeningLineAndTrimInPlace)
 {
     const QString r = t("REGIM.DBF");
