@@ -234,6 +234,38 @@ TEST_F(Sql, NonFiniteNumbersAreRefusedNamingTheField)
     EXPECT_EQ(rows("SELECT * FROM " + t("CERERI.DBF")), before);
 }
 
+// Every form of join is bound like a FROM list: a product that grows past
+// what a query may hold is refused with a message, not run out of memory.
+TEST_F(Sql, JoinsOfEveryFormAreBoundInSize)
+{
+    exec("CREATE TABLE " + t("Doi.dbf") + " (N DECIMAL(2,0))");
+    exec("INSERT INTO " + t("Doi.dbf") + " VALUES (1), (2)");
+    struct Case { const char* what; QString join; };
+    const Case cases[] = {
+        {"CROSS JOIN", " CROSS JOIN " + t("Doi.dbf") + " X%1"},
+        {"JOIN ON 1=1", " JOIN " + t("Doi.dbf") + " X%1 ON 1=1"},
+        {"LEFT JOIN ON a true test", " LEFT JOIN " + t("Doi.dbf") + " X%1 ON X%1.N > 0"},
+        {"FULL JOIN ON 1=1", " FULL JOIN " + t("Doi.dbf") + " X%1 ON 1=1"},
+        {"FROM list", ", " + t("Doi.dbf") + " X%1"},
+    };
+    for (const Case& c : cases) {
+        QString from = t("Doi.dbf") + " A";
+        for (int i = 0; i < 31; ++i)
+            from += c.join.arg(i);
+        try {
+            rows("SELECT COUNT(*) FROM " + from);
+            ADD_FAILURE() << "2^32 rows were accepted: " << c.what;
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains("prea multe randuri")) << c.what << " -> " << e.message().toStdString();
+        }
+    }
+    // A product well within the bound is still made.
+    QString from = t("Doi.dbf") + " A";
+    for (int i = 0; i < 10; ++i)
+        from += " CROSS JOIN " + t("Doi.dbf") + QStringLiteral(" X%1").arg(i);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from), QStringList{"2048"});
+}
+
 TEST_F(Sql, RegimeTextsGroupByTheirOpeningLineAndTrimInPlace)
 {
     const QString r = t("REGIM.DBF");
