@@ -17,18 +17,18 @@ AboutDialog::AboutDialog(QWidget* parent)
     big.setBold(true);
     title->setFont(big);
     auto* line = new QLabel(QStringLiteral("Program de evidenta Permitra"), this);
-    Versiune = new QLabel(this);
-    Versiune->setObjectName(QStringLiteral("Versiune"));
-    Continuare = new QPushButton(QStringLiteral("Continuare"), this);
-    Continuare->setObjectName(QStringLiteral("Continuare"));
+    versionLabel_ = new QLabel(this);
+    versionLabel_->setObjectName(QStringLiteral("Versiune"));
+    continueButton_ = new QPushButton(QStringLiteral("Continuare"), this);
+    continueButton_->setObjectName(QStringLiteral("Continuare"));
 
     auto* all = new QVBoxLayout(this);
-    for (QLabel* l : {title, line, Versiune}) {
+    for (QLabel* l : {title, line, versionLabel_}) {
         l->setAlignment(Qt::AlignCenter);
         all->addWidget(l);
     }
-    all->addWidget(Continuare, 0, Qt::AlignCenter);
-    connect(Continuare, &QPushButton::clicked, this, &QDialog::accept);
+    all->addWidget(continueButton_, 0, Qt::AlignCenter);
+    connect(continueButton_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void AboutDialog::setVersionText(const QString& text) { Versiune->setText(text); }
+void AboutDialog::setVersionText(const QString& text) { versionLabel_->setText(text); }

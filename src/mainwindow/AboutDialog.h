@@ -13,6 +13,7 @@ public:
     // Start-up fills in "versiunea  " + the version.
     void setVersionText(const QString& text);
 
-    QLabel* Versiune;
-    QPushButton* Continuare;
+private:
+    QLabel* versionLabel_;
+    QPushButton* continueButton_;
 };

@@ -59,23 +59,23 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Permitra 3"));
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    registryButton_ = commandButton(Panel1, "MBut1", "Evidenta", "Evidenta cereri.", QStyle::SP_FileDialogListView);
-    MBut2 = commandButton(Panel1, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
-    PopupMenu2 = new QMenu(MBut2);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    permitReportItem_ = PopupMenu2->addAction(QStringLiteral("Raportare A.C."), this, [this] { startPeriodReport(QStringLiteral("AC")); });
+    commandPanel_ = new QWidget(this);
+    commandPanel_->setObjectName(QStringLiteral("Panel1"));
+    registryButton_ = commandButton(commandPanel_, "MBut1", "Evidenta", "Evidenta cereri.", QStyle::SP_FileDialogListView);
+    reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
+    reportsMenu_ = new QMenu(reportsButton_);
+    reportsMenu_->setObjectName(QStringLiteral("PopupMenu2"));
+    permitReportItem_ = reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this, [this] { startPeriodReport(QStringLiteral("AC")); });
     permitReportItem_->setObjectName(QStringLiteral("RaportareAC1"));
-    certificateReportItem_ = PopupMenu2->addAction(QStringLiteral("Raportare C.U."), this, [this] { startPeriodReport(QStringLiteral("CU")); });
+    certificateReportItem_ = reportsMenu_->addAction(QStringLiteral("Raportare C.U."), this, [this] { startPeriodReport(QStringLiteral("CU")); });
     certificateReportItem_->setObjectName(QStringLiteral("RaportareCU1"));
-    PopupMenu2->addSeparator()->setObjectName(QStringLiteral("N1"));
-    CondicadeSugestii1 = PopupMenu2->addAction(QStringLiteral("Condica de Sugestii"), this, &MainWindow::CondicadeSugestii1Click);
-    CondicadeSugestii1->setObjectName(QStringLiteral("CondicadeSugestii1"));
+    reportsMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
+    suggestionsAction_ = reportsMenu_->addAction(QStringLiteral("Condica de Sugestii"), this, &MainWindow::openSuggestions);
+    suggestionsAction_->setObjectName(QStringLiteral("CondicadeSugestii1"));
     // A button with a menu only drops it down, below its bottom-left corner.
-    MBut2->setMenu(PopupMenu2);
-    MBut2->setPopupMode(QToolButton::InstantPopup);
-    formsButton_ = commandButton(Panel1, "MBut4", "Tipizate", "Lista formularelor.", QStyle::SP_FileIcon);
+    reportsButton_->setMenu(reportsMenu_);
+    reportsButton_->setPopupMode(QToolButton::InstantPopup);
+    formsButton_ = commandButton(commandPanel_, "MBut4", "Tipizate", "Lista formularelor.", QStyle::SP_FileIcon);
     formsMenu_ = new QMenu(formsButton_);
     formsMenu_->setObjectName(QStringLiteral("PopupMenu1"));
     // Item i opens blank form i: the order of the captions is the forms' order.
@@ -84,81 +84,81 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
         formsMenu_->addAction(forms[i], this, [this, i] { openBlankForm(i + 1); });
     formsButton_->setMenu(formsMenu_);
     formsButton_->setPopupMode(QToolButton::InstantPopup);
-    MButAdm = commandButton(Panel1, "MButAdm", "Setari", "Administrare program.", QStyle::SP_FileDialogDetailedView);
-    MBut3 = commandButton(Panel1, "MBut3", "Salvare", "Salvare sau restaurare date.", QStyle::SP_DialogSaveButton);
-    ToolButton3 = commandButton(Panel1, "ToolButton3", "Despre...", "Date despre program.", QStyle::SP_MessageBoxInformation);
-    ModelF = commandButton(Panel1, "ModelF", "Iesire", "Inchide programul.", QStyle::SP_DialogCloseButton);
-    auto* commands = new QHBoxLayout(Panel1);
+    adminButton_ = commandButton(commandPanel_, "MButAdm", "Setari", "Administrare program.", QStyle::SP_FileDialogDetailedView);
+    backupButton_ = commandButton(commandPanel_, "MBut3", "Salvare", "Salvare sau restaurare date.", QStyle::SP_DialogSaveButton);
+    aboutButton_ = commandButton(commandPanel_, "ToolButton3", "Despre...", "Date despre program.", QStyle::SP_MessageBoxInformation);
+    logoutButton_ = commandButton(commandPanel_, "ModelF", "Iesire", "Inchide programul.", QStyle::SP_DialogCloseButton);
+    auto* commands = new QHBoxLayout(commandPanel_);
     commands->setContentsMargins(0, 0, 0, 0);
     commands->setSpacing(0);
-    for (QToolButton* b : {registryButton_, MBut2, formsButton_, MButAdm, MBut3, ToolButton3, ModelF})
+    for (QToolButton* b : {registryButton_, reportsButton_, formsButton_, adminButton_, backupButton_, aboutButton_, logoutButton_})
         commands->addWidget(b);
-    Panel1->hide();
+    commandPanel_->hide();
 
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedWidth(273);
-    UtzNume = new widgets::CapsEdit(users::kFieldChars, Panel2);
-    UtzNume->setObjectName(QStringLiteral("UtzNume"));
-    UtzParola = new widgets::CapsEdit(users::kFieldChars, Panel2);
-    UtzParola->setObjectName(QStringLiteral("UtzParola"));
-    UtzParola->setMaskCharacter(QLatin1Char('X'));
-    StartB = new QPushButton(QStringLiteral("Start"), Panel2);
-    StartB->setObjectName(QStringLiteral("StartB"));
-    auto* login = new QGridLayout(Panel2);
+    loginPanel_ = new QWidget(this);
+    loginPanel_->setObjectName(QStringLiteral("Panel2"));
+    loginPanel_->setFixedWidth(273);
+    userName_ = new widgets::CapsEdit(users::kFieldChars, loginPanel_);
+    userName_->setObjectName(QStringLiteral("UtzNume"));
+    password_ = new widgets::CapsEdit(users::kFieldChars, loginPanel_);
+    password_->setObjectName(QStringLiteral("UtzParola"));
+    password_->setMaskCharacter(QLatin1Char('X'));
+    startButton_ = new QPushButton(QStringLiteral("Start"), loginPanel_);
+    startButton_->setObjectName(QStringLiteral("StartB"));
+    auto* login = new QGridLayout(loginPanel_);
     login->setContentsMargins(4, 2, 4, 2);
-    login->addWidget(new QLabel(QStringLiteral("Numele"), Panel2), 0, 0);
-    login->addWidget(UtzNume, 0, 1);
-    login->addWidget(new QLabel(QStringLiteral("Parola"), Panel2), 1, 0);
-    login->addWidget(UtzParola, 1, 1);
-    login->addWidget(StartB, 0, 2, 2, 1);
+    login->addWidget(new QLabel(QStringLiteral("Numele"), loginPanel_), 0, 0);
+    login->addWidget(userName_, 0, 1);
+    login->addWidget(new QLabel(QStringLiteral("Parola"), loginPanel_), 1, 0);
+    login->addWidget(password_, 1, 1);
+    login->addWidget(startButton_, 0, 2, 2, 1);
 
-    DataAzi = new QLabel(this);
-    DataAzi->setObjectName(QStringLiteral("DataAzi"));
+    todayLabel_ = new QLabel(this);
+    todayLabel_->setObjectName(QStringLiteral("DataAzi"));
     QFont dateFont(QStringLiteral("Arial"), 31);
     dateFont.setBold(true);
-    DataAzi->setFont(dateFont);
-    DataAzi->setStyleSheet(QStringLiteral("color: white;"));
-    DataAzi->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    todayLabel_->setFont(dateFont);
+    todayLabel_->setStyleSheet(QStringLiteral("color: white;"));
+    todayLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    auto* panel0 = new QLabel(QStringLiteral("ESC - Iesire din program"), StatusBar1);
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->setSizeGripEnabled(false);
+    auto* panel0 = new QLabel(QStringLiteral("ESC - Iesire din program"), statusBar_);
     panel0->setFixedWidth(140);
-    statusPanel1_ = new QLabel(QStringLiteral("Lucru..."), StatusBar1);
-    StatusBar1->addWidget(panel0);
-    StatusBar1->addWidget(statusPanel1_, 1);
+    statusPanel1_ = new QLabel(QStringLiteral("Lucru..."), statusBar_);
+    statusBar_->addWidget(panel0);
+    statusBar_->addWidget(statusPanel1_, 1);
 
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(0, 0, 0, 0);
-    strip->addWidget(Panel1);
+    strip->addWidget(commandPanel_);
     strip->addStretch();
-    strip->addWidget(DataAzi);
-    strip->addWidget(Panel2);
+    strip->addWidget(todayLabel_);
+    strip->addWidget(loginPanel_);
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(0, 0, 0, 0);
     all->setSpacing(0);
     all->addLayout(strip);
-    all->addWidget(StatusBar1);
+    all->addWidget(statusBar_);
     setFixedHeight(79);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x36, 0x5F, 0x9C));
     setPalette(pal);
 
-    connect(UtzNume, &QLineEdit::textChanged, this, [this](const QString& name) { program_.currentUser = name; });
-    connect(UtzNume, &QLineEdit::returnPressed, this, [this] { UtzParola->setFocus(); });
-    connect(UtzParola, &QLineEdit::returnPressed, this, [this] {
-        StartB->setFocus();
-        StartBClick();
+    connect(userName_, &QLineEdit::textChanged, this, [this](const QString& name) { program_.currentUser = name; });
+    connect(userName_, &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
+    connect(password_, &QLineEdit::returnPressed, this, [this] {
+        startButton_->setFocus();
+        logIn();
     });
-    connect(StartB, &QPushButton::clicked, this, &MainWindow::StartBClick);
+    connect(startButton_, &QPushButton::clicked, this, &MainWindow::logIn);
     connect(registryButton_, &QToolButton::clicked, this, &MainWindow::openRegistry);
-    connect(MButAdm, &QToolButton::clicked, this, &MainWindow::MButAdmClick);
-    connect(MBut3, &QToolButton::clicked, this, &MainWindow::MBut3Click);
-    connect(ToolButton3, &QToolButton::clicked, this, &MainWindow::ToolButton3Click);
-    connect(ModelF, &QToolButton::clicked, this, &MainWindow::ModelFClick);
+    connect(adminButton_, &QToolButton::clicked, this, &MainWindow::openAdministration);
+    connect(backupButton_, &QToolButton::clicked, this, &MainWindow::openBackup);
+    connect(aboutButton_, &QToolButton::clicked, this, &MainWindow::openAbout);
+    connect(logoutButton_, &QToolButton::clicked, this, &MainWindow::logOut);
 }
 
 void MainWindow::setStatusText(const QString& text) { statusPanel1_->setText(text); }
@@ -171,12 +171,12 @@ void MainWindow::showMainWindow()
         setFixedWidth(area.width());
         move(area.topLeft());
     }
-    DataAzi->setText(program_.clock().today().toString(QStringLiteral("dd.MM.yyyy")));
+    todayLabel_->setText(program_.clock().today().toString(QStringLiteral("dd.MM.yyyy")));
     writeLog(program_, QStringLiteral("Pornire program"));
     if (AdminDialog* admin = program_.windows().adminDialog)
         admin->loadSettings();
     closingBackup_ = false;
-    UtzNume->setFocus();
+    userName_->setFocus();
     exec();
     writeLog(program_, QStringLiteral("Inchidere Program."));
     if (closingBackup_)
@@ -213,7 +213,7 @@ bool MainWindow::backupFolderExists() const
     return folder.size() >= 2 && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir();
 }
 
-bool MainWindow::FormClose()
+bool MainWindow::confirmClose()
 {
     closingBackup_ = false;
     MessagePort& m = program_.messages();
@@ -232,7 +232,7 @@ bool MainWindow::FormClose()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (FormClose())
+    if (confirmClose())
         event->accept();
     else
         event->ignore();
@@ -255,30 +255,30 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void MainWindow::StartBClick()
+void MainWindow::logIn()
 {
-    const QString name = UtzNume->text().left(users::kFieldChars);
-    const QString password = UtzParola->text().left(users::kFieldChars);
+    const QString name = userName_->text().left(users::kFieldChars);
+    const QString password = password_->text().left(users::kFieldChars);
     if (users::findUser(program_, name, password) < 0) {
-        program_.messages().warningBalloon(QStringLiteral("Nume sau parola incorecta!"), UtzNume);
+        program_.messages().warningBalloon(QStringLiteral("Nume sau parola incorecta!"), userName_);
         return;
     }
     writeLog(program_, QStringLiteral("Pornire program."));
-    Panel2->hide();
-    Panel1->show();
+    loginPanel_->hide();
+    commandPanel_->show();
 }
 
-void MainWindow::ModelFClick()
+void MainWindow::logOut()
 {
-    Panel1->hide();
-    UtzParola->clear();
-    Panel2->show();
-    UtzNume->setFocus();
+    commandPanel_->hide();
+    password_->clear();
+    loginPanel_->show();
+    userName_->setFocus();
 }
 
 void MainWindow::openRegistry() { program_.windows().registryWindow->showRegistry(); }
 
-void MainWindow::MButAdmClick()
+void MainWindow::openAdministration()
 {
     AdminDialog* admin = program_.windows().adminDialog;
     admin->showAdministration();
@@ -289,20 +289,20 @@ void MainWindow::MButAdmClick()
 // After a restore every setting and list loaded at start is stale: the
 // program ends the way a change of the server folder ends it, so nothing of
 // the old data can be written back over the restored files.
-void MainWindow::MBut3Click()
+void MainWindow::openBackup()
 {
     if (program_.windows().backupDialog->showBackupDialog())
         endProgram();
 }
 
-void MainWindow::ToolButton3Click() { program_.windows().aboutDialog->exec(); }
+void MainWindow::openAbout() { program_.windows().aboutDialog->exec(); }
 
 void MainWindow::startPeriodReport(const QString& scope)
 {
     program_.windows().periodReportDialog->showReportDialog(scope);
 }
 
-void MainWindow::CondicadeSugestii1Click()
+void MainWindow::openSuggestions()
 {
     const AdminDialog* admin = program_.windows().adminDialog;
     program_.windows().suggestionDialog->showSuggestions(admin->primaria(), admin->judetName());

@@ -35,34 +35,21 @@ public:
     // Set by the close sequence when the closing backup is to be written.
     bool closingBackupRequested() const { return closingBackup_; }
 
-    QWidget* Panel1;
-    QWidget* Panel2;
-    widgets::CapsEdit* UtzNume;
-    widgets::CapsEdit* UtzParola;
-    QPushButton* StartB;
-    QLabel* DataAzi;
-    QStatusBar* StatusBar1;
-    QToolButton* MBut2;
-    QMenu* PopupMenu2;
-    QAction* CondicadeSugestii1;
-    QToolButton* MButAdm;
-    QToolButton* MBut3;
-    QToolButton* ToolButton3;
-    QToolButton* ModelF;
-
 public slots:
-    void StartBClick();
+    // "Start": checks the name and password typed and opens the command strip.
+    void logIn();
     // "Evidenta": the requests registry, for the user logged in.
     void openRegistry();
-    void MButAdmClick();
-    void MBut3Click();
-    void ToolButton3Click();
-    void ModelFClick();
-    void CondicadeSugestii1Click();
+    void openAdministration();
+    void openBackup();
+    void openAbout();
+    // "Iesire": back to the login panel; the name stays, the password goes.
+    void logOut();
+    void openSuggestions();
     // "Raportare A.C." / "Raportare C.U.": the period report of scope "AC" or "CU".
     void startPeriodReport(const QString& scope);
     // The close sequence's questions; true when the window may close.
-    bool FormClose();
+    bool confirmClose();
     // Writes blank form `index` (1 to 11) to the temporary folder and opens it.
     void openBlankForm(int index);
 
@@ -76,6 +63,20 @@ private:
     void writeClosingBackup();
     bool backupFolderExists() const;
     Program& program_;
+    QWidget* commandPanel_;
+    QWidget* loginPanel_;
+    widgets::CapsEdit* userName_;
+    widgets::CapsEdit* password_;
+    QPushButton* startButton_;
+    QLabel* todayLabel_;
+    QStatusBar* statusBar_;
+    QToolButton* reportsButton_;
+    QMenu* reportsMenu_;
+    QAction* suggestionsAction_;
+    QToolButton* adminButton_;
+    QToolButton* backupButton_;
+    QToolButton* aboutButton_;
+    QToolButton* logoutButton_;
     QToolButton* registryButton_;
     QToolButton* formsButton_;
     QMenu* formsMenu_;

@@ -40,8 +40,9 @@ void stepDone(const RequestStore::Step& step)
 std::vector<Row> readRows(const QString& file, qint64 id, QCryptographicHash* digest)
 {
     db::Query q;
-    q.sql << QStringLiteral("SELECT * FROM ") + file << QStringLiteral("WHERE IDCERERE=?");
-    q.params = {id};
+    // The id is a number of ours, not typed text: written as a constant, the
+    // engine can find its rows through its kept index of the field.
+    q.sql << QStringLiteral("SELECT * FROM ") + file << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
     q.open();
     const QStringList names = q.fieldNames();
     std::vector<Row> rows;
@@ -200,8 +201,7 @@ std::optional<Request> RequestStore::load(qint64 id) const
     // The four texts in one pass over REGIM.
     db::Query q;
     q.sql << QStringLiteral("SELECT DENUM, NRLINIE, LINIE FROM ") + table(program_, "Regim")
-          << QStringLiteral("WHERE IDCERERE=?") << QStringLiteral("ORDER BY DENUM, NRLINIE");
-    q.params = {id};
+          << QStringLiteral("WHERE IDCERERE=") + QString::number(id) << QStringLiteral("ORDER BY DENUM, NRLINIE");
     q.open();
     QMap<QString, QStringList> lines;
     for (; !q.eof(); q.next())

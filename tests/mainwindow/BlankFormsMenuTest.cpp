@@ -1,6 +1,7 @@
 // "Tipizate" on the main window's strip: the eleven blank forms.
 #include "mainwindow/MainWindow.h"
 #include "startup/Payloads.h"
+#include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 
 #include <QFileInfo>
@@ -19,8 +20,8 @@ TEST(BlankFormsMenu, TipizateDropsDownTheElevenFormsInOrderAndEachOpensItsOwn)
     EXPECT_EQ(button->toolTip(), QStringLiteral("Lista formularelor."));
     EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
     auto* strip = form.findChild<QWidget*>(QStringLiteral("Panel1"))->layout();
-    EXPECT_EQ(strip->indexOf(button), strip->indexOf(form.MBut2) + 1) << "after Raportari";
-    EXPECT_EQ(strip->indexOf(form.MButAdm), strip->indexOf(button) + 1) << "before Setari";
+    EXPECT_EQ(strip->indexOf(button), strip->indexOf(control<QToolButton>(form, "MBut2")) + 1) << "after Raportari";
+    EXPECT_EQ(strip->indexOf(control<QToolButton>(form, "MButAdm")), strip->indexOf(button) + 1) << "before Setari";
 
     QMenu* menu = button->menu();
     ASSERT_NE(menu, nullptr);

@@ -53,9 +53,9 @@ struct MainWindowForm : ::testing::Test {
     }
     void login(const QString& name, const QString& password = QString())
     {
-        form.UtzNume->setText(name);
-        form.UtzParola->setText(password);
-        form.StartBClick();
+        control<widgets::CapsEdit>(form, "UtzNume")->setText(name);
+        control<widgets::CapsEdit>(form, "UtzParola")->setText(password);
+        form.logIn();
     }
     // Runs the window as start-up does, closing it with the given answer to
     // the close question (after `before`, if any).
@@ -71,21 +71,32 @@ struct MainWindowForm : ::testing::Test {
     }
 };
 
-TEST_F(MainWindowForm, Strip)
+TEST_F(MainWindowForm, NamesAndCaptions)
 {
-    EXPECT_EQ(form.MButAdm->text(), QStringLiteral("Setari"));
-    EXPECT_EQ(form.MButAdm->toolTip(), QStringLiteral("Administrare program."));
-    EXPECT_EQ(form.MBut3->text(), QStringLiteral("Salvare"));
-    EXPECT_EQ(form.ToolButton3->toolTip(), QStringLiteral("Date despre program."));
-    EXPECT_EQ(form.ModelF->text(), QStringLiteral("Iesire"));
-    EXPECT_EQ(form.ModelF->size(), QSize(82, 61));
-    EXPECT_EQ(form.StartB->text(), QStringLiteral("Start"));
+    expectCaptions(form, {{"Form3", "Permitra 3"},
+                          {"MBut1", "Evidenta"},
+                          {"MBut2", "Raportari"},
+                          {"CondicadeSugestii1", "Condica de Sugestii"},
+                          {"MBut4", "Tipizate"},
+                          {"MButAdm", "Setari"},
+                          {"MBut3", "Salvare"},
+                          {"ToolButton3", "Despre..."},
+                          {"ModelF", "Iesire"},
+                          {"StartB", "Start"}});
+    EXPECT_EQ(control<QToolButton>(form, "MButAdm")->toolTip(), QStringLiteral("Administrare program."));
+    EXPECT_EQ(control<QToolButton>(form, "ToolButton3")->toolTip(), QStringLiteral("Date despre program."));
+    EXPECT_EQ(control<QToolButton>(form, "MBut2")->menu(), control<QMenu>(form, "PopupMenu2"));
+    expectCaptions(about, {{"Form2", "Despre program"}, {"Continuare", "Continuare"}});
+}
+
+TEST_F(MainWindowForm, StatusTextAndPasswordBox)
+{
     EXPECT_EQ(form.statusText(), QStringLiteral("Lucru..."));
     form.setStatusText(QStringLiteral("Lucru local."));
     EXPECT_EQ(form.statusText(), QStringLiteral("Lucru local."));
-    EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("UtzParola")), form.UtzParola);
-    EXPECT_EQ(form.UtzParola->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(form.UtzParola->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, form.UtzParola), 'X');
+    auto* password = control<widgets::CapsEdit>(form, "UtzParola");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), 'X');
 }
 
 TEST_F(MainWindowForm, LoginWithLowerCaseTyping)
@@ -93,15 +104,15 @@ TEST_F(MainWindowForm, LoginWithLowerCaseTyping)
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    QTest::keyClicks(form.UtzNume, QStringLiteral("admin"));
-    EXPECT_EQ(form.UtzNume->text(), QStringLiteral("ADMIN"));
+    QTest::keyClicks(control<widgets::CapsEdit>(form, "UtzNume"), QStringLiteral("admin"));
+    EXPECT_EQ(control<widgets::CapsEdit>(form, "UtzNume")->text(), QStringLiteral("ADMIN"));
     EXPECT_EQ(s.program().currentUser, QStringLiteral("ADMIN"));
-    form.UtzNume->setFocus();
-    QTest::keyClick(form.UtzNume, Qt::Key_Return);
-    EXPECT_TRUE(form.UtzParola->hasFocus());
-    QTest::keyClick(form.UtzParola, Qt::Key_Return);   // Enter in the password presses Start
-    EXPECT_TRUE(form.Panel1->isVisible());
-    EXPECT_FALSE(form.Panel2->isVisible());
+    control<widgets::CapsEdit>(form, "UtzNume")->setFocus();
+    QTest::keyClick(control<widgets::CapsEdit>(form, "UtzNume"), Qt::Key_Return);
+    EXPECT_TRUE(control<widgets::CapsEdit>(form, "UtzParola")->hasFocus());
+    QTest::keyClick(control<widgets::CapsEdit>(form, "UtzParola"), Qt::Key_Return);   // Enter in the password presses Start
+    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isVisible());
+    EXPECT_FALSE(control<QWidget>(form, "Panel2")->isVisible());
     EXPECT_EQ(logActions(s.program()), QStringList{QStringLiteral("Pornire program.")});
     form.hide();
 }
@@ -114,21 +125,21 @@ TEST_F(MainWindowForm, WrongNameOrPassword)
     login(QStringLiteral("ION"), QStringLiteral("secret2"));
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nume sau parola incorecta!"));
     EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("UtzNume"));
-    EXPECT_EQ(form.UtzParola->text(), QStringLiteral("SECRET2"));
-    EXPECT_EQ(form.UtzNume->text(), QStringLiteral("ION"));
-    EXPECT_FALSE(form.Panel1->isVisible());
+    EXPECT_EQ(control<widgets::CapsEdit>(form, "UtzParola")->text(), QStringLiteral("SECRET2"));
+    EXPECT_EQ(control<widgets::CapsEdit>(form, "UtzNume")->text(), QStringLiteral("ION"));
+    EXPECT_FALSE(control<QWidget>(form, "Panel1")->isVisible());
     login(QStringLiteral("PETRE"));
     EXPECT_EQ(s.messages.balloons.size(), 2);
     EXPECT_TRUE(logActions(s.program()).isEmpty());
 
     login(QStringLiteral("ION"), QStringLiteral("secret"));   // written in capitals, so accepted
-    EXPECT_TRUE(form.Panel1->isVisible());
+    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isVisible());
 
-    form.ModelFClick();   // log out: the name stays, the password goes
-    EXPECT_FALSE(form.Panel1->isVisible());
-    EXPECT_TRUE(form.Panel2->isVisible());
-    EXPECT_EQ(form.UtzNume->text(), QStringLiteral("ION"));
-    EXPECT_EQ(form.UtzParola->text(), QString());
+    form.logOut();   // log out: the name stays, the password goes
+    EXPECT_FALSE(control<QWidget>(form, "Panel1")->isVisible());
+    EXPECT_TRUE(control<QWidget>(form, "Panel2")->isVisible());
+    EXPECT_EQ(control<widgets::CapsEdit>(form, "UtzNume")->text(), QStringLiteral("ION"));
+    EXPECT_EQ(control<widgets::CapsEdit>(form, "UtzParola")->text(), QString());
     EXPECT_EQ(logActions(s.program()), QStringList{QStringLiteral("Pornire program.")});
     form.hide();
 }
@@ -137,9 +148,9 @@ TEST_F(MainWindowForm, ALongNameLogsInWithItsFirst32Characters)
 {
     const QString forty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD");
     users::addUser(s.program(), forty);
-    QTest::keyClicks(form.UtzNume, forty);
-    EXPECT_EQ(form.UtzNume->text(), forty.left(32));
-    form.StartBClick();
+    QTest::keyClicks(control<widgets::CapsEdit>(form, "UtzNume"), forty);
+    EXPECT_EQ(control<widgets::CapsEdit>(form, "UtzNume")->text(), forty.left(32));
+    form.logIn();
     EXPECT_TRUE(s.messages.balloons.isEmpty());
 }
 
@@ -150,7 +161,7 @@ TEST_F(MainWindowForm, UsersFileOfAnEarlierVersionWithClearPasswords)
     Sandbox::writeFile(s.program().folders().dataInUse + QStringLiteral("/INI.MPG"), bytes);
     login(QStringLiteral("ADMIN"), QStringLiteral("VECHE"));
     EXPECT_TRUE(s.messages.balloons.isEmpty());
-    form.ModelFClick();
+    form.logOut();
     login(QStringLiteral("ION"), QStringLiteral("ION1"));
     EXPECT_TRUE(s.messages.balloons.isEmpty());
 }
@@ -185,7 +196,7 @@ TEST_F(MainWindowForm, CloseQuestions)
         admin.CaleSalvari->setText(c.backupFolder ? s.path(QStringLiteral("home")) : QStringLiteral("-"));
         s.messages.messages.clear();
         script(s.messages.answers, {c.answer});
-        EXPECT_EQ(form.FormClose(), c.closes) << c.question << c.answer;
+        EXPECT_EQ(form.confirmClose(), c.closes) << c.question << c.answer;
         EXPECT_EQ(form.closingBackupRequested(), c.backup) << c.question << c.answer;
         ASSERT_EQ(s.messages.messages.size(), 1);
         EXPECT_EQ(s.messages.messages[0].text, QLatin1String(c.question));
@@ -201,7 +212,7 @@ TEST_F(MainWindowForm, EscKeepsTheProgramRunningWhenTheQuestionIsLeft)
     script(s.messages.answers, {msg::Cancel});
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(form.Panel1->isVisible());
+    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isVisible());
     EXPECT_EQ(s.messages.messages.size(), 1);
     script(s.messages.answers, {msg::Yes});
     QTest::keyClick(&form, Qt::Key_Escape);
@@ -211,7 +222,7 @@ TEST_F(MainWindowForm, EscKeepsTheProgramRunningWhenTheQuestionIsLeft)
 TEST_F(MainWindowForm, TwoClosingBackupsOnOneDay)
 {
     runAndClose(msg::Yes);
-    EXPECT_EQ(form.DataAzi->text(), QStringLiteral("15.03.2026"));
+    EXPECT_EQ(control<QLabel>(form, "DataAzi")->text(), QStringLiteral("15.03.2026"));
     EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Salvare Automata"));
     const QString first = backups() + QStringLiteral("/15032026_0.pm2");
     EXPECT_GT(QFileInfo(first).size(), 0);
@@ -278,7 +289,7 @@ TEST_F(MainWindowForm, ConnectingToAServerEndsTheProgramWithoutQuestions)
             script(s.pickers.answers, {server});
             admin.ModiCaleBClick();
         });
-        form.MButAdm->click();
+        control<QToolButton>(form, "MButAdm")->click();
     });
     form.showMainWindow();
     EXPECT_EQ(s.program().settings().readWorkstationSetting(QStringLiteral("SERVER")), server);
@@ -305,7 +316,7 @@ TEST_F(MainWindowForm, ARestoreEndsTheProgramWithoutQuestions)
             script(s.pickers.answers, {archive});
             backup.findChild<QPushButton*>(QStringLiteral("LoadBut"))->click();
         });
-        form.MBut3->click();
+        control<QToolButton>(form, "MBut3")->click();
     });
     form.showMainWindow();
     ASSERT_FALSE(s.messages.messages.isEmpty());
@@ -317,29 +328,27 @@ TEST_F(MainWindowForm, ARestoreEndsTheProgramWithoutQuestions)
 
 TEST_F(MainWindowForm, SuggestionsFromTheReportsMenu)
 {
-    EXPECT_EQ(form.MBut2->text(), QStringLiteral("Raportari"));
-    EXPECT_EQ(form.MBut2->menu(), form.PopupMenu2);
-    EXPECT_EQ(form.CondicadeSugestii1->text(), QStringLiteral("Condica de Sugestii"));
     ModalScript opened = whenModal([](QWidget* d) { d->close(); });
-    form.CondicadeSugestii1->trigger();
+    control<QAction>(form, "CondicadeSugestii1")->trigger();
     EXPECT_EQ(opened.window(), &suggestions);
 }
 
 TEST_F(MainWindowForm, BackupButtonOpensTheBackupDialog)
 {
     ModalScript opened = whenModal([](QWidget* d) { d->close(); });
-    form.MBut3->click();
+    control<QToolButton>(form, "MBut3")->click();
     EXPECT_EQ(opened.window(), &backup);
 }
 
 TEST_F(MainWindowForm, AboutDialog)
 {
     about.setVersionText(QStringLiteral("versiunea  3.0021"));
-    ModalScript opened = whenModal([this](QWidget*) { QTest::mouseClick(about.Continuare, Qt::LeftButton); });
-    form.ToolButton3Click();
+    ModalScript opened = whenModal([this](QWidget*) { QTest::mouseClick(control<QPushButton>(about, "Continuare"), Qt::LeftButton);
+    });
+    form.openAbout();
     EXPECT_EQ(opened.window(), &about);
     EXPECT_EQ(about.result(), QDialog::Accepted);
-    EXPECT_EQ(about.Versiune->text(), QStringLiteral("versiunea  3.0021"));
+    EXPECT_EQ(control<QLabel>(about, "Versiune")->text(), QStringLiteral("versiunea  3.0021"));
 }
 
 TEST_F(MainWindowForm, EvidentaIsTheFirstCommandAndOpensTheRegistry)
@@ -352,7 +361,7 @@ TEST_F(MainWindowForm, EvidentaIsTheFirstCommandAndOpensTheRegistry)
     EXPECT_EQ(evidenta->text(), QStringLiteral("Evidenta"));
     EXPECT_EQ(evidenta->toolTip(), QStringLiteral("Evidenta cereri."));
     EXPECT_FALSE(evidenta->icon().isNull());
-    EXPECT_EQ(form.Panel1->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly).first(), evidenta);
+    EXPECT_EQ(control<QWidget>(form, "Panel1")->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly).first(), evidenta);
     QString user;
     ModalScript opened = whenModal([&](QWidget* d) {
         user = registry.operatorName();

@@ -66,7 +66,7 @@ QStringList engineState(const QString& data)
     QStringList names;
     while (it.hasNext()) {
         const QString n = QDir(data).relativeFilePath(it.next());
-        if (n != ".prm-group.lock" && !n.endsWith(".rtf") && !n.endsWith(".pdf") && !n.endsWith(".dbf", Qt::CaseInsensitive)
+        if ((n != ".prm-group.undo" || QFileInfo(data + "/" + n).size() > 0) && !n.endsWith(".rtf") && !n.endsWith(".pdf") && !n.endsWith(".dbf", Qt::CaseInsensitive)
             && !n.startsWith("PRM2.ini"))
             names << n;
     }

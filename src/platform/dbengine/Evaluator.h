@@ -84,6 +84,8 @@ private:
     // Row sources (SourceRows.cpp).
     bool narrowSources(Select& s, const Scope& scope, const RowCtx* outer, std::vector<std::vector<qint32>>& filtered);
     bool indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows);
+    bool recordTests(const Expr& where, const Scope& scope, const RowCtx* outer, std::vector<const Expr*>& tests);
+    bool passes(const std::vector<const Expr*>& tests, const RowCtx& ctx);
     // The record holding `column` in the current row (null for a row made up
     // by an outer join); `field` is left alone when there is no row at all.
     const char* recordOf(const Expr& column, const RowCtx& ctx, const FieldDesc*& field) const;

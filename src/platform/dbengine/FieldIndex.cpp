@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <list>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace db {
 
 namespace {
 
-// A change this recent may be followed by another one the file's times do
-// not tell apart (network shares keep times to the second or two).
+// A change this recent may be followed by another one the file's time of
+// modification does not tell apart (network shares keep times to the second
+// or two); the time of change is compared too, and cannot be set back.
 constexpr qint64 kSettleNs = qint64(3) * 1000000000;
 constexpr size_t kKept = 16;
 
@@ -19,7 +22,8 @@ struct Entry {
     FileStamp stamp;
     quint32 count = 0;
     int headerLength = 0, recordLength = 0, offset = 0, width = 0;
-    std::vector<std::pair<double, quint32>> keys;   // sorted by key, then row
+    std::vector<std::pair<double, quint32>> numbers;     // N, F: sorted by value, then row
+    std::vector<std::pair<std::string, quint32>> texts;  // C: sorted by bytes, then row
 };
 
 std::mutex lock;
@@ -32,19 +36,44 @@ bool sameFile(const Entry& e, const TableData& t, int field)
         && e.recordLength == t.header.recordLength && e.offset == f.offset && e.width == f.width;
 }
 
-} // namespace
+void build(Entry& e, const TableData& t, const FieldDesc& f)
+{
+    if (f.type == 'C') {
+        e.texts.reserve(t.count());
+        for (quint32 i = 0; i < t.count(); ++i) {
+            const char* p = t.record(i) + f.offset;
+            qsizetype n = trimBlankWords(p, f.width);
+            while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+                --n;
+            if (n > 0)
+                e.texts.emplace_back(std::string(p, size_t(n)), i);
+        }
+        if (!std::is_sorted(e.texts.begin(), e.texts.end()))
+            std::sort(e.texts.begin(), e.texts.end());
+        return;
+    }
+    e.numbers.reserve(t.count());
+    for (quint32 i = 0; i < t.count(); ++i) {
+        double d;
+        if (parseNumberBytes(t.record(i) + f.offset, f.width, d))
+            e.numbers.emplace_back(d, i);
+    }
+    if (!std::is_sorted(e.numbers.begin(), e.numbers.end()))
+        std::sort(e.numbers.begin(), e.numbers.end());
+}
 
-bool FieldIndex::rowsWith(const TableData& t, int field, double key, std::vector<quint32>& rows)
+// The index of the field for this view, built when there is none that fits;
+// null when the file is too fresh to be trusted. Called with the lock held.
+const Entry* indexFor(const TableData& t, int field, char type)
 {
     if (!t.stamp.valid || field < 0 || size_t(field) >= t.header.fields.size())
-        return false;
+        return nullptr;
     const FieldDesc& f = t.header.fields[size_t(field)];
-    if (f.type != 'N' && f.type != 'F')
-        return false;
+    if ((type == 'C') != (f.type == 'C') || (type != 'C' && f.type != 'N' && f.type != 'F'))
+        return nullptr;
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
-    if (std::max(t.stamp.modified, t.stamp.changed) > now - kSettleNs)
-        return false;
-    std::lock_guard<std::mutex> guard(lock);
+    if (t.stamp.modified > now - kSettleNs)
+        return nullptr;
     auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.field == field && e.path == t.path; });
     if (it != entries.end() && !sameFile(*it, t, field)) {
         entries.erase(it);
@@ -60,26 +89,44 @@ bool FieldIndex::rowsWith(const TableData& t, int field, double key, std::vector
         e.recordLength = t.header.recordLength;
         e.offset = f.offset;
         e.width = f.width;
-        e.keys.reserve(t.count());
-        for (quint32 i = 0; i < t.count(); ++i) {
-            double d;
-            if (parseNumberBytes(t.record(i) + f.offset, f.width, d))
-                e.keys.emplace_back(d, i);
-        }
-        if (!std::is_sorted(e.keys.begin(), e.keys.end()))
-            std::sort(e.keys.begin(), e.keys.end());
+        build(e, t, f);
         entries.push_front(std::move(e));
         if (entries.size() > kKept)
             entries.pop_back();
-        it = entries.begin();
     } else if (it != entries.begin()) {
         entries.splice(entries.begin(), entries, it);
-        it = entries.begin();
     }
-    auto lo = std::lower_bound(it->keys.begin(), it->keys.end(), std::make_pair(key, quint32(0)));
+    return &entries.front();
+}
+
+template <typename Key, typename Stored>
+void collect(const std::vector<std::pair<Stored, quint32>>& keys, const Key& key, std::vector<quint32>& rows)
+{
+    auto lo = std::lower_bound(keys.begin(), keys.end(), key, [](const std::pair<Stored, quint32>& a, const Key& k) { return a.first < k; });
     rows.clear();
-    for (; lo != it->keys.end() && lo->first == key; ++lo)
+    for (; lo != keys.end() && lo->first == key; ++lo)
         rows.push_back(lo->second);
+}
+
+} // namespace
+
+bool FieldIndex::rowsWith(const TableData& t, int field, double key, std::vector<quint32>& rows)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const Entry* e = indexFor(t, field, 'N');
+    if (!e)
+        return false;
+    collect(e->numbers, key, rows);
+    return true;
+}
+
+bool FieldIndex::rowsWith(const TableData& t, int field, const QByteArray& key, std::vector<quint32>& rows)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const Entry* e = indexFor(t, field, 'C');
+    if (!e)
+        return false;
+    collect(e->texts, std::string_view(key.constData(), size_t(key.size())), rows);
     return true;
 }
 

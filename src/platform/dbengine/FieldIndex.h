@@ -1,7 +1,8 @@
 #pragma once
-// The rows of a table by the value of one numeric field (IDCERERE above
-// all), kept in memory between statements while the file stays as it was,
-// so reading one request does not scan every row of AUT, URB and REGIM.
+// The rows of a table by the value of one field (IDCERERE above all, the
+// numbers of permits and certificates), kept in memory between statements
+// while the file stays as it was, so reading one request does not scan
+// every row of AUT, URB and REGIM.
 //
 // Several workstations write the same folder, so an index is trusted only
 // for the file it was built from: same device and inode, size, header, and
@@ -15,10 +16,12 @@ namespace db {
 
 class FieldIndex {
 public:
-    // The rows (ascending) whose field `field` (N or F) reads as `key`,
-    // deleted ones included; false when no index can be trusted for this
+    // The rows (ascending) whose field `field` reads as `key`, deleted ones
+    // included: a number for an N or F field, the bytes without trailing
+    // blanks for a C field. False when no index can be trusted for this
     // view of the table, and the caller scans.
     static bool rowsWith(const TableData& table, int field, double key, std::vector<quint32>& rows);
+    static bool rowsWith(const TableData& table, int field, const QByteArray& key, std::vector<quint32>& rows);
     // Forgets every index (tests; a program never needs it).
     static void clear();
 };

@@ -22,24 +22,6 @@ const Expr* fieldOperand(const Expr& e)
     return nullptr;
 }
 
-// True when the code page reads the bytes 1..127 as the same ASCII
-// characters, so byte order is the order of the decoded texts.
-bool asciiIdentity(const TextCodec& codec)
-{
-    char bytes[127];
-    for (int i = 0; i < 127; ++i)
-        bytes[i] = char(i + 1);
-    return codec.decode(bytes, 127) == QLatin1String(bytes, 127);
-}
-
-bool plainAscii(const char* p, qsizetype n)
-{
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80)
-            return false;
-    return true;
-}
-
 // The length of a text field without its trailing blanks and zero bytes.
 qsizetype trimmedLength(const char* p, int width)
 {
@@ -47,6 +29,37 @@ qsizetype trimmedLength(const char* p, int width)
     while (m > 0 && (p[m - 1] == ' ' || p[m - 1] == '\0'))
         --m;
     return m;
+}
+
+// True when the code page reads the bytes 1..127 as the same ASCII
+// characters and no other byte as one of them: an ASCII text is then found
+// in the bytes exactly where it is in the decoded text, and bytes compare
+// with an ASCII text as the decoded text does.
+bool asciiIdentity(const TextCodec& codec)
+{
+    char bytes[255];
+    for (int i = 0; i < 255; ++i)
+        bytes[i] = char(i + 1);
+    const QString text = codec.decode(bytes, 255);
+    if (text.size() != 255 || QStringView(text).left(127) != QLatin1String(bytes, 127))
+        return false;
+    for (qsizetype i = 127; i < 255; ++i)
+        if (text.at(i).unicode() < 0x80)
+            return false;
+    return true;
+}
+
+bool isPad(char c) { return c == ' ' || c == '\0'; }
+
+// A blank field (NULL); a field that starts with a character is not.
+bool blankField(const char* p, int width) { return isPad(p[0]) && trimmedLength(p, width) == 0; }
+
+bool plainAscii(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
 }
 
 int verdict(int c, Expr::Kind k)
@@ -135,7 +148,12 @@ void Evaluator::planCompare(const Expr& e, const RowCtx& ctx)
         // Only a constant the code page holds exactly can be compared as bytes.
         if (src.data->codec->decode(bytes.constData(), bytes.size()) != want)
             return;
-        r.ordered = plainAscii(bytes.constData(), bytes.size()) && asciiIdentity(*src.data->codec);
+        // Bytes order like the texts when the constant is printable ASCII:
+        // the padding of a shorter field then sorts below any of its bytes.
+        r.ordered = asciiIdentity(*src.data->codec);
+        for (char ch : bytes)
+            if (ch < 0x20 || static_cast<unsigned char>(ch) >= 0x7F)
+                r.ordered = false;
         if (!r.ordered && e.kind != Expr::Eq && e.kind != Expr::Ne)
             return;
         r.bytes = bytes;
@@ -184,19 +202,22 @@ int Evaluator::compareRaw(const Expr& e, const RowCtx& ctx)
         break;
     }
     default: {
+        // Most rows differ from the constant within its first bytes, so the
+        // padding at the end of a wide field is read only when they agree.
+        const qsizetype size = r.bytes.size();
+        const qsizetype k = std::min<qsizetype>(f->width, size);
+        c = std::memcmp(p, r.bytes.constData(), size_t(k));
+        if (c != 0) {
+            if (blankField(p, f->width))
+                return 2;
+            if (!r.ordered)
+                c = 1;
+            break;
+        }
         const qsizetype m = trimmedLength(p, f->width);
         if (m == 0)
             return 2;
-        if (!r.ordered) {
-            c = m == r.bytes.size() && std::memcmp(p, r.bytes.constData(), size_t(m)) == 0 ? 0 : 1;
-            break;
-        }
-        if (!plainAscii(p, m))
-            return -1;
-        const qsizetype k = std::min<qsizetype>(m, r.bytes.size());
-        c = std::memcmp(p, r.bytes.constData(), size_t(k));
-        if (c == 0)
-            c = m < r.bytes.size() ? -1 : (m > r.bytes.size() ? 1 : 0);
+        c = m < size ? -1 : (m > size ? 1 : 0);
         break;
     }
     }
@@ -264,15 +285,30 @@ int Evaluator::likeRaw(const Expr& e, const RowCtx& ctx)
     if (!rec)
         return f ? (r.allPercent ? !e.negated : 2) : -1;
     const char* p = rec + f->offset;
-    const qsizetype n = trimmedLength(p, f->width);
-    // A blank field matches only the pattern made of "%" alone.
-    if (n == 0)
-        return r.allPercent ? !e.negated : 2;
-    if (!plainAscii(p, n))
-        return -1;
     const char* pat = r.bytes.constData();
     const qsizetype m = r.bytes.size();
     const bool upper = r.upper;
+    // A blank field matches only the pattern made of "%" alone.
+    const int blankResult = r.allPercent ? !e.negated : 2;
+    if (!r.lead && m > 0 && !isPad(pat[m - 1])) {
+        // Anchored at the start (the applicant's name): the first bytes
+        // decide most rows, the padding is read only when they match.
+        bool same = m <= f->width;
+        for (qsizetype j = 0; j < m && same; ++j) {
+            const char ch = p[j];
+            if (upper && static_cast<unsigned char>(ch) >= 0x80)
+                return -1;
+            same = (upper && ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch) == pat[j];
+        }
+        if (!same)
+            return blankField(p, f->width) ? blankResult : e.negated;
+        return (r.trail || trimmedLength(p, f->width) == m) != e.negated;
+    }
+    const qsizetype n = trimmedLength(p, f->width);
+    if (n == 0)
+        return blankResult;
+    if (upper && !plainAscii(p, n))
+        return -1;
     auto matchAt = [&](qsizetype at) {
         if (!upper)
             return std::memcmp(p + at, pat, size_t(m)) == 0;

@@ -92,6 +92,46 @@ void checkRowCells(size_t cells)
                                    "restrangeti-o printr-o conditie JOIN ... ON sau WHERE.").arg(kMaxRowCells));
 }
 
+// Splits a WHERE into its conjuncts and plans each as a test on record
+// bytes; true when every one is such a test (none can fail, none is true
+// for a blank field unless it is LIKE "%"). `tests` is filled either way.
+bool Evaluator::recordTests(const Expr& where, const Scope& scope, const RowCtx* outer, std::vector<const Expr*>& tests)
+{
+    tests.clear();
+    conjuncts(&where, tests);
+    std::vector<const char*> none(scope.sources.size(), nullptr);
+    RowCtx planning{&scope, none.data(), outer, nullptr};
+    bool all = true;
+    for (const Expr* c : tests) {
+        if (isComparison(c->kind)) {
+            if (c->raw.state == Expr::RawTest::Unplanned)
+                planCompare(*c, planning);
+        } else if (c->kind == Expr::Like) {
+            if (c->raw.state == Expr::RawTest::Unplanned)
+                planLike(*c, planning);
+        } else {
+            all = false;
+            continue;
+        }
+        if (c->raw.state != Expr::RawTest::Usable)
+            all = false;
+    }
+    return all;
+}
+
+// The row of `ctx` passes every test (all planned as record tests).
+bool Evaluator::passes(const std::vector<const Expr*>& tests, const RowCtx& ctx)
+{
+    for (const Expr* c : tests) {
+        int r = c->kind == Expr::Like ? likeRaw(*c, ctx) : compareRaw(*c, ctx);
+        if (r < 0)
+            r = test(*c, ctx) ? 1 : 0;
+        if (r != 1)
+            return false;
+    }
+    return true;
+}
+
 // A WHERE whose every conjunct is a test of one field against a constant,
 // decided on the record bytes, over joins that cannot fail: each table's
 // rows are narrowed by its own tests before the join. Such a test is never
@@ -107,24 +147,12 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
         if (j.type != Join::Cross && !safeJoinCondition(scope, j.on.get()))
             return false;
     std::vector<const Expr*> tests;
-    conjuncts(s.where.get(), tests);
+    if (!recordTests(*s.where, scope, outer, tests))
+        return false;
     const size_t n = scope.sources.size();
-    std::vector<const char*> none(n, nullptr);
-    RowCtx planning{&scope, none.data(), outer, nullptr};
     std::vector<std::vector<const Expr*>> bySource(n);
     for (const Expr* c : tests) {
-        if (isComparison(c->kind)) {
-            if (c->raw.state == Expr::RawTest::Unplanned)
-                planCompare(*c, planning);
-        } else if (c->kind == Expr::Like) {
-            if (c->raw.state == Expr::RawTest::Unplanned)
-                planLike(*c, planning);
-            if (c->raw.allPercent)
-                return false;
-        } else {
-            return false;
-        }
-        if (c->raw.state != Expr::RawTest::Usable)
+        if (c->kind == Expr::Like && c->raw.allPercent)
             return false;
         const Expr* col = testedColumn(*c);
         if (!col || col->depth != 0)
@@ -143,21 +171,16 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
             if (r[0] == '*')
                 continue;
             recs[k] = r;
-            bool keep = true;
-            for (const Expr* c : bySource[k])
-                if (!test(*c, ctx)) {
-                    keep = false;
-                    break;
-                }
-            if (keep)
+            if (passes(bySource[k], ctx))
                 keepRow(rows, i);
         }
     }
     return true;
 }
 
-// A WHERE holding "numeric field = constant" among its conjuncts: the rows
-// with that value, from the table's kept index, when one can be trusted.
+// A WHERE holding "field = constant" among its conjuncts (a number, or a
+// text the code page holds): the rows with that value, from the table's
+// kept index, when one can be trusted.
 bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows)
 {
     if (!s.where)
@@ -171,10 +194,14 @@ bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, 
             continue;
         if (c->raw.state == Expr::RawTest::Unplanned)
             planCompare(*c, planning);
-        if (c->raw.state != Expr::RawTest::Usable || c->raw.kind != 'N')
+        if (c->raw.state != Expr::RawTest::Usable || (c->raw.kind != 'N' && c->raw.kind != 'C'))
             continue;
         const Expr* col = testedColumn(*c);
-        if (col && col->depth == 0 && FieldIndex::rowsWith(*scope.sources[0].data, col->field, c->raw.number, rows))
+        if (!col || col->depth != 0)
+            continue;
+        const TableData& t = *scope.sources[0].data;
+        if (c->raw.kind == 'N' ? FieldIndex::rowsWith(t, col->field, c->raw.number, rows)
+                               : FieldIndex::rowsWith(t, col->field, c->raw.bytes, rows))
             return true;
     }
     return false;
@@ -187,15 +214,20 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
     RowCtx ctx{&scope, recs.data(), outer, nullptr};
     const TableData& t0 = *scope.sources[0].data;
     if (n == 1) {
+        // A WHERE made of record tests is run test by test, without the
+        // values of the general evaluation.
+        std::vector<const Expr*> tests;
+        const bool direct = s.where && recordTests(*s.where, scope, outer, tests);
+        auto keep = [&](const char* r) {
+            recs[0] = r;
+            return !s.where || (direct ? passes(tests, ctx) : test(*s.where, ctx));
+        };
         std::vector<qint32> rows;
         std::vector<quint32> candidates;
         if (indexedRows(s, scope, outer, candidates)) {
             for (quint32 i : candidates) {
                 const char* r = t0.record(i);
-                if (r[0] == '*')
-                    continue;
-                recs[0] = r;
-                if (test(*s.where, ctx))
+                if (r[0] != '*' && keep(r))
                     keepRow(rows, i);
             }
             return rows;
@@ -204,12 +236,8 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
         rows.reserve(s.where ? std::min<size_t>(t0.count(), 4096) : rowsToReserve(t0.count()));
         for (quint32 i = 0; i < t0.count(); ++i) {
             const char* r = t0.record(i);
-            if (r[0] == '*')
-                continue;
-            recs[0] = r;
-            if (s.where && !test(*s.where, ctx))
-                continue;
-            keepRow(rows, i);
+            if (r[0] != '*' && keep(r))
+                keepRow(rows, i);
         }
         return rows;
     }

@@ -34,8 +34,11 @@ FolderId folderId(const QString& folder)
     return {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
+// One file per folder, never removed: locked by a group for its whole life
+// (so every workstation locks the same file) and holding its journal, empty
+// whenever no group is unfinished. Emptying it is cheaper than removing and
+// creating it again, which would cost the disk two writes of the folder.
 const QString kJournal = QStringLiteral("/.prm-group.undo");
-const QString kLock = QStringLiteral("/.prm-group.lock");
 constexpr char kMagic[8] = {'P', 'R', 'M', 'U', 'N', 'D', 'O', '1'};
 
 // Journal entries: kind, payload length, payload, checksum of all three. An
@@ -193,13 +196,14 @@ void syncFolder(const QString& folder)
     }
 }
 
-// The lock file of a folder's groups, held for a group's whole life. It is
-// never removed, so every workstation locks the same file.
-int openLockFile(const QString& folder, bool* writable)
+// The journal file of a folder, made on first use.
+int openJournal(const QString& folder, bool* writable)
 {
-    const QByteArray name = QFile::encodeName(folder + kLock);
+    const QByteArray name = QFile::encodeName(folder + kJournal);
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST)
+    if (fd >= 0)
+        syncFolder(folder);   // its name must outlive a crash before it is first written
+    else if (errno == EEXIST)
         fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     *writable = fd >= 0;
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
@@ -221,11 +225,14 @@ bool lockWaiting(int fd, bool exclusive, int waitMs)
 
 QString folderOf(const QString& tablePath) { return QFileInfo(tablePath).absolutePath(); }
 
-bool journalExists(const QString& folder)
+// An unfinished group: the journal holds something.
+bool journalPending(const QString& folder)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(folder + kJournal).constData(), &st) == 0;
+    return ::lstat(QFile::encodeName(folder + kJournal).constData(), &st) == 0 && st.st_size > 0;
 }
+
+bool emptyJournal(int fd) { return ::ftruncate(fd, 0) == 0 && ::fdatasync(fd) == 0; }
 
 bool sameFolder(const QString& folder, quint64 device, quint64 inode)
 {
@@ -257,25 +264,18 @@ bool isAsideName(const QString& path, const QString& aside)
 
 } // namespace
 
-// Puts back what the entries of a journal recorded, newest first, and
-// removes the journal. The caller holds the folder's group lock.
-void WriteGroup::rollBack(const QString& folder)
+// Puts back what the entries of the journal `jfd` recorded, newest first,
+// and empties it. The caller holds its lock, exclusively.
+void WriteGroup::rollBack(const QString& folder, int jfd)
 {
-    const QByteArray journal = QFile::encodeName(folder + kJournal);
-    const int jfd = ::open(journal.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (jfd < 0) {
-        if (errno == ENOENT)
-            return;
-        throw Error(QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi citit: %2.").arg(folder, sysError()));
-    }
     struct stat st;
-    QByteArray bytes;
-    if (fstat(jfd, &st) == 0) {
-        bytes.resize(qsizetype(st.st_size));
-        if (!preadAll(jfd, bytes.data(), size_t(bytes.size()), 0))
-            bytes.clear();
-    }
-    ::close(jfd);
+    if (fstat(jfd, &st) != 0)
+        throw Error(QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi citit: %2.").arg(folder, sysError()));
+    if (st.st_size == 0)
+        return;
+    QByteArray bytes(qsizetype(st.st_size), '\0');
+    if (!preadAll(jfd, bytes.data(), size_t(bytes.size()), 0))
+        throw Error(QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi citit: %2.").arg(folder, sysError()));
     const std::vector<Entry> entries = parseJournal(bytes);
     if (!entries.empty() && entries.back().kind == Committed) {
         // The group ended; only the files it set aside were still to go.
@@ -288,8 +288,8 @@ void WriteGroup::rollBack(const QString& folder)
             if (r.ok() && isAsideName(path, aside))
                 ::unlink(QFile::encodeName(aside).constData());
         }
-        if (::unlink(journal.constData()) != 0 && errno != ENOENT)
-            throw Error(QStringLiteral("Jurnalul scrierii din %1 nu poate fi sters: %2.").arg(folder, sysError()));
+        if (!emptyJournal(jfd))
+            throw Error(QStringLiteral("Jurnalul scrierii din %1 nu poate fi golit: %2.").arg(folder, sysError()));
         return;
     }
 
@@ -378,9 +378,8 @@ void WriteGroup::rollBack(const QString& folder)
             ::close(fd);
         }
     }
-    if (::unlink(journal.constData()) != 0 && errno != ENOENT)
-        throw Error(QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi sters: %2.").arg(folder, sysError()));
-    syncFolder(folder);
+    if (!emptyJournal(jfd))
+        throw Error(QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi golit: %2.").arg(folder, sysError()));
 }
 
 WriteGroup::WriteGroup(const QString& folder, int waitMs) : folder_(QFileInfo(folder).absoluteFilePath())
@@ -394,30 +393,21 @@ WriteGroup::WriteGroup(const QString& folder, int waitMs) : folder_(QFileInfo(fo
         if (g->folderDevice_ == folderDevice_ && g->folderInode_ == folderInode_)
             throw Error(QStringLiteral("Dosarul de date %1 are deja un grup de scrieri deschis.").arg(folder_));
     bool writable = false;
-    lockFd_ = openLockFile(folder_, &writable);
-    if (lockFd_ < 0 || !writable) {
+    journalFd_ = openJournal(folder_, &writable);
+    if (journalFd_ < 0 || !writable) {
         const QString why = sysError();
-        if (lockFd_ >= 0)
-            ::close(lockFd_);
+        if (journalFd_ >= 0)
+            ::close(journalFd_);
         throw Error(QStringLiteral("In dosarul de date %1 nu se poate scrie: %2.").arg(folder_, why));
     }
-    if (!lockWaiting(lockFd_, true, waitMs)) {
-        ::close(lockFd_);
+    if (!lockWaiting(journalFd_, true, waitMs)) {
+        ::close(journalFd_);
         throw Error(QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(folder_));
     }
     try {
-        rollBack(folder_);   // a group that a dead process left
-        const QByteArray journal = QFile::encodeName(folder_ + kJournal);
-        journalFd_ = ::open(journal.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (journalFd_ < 0 || !pwriteAll(journalFd_, kMagic, 8, 0))
-            throw Error(QStringLiteral("Jurnalul de scriere din %1 nu poate fi creat: %2.").arg(folder_, sysError()));
-        journalSize_ = 8;
+        rollBack(folder_, journalFd_);   // a group that a dead process left
     } catch (...) {
-        if (journalFd_ >= 0) {
-            ::close(journalFd_);
-            ::unlink(QFile::encodeName(folder_ + kJournal).constData());
-        }
-        ::close(lockFd_);
+        ::close(journalFd_);
         throw;
     }
     outer_ = t_group;
@@ -433,20 +423,17 @@ WriteGroup::~WriteGroup()
     try {
         end();
         if (dirty_)
-            rollBack(folder_);
-        else
-            ::unlink(QFile::encodeName(folder_ + kJournal).constData());   // it only recorded states
+            rollBack(folder_, journalFd_);
+        else if (journalSize_ > 0)
+            (void)::ftruncate(journalFd_, 0);   // it only recorded states: nothing to put back
     } catch (...) {
     }
-    ::close(lockFd_);
+    ::close(journalFd_);
 }
 
 void WriteGroup::end()
 {
     ended_ = true;
-    if (journalFd_ >= 0)
-        ::close(journalFd_);
-    journalFd_ = -1;
     if (t_group == this)
         t_group = outer_;
 }
@@ -455,14 +442,11 @@ void WriteGroup::append(const QByteArray& entries)
 {
     if (ended_)
         throw Error(QStringLiteral("Grupul de scrieri din %1 s-a incheiat.").arg(folder_));
+    const QByteArray bytes = journalSize_ == 0 ? QByteArray(kMagic, 8) + entries : entries;
     // Nothing the entries guard is written before they are on the disk.
-    if (!pwriteAll(journalFd_, entries.constData(), size_t(entries.size()), off_t(journalSize_)) || ::fdatasync(journalFd_) != 0)
+    if (!pwriteAll(journalFd_, bytes.constData(), size_t(bytes.size()), off_t(journalSize_)) || ::fdatasync(journalFd_) != 0)
         throw Error(QStringLiteral("Jurnalul de scriere din %1 nu poate fi scris: %2.").arg(folder_, sysError()));
-    journalSize_ += entries.size();
-    if (!folderSynced_) {
-        syncFolder(folder_);   // the journal's name, too, must survive a crash
-        folderSynced_ = true;
-    }
+    journalSize_ += bytes.size();
 }
 
 WriteGroup::Table* WriteGroup::known(int fd)
@@ -607,13 +591,11 @@ void WriteGroup::commit()
             ::unlink(QFile::encodeName(r.second).constData());
     }
     end();
-    if (::unlink(QFile::encodeName(folder_ + kJournal).constData()) != 0) {
-        const QString why = sysError();
-        ::close(lockFd_);
-        throw Error(QStringLiteral("Jurnalul de scriere din %1 nu poate fi sters: %2.").arg(folder_, why));
-    }
-    syncFolder(folder_);
-    ::close(lockFd_);
+    const bool emptied = emptyJournal(journalFd_);
+    const QString why = emptied ? QString() : sysError();
+    ::close(journalFd_);
+    if (!emptied && removed_.empty())
+        throw Error(QStringLiteral("Jurnalul de scriere din %1 nu poate fi golit: %2.").arg(folder_, why));
 }
 
 WriteGroup* WriteGroup::activeFor(const QString& tablePath)
@@ -632,7 +614,7 @@ WriteGroup* WriteGroup::activeIn(const QString& folder)
 bool WriteGroup::mustSettle(const QString& tablePath)
 {
     const QString folder = folderOf(tablePath);
-    if (!journalExists(folder))
+    if (!journalPending(folder))
         return false;
     if (t_recovering && *t_recovering == folderId(folder))
         return false;
@@ -642,7 +624,7 @@ bool WriteGroup::mustSettle(const QString& tablePath)
 void WriteGroup::settle(const QString& folder, int waitMs)
 {
     bool writable = false;
-    const int fd = openLockFile(folder, &writable);
+    const int fd = openJournal(folder, &writable);
     if (fd < 0)
         throw Error(QStringLiteral("Datele din %1 au o scriere neterminata: %2.").arg(folder, sysError()));
     struct Close {
@@ -651,12 +633,12 @@ void WriteGroup::settle(const QString& folder, int waitMs)
     } close{fd};
     if (!lockWaiting(fd, writable, waitMs))
         throw Error(QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(folder));
-    if (!journalExists(folder))
+    if (!journalPending(folder))
         return;   // the group ended meanwhile
     if (!writable)
         throw Error(QStringLiteral("Datele din %1 au o scriere neterminata a unui post de lucru oprit; ele pot fi citite "
                                    "dupa ce le deschide un post care are dreptul sa scrie in dosar.").arg(folder));
-    rollBack(folder);
+    rollBack(folder, fd);
 }
 
 GroupReadLock::GroupReadLock(const QString& folder, int waitMs)
@@ -667,7 +649,7 @@ GroupReadLock::GroupReadLock(const QString& folder, int waitMs)
         return;
     for (int attempt = 0;; ++attempt) {
         bool writable = false;
-        fd_ = openLockFile(dir, &writable);
+        fd_ = openJournal(dir, &writable);
         if (fd_ < 0)
             return;   // a folder without the lock file and no right to make it has no groups either
         if (!lockWaiting(fd_, false, waitMs)) {
@@ -675,7 +657,7 @@ GroupReadLock::GroupReadLock(const QString& folder, int waitMs)
             fd_ = -1;
             throw Error(QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(dir));
         }
-        if (!journalExists(dir) || attempt > 0)
+        if (!journalPending(dir) || attempt > 0)
             return;
         // A journal no group holds: a process died in the middle of one.
         ::close(fd_);

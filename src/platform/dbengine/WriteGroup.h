@@ -4,7 +4,7 @@
 // open, the data folder holds an undo journal: the size and header of every
 // table the group writes, the records an UPDATE or DELETE overwrites, the
 // tables it creates and the files it removes, each sent to the disk before
-// the write it guards. Commit removes the journal; a group that does not
+// the write it guards. Commit empties the journal; a group that does not
 // reach its commit (an error, the process killed) is rolled back, by its own
 // destructor or by whoever opens a table of that folder next.
 //
@@ -79,7 +79,7 @@ private:
         QString path;
         bool written = false;
     };
-    static void rollBack(const QString& folder);
+    static void rollBack(const QString& folder, int journalFd);
     Table* known(int fd);
     void append(const QByteArray& entries);
     void recordState(const QString& path, int fd, qint64 size, const DbfHeader& header, QByteArray* entries);
@@ -87,10 +87,8 @@ private:
 
     QString folder_;
     quint64 folderDevice_ = 0, folderInode_ = 0;
-    int lockFd_ = -1;
-    int journalFd_ = -1;
+    int journalFd_ = -1;   // locked exclusively while the group lives
     qint64 journalSize_ = 0;
-    bool folderSynced_ = false;
     bool ended_ = false;
     bool dirty_ = false;   // something was written or set aside
     std::vector<Table> tables_;

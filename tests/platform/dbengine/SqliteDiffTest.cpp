@@ -346,6 +346,15 @@ TEST_F(SqliteDiff, ReadingByIdFromAKeptIndexSeesEveryChangeOfTheFile)
     setModified(file, 3600);
     expectRow(240, {});
     expectRow(500, {"500|" + liteRows("SELECT subsemn FROM cereri WHERE idcerere=240").value(0)});
+    // A text field the same way (the permit number of the search by number).
+    const QString byUser = "SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE UTZ=? AND IDCERERE<>240 ORDER BY IDCERERE";
+    const QStringList elena = liteRows("SELECT idcerere FROM cereri WHERE utz='ELENA' ORDER BY idcerere");
+    EXPECT_EQ(selectRows(byUser, {"ELENA"}), elena);
+    EXPECT_EQ(selectRows(byUser, {"ELENA"}), elena);
+    db::runStatement("UPDATE " + t("CERERI.DBF") + " SET UTZ=\"ELENA\" WHERE IDCERERE=1", {});
+    setModified(file, 3600);
+    EXPECT_EQ(selectRows(byUser, {"ELENA"}).value(0), "1");
+    EXPECT_EQ(selectRows(byUser, {"ELEN"}), liteRows("SELECT idcerere FROM cereri WHERE utz='ELEN' AND idcerere<>1 ORDER BY idcerere"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "support/Sandbox.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -33,15 +34,19 @@ struct GroupTest : ::testing::Test {
             db::runStatement("INSERT INTO " + quoted(a) + " VALUES (?, ?)", {i, QStringLiteral("a%1").arg(i)});
         db::runStatement("INSERT INTO " + quoted(b) + " VALUES (1, \"b1\"), (2, \"b2\")", {});
     }
-    // The bytes of every file of the folder but the group's own lock file.
+    // The bytes of every file of the folder; the group's journal only when
+    // it holds something.
     QMap<QString, QByteArray> files() const
     {
         QMap<QString, QByteArray> out;
-        for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-            if (n != ".prm-group.lock")
-                out.insert(n, Sandbox::readFile(folder + "/" + n));
+        for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            const QByteArray bytes = Sandbox::readFile(folder + "/" + n);
+            if (n != ".prm-group.undo" || !bytes.isEmpty())
+                out.insert(n, bytes);
+        }
         return out;
     }
+    bool pending() const { return QFileInfo(folder + "/.prm-group.undo").size() > 0; }
     // Every kind of write a group may hold: appends, in-place updates and
     // deletes (also of a row added in the group), a new table, a file set aside.
     void writeEverything(db::WriteGroup& group)
@@ -67,13 +72,13 @@ TEST_F(GroupTest, WithoutCommitEveryFileIsAsBefore)
         db::WriteGroup group(folder);
         writeEverything(group);
         EXPECT_FALSE(QFile::exists(folder + "/12.rtf"));
-        EXPECT_TRUE(QFile::exists(folder + "/.prm-group.undo"));
+        EXPECT_TRUE(pending());
     }
     EXPECT_EQ(files(), before) << "bytes of every table, the document, and no journal left";
     EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
 }
 
-TEST_F(GroupTest, CommitKeepsEverythingAndRemovesTheJournalAndTheFile)
+TEST_F(GroupTest, CommitKeepsEverythingEmptiesTheJournalAndRemovesTheFile)
 {
     Sandbox::writeFile(folder + "/12.rtf", "{\\rtf1 document}");
     {
@@ -85,7 +90,8 @@ TEST_F(GroupTest, CommitKeepsEverythingAndRemovesTheJournalAndTheFile)
     EXPECT_EQ(selectRows("SELECT ID FROM " + quoted(b)), (QStringList{"2", "3"}));
     EXPECT_EQ(selectRows("SELECT X FROM " + quoted(folder + "/C.dbf")), QStringList{"c"});
     const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left, (QStringList{".prm-group.lock", "A.dbf", "B.dbf", "C.dbf"}));
+    EXPECT_EQ(left, (QStringList{".prm-group.undo", "A.dbf", "B.dbf", "C.dbf"}));
+    EXPECT_FALSE(pending());
 }
 
 TEST_F(GroupTest, AGroupLeftByADeadProcessIsRolledBackByTheNextOpener)
@@ -111,9 +117,9 @@ TEST_F(GroupTest, AGroupLeftByADeadProcessIsRolledBackByTheNextOpener)
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        ASSERT_TRUE(QFile::exists(folder + "/.prm-group.undo"));
+        ASSERT_TRUE(pending());
         open();
-        EXPECT_FALSE(QFile::exists(folder + "/.prm-group.undo"));
+        EXPECT_FALSE(pending());
         EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a) + " WHERE ID>40"), QStringList{"0"}) << "no row of the dead group";
         EXPECT_EQ(selectRows("SELECT TXT FROM " + quoted(a) + " WHERE ID=1 OR ID=20"), (QStringList{"a1", "a20"}));
         // Put the folder back for the next opener.
@@ -182,7 +188,7 @@ TEST_F(GroupTest, ATornJournalEntryIsIgnored)
     j.write("\x02\x00\x00\x00\xff\xff\x00\x00garbage", 14);
     j.close();
     EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
-    EXPECT_FALSE(j.exists());
+    EXPECT_FALSE(pending());
 }
 
 TEST_F(GroupTest, AJournalNamingAnotherFolderTouchesNothingThere)
@@ -203,13 +209,14 @@ TEST_F(GroupTest, AJournalNamingAnotherFolderTouchesNothingThere)
     }
     int status = 0;
     ::waitpid(child, &status, 0);
+    QFile::remove(folder + "/.prm-group.undo");
     ASSERT_TRUE(QFile::rename(other + "/.prm-group.undo", folder + "/.prm-group.undo"));
     const QByteArray otherTable = Sandbox::readFile(other + "/A.dbf");
     const auto here = files();
     EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
     EXPECT_EQ(Sandbox::readFile(other + "/A.dbf"), otherTable) << "the planted journal reached another folder";
     auto now = files();
-    EXPECT_FALSE(now.contains(".prm-group.undo"));
+    EXPECT_FALSE(pending());
     now.insert(".prm-group.undo", here.value(".prm-group.undo"));
     EXPECT_EQ(now, here);
 }
