@@ -85,6 +85,16 @@ bool backupToFile(Program& program, ProgressPort& progress, const QString& targe
     return true;
 }
 
+QString nextBackupName(const QString& folder, const QDate& today)
+{
+    const QString stem = folder + QLatin1Char('/') + today.toString(QStringLiteral("ddMMyyyy")) + QLatin1Char('_');
+    for (qint64 n = 0;; ++n) {
+        const QString name = stem + QString::number(n) + QStringLiteral(".pm2");
+        if (!QFile::exists(name))
+            return name;
+    }
+}
+
 bool saveTargetAllowed(const os::ProgramFolders& folders, const QString& file)
 {
     const QString folder = clean(QFileInfo(file).absolutePath());

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 // The backup, restore and open-for-work flows of the program, below the
 // dialog: they show their own messages through Program::messages() and their
 // progress through a ProgressPort, and never touch a widget.
@@ -22,6 +23,11 @@ namespace backup {
 // cannot be written; the staging folder is gone and the progress window
 // hidden by then.
 bool backupToFile(Program& program, ProgressPort& progress, const QString& target);
+
+// folder + "/" + ddMMyyyy + "_" + N + ".pm2" for the smallest N from 0 up
+// with no such file: the closing backup's target, and the name a manual
+// backup proposes.
+QString nextBackupName(const QString& folder, const QDate& today);
 
 // Whether a manual backup may go to file: not into the data folder in use nor
 // the local data folder (compared without regard to letter case).

@@ -1,13 +1,8 @@
 #pragma once
-#include <QDate>
 #include <QString>
 
 // The rules of the closing backup's target file.
 namespace closing {
-
-// folder + "/" + ddMMyyyy + "_" + N + ".pm2" for the smallest N from 0 up
-// with no such file.
-QString backupFileName(const QString& folder, const QDate& today);
 
 // Whether the target can be written: a new file is created empty and removed
 // again; an existing one (the opened archive) is opened for writing but left

@@ -2,6 +2,7 @@
 
 #include "admin/AdminDialog.h"
 #include "admin/UsersFile.h"
+#include "backup/BackupService.h"
 #include "backup/FolderOps.h"
 #include "backup/ui/BackupDialog.h"
 #include "database/ChangeLog.h"
@@ -191,7 +192,7 @@ void MainWindow::writeClosingBackup()
     if (!inArchive) {
         const QString folder = program_.windows().adminDialog->backupFolder();
         QDir().mkpath(folder);
-        target = closing::backupFileName(folder, program_.clock().today());
+        target = backup::nextBackupName(folder, program_.clock().today());
     }
     if (!closing::canWrite(target)) {
         program_.messages().mesaj(QStringLiteral("Salvare"), QStringLiteral("\rNu pot scrie in ") + target + QStringLiteral("!"),
@@ -291,7 +292,7 @@ void MainWindow::openAdministration()
 // the old data can be written back over the restored files.
 void MainWindow::openBackup()
 {
-    if (program_.windows().backupDialog->showBackupDialog())
+    if (program_.windows().backupDialog->showBackupDialog(program_.windows().adminDialog->backupFolder()))
         endProgram();
 }
 

@@ -154,9 +154,9 @@ void RegistryWindow::buildWindow()
     countFont.setPointSize(12);
     countFont.setBold(true);
     countLabel_->setFont(countFont);
-    // A clerk copies the count into a report.
+    // A clerk copies the count into a report, with the mouse or the keyboard.
     countLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    countLabel_->setFocusPolicy(Qt::NoFocus);
+    countLabel_->setFocusPolicy(Qt::TabFocus);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(10, 2, 10, 2);
     headerRow->addWidget(title);
@@ -315,7 +315,7 @@ void RegistryWindow::buildWindow()
 
     QWidget* order[] = {typeBox_, numberSearchButton_, numberBox_, yearBox_, applicantBox_, streetBox_, landRegisterBox_, userBox_,
                         addRequestButton_, changeRequestButton_, deleteRequestButton_, issueButton_, addScanButton_,
-                        removeScanButton_, viewScanButton_, grid_};
+                        removeScanButton_, viewScanButton_, grid_, countLabel_};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -365,15 +365,20 @@ db::Field RegistryWindow::currentField(const QString& name) const
 
 void RegistryWindow::showRegistry()
 {
+    openList();
+    grid_->setFocus();
+    exec();
+    list_.close();
+}
+
+void RegistryWindow::openList()
+{
     fillFilterLists();
     list_.close();
     list_.sql = registry::RegistryListStatement(cereriTable());
     list_.params.clear();
     // One opening: the pass opens the list with the type kept from before.
     applyFilters();
-    grid_->setFocus();
-    exec();
-    list_.close();
 }
 
 void RegistryWindow::fillFilterLists()

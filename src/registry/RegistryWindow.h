@@ -27,6 +27,9 @@ public:
 
     // Opens the registry modally; returns when it closes.
     void showRegistry();
+    // What an opening does before the window shows: the value lists, the
+    // opening order and the first filtering pass (the type kept from before).
+    void openList();
 
     // The current request (the list's current row); 0 when the list is empty.
     qint64 currentRequestId() const;

@@ -304,13 +304,35 @@ TEST_F(BackupForm, LoadDateFailuresLeaveTheDataUntouched)
     EXPECT_TRUE(box.pickers.titles.isEmpty());
 }
 
+// The save dialog proposes the next free closing-backup name in the backup
+// folder and the restore's open dialog starts there; without that folder both
+// start in the home folder.
+TEST_F(BackupForm, TheChoosersStartInTheBackupFolder)
+{
+    const QString backups = box.path("Salvari_Date");
+    Sandbox::writeFile(backups + "/15032026_0.pm2", "earlier");
+    for (const QString& folder : {backups, box.path("missing")}) {
+        box.pickers.starts.clear();
+        QTimer::singleShot(0, &form, [this] {
+            form.SaveBut->click();
+            box.messages.answers << msg::Yes;
+            form.LoadBut->click();
+            form.reject();
+        });
+        form.showBackupDialog(folder);
+        const QString home = QDir::homePath();
+        EXPECT_EQ(box.pickers.starts,
+                  folder == backups ? QStringList({backups + "/15032026_1.pm2", backups}) : QStringList({home, home}));
+    }
+}
+
 TEST_F(BackupForm, ShowBackupDialogDisablesLoadButInsideAnArchiveAndEscClosesIt)
 {
     for (const QString& opened : {QString(), box.path("work.pm2")}) {
         program().folders().openedBackup = opened;
         QTimer::singleShot(0, &form, [this] { QTest::keyClick(&form, Qt::Key_Escape); });
         QTimer::singleShot(5000, &form, &QDialog::accept);   // only if Esc did nothing
-        EXPECT_FALSE(form.showBackupDialog());
+        EXPECT_FALSE(form.showBackupDialog(box.path("Salvari_Date")));
         EXPECT_EQ(form.result(), QDialog::Rejected);
         EXPECT_EQ(form.LoadBut->isEnabled(), opened.isEmpty());
         EXPECT_TRUE(form.SaveBut->isEnabled());
@@ -370,4 +392,18 @@ TEST_F(BackupForm, AnInterruptedRestoreWithoutDataFolderGetsDataBAKBack)
     Sandbox::writeFile(bak + "/Cereri.dbf", "previous");
     finishInterruptedRestore(program().folders());
     EXPECT_EQ(Sandbox::readFile(bak + "/Cereri.dbf"), "previous");
+}
+
+TEST(BackupNames, TheNextNameTakesTheSmallestFreeNumber)
+{
+    Sandbox s;
+    const QString folder = s.path(QStringLiteral("b"));
+    const QDate day(2026, 3, 5);
+    EXPECT_EQ(backup::nextBackupName(folder, day), folder + QStringLiteral("/05032026_0.pm2"));
+    Sandbox::writeFile(folder + QStringLiteral("/05032026_0.pm2"), "x");
+    Sandbox::writeFile(folder + QStringLiteral("/05032026_1.pm2"), "x");
+    Sandbox::writeFile(folder + QStringLiteral("/04032026_2.pm2"), "x");
+    EXPECT_EQ(backup::nextBackupName(folder, day), folder + QStringLiteral("/05032026_2.pm2"));
+    QFile::remove(folder + QStringLiteral("/05032026_0.pm2"));
+    EXPECT_EQ(backup::nextBackupName(folder, day), folder + QStringLiteral("/05032026_0.pm2"));
 }

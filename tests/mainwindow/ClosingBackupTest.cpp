@@ -6,20 +6,6 @@
 
 namespace {
 
-TEST(ClosingBackup, NamesTakeTheSmallestFreeNumber)
-{
-    Sandbox s;
-    const QString folder = s.path(QStringLiteral("b"));
-    const QDate day(2026, 3, 5);
-    EXPECT_EQ(closing::backupFileName(folder, day), folder + QStringLiteral("/05032026_0.pm2"));
-    Sandbox::writeFile(folder + QStringLiteral("/05032026_0.pm2"), "x");
-    Sandbox::writeFile(folder + QStringLiteral("/05032026_1.pm2"), "x");
-    Sandbox::writeFile(folder + QStringLiteral("/04032026_2.pm2"), "x");
-    EXPECT_EQ(closing::backupFileName(folder, day), folder + QStringLiteral("/05032026_2.pm2"));
-    QFile::remove(folder + QStringLiteral("/05032026_0.pm2"));
-    EXPECT_EQ(closing::backupFileName(folder, day), folder + QStringLiteral("/05032026_0.pm2"));
-}
-
 TEST(ClosingBackup, WriteTestLeavesAnExistingArchiveAlone)
 {
     Sandbox s;

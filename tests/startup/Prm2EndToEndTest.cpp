@@ -2,6 +2,7 @@
 // keyboard and mouse on a private X server, as a clerk would.
 #include "platform/os/FileNames.h"
 #include "platform/os/IniFile.h"
+#include "platform/dbengine/Table.h"
 #include "support/Sandbox.h"
 #include "support/VirtualDisplay.h"
 
@@ -211,4 +212,63 @@ TEST_F(Prm2Run, WorksInsideAnArchiveAndKeepsTheChangesInIt)
     EXPECT_EQ(list.exitCode(), 0);
     EXPECT_TRUE(list.readAllStandardOutput().toLower().contains("cereri.dbf"));
     endProgramsStartedFrom(work);
+}
+
+TEST_F(Prm2Run, ARegistryFilteredByStreetAndYearShowsItsCount)
+{
+    // A first run makes the tables; then 3,000 requests, one a day from 2015.
+    start(prm2);
+    closeWithoutBackup(mainWindow());
+    const QStringList streets{"Strada Mare", "str. Morii", "Calea Victoriei", "strada mare noua"};
+    int expected = 0;
+    {
+        db::Table cereri(os::findNoCase(prog + QStringLiteral("/Data"), QStringLiteral("Cereri.dbf")));
+        cereri.open(true);
+        for (int i = 1; i <= 3000; ++i) {
+            const QDate day = QDate(2015, 1, 1).addDays(i);
+            const QString street = streets[i % 4];
+            cereri.append();
+            cereri.setField(QStringLiteral("IDCERERE"), i);
+            cereri.setField(QStringLiteral("NRCERE"), i);
+            cereri.setField(QStringLiteral("DATACERE"), day);
+            cereri.setField(QStringLiteral("TIPCERE"), QStringLiteral("Certificat de urbanism"));
+            cereri.setField(QStringLiteral("SUBSEMN"), QStringLiteral("SOLICITANT %1").arg(i));
+            cereri.setField(QStringLiteral("STRADA2"), street);
+            cereri.post();
+            if (day.year() == 2017 && street.toUpper().contains(QStringLiteral("MARE")))
+                ++expected;
+        }
+        cereri.close();
+    }
+    ASSERT_GT(expected, 0);
+
+    start(prm2);
+    const QString w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    x.focus(w);
+    x.type(QStringLiteral("admin"));
+    x.key(QStringLiteral("Return"));
+    x.key(QStringLiteral("Return"));
+    x.click(w, 41, 30);   // "Evidenta", the first command of the strip
+    const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
+    ASSERT_FALSE(registry.isEmpty());
+    x.focus(registry);
+    // The list has the focus; the count comes next in the tab order, then the
+    // type, the search button, the number, the year, the applicant, the street.
+    for (int i = 0; i < 7; ++i)
+        x.key(QStringLiteral("Tab"));
+    x.type(QStringLiteral("mare"));
+    x.key(QStringLiteral("shift+Tab"));
+    x.key(QStringLiteral("shift+Tab"));
+    x.type(QStringLiteral("2017"));
+    // Back over the number, the search button and the type to the count.
+    for (int i = 0; i < 4; ++i)
+        x.key(QStringLiteral("shift+Tab"));
+    x.key(QStringLiteral("ctrl+a"));
+    x.key(QStringLiteral("ctrl+c"));
+    EXPECT_EQ(x.clipboardText(), QStringLiteral("%1 cereri").arg(expected));
+
+    x.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Permitra$"), 10000));
+    closeWithoutBackup(w);
 }

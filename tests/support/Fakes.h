@@ -56,10 +56,16 @@ class FakePickers : public os::PickerPort {
 public:
     QQueue<QString> answers;   // empty text = cancelled
     QStringList titles;
-    QString next(const QString& title) { titles << title; return answers.isEmpty() ? QString() : answers.dequeue(); }
-    QString chooseFolder(QWidget*, const QString& t, const QString&) override { return next(t); }
-    QString chooseOpenFile(QWidget*, const QString& t, const QString&, const QString&) override { return next(t); }
-    QString chooseSaveFile(QWidget*, const QString& t, const QString&, const QString&) override { return next(t); }
+    QStringList starts;   // the folder or proposed file each chooser opened on
+    QString next(const QString& title, const QString& start)
+    {
+        titles << title;
+        starts << start;
+        return answers.isEmpty() ? QString() : answers.dequeue();
+    }
+    QString chooseFolder(QWidget*, const QString& t, const QString& s) override { return next(t, s); }
+    QString chooseOpenFile(QWidget*, const QString& t, const QString&, const QString& s) override { return next(t, s); }
+    QString chooseSaveFile(QWidget*, const QString& t, const QString&, const QString& s) override { return next(t, s); }
 };
 
 class FakeClock : public os::ClockPort {

@@ -107,3 +107,12 @@ void VirtualDisplay::click(const QString& window, int x, int y) const
              QStringLiteral("click"), QStringLiteral("1")});
     QThread::msleep(250);
 }
+
+QString VirtualDisplay::clipboardText() const
+{
+    QProcess p;
+    p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    p.start(QStringLiteral(PRM_BUILT_BINARY_DIR "/tests/clipboard_text"), {});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}

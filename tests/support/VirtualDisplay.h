@@ -27,6 +27,8 @@ public:
     void key(const QString& keys) const;
     // A left click at (x, y) of the window.
     void click(const QString& window, int x, int y) const;
+    // The text on the display's clipboard (helper clipboard_text of the build).
+    QString clipboardText() const;
 
 private:
     QString xdotool(const QStringList& args) const;

@@ -2,6 +2,7 @@
 
 #include "backup/BackupService.h"
 #include "shared/ProgressWindow.h"
+#include "platform/os/ClockPort.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
@@ -36,8 +37,9 @@ QString BackupDialog::saveTitle() { return QStringLiteral("Unde salvam datele ?"
 QString BackupDialog::openTitle() { return QStringLiteral("Indicati o salvare ") + kProduct + QStringLiteral("!"); }
 QString BackupDialog::fileFilter() { return QStringLiteral("Salvare ") + kProduct + QStringLiteral(" (*.") + kExtension + ')'; }
 
-bool BackupDialog::showBackupDialog()
+bool BackupDialog::showBackupDialog(const QString& backupFolder)
 {
+    backupFolder_ = backupFolder;
     restored_ = false;
     LoadBut->setEnabled(program_.folders().openedBackup.isEmpty());
     exec();
@@ -52,7 +54,10 @@ bool BackupDialog::backupToFile(const QString& target)
 void BackupDialog::saveDate()
 {
     MessagePort& messages = program_.messages();
-    QString file = program_.pickers().chooseSaveFile(this, saveTitle(), fileFilter(), QDir::homePath());
+    const QString proposed = QFileInfo(backupFolder_).isDir()
+                                 ? backup::nextBackupName(backupFolder_, program_.clock().today())
+                                 : QDir::homePath();
+    QString file = program_.pickers().chooseSaveFile(this, saveTitle(), fileFilter(), proposed);
     if (file.isEmpty())
         return;
     if (QFileInfo(file).suffix().isEmpty())
@@ -88,7 +93,8 @@ void BackupDialog::loadDate()
                                       "sunt inlocuite cu cele din salvare!\rContinuam operatiunea?"),
                        msg::Warning, msg::Da | msg::Nu) != msg::Yes)
         return;
-    const QString file = program_.pickers().chooseOpenFile(this, openTitle(), fileFilter(), QDir::homePath());
+    const QString start = QFileInfo(backupFolder_).isDir() ? backupFolder_ : QDir::homePath();
+    const QString file = program_.pickers().chooseOpenFile(this, openTitle(), fileFilter(), start);
     if (file.isEmpty())
         return;
     if (!QFileInfo(file).isFile()) {

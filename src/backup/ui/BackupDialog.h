@@ -15,7 +15,9 @@ public:
 
     // Shows the dialog modally; LoadBut stays disabled while the program works
     // inside an opened archive. True when a restore was completed.
-    bool showBackupDialog();
+    // `backupFolder`: where the save dialog proposes the next closing-backup
+    // name and the restore's open dialog starts.
+    bool showBackupDialog(const QString& backupFolder);
 
     // The closing backup of the main window: writes the archive of the data
     // folder in use into target (a full path the caller has tested for
@@ -37,4 +39,5 @@ public slots:
 private:
     Program& program_;
     bool restored_ = false;
+    QString backupFolder_;
 };
