@@ -22,6 +22,8 @@ class FeeDialog;
 class RegistryWindow;
 class NumberSearchDialog;
 class PeriodReportDialog;
+class RequestForm;
+class RegimePicker;
 
 // The windows of a run, each created once at start and reused; a form reaches
 // another through here. A slot stays empty until its window is created (form
@@ -39,6 +41,8 @@ struct Windows {
     RegistryWindow* registryWindow = nullptr;
     NumberSearchDialog* numberSearchDialog = nullptr;
     PeriodReportDialog* periodReportDialog = nullptr;
+    RequestForm* requestForm = nullptr;
+    RegimePicker* regimePicker = nullptr;
 };
 
 // The ports a run talks to the outside through; tests put fakes here.

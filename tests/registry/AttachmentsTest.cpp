@@ -1,5 +1,8 @@
 #include "registry/RegistryFixture.h"
 #include "support/FormTestSupport.h"
+#include "support/SmallDisk.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -195,4 +198,25 @@ TEST_F(Attachments, WithoutAScansFolderAddAndViewRefuseWhileRemoveStillEmptiesFi
         EXPECT_EQ(fisierOf(3), QString());
         EXPECT_EQ(Sandbox::readFile(source + QStringLiteral("/x.pdf")), "keep");
     });
+}
+
+// A disk that fills up during the copy: the reason comes back, and the scans
+// folder holds the previous attachment whole and no partial file.
+TEST(AttachmentCopy, AFullDiskLeavesThePreviousFileAndNoPartialOne)
+{
+    const QString child = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/tests/attachment_copy_child");
+    if (!QFile::exists(child) || !SmallDisk::available())
+        GTEST_SKIP() << "needs user namespaces";
+    Sandbox box;
+    Sandbox::writeFile(box.path(QStringLiteral("disk/7.pdf")), "old scan");
+    Sandbox::writeFile(box.path(QStringLiteral("big.pdf")), QByteArray(1 << 20, 'x'));
+    const SmallDisk::Run r = SmallDisk::run(box.path(QStringLiteral("disk")), 256, false,
+                                            QStringLiteral("\"$2\" \"$3\" \"$1\" 7.pdf; echo \"exit=$?\"; ls -A \"$1\"; cat \"$1/7.pdf\""),
+                                            {child, box.path(QStringLiteral("big.pdf"))});
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 4) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("reason=")) && lines[0].size() > 7) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("exit=1"));
+    EXPECT_EQ(lines[2], QStringLiteral("7.pdf")) << "no other file in the folder";
+    EXPECT_EQ(lines[3], QStringLiteral("old scan"));
 }

@@ -11,6 +11,8 @@
 #include "registry/RegistryWindow.h"
 #include "reports/TemplateExporter.h"
 #include "reports/ui/PeriodReportDialog.h"
+#include "requestform/RegimePicker.h"
+#include "requestform/RequestForm.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionDialog.h"
 
@@ -41,6 +43,8 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.feeSettingsDialog = keep(std::make_unique<FeeSettingsDialog>(program));
     w.feeDialog = keep(std::make_unique<FeeDialog>(program, *w.feeSettingsDialog));
     w.periodReportDialog = keep(std::make_unique<PeriodReportDialog>(program));
+    w.requestForm = keep(std::make_unique<RequestForm>(program));
+    w.regimePicker = keep(std::make_unique<RegimePicker>(program));
 }
 
 ProgramWindows::~ProgramWindows()

@@ -1,0 +1,146 @@
+// The regime text picker over texts saved by earlier requests.
+#include "requestform/RegimePicker.h"
+
+#include "database/Schema.h"
+#include "requests/RequestStore.h"
+#include "support/FormTestSupport.h"
+#include "support/Sandbox.h"
+
+#include <QAbstractItemModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kOpening = QString("Imobilul se afla in intravilanul localitatii, proprietate privata a solicitantului, ")
+                             .leftJustified(120, QLatin1Char('.'));
+
+struct PickerTest : ::testing::Test {
+    Sandbox s;
+    std::unique_ptr<RegimePicker> picker;
+
+    void SetUp() override
+    {
+        createMissingTables(s.program());
+        picker = std::make_unique<RegimePicker>(s.program());
+    }
+    qint64 add(const QString& regJur)
+    {
+        requests::Request r;
+        r.cereri = {{"SUBSEMN", "X"}};
+        r.regime = {{"REGJUR", regJur}};
+        return requests::RequestStore(s.program()).add(r, {});
+    }
+    QTableView* grid() const { return picker->findChild<QTableView*>("SMDBGrid3"); }
+    QLineEdit* search() const { return picker->findChild<QLineEdit*>("cautare"); }
+    QPlainTextEdit* preview() const { return picker->findChild<QPlainTextEdit*>("LucScop"); }
+    QPushButton* chooseButton() const { return picker->findChild<QPushButton*>("MemoBut"); }
+    QStringList shown() const
+    {
+        QStringList rows;
+        const QAbstractItemModel* m = grid()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows << m->index(r, 0).data().toString();
+        return rows;
+    }
+    // Opens the picker for REGJUR, lets `act` look at it open, and gives the chosen flag.
+    bool open(const std::function<void()>& act)
+    {
+        const ModalScript modal1 = whenModal([act](QWidget*) { act(); });
+        return picker->chooseRegimeText("REGJUR");
+    }
+};
+
+TEST_F(PickerTest, EachOpeningLineOnceWithTheNewestTextInThePreview)
+{
+    add(kOpening + "vechi");
+    add("Alt regim juridic");
+    const qint64 newest = add(kOpening + "nou");
+    ASSERT_GT(newest, 0);
+    const bool chosen = open([this] {
+        EXPECT_EQ(picker->windowTitle(), "Regim");
+        EXPECT_EQ(grid()->model()->headerData(0, Qt::Horizontal).toString(), "Continut");
+        EXPECT_EQ(shown(), (QStringList{"Alt regim juridic ...", kOpening + " ..."}));
+        EXPECT_EQ(preview()->toPlainText(), "Alt regim juridic");
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_Down);
+        EXPECT_EQ(preview()->toPlainText(), kOpening + "nou");
+        QTest::keyClick(grid(), Qt::Key_Return);   // Enter in the list chooses
+    });
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(picker->chosenText(), kOpening + "nou");
+}
+
+TEST_F(PickerTest, SearchLooksInTheOpeningLineInAnyCase)
+{
+    const QString longText = "Teren INTRAVILAN " + QString(110, 'c') + " extravilan";
+    const QString longRow = longText.left(120) + " ...";
+    add(longText);
+    add("Teren arabil");
+    add("Padure");
+    struct {
+        const char* typed;
+        QStringList rows;
+    } const cases[] = {
+        {"intravilan", {longRow}},
+        {"TEREN", {longRow, "Teren arabil ..."}},
+        {"extravilan", {}},   // only after the 120th character
+        {"   ", {"Padure ...", longRow, "Teren arabil ..."}},
+        {"a\"b%", {}},
+    };
+    for (const auto& c : cases) {
+        open([&] {
+            search()->setText(QString::fromUtf8(c.typed));
+            EXPECT_EQ(shown(), c.rows) << c.typed;
+            EXPECT_EQ(chooseButton()->isEnabled(), !c.rows.isEmpty()) << c.typed;
+            if (c.rows.isEmpty()) {
+                EXPECT_EQ(preview()->toPlainText(), "") << c.typed;
+            }
+            picker->reject();
+        });
+    }
+}
+
+TEST_F(PickerTest, ASearchThatDropsTheChosenRowSelectsTheFirst)
+{
+    add("Alfa teren");
+    add("Beta teren");
+    add("Gama curte");
+    open([this] {
+        grid()->setCurrentIndex(grid()->model()->index(2, 0));
+        EXPECT_EQ(preview()->toPlainText(), "Gama curte");
+        search()->setText("ter");
+        EXPECT_EQ(grid()->currentIndex().row(), 0);
+        EXPECT_EQ(preview()->toPlainText(), "Alfa teren");
+        grid()->setCurrentIndex(grid()->model()->index(1, 0));
+        search()->setText("tere");   // still listed: stays chosen
+        EXPECT_EQ(preview()->toPlainText(), "Beta teren");
+        picker->reject();
+    });
+    // The search stays for the next opening and applies at once.
+    const bool chosen = open([this] {
+        EXPECT_EQ(search()->text(), "tere");
+        EXPECT_EQ(shown().size(), 2);
+        QTest::keyClick(picker.get(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(chosen);
+}
+
+TEST_F(PickerTest, NothingToChooseFromAnEmptyList)
+{
+    const bool chosen = open([this] {
+        EXPECT_TRUE(shown().isEmpty());
+        EXPECT_FALSE(chooseButton()->isEnabled());
+        EXPECT_EQ(preview()->toPlainText(), "");
+        QTest::keyClick(grid(), Qt::Key_Return);
+        EXPECT_TRUE(picker->isVisible());
+        picker->reject();
+    });
+    EXPECT_FALSE(chosen);
+}
+
+} // namespace

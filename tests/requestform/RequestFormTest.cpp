@@ -1,0 +1,554 @@
+// The request entry form driven as a clerk drives it: boxes typed into,
+// Enter and Tab, the buttons; what it hands on and what it carries over.
+#include "requestform/RequestForm.h"
+
+#include "admin/FeeDialog.h"
+#include "admin/FeeSettingsDialog.h"
+#include "database/Schema.h"
+#include "inputs/NumericEdit.h"
+#include "platform/dbengine/Query.h"
+#include "platform/widgets/DateBox.h"
+#include "requestform/RegimePicker.h"
+#include "requests/RequestStore.h"
+#include "support/FormTestSupport.h"
+#include "support/Sandbox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDate kToday(2026, 3, 15);   // the fake clock's day
+
+struct FormTest : ::testing::Test {
+    Sandbox s;
+    std::unique_ptr<RequestForm> form;
+
+    void SetUp() override
+    {
+        createMissingTables(s.program());
+        s.program().currentUser = QStringLiteral("ELENA");
+        form = std::make_unique<RequestForm>(s.program());
+        s.program().windows().requestForm = form.get();
+    }
+    void TearDown() override { s.program().windows() = Windows{}; }
+
+    template <class T> T* the(const char* name) const
+    {
+        T* w = form->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    QLineEdit* line(const char* name) const { return the<QLineEdit>(name); }
+    QComboBox* combo(const char* name) const { return the<QComboBox>(name); }
+    QString textOf(const char* name) const
+    {
+        if (auto* c = form->findChild<QComboBox*>(QLatin1String(name)))
+            return c->currentText();
+        return line(name)->text();
+    }
+    void type(QWidget* w, const QString& text) { QTest::keyClicks(w, text); }
+    const Settings& settings() { return s.program().settings(); }
+    void setVar(const char* key, const QString& value) { settings().writeSetting("VAR", key, value); }
+
+    // Shows the form for a new request and lets `act` work it; true when saved.
+    bool edit(bool isNew, const std::function<void()>& act)
+    {
+        const ModalScript modal1 = whenModal([act](QWidget*) { act(); });
+        return form->editRequest(isNew);
+    }
+    void save() { QTest::mouseClick(the<QPushButton>("MemoBut"), Qt::LeftButton); }
+    requests::RequestStore store() { return requests::RequestStore(s.program()); }
+    qint64 addStored(const requests::Request& r) { return store().add(r, {}); }
+};
+
+TEST_F(FormTest, NamesAndCaptions)
+{
+    struct {
+        const char* name;
+        const char* caption;
+    } const cases[] = {
+        {"MemoBut", "&Memoreaza"}, {"Button1", "&Renunt"}, {"ClearFormularB", "&Goleste casutele"},
+    };
+    EXPECT_EQ(form->objectName(), "CerereAddF");
+    EXPECT_EQ(form->windowTitle(), "Permitra 2");
+    for (const auto& c : cases)
+        EXPECT_EQ(the<QPushButton>(c.name)->text(), QLatin1String(c.caption));
+    QTabWidget* pages = the<QTabWidget>("PageControl1");
+    EXPECT_EQ(pages->tabText(0), "Date Generale ");
+    EXPECT_EQ(pages->tabText(1), "Detalii Autorizatie ");
+    EXPECT_EQ(pages->tabText(2), "Detalii Certificat ");
+    for (const char* b : {"LbSpeedButton2", "LbSpeedButton3", "LbSpeedButton4", "LbSpeedButton5"})
+        EXPECT_EQ(the<QToolButton>(b)->toolTip(), "Cauta un text STAS");
+    EXPECT_EQ(the<QToolButton>("AutoCalcB")->toolTip(), "Calculeaza Taxa.");
+    EXPECT_EQ(combo("Judet1")->count(), 47);
+    EXPECT_EQ(combo("Judet1")->itemText(46), "SECTOR 6 - Municipiul Bucuresti");
+
+    // Every control a clerk can reach has a name a screen reader can speak.
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus && !w->objectName().isEmpty() && !w->objectName().startsWith("qt_")) {
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        }
+    // No X1 and no X15.
+    EXPECT_EQ(form->findChildren<QCheckBox*>().size(), 18);   // seventeen X boxes and AvizM
+    EXPECT_EQ(form->findChild<QCheckBox*>("X1"), nullptr);
+    EXPECT_EQ(form->findChild<QCheckBox*>("X15"), nullptr);
+}
+
+TEST_F(FormTest, ClearingPutsTheDefaultsOfAFreshDataFolder)
+{
+    line("Subsemn")->setText("X");
+    the<QCheckBox>("X5")->setChecked(true);
+    form->clearRequestForm();
+    struct {
+        const char* control;
+        const char* text;
+    } const cases[] = {
+        {"NrCere", "1"}, {"Statut", "in lucru"}, {"Subsemn", ""},     {"TipDom1", "domiciliul"}, {"Valoare", "0"},
+        {"Valab", "12"}, {"Durata", "12"},       {"Taxa", "0"},       {"ILNR", "0"},             {"TRVAL", "0"},
+        {"NrCert", ""},  {"NrAut", ""},          {"FazaDU", "PUG"},   {"TipC", "judetean"},      {"NrDU", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(textOf(c.control), QLatin1String(c.text)) << c.control;
+    for (const char* d : {"DataCere", "ChitData", "DataAut", "ILDATA", "DataPr", "DataCert", "DataDU", "DataHC"})
+        EXPECT_EQ(the<widgets::DateBox>(d)->value(), kToday) << d;
+    EXPECT_FALSE(the<QCheckBox>("X5")->isChecked());
+}
+
+TEST_F(FormTest, ClearingReadsTheCarriedSettings)
+{
+    struct {
+        const char* key;
+        const char* stored;
+        const char* control;
+        const char* shown;
+    } const cases[] = {
+        {"JUDET1", "cluj", "Judet1", "Cluj"},      // the item with that text, ignoring case
+        {"TIPMUN1", "ORASUL", "TipMun1", "orasul"},
+        {"JUDETP", "Atlantida", "JudetP", ""},    // no item has that text: none selected
+        {"NRDU", "12/A", "NrDU", "12/A"},
+        {"CJL", "Sebes", "CJL", "Sebes"},
+        {"FAZADU", "2", "FazaDU", "PUD"},
+        {"TIPC", "doi", "TipC", "judetean"},      // not a number: the first item
+    };
+    combo("Judet2")->setCurrentText("Sibiu");
+    setVar("JUDET2", "");                          // empty: the box stays as it is
+    for (const auto& c : cases)
+        setVar(c.key, c.stored);
+    setVar("DATADU", "46000");
+    setVar("DATAHC", "ieri");
+    settings().writeSetting("INDEX", "NRCERE", "0");
+    form->clearRequestForm();
+    for (const auto& c : cases)
+        EXPECT_EQ(textOf(c.control), QLatin1String(c.shown)) << c.key;
+    EXPECT_EQ(textOf("Judet2"), "Sibiu");
+    EXPECT_EQ(the<widgets::DateBox>("DataDU")->value(), QDate(1899, 12, 30).addDays(46000));
+    EXPECT_EQ(the<widgets::DateBox>("DataHC")->value(), kToday);
+    EXPECT_EQ(textOf("NrCere"), "1");
+}
+
+TEST_F(FormTest, ASavedNewRequestCarriesItsValuesToTheNext)
+{
+    settings().writeSetting("INDEX", "NRCERE", "15");
+    form->clearRequestForm();
+    ASSERT_EQ(textOf("NrCere"), "15");
+    const bool saved = edit(true, [this] {
+        type(line("Subsemn"), "Popescu Ion");
+        combo("Judet1")->setCurrentText("Sibiu");
+        combo("TipMun1")->setCurrentText("comuna");
+        combo("Judet2")->setCurrentText("Alba");
+        combo("JudetP")->setCurrentText("Cluj");
+        line("NrDU")->setText("7/2020");
+        the<widgets::DateBox>("DataDU")->setValue(QDate(2020, 5, 4));
+        combo("FazaDU")->setCurrentIndex(1);
+        combo("TipC")->setCurrentIndex(1);
+        line("CJL")->setText("Sebes");
+        line("NrHC")->setText("44");
+        the<widgets::DateBox>("DataHC")->setValue(QDate(2020, 6, 1));
+        save();
+    });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(settings().readSetting("VAR", "DATADU"), QString::number(QDate(1899, 12, 30).daysTo(QDate(2020, 5, 4))));
+
+    line("NrDU")->setText("altceva");
+    form->clearRequestForm();
+    struct {
+        const char* control;
+        const char* text;
+    } const carried[] = {
+        {"NrCere", "16"}, {"Judet1", "Sibiu"}, {"TipMun1", "comuna"}, {"Judet2", "Alba"}, {"JudetP", "Cluj"},
+        {"NrDU", "7/2020"}, {"FazaDU", "PUZ"}, {"TipC", "local"},    {"CJL", "Sebes"},   {"NrHC", "44"},
+        {"Subsemn", ""},
+    };
+    for (const auto& c : carried)
+        EXPECT_EQ(textOf(c.control), QLatin1String(c.text)) << c.control;
+    EXPECT_EQ(the<widgets::DateBox>("DataDU")->value(), QDate(2020, 5, 4));
+    EXPECT_EQ(the<widgets::DateBox>("DataHC")->value(), QDate(2020, 6, 1));
+
+    // A change saves nothing for the next request; a cancelled form neither.
+    EXPECT_TRUE(edit(false, [this] {
+        line("Subsemn")->setText("ALTUL");
+        save();
+    }));
+    EXPECT_FALSE(edit(true, [this] { QTest::keyClick(form.get(), Qt::Key_Escape); }));
+    EXPECT_FALSE(edit(true, [this] { QTest::mouseClick(the<QPushButton>("Button1"), Qt::LeftButton); }));
+    EXPECT_EQ(settings().readSetting("INDEX", "NRCERE"), "16");
+}
+
+TEST_F(FormTest, SavingChecksTheCodeAndTheApplicantInOrder)
+{
+    struct {
+        const char* code;
+        const char* name;
+        const char* balloon;   // empty: saved
+        const char* at;
+        const char* codeAfter;
+        const char* nameAfter;
+    } const cases[] = {
+        {"1800101010015", "ION \"POP\"  VASILE", "", "", "1800101010015", "ION POP VASILE"},
+        {"", "  POPESCU  ", "", "", "", "POPESCU"},
+        {"18001 0101 0015", "A", "", "", "1800101010015", "A"},            // blanks go
+        {"RO 18547290", "SC A SRL", "", "", "RO18547290", "SC A SRL"},   // a company code
+        {"1800101010018", "ION", "Asta nu e nici CNP, nici CUI !", "CNP1", "1800101010018", "ION"},
+        {"1800101010018", "\" \"", "Asta nu e nici CNP, nici CUI !", "CNP1", "1800101010018", "\" \""},
+        {"", "\"  \"", "Lipseste numele subsemnatului !", "Subsemn", "", " "},
+        {"", "", "Lipseste numele subsemnatului !", "Subsemn", "", ""},
+    };
+    for (const auto& c : cases) {
+        form->clearRequestForm();
+        s.messages.balloons.clear();
+        const bool saved = edit(false, [&] {
+            line("CNP1")->setText(QString::fromUtf8(c.code));
+            line("Subsemn")->setText(QString::fromUtf8(c.name));
+            save();
+            if (form->isVisible())
+                form->reject();
+        });
+        const bool refused = *c.balloon;
+        EXPECT_EQ(saved, !refused) << c.code << " / " << c.name;
+        EXPECT_EQ(s.messages.balloons.size(), refused ? 1 : 0) << c.code << " / " << c.name;
+        if (refused) {
+            EXPECT_EQ(s.messages.lastBalloon(), QLatin1String(c.balloon));
+            EXPECT_EQ(s.messages.balloons.last().controlName, QLatin1String(c.at));
+        }
+        EXPECT_EQ(textOf("CNP1"), QLatin1String(c.codeAfter));
+        EXPECT_EQ(textOf("Subsemn"), QString::fromUtf8(c.nameAfter));
+    }
+}
+
+TEST_F(FormTest, SavingNormalisesTheTextsAndTheCertificateNumber)
+{
+    form->clearRequestForm();
+    ASSERT_TRUE(edit(true, [this] {
+        line("Subsemn")->setText("A");
+        line("ScopT")->setText("  CONSTRUIRE  \"CASA\" ");
+        combo("Strada2")->setEditText("Str.  Mare");
+        line("Email1")->setText(" a@b.ro ");
+        line("RC")->setText("  J01  ");   // not among the normalised boxes
+        save();
+    }));
+    EXPECT_EQ(textOf("ScopT"), "CONSTRUIRE CASA ");
+    EXPECT_EQ(textOf("Strada2"), "Str. Mare");
+    EXPECT_EQ(textOf("Email1"), "a@b.ro");
+    EXPECT_EQ(textOf("RC"), "  J01  ");
+    EXPECT_EQ(textOf("NrCert"), "0");   // an empty certificate number becomes 0
+}
+
+TEST_F(FormTest, TheTypeShowsItsPageAndHiddenValuesAreStillHandedOn)
+{
+    form->clearRequestForm();
+    QTabWidget* pages = the<QTabWidget>("PageControl1");
+    struct {
+        int type;
+        bool permit, certificate;
+    } const cases[] = {{0, true, false}, {1, true, false}, {2, false, true}};
+    for (const auto& c : cases) {
+        combo("TipCere")->setCurrentIndex(c.type);
+        EXPECT_EQ(pages->isTabVisible(1), c.permit) << c.type;
+        EXPECT_EQ(pages->isTabVisible(2), c.certificate) << c.type;
+        EXPECT_EQ(line("Valoare")->isVisibleTo(form.get()), c.permit) << c.type;
+    }
+    combo("TipCere")->setCurrentIndex(0);
+    line("OBS")->setText("de pastrat");
+    line("Valoare")->setText("1500.5");
+    combo("TipCere")->setCurrentIndex(2);
+    const requests::Request r = form->request();
+    EXPECT_EQ(r.aut.value("OBS").toString(), "de pastrat");
+    EXPECT_DOUBLE_EQ(r.cereri.value("VALOARE").toDouble(), 1500.5);
+    EXPECT_EQ(r.cereri.value("TIPCERE").toString(), "Certificat de urbanism");
+}
+
+TEST_F(FormTest, TheRequestNumberIsEchoedIntoThePermitNumberOnlyWhenItChanges)
+{
+    settings().writeSetting("INDEX", "NRCERE", "15");
+    form->clearRequestForm();
+    EXPECT_EQ(textOf("NrAut"), "");   // proposed and left alone: no permit number
+    EXPECT_EQ(form->request().aut.value("NRAUT").toString(), "");
+    line("NrCere")->setText("150");
+    EXPECT_EQ(textOf("NrAut"), "150");
+    line("NrAut")->setText("AC 9");
+    EXPECT_EQ(form->request().aut.value("NRAUT").toString(), "AC 9");
+}
+
+TEST_F(FormTest, WhatTheFormHandsOn)
+{
+    form->clearRequestForm();
+    combo("TipCere")->setCurrentIndex(2);
+    line("Taxa")->setText("12.5");
+    line("NrCere")->setText("42");
+    the<QCheckBox>("X19")->setChecked(true);
+    the<QCheckBox>("AvizM")->setChecked(true);
+    combo("PoateFi")->setCurrentIndex(1);
+    the<QPlainTextEdit>("E")->setPlainText("taxa 1\ntaxa 2");
+    the<QPlainTextEdit>("RegTeh")->setPlainText("rand 1\nrand 2");
+    the<widgets::DateBox>("DataAut")->setValue(QDate());
+    const requests::Request r = form->request();
+    EXPECT_DOUBLE_EQ(r.cereri.value("TAXA").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(r.cereri.value("NRCERE").toDouble(), 42);
+    EXPECT_EQ(r.cereri.value("DATACERE").toDate(), kToday);
+    EXPECT_EQ(r.urb.value("X19"), QVariant(true));
+    EXPECT_EQ(r.urb.value("X5"), QVariant(false));
+    EXPECT_EQ(r.urb.value("AVIZM"), QVariant(true));
+    EXPECT_EQ(r.urb.value("POATEFI"), QVariant(false));
+    EXPECT_EQ(r.urb.value("E").toString(), "taxa 1\r\ntaxa 2");
+    EXPECT_EQ(r.regime.value("REGTEH"), "rand 1\r\nrand 2");
+    EXPECT_FALSE(r.aut.value("DATAAUT").toDate().isValid());   // a box without a date
+    for (const char* set : {"IDCERERE", "UTZ", "FISIER", "PRIMAR", "SECRETAR", "ARHSEF"})
+        EXPECT_FALSE(r.cereri.contains(set)) << set;
+}
+
+TEST_F(FormTest, AStoredRequestComesBackIntoTheBoxes)
+{
+    form->clearRequestForm();
+    combo("TipCere")->setCurrentIndex(1);
+    line("Subsemn")->setText("IONESCU ANA");
+    line("Nr2")->setText("12A");
+    combo("Strada2")->setEditText("Strada Lunga");
+    combo("Elab")->setEditText("Sc Proiect");
+    line("NrCert")->setText("88");
+    the<QCheckBox>("X7")->setChecked(true);
+    combo("PoateFi")->setCurrentIndex(1);
+    the<QPlainTextEdit>("LucScop")->setPlainText("Construire\nlocuinta");
+    the<QPlainTextEdit>("RegJur")->setPlainText("juridic");
+    the<widgets::DateBox>("ILDATA")->setValue(QDate(2025, 1, 2));
+    const qint64 id = addStored(form->request());
+
+    // A lower-case x written by another program reads back not ticked, and
+    // a blank date stays blank.
+    db::Query q;
+    q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Urb")) << "SET X8=?, X9=? WHERE IDCERERE=?";
+    q.params = {QStringLiteral("x"), QStringLiteral("X"), id};
+    q.exec();
+    q.clear();
+    q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Aut")) << "SET PVRDATA=? WHERE IDCERERE=?";
+    q.params = {QVariant(), id};
+    q.exec();
+
+    form->clearRequestForm();
+    combo("TipCere")->setCurrentIndex(0);
+    const auto stored = store().load(id);
+    ASSERT_TRUE(stored);
+    form->loadRequest(*stored);
+    struct {
+        const char* control;
+        const char* text;
+    } const cases[] = {
+        {"TipCere", "Autorizatie de desfiintare"}, {"Subsemn", "IONESCU ANA"}, {"Nr2", "12A"},
+        {"Strada2", "Strada Lunga"}, {"Elab", "Sc Proiect"}, {"NrCert", "88"}, {"PoateFi", "nu poate fi folosita"},
+        {"NrCere", "1"}, {"Valab", "12"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(textOf(c.control), QLatin1String(c.text)) << c.control;
+    EXPECT_TRUE(the<QCheckBox>("X7")->isChecked());
+    EXPECT_FALSE(the<QCheckBox>("X8")->isChecked());
+    EXPECT_TRUE(the<QCheckBox>("X9")->isChecked());
+    EXPECT_EQ(the<QPlainTextEdit>("LucScop")->toPlainText(), "Construire\nlocuinta");
+    EXPECT_EQ(the<QPlainTextEdit>("RegJur")->toPlainText(), "juridic");
+    EXPECT_EQ(the<widgets::DateBox>("ILDATA")->value(), QDate(2025, 1, 2));
+    EXPECT_TRUE(the<widgets::DateBox>("PVRDATA")->isBlank());
+    EXPECT_TRUE(the<QTabWidget>("PageControl1")->isTabVisible(1));
+    // Written back as it came: the blank date stays blank.
+    EXPECT_FALSE(form->request().aut.value("PVRDATA").toDate().isValid());
+}
+
+// Rows of earlier permits for the designer lookup.
+struct DesignerTest : FormTest {
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        struct {
+            const char* elab;
+            const char* loc;
+            const char* architect;
+            const char* number;
+        } const rows[] = {
+            {"SC PROIECT SRL", "Alba Iulia", "POP DAN", "1001"},
+            {"SC PROIECT SRL", "Sebes", "ANA MIRON", "2002"},   // alphabetically first architect
+            {"SC ALT SRL", "Cugir", "POP DAN", "1003"},
+        };
+        for (const auto& r : rows) {
+            requests::Request req;
+            req.cereri = {{"SUBSEMN", "X"}, {"TIPCERE", "Autorizatie de construire"}};
+            req.aut = {{"ELAB", r.elab}, {"LOCP", r.loc}, {"NRP", "5"}, {"ARHITECT", r.architect},
+                       {"NRARHIT", r.number}, {"FILIALA", "Alba"}};
+            addStored(req);
+        }
+        form->clearRequestForm();
+    }
+};
+
+TEST_F(DesignerTest, ADesignerTypedInFullBringsTheAddressAndTheArchitect)
+{
+    ASSERT_TRUE(edit(true, [this] {
+        QComboBox* elab = combo("Elab");
+        line("LocP")->setText("de sters");
+        // Typed key by key: every prefix matches nobody and empties the address.
+        QTest::keyClicks(elab, "SC PROIECT SR");
+        EXPECT_EQ(textOf("LocP"), "");
+        QTest::keyClicks(elab, "L");
+        EXPECT_EQ(textOf("LocP"), "Sebes");
+        EXPECT_EQ(textOf("NrP"), "5");
+        EXPECT_EQ(textOf("Arhitect"), "ANA MIRON");
+        EXPECT_EQ(textOf("NrArhit"), "2002");
+        EXPECT_EQ(textOf("JudetP"), combo("JudetP")->currentText());   // the county is not touched
+
+        // Another case is another designer.
+        elab->lineEdit()->clear();
+        QTest::keyClicks(elab, "sc proiect srl");
+        EXPECT_EQ(textOf("LocP"), "");
+        EXPECT_EQ(textOf("Arhitect"), "ANA MIRON");   // the architect stays
+
+        // An architect typed in full brings the data of his first designer.
+        QComboBox* architect = combo("Arhitect");
+        architect->lineEdit()->clear();
+        QTest::keyClicks(architect, "POP DAN");
+        EXPECT_EQ(textOf("NrArhit"), "1003");
+        QTest::keyClicks(architect, "X");
+        EXPECT_EQ(textOf("NrArhit"), "");
+        EXPECT_EQ(textOf("Filiala"), "");
+
+        // Saving writes a sanitised designer back without looking him up again.
+        elab->lineEdit()->clear();
+        QTest::keyClicks(elab, "SC  PROIECT SRL");
+        line("LocP")->setText("Aiud");
+        line("Subsemn")->setText("A");
+        save();
+    }));
+    EXPECT_EQ(textOf("Elab"), "SC PROIECT SRL");
+    EXPECT_EQ(textOf("LocP"), "Aiud");
+    // The list of designers offers each earlier one once.
+    EXPECT_EQ(combo("Elab")->count(), 2);
+}
+
+TEST_F(DesignerTest, NoLookupWhileTheFormIsClosed)
+{
+    QTest::keyClicks(combo("Elab"), "SC PROIECT SRL");
+    EXPECT_EQ(textOf("LocP"), "");
+}
+
+TEST_F(FormTest, EnterAndTabMoveThroughTheBoxesInOrder)
+{
+    form->clearRequestForm();
+    ASSERT_TRUE(edit(true, [this] {
+        auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_EQ(focused(), "TipCere");
+        struct {
+            const char* from;
+            Qt::Key key;
+            const char* to;
+        } const moves[] = {
+            {"TipCere", Qt::Key_Return, "Statut"}, {"Statut", Qt::Key_Return, "NrCere"},
+            {"NrCere", Qt::Key_Enter, "DataCere"}, {"DataCere", Qt::Key_Return, "Subsemn"},
+            {"Subsemn", Qt::Key_Tab, "CNP1"},      {"CNP1", Qt::Key_Return, "RC"},
+            {"Valab", Qt::Key_Return, "ChitNr"},   {"ChitNr", Qt::Key_Return, "ChitNr"},   // Enter stays
+            {"ChitNr", Qt::Key_Tab, "Taxa"},       {"Taxa", Qt::Key_Return, "AutoCalcB"},
+            {"Strada1", Qt::Key_Return, "Nr1"},    {"Email1", Qt::Key_Return, "Judet2"},
+        };
+        for (const auto& m : moves) {
+            form->findChild<QWidget*>(QLatin1String(m.from))->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), m.key);
+            EXPECT_EQ(focused(), QLatin1String(m.to)) << m.from;
+        }
+        // In a multi-line box Enter starts a line, Ctrl+Tab writes a tab and Tab moves on.
+        auto* lucScop = the<QPlainTextEdit>("LucScop");
+        lucScop->setFocus();
+        QTest::keyClicks(lucScop, "a");
+        QTest::keyClick(lucScop, Qt::Key_Return);
+        QTest::keyClicks(lucScop, "b");
+        QTest::keyClick(lucScop, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClicks(lucScop, "c");
+        EXPECT_EQ(lucScop->toPlainText(), "a\nb\tc");
+        QTest::keyClick(lucScop, Qt::Key_Tab);
+        EXPECT_EQ(focused(), "LbSpeedButton2");
+        // A check box keeps the focus on Enter.
+        combo("TipCere")->setCurrentIndex(2);
+        the<QTabWidget>("PageControl1")->setCurrentIndex(2);
+        the<QCheckBox>("X5")->setFocus();
+        QTest::keyClick(the<QCheckBox>("X5"), Qt::Key_Return);
+        EXPECT_EQ(focused(), "X5");
+        EXPECT_TRUE(form->isVisible());   // Enter pressed no button
+        line("Subsemn")->setText("A");
+        QTest::keyClick(form.get(), Qt::Key_M, Qt::AltModifier);   // "&Memoreaza"
+    }));
+}
+
+TEST_F(FormTest, TheFeeButtonPutsTheComputedFee)
+{
+    FeeSettingsDialog fees(s.program());
+    FeeDialog feeDialog(s.program(), fees);
+    s.program().windows().feeDialog = &feeDialog;
+    form->clearRequestForm();
+    line("Taxa")->setText("3");
+    const ModalScript modal2 = whenModal([&](QWidget*) {
+        feeDialog.findChild<QLineEdit*>("Sup")->setText("1200");
+        QTest::mouseClick(feeDialog.findChild<QPushButton*>("MemoBut"), Qt::LeftButton);
+    });
+    QTest::mouseClick(the<QToolButton>("AutoCalcB"), Qt::LeftButton);
+    EXPECT_EQ(textOf("Taxa"), "8");
+    const ModalScript modal3 = whenModal([&](QWidget*) { feeDialog.reject(); });
+    QTest::mouseClick(the<QToolButton>("AutoCalcB"), Qt::LeftButton);
+    EXPECT_EQ(textOf("Taxa"), "8");   // cancelled: the fee stays
+}
+
+TEST_F(FormTest, APickedRegimeTextReplacesTheBox)
+{
+    requests::Request earlier;
+    earlier.cereri = {{"SUBSEMN", "X"}};
+    earlier.urb = {{"X2", false}};
+    earlier.regime = {{"REGEC", "Terenul este intravilan"}};
+    addStored(earlier);
+    RegimePicker picker(s.program());
+    s.program().windows().regimePicker = &picker;
+    form->clearRequestForm();
+    auto* box = the<QPlainTextEdit>("RegEc");
+    box->setPlainText("de inlocuit");
+    const ModalScript modal4 = whenModal([&](QWidget*) { picker.reject(); });
+    QTest::mouseClick(the<QToolButton>("LbSpeedButton4"), Qt::LeftButton);
+    EXPECT_EQ(box->toPlainText(), "de inlocuit");
+    const ModalScript modal5 = whenModal([&](QWidget*) { QTest::mouseClick(picker.findChild<QPushButton*>("MemoBut"), Qt::LeftButton); });
+    QTest::mouseClick(the<QToolButton>("LbSpeedButton4"), Qt::LeftButton);
+    EXPECT_EQ(box->toPlainText(), "Terenul este intravilan");
+}
+
+TEST_F(FormTest, TheFeeDocumentsBoxHoldsTwoHundredStoredCharacters)
+{
+    auto* e = the<QPlainTextEdit>("E");
+    e->setPlainText(QString(198, 'a'));
+    e->moveCursor(QTextCursor::End);
+    QTest::keyClick(e, Qt::Key_Return);   // a line break is stored as two characters
+    QTest::keyClicks(e, "bc");
+    EXPECT_EQ(form->request().urb.value("E").toString(), QString(198, 'a') + "\r\n");
+}
+
+} // namespace
