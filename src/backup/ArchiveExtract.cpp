@@ -4,6 +4,7 @@
 #include "platform/os/ProgressPort.h"
 #include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
+#include "platform/os/RomanianTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ public:
         QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.restaurare-XXXXXX"));
         if (!::mkdtemp(pattern.data()))
             throw os::Failure(QStringLiteral("Nu pot scrie in %1: %2")
-                                  .arg(native(folder), QString::fromLocal8Bit(std::strerror(errno))));
+                                  .arg(native(folder), os::errorText(errno)));
         path_ = QFile::decodeName(pattern);
     }
     ~Staging() { QDir(path_).removeRecursively(); }
@@ -79,7 +80,7 @@ public:
         for (const auto& [staged, target] : moves_)
             if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0)
                 throw os::Failure(QStringLiteral("Fisierul %1 nu poate fi inlocuit: %2")
-                                      .arg(native(target), QString::fromLocal8Bit(std::strerror(errno))));
+                                      .arg(native(target), os::errorText(errno)));
     }
 
 private:

@@ -1,6 +1,7 @@
 // keygen: a new key pair of the maker for signing update packages.
 #include "platform/os/signature/SignatureCheck.h"
 #include "tool/ToolCommand.h"
+#include "platform/os/RomanianTexts.h"
 
 #include <QFile>
 
@@ -17,12 +18,12 @@ bool writeNew(const QString& path, const QByteArray& bytes, int mode, QString* e
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
+        *error = os::errorText(errno);
         return false;
     }
     const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
     if (!ok)
-        *error = QString::fromLocal8Bit(strerror(errno));
+        *error = os::errorText(errno);
     ::close(fd);
     if (!ok)
         ::unlink(name.constData());

@@ -1,6 +1,7 @@
 // RaDezuv: the updater that PRM2 writes out and starts at every start-up.
 #include "platform/os/desktop/QtWeb.h"
 #include "platform/os/desktop/SingleInstance.h"
+#include "platform/os/RomanianTexts.h"
 #include "platform/widgets/OfficeHints.h"
 #include "shared/MessageDialog.h"
 #include "updater/UpdaterWindow.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(title);
     QLocale::setDefault(QLocale::c());
     widgets::useOfficeHints(app);
+    app.installTranslator(new os::RomanianTranslator(&app));
     // Another one that started meanwhile answers now; a socket that cannot be
     // made at all must not keep the updater from running.
     if (!guard.listen() && guard.activateRunning())

@@ -4,6 +4,7 @@
 #include "platform/dbengine/TextCodec.h"
 #include "platform/dbengine/WriteGroup.h"
 #include "platform/os/UniqueFile.h"
+#include "platform/os/RomanianTexts.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -25,7 +26,7 @@ namespace db {
 
 namespace {
 
-QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString sysError() { return os::errorText(errno); }
 
 // Open-file-description locks conflict between descriptors of one process as
 // well, and closing another descriptor of the same file does not drop them.

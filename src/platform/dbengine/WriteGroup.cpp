@@ -3,6 +3,7 @@
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TablePath.h"
+#include "platform/os/RomanianTexts.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -49,7 +50,7 @@ enum Kind : quint32 { State = 1, Records = 2, Created = 3, SetAside = 4, Committ
 // The part of a file after its records that a state keeps (the end marker).
 constexpr qint64 kTailKept = 4096;
 
-QString sysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString sysError() { return os::errorText(errno); }
 
 quint64 fnv1a(const char* p, size_t n, quint64 h = 14695981039346656037ull)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
+#include "platform/os/RomanianTexts.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -188,7 +189,7 @@ public:
         if (busy_)
             throw Failure(QStringLiteral("Fisierul %1 este blocat de alt utilizator.").arg(QDir::toNativeSeparators(path_)));
         throw Failure(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(QDir::toNativeSeparators(path_),
-                                                                       QString::fromLocal8Bit(std::strerror(errno))));
+                                                                       errorText(errno)));
     }
 
 private:

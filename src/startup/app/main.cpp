@@ -1,6 +1,7 @@
 // PRM2: the records program of the urbanism office.
 #include "platform/os/ProgramFolders.h"
 #include "platform/os/desktop/SingleInstance.h"
+#include "platform/os/RomanianTexts.h"
 #include "platform/widgets/OfficeHints.h"
 #include "startup/app/DesktopPorts.h"
 #include "startup/app/PrmApplication.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     // Only the name: a display name would be appended to every window title.
     QApplication::setApplicationName(StartupSequence::kTitle);
     widgets::useOfficeHints(app);
+    app.installTranslator(new os::RomanianTranslator(&app));
 
     DesktopPorts desktop;
     app.setErrorReport(&desktop.messages);
