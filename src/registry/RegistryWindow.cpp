@@ -119,16 +119,18 @@ RegistryWindow::~RegistryWindow()
     model_ = nullptr;
 }
 
-QComboBox* RegistryWindow::filterBox(const char* name, bool editable)
+QComboBox* RegistryWindow::filterBox(const char* name, QLineEdit* edit)
 {
     auto* box = new QComboBox(this);
     box->setObjectName(QLatin1String(name));
-    box->setInsertPolicy(QComboBox::NoInsert);
     box->setMaxVisibleItems(20);
-    if (editable) {
+    if (edit) {
+        // The value lists are refilled at every opening: one string list each.
         box->setModel(new QStringListModel(box));
-        box->setEditable(true);
+        box->setLineEdit(edit);
+        edit->installEventFilter(this);
     }
+    box->setInsertPolicy(QComboBox::NoInsert);
     box->installEventFilter(this);
     return box;
 }
@@ -183,22 +185,16 @@ void RegistryWindow::buildWindow()
     connect(grid_->bandedHeader(), &QHeaderView::sectionClicked, this, &RegistryWindow::sortByColumn);
 
     // The filters, in tab order.
-    typeBox_ = filterBox("TipCere", false);
+    typeBox_ = filterBox("TipCere");
     typeBox_->addItem(kAnyType);
     typeBox_->addItems(registry::RequestTypes());
     typeBox_->setCurrentIndex(0);
-    numberBox_ = filterBox("NrCereX", true);
-    yearBox_ = filterBox("AnulX", false);
-    applicantBox_ = filterBox("SubsemnatX", false);
-    applicantBox_->setModel(new QStringListModel(applicantBox_));
-    applicantBox_->setLineEdit(new widgets::CapsEdit(32767, applicantBox_));
-    streetBox_ = filterBox("StradaX", false);
-    streetBox_->setModel(new QStringListModel(streetBox_));
-    streetBox_->setLineEdit(new widgets::CapsEdit(32767, streetBox_));
-    landRegisterBox_ = filterBox("CartefX", false);
-    landRegisterBox_->setModel(new QStringListModel(landRegisterBox_));
-    landRegisterBox_->setLineEdit(new widgets::CapsEdit(20, landRegisterBox_));
-    userBox_ = filterBox("UtzC", false);
+    numberBox_ = filterBox("NrCereX", new QLineEdit);
+    yearBox_ = filterBox("AnulX");
+    applicantBox_ = filterBox("SubsemnatX", new widgets::CapsEdit(32767));
+    streetBox_ = filterBox("StradaX", new widgets::CapsEdit(32767));
+    landRegisterBox_ = filterBox("CartefX", new widgets::CapsEdit(20));
+    userBox_ = filterBox("UtzC");
     // Every box filters by the text as typed, so none completes it on its
     // own: the number and applicant lists open while typing, the street and
     // land-register boxes offer the values that contain the text.
@@ -210,11 +206,8 @@ void RegistryWindow::buildWindow()
         completer->setCaseSensitivity(contains ? Qt::CaseInsensitive : Qt::CaseSensitive);
         box->setCompleter(completer);
     }
-    for (QComboBox* box : {numberBox_, applicantBox_, streetBox_, landRegisterBox_}) {
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->lineEdit()->installEventFilter(this);
+    for (QComboBox* box : {numberBox_, applicantBox_, streetBox_, landRegisterBox_})
         connect(box, &QComboBox::editTextChanged, this, &RegistryWindow::applyFilters);
-    }
     for (QComboBox* box : {typeBox_, yearBox_, userBox_})
         connect(box, &QComboBox::currentIndexChanged, this, &RegistryWindow::applyFilters);
 

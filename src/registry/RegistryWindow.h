@@ -7,6 +7,7 @@ class Program;
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -81,7 +82,8 @@ protected:
 
 private:
     void buildWindow();
-    QComboBox* filterBox(const char* name, bool editable);
+    // A filter box; editable through `edit` when one is given.
+    QComboBox* filterBox(const char* name, QLineEdit* edit = nullptr);
     void onRowChanged();
     void setDocumentCaptions(int typeIndex);
     // Writes CERERI.FISIER of the request, reopens the list and goes back to it.
