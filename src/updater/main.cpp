@@ -2,6 +2,7 @@
 #include "platform/os/desktop/QtWeb.h"
 #include "platform/os/desktop/SingleInstance.h"
 #include "platform/os/RomanianTexts.h"
+#include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/OfficeHints.h"
 #include "shared/MessageDialog.h"
 #include "updater/UpdaterWindow.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(title);
     QLocale::setDefault(QLocale::c());
     widgets::useOfficeHints(app);
+    widgets::nameControlsWhenShown(app);
     app.installTranslator(new os::RomanianTranslator(&app));
     // Another one that started meanwhile answers now; a socket that cannot be
     // made at all must not keep the updater from running.

@@ -121,5 +121,5 @@ TEST(IssueEndToEnd, ACertificateIssuedFromTheRegistryByKeyboardIsKeptWithTheRequ
     x.focus(question);
     x.key(QStringLiteral("alt+n"));
     ASSERT_TRUE(prm2.waitForFinished(30000));
-    EXPECT_EQ(prm2.exitCode(), 0);
+    EXPECT_EQ(prm2.exitCode(), 0) << prm2.readAllStandardError().constData();
 }

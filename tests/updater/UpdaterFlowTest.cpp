@@ -5,6 +5,8 @@
 #include "platform/os/desktop/QtWeb.h"
 #include "support/Fakes.h"
 #include "support/LocalHttpServer.h"
+#include "platform/widgets/AccessibleNames.h"
+#include "support/AccessibleControls.h"
 #include "updater/UpdateOfferDialog.h"
 #include "updater/UpdaterWindow.h"
 #include "updater/UpdateStatusWindow.h"
@@ -321,4 +323,17 @@ TEST_F(UpdaterFlow, InchideBeforeTheCheckPreventsIt)
     EXPECT_FALSE(updater->download()->CheckUp->isActive());
     QTest::qWait(50);
     EXPECT_TRUE(server.requests.isEmpty());
+}
+
+// The updater's windows are read by a screen reader as the program's are.
+TEST_F(UpdaterFlow, EveryControlOfItsWindowsHasAName)
+{
+    widgets::nameControlsWhenShown(*qApp);
+    UpdateOfferDialog offer;
+    for (QWidget* window : {static_cast<QWidget*>(updater.get()), static_cast<QWidget*>(&offer)}) {
+        window->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(unnamedControls(window), QStringList()) << window->objectName().toStdString();
+        window->hide();
+    }
 }

@@ -50,6 +50,9 @@ int main(int argc, char** argv)
         pdf.setResolution(300);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(20, 15, 15, 15), QPageLayout::Millimeter));
+        // The page of the writer, in the document's own units (96 per inch):
+        // without it the document adds margins of its own and page numbers.
+        doc.setPageSize(pdf.pageLayout().paintRect(QPageLayout::Inch).size() * 96.0);
         doc.print(&pdf);
         if (!QFile::exists(target)) {
             std::fprintf(stderr, "prm_blankforms: cannot write %s\n", qPrintable(target));

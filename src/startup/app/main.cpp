@@ -2,6 +2,7 @@
 #include "platform/os/ProgramFolders.h"
 #include "platform/os/desktop/SingleInstance.h"
 #include "platform/os/RomanianTexts.h"
+#include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/OfficeHints.h"
 #include "startup/app/DesktopPorts.h"
 #include "startup/app/PrmApplication.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     // Only the name: a display name would be appended to every window title.
     QApplication::setApplicationName(StartupSequence::kTitle);
     widgets::useOfficeHints(app);
+    widgets::nameControlsWhenShown(app);
     app.installTranslator(new os::RomanianTranslator(&app));
 
     DesktopPorts desktop;

@@ -1,0 +1,18 @@
+#pragma once
+
+class QApplication;
+class QWidget;
+
+namespace widgets {
+
+// Gives every control of `window` that has no accessible name one, from what
+// a sighted clerk reads for it: its hint, its caption, the label that names it
+// (a buddy or the label of its form row), its placeholder, or the title of its
+// group. An icon-only button is then read by its hint, never as "button".
+void nameControls(QWidget* window);
+
+// Names the controls of each window when it is first shown, so every window
+// of the program, present and future, is covered from one place.
+void nameControlsWhenShown(QApplication& app);
+
+} // namespace widgets
