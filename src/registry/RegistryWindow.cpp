@@ -4,6 +4,7 @@
 #include "admin/UsersFile.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
+#include "database/ui/ListFill.h"
 #include "documents/DocumentIssuer.h"
 #include "documents/RequestRow.h"
 #include "platform/dbengine/QueryModel.h"
@@ -15,6 +16,10 @@
 #include "registry/AttachmentFiles.h"
 #include "registry/NumberSearchDialog.h"
 #include "registry/RegistryFilter.h"
+#include "requestform/RequestForm.h"
+#include "requests/OperatorRule.h"
+#include "requests/RequestStore.h"
+#include "shared/ProgressWindow.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
@@ -91,6 +96,27 @@ private:
 };
 
 QStringListModel* listModel(QComboBox* box) { return static_cast<QStringListModel*>(box->model()); }
+
+// The progress window over the writing of a request: shown with its
+// description, one step per write, hidden on every way out.
+class RequestWriteProgress {
+public:
+    RequestWriteProgress(Program& program, const QString& description, int steps)
+        : port_(ProgressWindow::of(program)), scope_(port_, description)
+    {
+        port_.setMaximum(steps);
+        port_.setPosition(0);
+    }
+    requests::RequestStore::Step step()
+    {
+        return [this] { port_.setPosition(++done_); };
+    }
+
+private:
+    ProgressPort& port_;
+    ProgressScope scope_;
+    int done_ = 0;
+};
 
 } // namespace
 
@@ -555,17 +581,160 @@ QString RegistryWindow::requestType(qint64 requestId) const
 
 void RegistryWindow::addRequest()
 {
-    // The entry form fills this in.
+    RequestForm* form = program_.windows().requestForm;
+    if (!form)
+        return;
+    form->clearRequestForm();
+    // A clerk who has narrowed the list to one applicant starts from his data.
+    if (!applicantBox_->currentText().trimmed().isEmpty() && hasRequests())
+        form->fillApplicant(currentRow());
+    qint64 id = 0;
+    // A failed save goes back to the form with what was typed, until it is
+    // saved or the clerk gives up.
+    while (id == 0) {
+        if (!form->editRequest(true))
+            return;
+        try {
+            RequestWriteProgress progress(program_, QStringLiteral("Memorare..."), 7);
+            id = requests::RequestStore(program_).add(form->request(), currentOfficials(), progress.step());
+        } catch (const std::exception& e) {
+            program_.messages().showError(QString::fromUtf8(e.what()));
+        }
+    }
+    showWrittenRequest(id, form->applicant(), false);
 }
 
 void RegistryWindow::changeRequest()
 {
-    // The entry form fills this in.
+    if (!changeRequestButton_->isEnabled())
+        return;
+    const QString operatorOfRow = currentField(QStringLiteral("UTZ")).asString();
+    if (const auto refusal = requests::operatorRefusal(requests::Action::Change, program_.currentUser, operatorOfRow)) {
+        program_.messages().warningBalloon(*refusal, changeRequestButton_);
+        return;
+    }
+    RequestForm* form = program_.windows().requestForm;
+    if (!form)
+        return;
+    const qint64 id = currentRequestId();
+    requests::RequestStore store(program_);
+    std::optional<requests::Request> stored;
+    {
+        RequestWriteProgress progress(program_, QStringLiteral("Modificare..."), 3);
+        form->clearRequestForm();
+        stored = store.load(id);
+        if (stored)
+            form->loadRequest(*stored);
+    }
+    if (!stored) {
+        program_.messages().mesaj(QStringLiteral("Modificare cerere"), QLatin1String(requests::kRequestGoneText),
+                                  msg::Error, msg::OK);
+        reloadRegistry(0);
+        return;
+    }
+    for (;;) {
+        if (!form->editRequest(false))
+            return;
+        requests::Request edited = form->request();
+        edited.id = id;
+        edited.hasAut = stored->hasAut;
+        edited.hasUrb = stored->hasUrb;
+        edited.loadedDigest = stored->loadedDigest;
+        requests::SaveResult result;
+        try {
+            RequestWriteProgress progress(program_, QStringLiteral("Memorare..."), 7);
+            result = store.change(edited, currentOfficials(), false, progress.step());
+        } catch (const std::exception& e) {
+            program_.messages().showError(QString::fromUtf8(e.what()));
+            continue;
+        }
+        if (result.outcome == requests::SaveResult::Outcome::ChangedMeanwhile) {
+            // Another workstation saved the request since it was read: its
+            // change is overwritten only when the clerk says so.
+            if (program_.messages().mesaj(QLatin1String(requests::kChangedMeanwhileTitle), result.message,
+                                          msg::Confirmation, msg::Da | msg::Nu)
+                != msg::Yes)
+                continue;
+            try {
+                RequestWriteProgress progress(program_, QStringLiteral("Memorare..."), 7);
+                result = store.change(edited, currentOfficials(), true, progress.step());
+            } catch (const std::exception& e) {
+                program_.messages().showError(QString::fromUtf8(e.what()));
+                continue;
+            }
+        }
+        if (result.outcome == requests::SaveResult::Outcome::NotAllowed) {
+            program_.messages().warningBalloon(result.message, changeRequestButton_);
+            return;
+        }
+        if (result.outcome == requests::SaveResult::Outcome::Gone) {
+            program_.messages().mesaj(QStringLiteral("Modificare cerere"), result.message, msg::Error, msg::OK);
+            reloadRegistry(0);
+            return;
+        }
+        if (result.done())
+            break;
+    }
+    showWrittenRequest(id, form->applicant(), true);
 }
 
 void RegistryWindow::deleteRequest()
 {
-    // Saving and deleting requests fill this in.
+    if (!deleteRequestButton_->isEnabled())
+        return;
+    const QString operatorOfRow = currentField(QStringLiteral("UTZ")).asString();
+    if (const auto refusal = requests::operatorRefusal(requests::Action::Delete, program_.currentUser, operatorOfRow)) {
+        program_.messages().warningBalloon(*refusal, deleteRequestButton_);
+        return;
+    }
+    const QString question =
+        QStringLiteral("\rDoriti sa stergeti cererea nr.") + currentField(QStringLiteral("NRCERE")).asString() + QLatin1Char('?');
+    if (program_.messages().mesaj(QStringLiteral("Stergere cerere"), question, msg::Confirmation, msg::Da | msg::Nu)
+        != msg::Yes)
+        return;
+    requests::SaveResult result;
+    try {
+        result = requests::RequestStore(program_).remove(currentRequestId());
+    } catch (const std::exception& e) {
+        program_.messages().showError(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (result.outcome == requests::SaveResult::Outcome::NotAllowed) {
+        program_.messages().warningBalloon(result.message, deleteRequestButton_);
+        return;
+    }
+    if (result.outcome == requests::SaveResult::Outcome::Gone)
+        program_.messages().mesaj(QStringLiteral("Stergere cerere"), result.message, msg::Error, msg::OK);
+    reloadRegistry(0);
+}
+
+requests::Row RegistryWindow::currentRow() const
+{
+    requests::Row row;
+    if (!hasRequests())
+        return row;
+    for (const QString& name : list_.fieldNames())
+        row.insert(name.toUpper(), requests::formValue(name, list_.fieldByName(name).value()));
+    return row;
+}
+
+requests::Officials RegistryWindow::currentOfficials() const
+{
+    const AdminDialog* admin = program_.windows().adminDialog;
+    if (!admin)
+        return {};
+    return {admin->primar(), admin->secretar(), admin->arhitect()};
+}
+
+void RegistryWindow::showWrittenRequest(qint64 id, const QString& applicant, bool locateAgain)
+{
+    reloadRegistry(id);
+    busy_ = 1;
+    selectListItem(applicantBox_, applicant);
+    busy_ = 0;
+    applyFilters();
+    if (locateAgain)
+        list_.locate(QStringLiteral("IDCERERE"), id);
 }
 
 void RegistryWindow::issueDocument(int item)

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/dbengine/Query.h"
+#include "requests/RequestStore.h"
 
 #include <QDialog>
 
@@ -91,6 +92,12 @@ private:
     QString cereriTable() const;
     // TIPCERE of one request; empty when there is none.
     QString requestType(qint64 requestId) const;
+    // The current row in the forms the request services give a stored row.
+    requests::Row currentRow() const;
+    requests::Officials currentOfficials() const;
+    // After an add or a change: the list again, narrowed to the applicant,
+    // on the last row or (`locateAgain`) on the request.
+    void showWrittenRequest(qint64 id, const QString& applicant, bool locateAgain);
 
     Program& program_;
     db::Query list_;

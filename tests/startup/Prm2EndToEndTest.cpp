@@ -1,8 +1,10 @@
 // Starts the real PRM2 from a temporary program folder and works it with the
 // keyboard and mouse on a private X server, as a clerk would.
+#include "admin/UsersFile.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/Table.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/IniFile.h"
-#include "platform/dbengine/Table.h"
 #include "support/Sandbox.h"
 #include "support/VirtualDisplay.h"
 
@@ -271,4 +273,121 @@ TEST_F(Prm2Run, ARegistryFilteredByStreetAndYearShowsItsCount)
     x.key(QStringLiteral("Escape"));
     ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Permitra$"), 10000));
     closeWithoutBackup(w);
+}
+
+TEST_F(Prm2Run, ARequestTypedSavedRefusedToAnotherUserChangedAndDeleted)
+{
+    start(prm2);
+    closeWithoutBackup(mainWindow());
+    for (const char* name : {"ELENA", "MARIUS"})
+        ASSERT_TRUE(users::addUser(box.program(), QLatin1String(name)));
+    const QString data = prog + QStringLiteral("/Data");
+    auto rowsOf = [&](const char* table) {
+        db::Query q;
+        q.sql << QStringLiteral("SELECT * FROM \"") + os::findNoCase(data, QLatin1String(table)) + QStringLiteral("\"");
+        q.open();
+        QList<QVariantMap> rows;
+        for (; !q.eof(); q.next()) {
+            QVariantMap row;
+            for (const QString& f : q.fieldNames())
+                row.insert(f.toUpper(), q.fieldByName(f).asString());
+            rows << row;
+        }
+        return rows;
+    };
+    // Logs `user` in (no password) and opens the registry; gives the two windows.
+    auto openRegistry = [&](const char* user) {
+        start(prm2);
+        const QString w = mainWindow();
+        x.focus(w);
+        x.type(QLatin1String(user));
+        x.key(QStringLiteral("Return"));
+        x.key(QStringLiteral("Return"));
+        x.click(w, 41, 30);   // "Evidenta"
+        const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
+        EXPECT_FALSE(registry.isEmpty());
+        x.focus(registry);
+        return std::make_pair(w, registry);
+    };
+    auto closeRegistry = [&](const std::pair<QString, QString>& windows) {
+        x.focus(windows.second);
+        x.key(QStringLiteral("Escape"));
+        ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Permitra$"), 10000));
+        closeWithoutBackup(windows.first);
+    };
+    const QString form = QStringLiteral("^Permitra 2$");
+
+    // ELENA types a new request key by key: the type stays, Enter goes on
+    // through the state to the number, the date and the applicant.
+    auto session = openRegistry("elena");
+    x.key(QStringLiteral("alt+a"));
+    QString entry = x.waitForWindow(form, 20000);
+    ASSERT_FALSE(entry.isEmpty());
+    x.focus(entry);
+    x.key(QStringLiteral("Return"));
+    x.key(QStringLiteral("Return"));
+    x.type(QStringLiteral("25"));
+    x.key(QStringLiteral("Return"));
+    x.key(QStringLiteral("Return"));
+    x.type(QStringLiteral("popescu  ion"));
+    x.key(QStringLiteral("Return"));
+    x.type(QStringLiteral("1800101010015"));
+    x.key(QStringLiteral("alt+m"));
+    ASSERT_TRUE(x.waitForWindowGone(form, 10000));
+    closeRegistry(session);
+    QList<QVariantMap> cereri = rowsOf("Cereri.dbf");
+    ASSERT_EQ(cereri.size(), 1);
+    EXPECT_EQ(cereri[0].value("SUBSEMN").toString(), QStringLiteral("POPESCU ION"));
+    EXPECT_EQ(cereri[0].value("NRCERE").toString(), QStringLiteral("25"));
+    EXPECT_EQ(cereri[0].value("CNP").toString(), QStringLiteral("1800101010015"));
+    EXPECT_EQ(cereri[0].value("UTZ").toString(), QStringLiteral("ELENA"));
+    EXPECT_EQ(cereri[0].value("TIPCERE").toString(), QStringLiteral("Autorizatie de construire"));
+    const QString id = cereri[0].value("IDCERERE").toString();
+    EXPECT_EQ(rowsOf("Aut.dbf").size(), 1);
+    EXPECT_EQ(rowsOf("Urb.dbf").size(), 1);
+
+    // MARIUS may neither change nor delete ELENA's request: no form, no question.
+    session = openRegistry("marius");
+    x.key(QStringLiteral("alt+m"));
+    EXPECT_TRUE(x.waitForWindow(form, 2000).isEmpty());
+    x.focus(session.second);
+    x.key(QStringLiteral("alt+s"));
+    EXPECT_TRUE(x.waitForWindow(QStringLiteral("^Confirmare$"), 2000).isEmpty());
+    closeRegistry(session);
+    EXPECT_EQ(rowsOf("Cereri.dbf").size(), 1);
+
+    // ELENA changes the applicant's name, then deletes the request.
+    session = openRegistry("elena");
+    x.key(QStringLiteral("alt+m"));
+    entry = x.waitForWindow(form, 20000);
+    ASSERT_FALSE(entry.isEmpty());
+    x.focus(entry);
+    for (int i = 0; i < 4; ++i)
+        x.key(QStringLiteral("Return"));
+    x.key(QStringLiteral("ctrl+a"));
+    x.type(QStringLiteral("popescu ion vasile"));
+    x.key(QStringLiteral("alt+m"));
+    ASSERT_TRUE(x.waitForWindowGone(form, 10000));
+    cereri = rowsOf("Cereri.dbf");
+    ASSERT_EQ(cereri.size(), 1);
+    EXPECT_EQ(cereri[0].value("SUBSEMN").toString(), QStringLiteral("POPESCU ION VASILE"));
+    EXPECT_EQ(cereri[0].value("IDCERERE").toString(), id);
+    EXPECT_EQ(cereri[0].value("UTZ").toString(), QStringLiteral("ELENA"));
+
+    x.focus(session.second);
+    x.key(QStringLiteral("alt+s"));
+    const QString question = x.waitForWindow(QStringLiteral("^Confirmare$"), 10000);
+    ASSERT_FALSE(question.isEmpty());
+    x.focus(question);
+    x.key(QStringLiteral("alt+d"));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Confirmare$"), 10000));
+    closeRegistry(session);
+    for (const char* table : {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Regim.dbf"})
+        EXPECT_TRUE(rowsOf(table).isEmpty()) << table;
+    QStringList actions;
+    for (const QVariantMap& row : rowsOf("Log.dbf"))
+        actions << row.value("ACTIUNE").toString();
+    EXPECT_TRUE(actions.contains(QStringLiteral("Adaugare Autorizatie de construire - POPESCU ION")));
+    EXPECT_TRUE(actions.contains(QStringLiteral("Modificare Autorizatie de construire - POPESCU ION VASILE")));
+    EXPECT_TRUE(actions.contains(QStringLiteral("Stergere Autorizatie de construire - POPESCU ION VASILE")));
 }

@@ -1,0 +1,345 @@
+// Adding, changing and deleting requests from the registry's buttons through
+// the entry form, as a clerk does it, and what lands in the tables.
+#include "admin/AdminDialog.h"
+#include "database/Schema.h"
+#include "platform/dbengine/Query.h"
+#include "registry/RegistryWindow.h"
+#include "requestform/RequestForm.h"
+#include "requests/RequestStore.h"
+#include "support/FormTestSupport.h"
+#include "support/Sandbox.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+struct WritesTest : ::testing::Test {
+    Sandbox s;
+    AdminDialog admin{s.program()};
+    RegistryWindow registry{s.program()};
+    RequestForm form{s.program()};
+
+    void SetUp() override
+    {
+        Windows& w = s.program().windows();
+        w.adminDialog = &admin;
+        w.registryWindow = &registry;
+        w.requestForm = &form;
+        createMissingTables(s.program());
+        s.program().currentUser = QStringLiteral("ELENA");
+        setOfficials("ION PRIMARU", "ANA SECRETARU", "DAN ARHITECTU");
+    }
+    void TearDown() override { s.program().windows() = Windows{}; }
+
+    void setOfficials(const char* mayor, const char* secretary, const char* architect)
+    {
+        admin.Primar->setText(QLatin1String(mayor));
+        admin.Secretar->setText(QLatin1String(secretary));
+        admin.ArhitectSef->setText(QLatin1String(architect));
+    }
+    template <class T> T* in(QWidget* w, const char* name) const
+    {
+        T* c = w->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    QLineEdit* box(const char* name) const { return in<QLineEdit>(const_cast<RequestForm*>(&form), name); }
+    QPushButton* button(const char* name) const { return in<QPushButton>(const_cast<RegistryWindow*>(&registry), name); }
+    void save() { QTest::mouseClick(in<QPushButton>(&form, "MemoBut"), Qt::LeftButton); }
+
+    // Opens the registry and runs `body` in it.
+    void inRegistry(const std::function<void()>& body)
+    {
+        const ModalScript open = whenModal([&](QWidget*) {
+            body();
+            registry.reject();
+        });
+        registry.showRegistry();
+    }
+    // Presses a registry button that opens the entry form, and works the form with `act`.
+    void throughForm(const char* registryButton, const std::function<void()>& act)
+    {
+        const ModalScript entry = whenModal([&](QWidget*) { act(); });
+        QTest::mouseClick(button(registryButton), Qt::LeftButton);
+    }
+    qint64 addStored(const char* applicant, const char* user, qint64 number = 1)
+    {
+        const QString keep = s.program().currentUser;
+        s.program().currentUser = QLatin1String(user);
+        requests::Request r;
+        r.cereri = {{"SUBSEMN", applicant}, {"NRCERE", double(number)}, {"TIPCERE", "Certificat de urbanism"},
+                    {"STATUT", "in lucru"}, {"CNP", "1800101010015"}, {"LOC1", "Sebes"}, {"JUDET1", "Alba"}};
+        r.regime = {{"REGJUR", "Intravilan"}, {"LUCSCOP", "Locuinta"}};
+        const qint64 id = requests::RequestStore(s.program()).add(r, {"VECHI PRIMAR", "", ""});
+        s.program().currentUser = keep;
+        return id;
+    }
+    QString column(const char* table, qint64 id, const char* name)
+    {
+        db::Query q;
+        q.sql << "SELECT * FROM " + quotedTable(tableFile(s.program(), table)) << "WHERE IDCERERE=?";
+        q.params = {id};
+        q.open();
+        return q.eof() ? QStringLiteral("<none>") : q.fieldByName(QLatin1String(name)).asString();
+    }
+    int rows(const char* table, qint64 id = 0)
+    {
+        db::Query q;
+        q.sql << "SELECT * FROM " + quotedTable(tableFile(s.program(), table));
+        if (id)
+            q.sql << "WHERE IDCERERE=" + QString::number(id);
+        q.open();
+        return q.recordCount();
+    }
+    QString regimeText(qint64 id, const char* kind)
+    {
+        const auto r = requests::RequestStore(s.program()).load(id);
+        return r ? r->regime.value(QLatin1String(kind)) : QStringLiteral("<none>");
+    }
+};
+
+TEST_F(WritesTest, AddingFromAClearedFormOrFromTheApplicantShown)
+{
+    const qint64 first = addStored("POPESCU ION", "ELENA");
+    inRegistry([&] {
+        throughForm("CerereAddBut", [&] {
+            EXPECT_EQ(box("Subsemn")->text(), "");   // no applicant filter: a cleared form
+            EXPECT_EQ(box("Loc1")->text(), "");
+            QTest::keyClicks(box("Subsemn"), "ionescu  ana");
+            save();
+        });
+        // The list shows the new request's applicant, on its last row.
+        EXPECT_EQ(in<QComboBox>(&registry, "SubsemnatX")->currentText(), "IONESCU ANA");
+        EXPECT_EQ(registry.requestCount(), 1);
+        EXPECT_EQ(registry.currentField("SUBSEMN").asString(), "IONESCU ANA");
+
+        in<QComboBox>(&registry, "SubsemnatX")->setEditText("POPESCU");
+        ASSERT_EQ(registry.requestCount(), 1);
+        throughForm("CerereAddBut", [&] {
+            // Filtered to one applicant: his identity and address come along.
+            EXPECT_EQ(box("Subsemn")->text(), "POPESCU ION");
+            EXPECT_EQ(box("CNP1")->text(), "1800101010015");
+            EXPECT_EQ(box("Loc1")->text(), "Sebes");
+            EXPECT_EQ(in<QComboBox>(&form, "Judet1")->currentText(), "Alba");
+            form.reject();   // cancelled: nothing is written
+        });
+    });
+    EXPECT_EQ(rows("Cereri"), 2);
+    const qint64 added = first + 1;
+    EXPECT_EQ(column("Cereri", added, "SUBSEMN"), "IONESCU ANA");
+    EXPECT_EQ(column("Cereri", added, "UTZ"), "ELENA");
+    EXPECT_EQ(column("Cereri", added, "PRIMAR"), "ION PRIMARU");
+    EXPECT_EQ(rows("Aut", added), 1);
+    EXPECT_EQ(rows("Urb", added), 1);
+    EXPECT_EQ(logActions(s.program()).last(), "Adaugare Autorizatie de construire - IONESCU ANA");
+}
+
+TEST_F(WritesTest, OnlyTheOperatorOrAdminMayChangeOrDelete)
+{
+    const qint64 id = addStored("POPESCU ION", "ELENA");
+    struct {
+        const char* user;
+        const char* button;
+        const char* balloon;   // empty: allowed
+    } const cases[] = {
+        {"MARIUS", "CerereModiBut", "Nu puteti modifica lucrarea lui ELENA!"},
+        {"elena", "CerereModiBut", "Nu puteti modifica lucrarea lui ELENA!"},   // names compare exactly
+        {"MARIUS", "CerereDelBut", "Nu puteti sterge lucrarea lui ELENA!"},
+        {"ELENA", "CerereModiBut", ""},
+        {"ADMIN", "CerereModiBut", ""},
+        {"ELENA", "CerereDelBut", ""},
+        {"ADMIN", "CerereDelBut", ""},
+    };
+    for (const auto& c : cases) {
+        s.program().currentUser = QLatin1String(c.user);
+        s.messages.balloons.clear();
+        s.messages.messages.clear();
+        const bool change = qstrcmp(c.button, "CerereModiBut") == 0;
+        inRegistry([&] {
+            if (change && !*c.balloon)
+                throughForm(c.button, [&] { form.reject(); });
+            else
+                QTest::mouseClick(button(c.button), Qt::LeftButton);   // a delete question gets "&Nu"
+        });
+        if (*c.balloon) {
+            ASSERT_EQ(s.messages.balloons.size(), 1) << c.user << c.button;
+            EXPECT_EQ(s.messages.lastBalloon(), QLatin1String(c.balloon));
+            EXPECT_EQ(s.messages.balloons.last().controlName, QLatin1String(c.button));
+            EXPECT_TRUE(s.messages.messages.isEmpty());
+        } else {
+            EXPECT_TRUE(s.messages.balloons.isEmpty()) << c.user << c.button;
+            EXPECT_EQ(s.messages.messages.size(), change ? 0 : 1) << c.user << c.button;
+        }
+    }
+    EXPECT_EQ(rows("Cereri", id), 1);   // nothing was changed or deleted
+    EXPECT_EQ(logActions(s.program()).size(), 1);
+}
+
+TEST_F(WritesTest, AChangeKeepsOperatorAndIdStampsTheOfficialsAndDropsTheKeptDocument)
+{
+    const qint64 id = addStored("POPESCU ION", "ELENA");
+    const QString document = s.program().folders().dataInUse + QStringLiteral("/") + QString::number(id) + ".rtf";
+    Sandbox::writeFile(document, "{\\rtf1 vechi}");
+    setOfficials("NOU PRIMAR", "NOU SECRETAR", "NOU ARHITECT");
+    s.program().currentUser = QStringLiteral("ADMIN");
+    inRegistry([&] {
+        throughForm("CerereModiBut", [&] {
+            EXPECT_EQ(box("Subsemn")->text(), "POPESCU ION");
+            EXPECT_EQ(in<QComboBox>(&form, "TipCere")->currentText(), "Certificat de urbanism");
+            in<QComboBox>(&form, "Statut")->setCurrentText("aprobata");
+            form.findChild<QWidget*>("RegJur")->setProperty("plainText", QString());   // emptied
+            save();
+        });
+        EXPECT_EQ(registry.currentRequestId(), id);   // the list stands on the changed request
+    });
+    EXPECT_EQ(column("Cereri", id, "STATUT"), "aprobata");
+    EXPECT_EQ(column("Cereri", id, "UTZ"), "ELENA");
+    EXPECT_EQ(column("Cereri", id, "PRIMAR"), "NOU PRIMAR");
+    EXPECT_EQ(column("Cereri", id, "ARHSEF"), "NOU ARHITECT");
+    EXPECT_EQ(rows("Cereri"), 1);
+    EXPECT_FALSE(QFile::exists(document));
+    EXPECT_EQ(regimeText(id, "REGJUR"), "");
+    EXPECT_EQ(regimeText(id, "LUCSCOP"), "Locuinta");
+    EXPECT_EQ(logActions(s.program()).last(), "Modificare Certificat de urbanism - POPESCU ION");
+}
+
+TEST_F(WritesTest, ADeleteRemovesTheRequestEverywhereOnlyAfterDa)
+{
+    const qint64 kept = addStored("IONESCU ANA", "ELENA");
+    const qint64 id = addStored("POPESCU ION", "ELENA");
+    const QString scans = s.path("scanari");
+    QDir().mkpath(scans);
+    Sandbox::writeFile(scans + "/7.pdf", "%PDF");
+    db::Query q;
+    q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Cereri")) << "SET FISIER=? WHERE IDCERERE=?";
+    q.params = {QStringLiteral("7.pdf"), id};
+    q.exec();
+    s.program().settings().writeLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), scans);
+    admin.loadSettings();
+    setOfficials("A", "B", "C");
+    const QString document = s.program().folders().dataInUse + QStringLiteral("/") + QString::number(id) + ".rtf";
+    Sandbox::writeFile(document, "{\\rtf1 x}");
+
+    inRegistry([&] {
+        ASSERT_EQ(registry.currentRequestId(), id);
+        script(s.messages.answers, {msg::No});
+        QTest::mouseClick(button("CerereDelBut"), Qt::LeftButton);
+        EXPECT_EQ(rows("Cereri", id), 1);
+        ASSERT_EQ(s.messages.messages.size(), 1);
+        EXPECT_EQ(s.messages.messages[0].title, "Stergere cerere");
+        EXPECT_EQ(s.messages.messages[0].text, "\rDoriti sa stergeti cererea nr.1?");
+        EXPECT_EQ(s.messages.messages[0].buttons, msg::Da | msg::Nu);
+        script(s.messages.answers, {msg::Yes});
+        QTest::mouseClick(button("CerereDelBut"), Qt::LeftButton);
+        EXPECT_EQ(registry.currentRequestId(), kept);   // back on the last row
+    });
+    for (const char* table : {"Cereri", "Aut", "Urb", "Regim"}) {
+        EXPECT_EQ(rows(table, id), 0) << table;
+        EXPECT_GT(rows(table, kept), 0) << table;
+    }
+    EXPECT_FALSE(QFile::exists(scans + "/7.pdf"));
+    EXPECT_FALSE(QFile::exists(document));
+    EXPECT_EQ(logActions(s.program()).last(), "Stergere Certificat de urbanism - POPESCU ION");
+}
+
+TEST_F(WritesTest, TwoRequestsMayCarryTheSameNumber)
+{
+    inRegistry([&] {
+        for (const char* name : {"UNU", "DOI"})
+            throughForm("CerereAddBut", [&] {
+                box("NrCere")->setText("7");
+                box("Subsemn")->setText(QLatin1String(name));
+                save();
+            });
+    });
+    db::Query q;
+    q.sql << "SELECT IDCERERE, NRCERE FROM " + quotedTable(tableFile(s.program(), "Cereri")) << "ORDER BY IDCERERE";
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.fieldByName("NRCERE").asInteger(), 7);
+    const qint64 firstId = q.fieldByName("IDCERERE").asInteger();
+    q.next();
+    EXPECT_EQ(q.fieldByName("NRCERE").asInteger(), 7);
+    EXPECT_NE(q.fieldByName("IDCERERE").asInteger(), firstId);
+    EXPECT_EQ(s.program().settings().readSetting("INDEX", "NRCERE"), "8");
+}
+
+TEST_F(WritesTest, AChangeSavedElsewhereMeanwhileIsOverwrittenOnlyAfterDa)
+{
+    struct {
+        int answer;
+        const char* applicantAfter;
+    } const cases[] = {{msg::No, "SCHIMBAT DE MARIUS"}, {msg::Yes, "POPESCU ION PRIN ELENA"}};
+    for (const auto& c : cases) {
+        const qint64 id = addStored("POPESCU ION", "ELENA");
+        s.messages.messages.clear();
+        script(s.messages.answers, {c.answer});
+        std::unique_ptr<ModalScript> again;
+        inRegistry([&] {
+            throughForm("CerereModiBut", [&] {
+                // Another workstation saves the request while this form is open.
+                db::Query other;
+                other.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Cereri")) << "SET SUBSEMN=? WHERE IDCERERE=?";
+                other.params = {QStringLiteral("SCHIMBAT DE MARIUS"), id};
+                other.exec();
+                box("Subsemn")->setText("POPESCU ION PRIN ELENA");
+                if (c.answer == msg::No)   // "&Nu" comes back to the form, still holding what was typed
+                    again = std::make_unique<ModalScript>([&](QWidget*) {
+                        EXPECT_EQ(box("Subsemn")->text(), "POPESCU ION PRIN ELENA");
+                        form.reject();
+                    });
+                save();
+            });
+        });
+        again.reset();
+        ASSERT_EQ(s.messages.messages.size(), 1) << c.answer;
+        EXPECT_TRUE(s.messages.messages[0].text.startsWith("Cererea a fost modificata intre timp")) << c.answer;
+        EXPECT_EQ(s.messages.messages[0].buttons, msg::Da | msg::Nu);
+        EXPECT_EQ(column("Cereri", id, "SUBSEMN"), QLatin1String(c.applicantAfter)) << c.answer;
+        requests::RequestStore(s.program()).remove(id);
+    }
+}
+
+TEST_F(WritesTest, AFailedSaveKeepsWhatWasTypedAndWritesNothing)
+{
+    const QByteArray cereri = QFile::encodeName(tableFile(s.program(), "Cereri"));
+    int held = -1;
+    std::unique_ptr<ModalScript> again;
+    inRegistry([&] {
+        throughForm("CerereAddBut", [&] {
+            // Another workstation holds the requests table past the engine's wait.
+            held = ::open(cereri.constData(), O_RDWR);
+            ASSERT_GE(held, 0);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+            box("Subsemn")->setText("POPESCU ION");
+            box("Tel1")->setText("0740");
+            again = std::make_unique<ModalScript>([&](QWidget*) {
+                // The form is back with the request as typed; the table is free again.
+                EXPECT_EQ(box("Subsemn")->text(), "POPESCU ION");
+                EXPECT_EQ(box("Tel1")->text(), "0740");
+                ::close(held);
+                EXPECT_EQ(rows("Cereri"), 0);
+                EXPECT_TRUE(logActions(s.program()).isEmpty());
+                save();
+            });
+            save();
+        });
+    });
+    again.reset();
+    EXPECT_EQ(s.messages.errors.size(), 1);
+    EXPECT_EQ(rows("Cereri"), 1);
+    EXPECT_EQ(logActions(s.program()), QStringList{"Adaugare Autorizatie de construire - POPESCU ION"});
+}
+
+} // namespace
