@@ -19,6 +19,7 @@
 #include "suggestions/SuggestionDialog.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -119,7 +120,6 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     QFont dateFont(QStringLiteral("Arial"), 31);
     dateFont.setBold(true);
     todayLabel_->setFont(dateFont);
-    todayLabel_->setStyleSheet(QStringLiteral("color: white;"));
     todayLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     statusBar_ = new QStatusBar(this);
@@ -128,6 +128,11 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     auto* panel0 = new QLabel(QStringLiteral("ESC - Iesire din program"), statusBar_);
     panel0->setFixedWidth(140);
     statusPanel1_ = new QLabel(QStringLiteral("Lucru..."), statusBar_);
+    // Two panels the eye can tell apart, on the light bar under the strip.
+    for (QLabel* panel : {panel0, statusPanel1_})
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar_->setPalette(QApplication::palette());
+    statusBar_->setAutoFillBackground(true);
     statusBar_->addWidget(panel0);
     statusBar_->addWidget(statusPanel1_, 1);
 
@@ -144,9 +149,15 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     all->addWidget(statusBar_);
     setFixedHeight(79);
     setAutoFillBackground(true);
+    // White on the strip's blue (6.4:1; black would give 3.3:1): the labels,
+    // the date and the captions of the command buttons drawn on it.
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x36, 0x5F, 0x9C));
+    pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
+    QPalette commandsPalette = commandPanel_->palette();
+    commandsPalette.setColor(QPalette::ButtonText, Qt::white);
+    commandPanel_->setPalette(commandsPalette);
 
     connect(userName_, &QLineEdit::textChanged, this, [this](const QString& name) { program_.currentUser = name; });
     connect(userName_, &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
