@@ -290,6 +290,8 @@ void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, cha
         } else {
             throw fieldError(table, f, QStringLiteral("o data nu poate fi scrisa intr-un camp numeric"));
         }
+        if (!std::isfinite(d))
+            throw fieldError(table, f, QStringLiteral("valoarea nu este un numar finit"));
         const QByteArray s = QByteArray::number(d, 'f', f.decimals);
         if (s.size() > f.width)
             throw fieldError(table, f, QStringLiteral("numarul %1 nu incape in %2 caractere").arg(QString::fromLatin1(s)).arg(f.width));
