@@ -230,7 +230,7 @@ TEST_F(MainWindowForm, CloseQuestions)
         f = local;
         f.dataInUse = c.onServer ? server : local.localData;
         f.openedBackup = c.inArchive ? archive : QString();
-        admin.CaleSalvari->setText(c.backupFolder ? s.path(QStringLiteral("home")) : QStringLiteral("-"));
+        control<QLabel>(admin, "CaleSalvari")->setText(c.backupFolder ? s.path(QStringLiteral("home")) : QStringLiteral("-"));
         s.messages.messages.clear();
         script(s.messages.answers, {c.answer});
         EXPECT_EQ(form.confirmClose(), c.closes) << c.question << c.answer;
@@ -324,7 +324,7 @@ TEST_F(MainWindowForm, ConnectingToAServerEndsTheProgramWithoutQuestions)
         login(QStringLiteral("admin"));
         const ModalScript administration = whenModal([this, server](QWidget*) {
             script(s.pickers.answers, {server});
-            admin.ModiCaleBClick();
+            admin.connectToServer();
         });
         control<QToolButton>(form, "MButAdm")->click();
     });
