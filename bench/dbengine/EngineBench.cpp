@@ -308,6 +308,9 @@ void reportDbf(const QString& first, const QString& last)
     QFile::remove(rap);
 }
 
+// SQLite (3.40) runs a FULL JOIN as a loop over both tables, minutes for
+// these rows; it gets the inner join, which gives the same rows under this
+// WHERE and lets it build its automatic index: the fastest form it has.
 void reportLite(const char* first, const char* last)
 {
     sqliteExec("CREATE TABLE rapcu (primaria TEXT, nra NUMERIC, dataa TEXT, subsemn TEXT, scopt TEXT, adresa TEXT, judet2 TEXT,"
@@ -320,7 +323,7 @@ void reportLite(const char* first, const char* last)
         " SELECT 'Primaria Beius', CAST(a.nrcert AS REAL), a.datacert, b.subsemn, b.scopt,"
         " '', b.judet2, b.tipmun2, b.loc2, b.satul2, b.strada2, b.nr2, b.bl2, b.sc2, b.et2, b.ap2,"
         " '', b.judet1, b.tipmun1, b.loc1, b.satul1, b.strada1, b.nr1, b.bl1, b.sc1, b.et1, b.ap1, b.valoare, b.statut, '', b.nrcere"
-        " FROM urb a FULL JOIN cereri b ON a.idcerere=b.idcerere WHERE b.tipcere='Certificat de urbanism'"
+        " FROM urb a JOIN cereri b ON a.idcerere=b.idcerere WHERE b.tipcere='Certificat de urbanism'"
         " AND a.datacert>='") + first + "' AND a.datacert<='" + last + "'";
     sqliteExec(insert.c_str());
     sqliteRows("SELECT * FROM rapcu ORDER BY dataa, nra");

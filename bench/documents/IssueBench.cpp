@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -107,22 +108,35 @@ documents::RequestRow currentRequest(const Folder& f)
 
 const documents::IssueContext kContext{QStringLiteral("Bihor"), QStringLiteral("Beius"), QStringLiteral("ANA")};
 
+// The engine keeps an index of a table only once its file has been left
+// alone for a few seconds. Argument 1: the request was saved a while before
+// the print. Argument 0: its texts were rewritten just before every print,
+// so the tables are scanned.
 void BM_IssueCertificateWithEveryRegimeSlot(benchmark::State& state)
 {
     Folder& f = folder();
+    const bool settled = state.range(0) == 1;
     const documents::RequestRow row = currentRequest(f);
     documents::DocumentIssuer issuer(*f.program);
+    if (settled)
+        QThread::msleep(3500);
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(issuer.keptDocument(QString::number(f.certificate)));
+        if (!settled) {
+            db::Query touch;
+            touch.sql << QStringLiteral("UPDATE ") + quotedTable(tableFile(*f.program, QStringLiteral("Regim")))
+                      << QStringLiteral("SET NRLINIE=NRLINIE WHERE IDCERERE=") + QString::number(f.certificate);
+            touch.exec();
+        }
         state.ResumeTiming();
         if (issuer.issue(documents::DocumentKind::Act, row, kContext).isEmpty())
             state.SkipWithError("no document");
     }
     state.counters["budget_ms"] = 30;
 }
-BENCHMARK(BM_IssueCertificateWithEveryRegimeSlot)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_IssueCertificateWithEveryRegimeSlot)->ArgName("settled")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)
+    ->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_ReopenKeptCertificate(benchmark::State& state)
 {

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -18,6 +20,19 @@ const QString kRoot = QDir::tempPath() + QStringLiteral("/prm-group-fuzz");
 const QString kData = kRoot + QStringLiteral("/data");
 const QString kTable = kData + QStringLiteral("/T.dbf");
 const QString kOutside = kRoot + QStringLiteral("/outside.dbf");
+
+// The folder is the same for every run (the seeds name it), so runs that
+// meet (two builds testing at once) take turns for the whole run.
+void holdTheFolder()
+{
+    static const int fd = [] {
+        const int f = ::open(QFile::encodeName(kRoot + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (f >= 0)
+            ::flock(f, LOCK_EX);
+        return f;
+    }();
+    (void)fd;
+}
 
 QByteArray fileBytes(const QString& path)
 {
@@ -29,6 +44,7 @@ QByteArray fileBytes(const QString& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    holdTheFolder();
     QDir(kRoot).removeRecursively();
     QDir().mkpath(kData);
     db::runStatement(QStringLiteral("CREATE TABLE \"%1\" (ID DECIMAL(6,0), TXT CHAR(40))").arg(kTable), {});

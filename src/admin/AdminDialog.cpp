@@ -68,25 +68,25 @@ AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), p
     setWindowTitle(QStringLiteral("Administrator program"));
     setModal(true);
 
-    Primar = textField(this, "Primar", 40);
-    Secretar = textField(this, "Secretar", 40);
-    ArhitectSef = textField(this, "ArhitectSef", 40);
-    JudetC = named(new QComboBox(this), "JudetC");
-    JudetC->addItems(countyList());
-    JudetC->setCurrentIndex(0);
-    Primaria = textField(this, "Primaria", 80);
+    mayorEdit_ = textField(this, "Primar", 40);
+    secretaryEdit_ = textField(this, "Secretar", 40);
+    architectEdit_ = textField(this, "ArhitectSef", 40);
+    countyBox_ = named(new QComboBox(this), "JudetC");
+    countyBox_->addItems(countyList());
+    countyBox_->setCurrentIndex(0);
+    townHallEdit_ = textField(this, "Primaria", 80);
 
-    CaleServer = named(new QLabel(QStringLiteral("Fara Server"), this), "CaleServer");
-    CaleSalvari = named(new QLabel(QStringLiteral(" -   "), this), "CaleSalvari");
-    CaleScanari = named(new QLabel(QStringLiteral(" -   "), this), "CaleScanari");
-    ModiCaleB = glyphButton(this, "ModiCaleB", QStyle::SP_DirOpenIcon, "Modificare cale server.");
-    DelCaleB = glyphButton(this, "DelCaleB", QStyle::SP_DialogDiscardButton, "Stergere cale server. Lucru local.");
-    BitBtn3 = glyphButton(this, "BitBtn3", QStyle::SP_DirOpenIcon, "Stabileste Directorul cu scanari");
-    BitBtn4 = glyphButton(this, "BitBtn4", QStyle::SP_DialogDiscardButton, "Sterge Cale scanari");
-    ModiSaveB = glyphButton(this, "ModiSaveB", QStyle::SP_DirOpenIcon, "Modificare cale salvari automate.");
-    DelSaveB = glyphButton(this, "DelSaveB", QStyle::SP_DialogDiscardButton, "Stergere cale salvari automate.");
+    serverFolderLabel_ = named(new QLabel(QStringLiteral("Fara Server"), this), "CaleServer");
+    backupFolderLabel_ = named(new QLabel(QStringLiteral(" -   "), this), "CaleSalvari");
+    scansFolderLabel_ = named(new QLabel(QStringLiteral(" -   "), this), "CaleScanari");
+    pickServerButton_ = glyphButton(this, "ModiCaleB", QStyle::SP_DirOpenIcon, "Modificare cale server.");
+    dropServerButton_ = glyphButton(this, "DelCaleB", QStyle::SP_DialogDiscardButton, "Stergere cale server. Lucru local.");
+    pickScansButton_ = glyphButton(this, "BitBtn3", QStyle::SP_DirOpenIcon, "Stabileste Directorul cu scanari");
+    dropScansButton_ = glyphButton(this, "BitBtn4", QStyle::SP_DialogDiscardButton, "Sterge Cale scanari");
+    pickBackupButton_ = glyphButton(this, "ModiSaveB", QStyle::SP_DirOpenIcon, "Modificare cale salvari automate.");
+    dropBackupButton_ = glyphButton(this, "DelSaveB", QStyle::SP_DialogDiscardButton, "Stergere cale salvari automate.");
 
-    Button1 = named(new QPushButton(QStringLiteral("Taxe pentru eliberarea C.U., Avizelor si Autorizatiilor"), this), "Button1");
+    feesButton_ = named(new QPushButton(QStringLiteral("Taxe pentru eliberarea C.U., Avizelor si Autorizatiilor"), this), "Button1");
     templatesButton_ = named(new QPushButton(QStringLiteral("Modele de Listare"), this), "ModeleB");
     templatesMenu_ = named(new QMenu(templatesButton_), "PopupMenu1");
     static const char* const kTemplates[][3] = {
@@ -107,30 +107,30 @@ AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), p
     } else {
         pdfCopyBox_->setToolTip(QStringLiteral("LibreOffice salveaza fiecare document listat si ca PDF, langa el."));
     }
-    SaveBut = named(new QPushButton(QStringLiteral("&Salveaza si inchide"), this), "SaveBut");
-    MemoBut = named(new QPushButton(QStringLiteral("&Renunt"), this), "MemoBut");
+    saveButton_ = named(new QPushButton(QStringLiteral("&Salveaza si inchide"), this), "SaveBut");
+    cancelButton_ = named(new QPushButton(QStringLiteral("&Renunt"), this), "MemoBut");
 
-    GroupBox1 = named(new QGroupBox(QStringLiteral(" Schimbare parola  "), this), "GroupBox1");
-    Edit1 = named(new widgets::CapsEdit(users::kFieldChars, GroupBox1), "Edit1");
-    Edit1->setMaskCharacter(QLatin1Char('*'));
-    Edit2 = named(new widgets::CapsEdit(users::kFieldChars, GroupBox1), "Edit2");
-    Edit2->setMaskCharacter(QLatin1Char('*'));
-    BitBtn1 = named(new QPushButton(QStringLiteral("&Schimba parola"), this), "BitBtn1");
+    passwordGroup_ = named(new QGroupBox(QStringLiteral(" Schimbare parola  "), this), "GroupBox1");
+    newPasswordEdit_ = named(new widgets::CapsEdit(users::kFieldChars, passwordGroup_), "Edit1");
+    newPasswordEdit_->setMaskCharacter(QLatin1Char('*'));
+    repeatPasswordEdit_ = named(new widgets::CapsEdit(users::kFieldChars, passwordGroup_), "Edit2");
+    repeatPasswordEdit_->setMaskCharacter(QLatin1Char('*'));
+    changePasswordButton_ = named(new QPushButton(QStringLiteral("&Schimba parola"), this), "BitBtn1");
 
-    GroupBox2 = named(new QGroupBox(QStringLiteral("Utilizatori"), this), "GroupBox2");
+    usersGroup_ = named(new QGroupBox(QStringLiteral("Utilizatori"), this), "GroupBox2");
     // Longer names are cut to 32 when stored.
-    Utz = named(new widgets::CapsEdit(32767, GroupBox2), "Utz");
-    Lista = named(new QListWidget(GroupBox2), "Lista");
-    Lista->setSortingEnabled(true);
-    Button2 = named(new QPushButton(QStringLiteral("Adauga"), GroupBox2), "Button2");
-    DelUtzB = named(new QPushButton(QStringLiteral("Sterge"), GroupBox2), "DelUtzB");
+    newUserEdit_ = named(new widgets::CapsEdit(32767, usersGroup_), "Utz");
+    userList_ = named(new QListWidget(usersGroup_), "Lista");
+    userList_->setSortingEnabled(true);
+    addUserButton_ = named(new QPushButton(QStringLiteral("Adauga"), usersGroup_), "Button2");
+    deleteUserButton_ = named(new QPushButton(QStringLiteral("Sterge"), usersGroup_), "DelUtzB");
 
     auto* data = new QFormLayout;
-    data->addRow(QStringLiteral("Primar"), Primar);
-    data->addRow(QStringLiteral("Secretar"), Secretar);
-    data->addRow(QStringLiteral("Arhitect Sef"), ArhitectSef);
-    data->addRow(QStringLiteral("Judetul"), JudetC);
-    data->addRow(QStringLiteral("Denumire institutie"), Primaria);
+    data->addRow(QStringLiteral("Primar"), mayorEdit_);
+    data->addRow(QStringLiteral("Secretar"), secretaryEdit_);
+    data->addRow(QStringLiteral("Arhitect Sef"), architectEdit_);
+    data->addRow(QStringLiteral("Judetul"), countyBox_);
+    data->addRow(QStringLiteral("Denumire institutie"), townHallEdit_);
     auto pathRow = [](QLabel* path, QToolButton* set, QToolButton* clear) {
         auto* row = new QHBoxLayout;
         row->addWidget(path, 1);
@@ -138,73 +138,73 @@ AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), p
         row->addWidget(clear);
         return row;
     };
-    data->addRow(QStringLiteral("Cale Server :"), pathRow(CaleServer, ModiCaleB, DelCaleB));
-    data->addRow(QStringLiteral("Cale Scanari :"), pathRow(CaleScanari, BitBtn3, BitBtn4));
-    data->addRow(QStringLiteral("Cale Salvari :"), pathRow(CaleSalvari, ModiSaveB, DelSaveB));
+    data->addRow(QStringLiteral("Cale Server :"), pathRow(serverFolderLabel_, pickServerButton_, dropServerButton_));
+    data->addRow(QStringLiteral("Cale Scanari :"), pathRow(scansFolderLabel_, pickScansButton_, dropScansButton_));
+    data->addRow(QStringLiteral("Cale Salvari :"), pathRow(backupFolderLabel_, pickBackupButton_, dropBackupButton_));
 
-    auto* password = new QFormLayout(GroupBox1);
-    password->addRow(QStringLiteral("Parola noua"), Edit1);
-    password->addRow(QStringLiteral("Inca odata"), Edit2);
-    password->addRow(BitBtn1);
+    auto* password = new QFormLayout(passwordGroup_);
+    password->addRow(QStringLiteral("Parola noua"), newPasswordEdit_);
+    password->addRow(QStringLiteral("Inca odata"), repeatPasswordEdit_);
+    password->addRow(changePasswordButton_);
 
-    auto* usersBox = new QGridLayout(GroupBox2);
-    usersBox->addWidget(Utz, 0, 0);
-    usersBox->addWidget(Button2, 0, 1);
-    usersBox->addWidget(Lista, 1, 0);
-    usersBox->addWidget(DelUtzB, 1, 1, Qt::AlignTop);
+    auto* usersBox = new QGridLayout(usersGroup_);
+    usersBox->addWidget(newUserEdit_, 0, 0);
+    usersBox->addWidget(addUserButton_, 0, 1);
+    usersBox->addWidget(userList_, 1, 0);
+    usersBox->addWidget(deleteUserButton_, 1, 1, Qt::AlignTop);
 
     auto* right = new QVBoxLayout;
-    right->addWidget(GroupBox1);
-    right->addWidget(GroupBox2);
+    right->addWidget(passwordGroup_);
+    right->addWidget(usersGroup_);
     auto* columns = new QHBoxLayout;
     columns->addLayout(data, 3);
     columns->addLayout(right, 2);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Button1);
+    bottom->addWidget(feesButton_);
     bottom->addWidget(templatesButton_);
     bottom->addWidget(pdfCopyBox_);
     bottom->addStretch();
-    bottom->addWidget(SaveBut);
-    bottom->addWidget(MemoBut);
+    bottom->addWidget(saveButton_);
+    bottom->addWidget(cancelButton_);
     auto* all = new QVBoxLayout(this);
     all->addLayout(columns);
     all->addLayout(bottom);
 
-    for (QLineEdit* e : {Primar, Secretar, ArhitectSef, Primaria})
+    for (QLineEdit* e : {mayorEdit_, secretaryEdit_, architectEdit_, townHallEdit_})
         connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(ModiCaleB, &QToolButton::clicked, this, &AdminDialog::ModiCaleBClick);
-    connect(DelCaleB, &QToolButton::clicked, this, &AdminDialog::DelCaleBClick);
-    connect(BitBtn3, &QToolButton::clicked, this, &AdminDialog::BitBtn3Click);
-    connect(BitBtn4, &QToolButton::clicked, this, &AdminDialog::BitBtn4Click);
-    connect(ModiSaveB, &QToolButton::clicked, this, &AdminDialog::ModiSaveBClick);
-    connect(DelSaveB, &QToolButton::clicked, this, &AdminDialog::DelSaveBClick);
-    connect(Button1, &QPushButton::clicked, this, &AdminDialog::Button1Click);
-    connect(SaveBut, &QPushButton::clicked, this, &AdminDialog::MemoP);
-    connect(MemoBut, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn1, &QPushButton::clicked, this, &AdminDialog::BitBtn1Click);
-    connect(Edit1, &QLineEdit::returnPressed, Edit2, [this] { Edit2->setFocus(); });
-    connect(Edit2, &QLineEdit::returnPressed, this, &AdminDialog::BitBtn1Click);
-    connect(Button2, &QPushButton::clicked, this, &AdminDialog::AddButClick);
-    connect(DelUtzB, &QPushButton::clicked, this, &AdminDialog::LbSpeedButton5Click);
-    connect(Utz, &QLineEdit::returnPressed, this, &AdminDialog::UtzKeyDown);
+    connect(pickServerButton_, &QToolButton::clicked, this, &AdminDialog::connectToServer);
+    connect(dropServerButton_, &QToolButton::clicked, this, &AdminDialog::disconnectFromServer);
+    connect(pickScansButton_, &QToolButton::clicked, this, &AdminDialog::chooseScansFolder);
+    connect(dropScansButton_, &QToolButton::clicked, this, &AdminDialog::dropScansFolder);
+    connect(pickBackupButton_, &QToolButton::clicked, this, &AdminDialog::chooseBackupFolder);
+    connect(dropBackupButton_, &QToolButton::clicked, this, &AdminDialog::switchOffBackups);
+    connect(feesButton_, &QPushButton::clicked, this, &AdminDialog::openFees);
+    connect(saveButton_, &QPushButton::clicked, this, &AdminDialog::saveAndClose);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(changePasswordButton_, &QPushButton::clicked, this, &AdminDialog::changePassword);
+    connect(newPasswordEdit_, &QLineEdit::returnPressed, repeatPasswordEdit_, [this] { repeatPasswordEdit_->setFocus(); });
+    connect(repeatPasswordEdit_, &QLineEdit::returnPressed, this, &AdminDialog::changePassword);
+    connect(addUserButton_, &QPushButton::clicked, this, &AdminDialog::addUser);
+    connect(deleteUserButton_, &QPushButton::clicked, this, &AdminDialog::deleteUser);
+    connect(newUserEdit_, &QLineEdit::returnPressed, this, &AdminDialog::saveAndClose);
 }
 
-QString AdminDialog::primar() const { return Primar->text(); }
-QString AdminDialog::secretar() const { return Secretar->text(); }
-QString AdminDialog::arhitect() const { return ArhitectSef->text(); }
-int AdminDialog::judetIndex() const { return JudetC->currentIndex(); }
-QString AdminDialog::judetName() const { return JudetC->currentText(); }
-QString AdminDialog::primaria() const { return Primaria->text(); }
-QString AdminDialog::serverFolder() const { return CaleServer->text(); }
-QString AdminDialog::backupFolder() const { return CaleSalvari->text(); }
-QString AdminDialog::scansFolder() const { return CaleScanari->text(); }
+QString AdminDialog::primar() const { return mayorEdit_->text(); }
+QString AdminDialog::secretar() const { return secretaryEdit_->text(); }
+QString AdminDialog::arhitect() const { return architectEdit_->text(); }
+int AdminDialog::judetIndex() const { return countyBox_->currentIndex(); }
+QString AdminDialog::judetName() const { return countyBox_->currentText(); }
+QString AdminDialog::primaria() const { return townHallEdit_->text(); }
+QString AdminDialog::serverFolder() const { return serverFolderLabel_->text(); }
+QString AdminDialog::backupFolder() const { return backupFolderLabel_->text(); }
+QString AdminDialog::scansFolder() const { return scansFolderLabel_->text(); }
 
-void AdminDialog::showServerFolder(const QString& folder) { CaleServer->setText(folder); }
+void AdminDialog::showServerFolder(const QString& folder) { serverFolderLabel_->setText(folder); }
 
 void AdminDialog::showAdministration()
 {
     endProgram_ = false;
-    GroupBox2->setEnabled(program_.currentUser == users::kAdmin);
+    usersGroup_->setEnabled(program_.currentUser == users::kAdmin);
     fillUserList();
     exec();
     loadSettings();
@@ -212,32 +212,32 @@ void AdminDialog::showAdministration()
 
 void AdminDialog::fillUserList()
 {
-    Lista->clear();
+    userList_->clear();
     for (const QString& name : users::userNames(program_))
-        Lista->addItem(new widgets::NameListItem(name));
+        userList_->addItem(new widgets::NameListItem(name));
 }
 
 void AdminDialog::loadSettings()
 {
     const Settings& s = program_.settings();
-    CaleSalvari->setText(paths::readBackupFolder(s, QDir::homePath()));
+    backupFolderLabel_->setText(paths::readBackupFolder(s, QDir::homePath()));
 
     const QString server = s.readWorkstationSetting(QStringLiteral("SERVER"));
-    CaleServer->setText(server.isEmpty() ? QStringLiteral("-") : server);
+    serverFolderLabel_->setText(server.isEmpty() ? QStringLiteral("-") : server);
 
     const QString scans = s.readLocalSetting(kConst, QStringLiteral("CALESCANARI"));
-    CaleScanari->setText(scans.trimmed().isEmpty() ? QStringLiteral("-") : scans);
+    scansFolderLabel_->setText(scans.trimmed().isEmpty() ? QStringLiteral("-") : scans);
     if (scans.size() > 1 && !QFileInfo(scans).isDir())
         program_.messages().mesaj(QStringLiteral("Cale Scanari"),
                                   QStringLiteral("\rCalea scanarilor nu exista!\rAm stabilit-o local!"), msg::Error,
                                   msg::OK);
 
     const TownHallData d = readTownHall(s);
-    Primar->setText(d.primar);
-    Secretar->setText(d.secretar);
-    ArhitectSef->setText(d.arhitect);
-    JudetC->setCurrentIndex(d.judet);
-    Primaria->setText(d.primaria);
+    mayorEdit_->setText(d.primar);
+    secretaryEdit_->setText(d.secretar);
+    architectEdit_->setText(d.arhitect);
+    countyBox_->setCurrentIndex(d.judet);
+    townHallEdit_->setText(d.primaria);
     pdfCopyBox_->setChecked(documents::pdfCopyEnabled(program_));
 
     fillUserList();
@@ -245,10 +245,10 @@ void AdminDialog::loadSettings()
 
 void AdminDialog::saveSettings()
 {
-    for (QLineEdit* e : {Primar, Secretar, ArhitectSef, Primaria})
+    for (QLineEdit* e : {mayorEdit_, secretaryEdit_, architectEdit_, townHallEdit_})
         e->setText(sanitizeSqlText(e->text()));
     writeTownHall(program_.settings(),
-                  {Primar->text(), Secretar->text(), ArhitectSef->text(), JudetC->currentIndex(), Primaria->text()});
+                  {mayorEdit_->text(), secretaryEdit_->text(), architectEdit_->text(), countyBox_->currentIndex(), townHallEdit_->text()});
     documents::setPdfCopyEnabled(program_, pdfCopyBox_->isChecked());
 }
 
@@ -259,7 +259,7 @@ void AdminDialog::editTemplate(const QString& file)
     rtf.openResult(program_.shell());
 }
 
-void AdminDialog::MemoP()
+void AdminDialog::saveAndClose()
 {
     writeLog(program_, QStringLiteral("Modificare Setari."));
     saveSettings();
@@ -272,7 +272,7 @@ void AdminDialog::endProgram()
     reject();
 }
 
-void AdminDialog::ModiCaleBClick()
+void AdminDialog::connectToServer()
 {
     const QString picked = program_.pickers().chooseFolder(this, QStringLiteral("Indicati baza de date din retea"), QString());
     if (picked.isEmpty())
@@ -290,31 +290,31 @@ void AdminDialog::ModiCaleBClick()
                 msg::Error, msg::OK);
         return;
     }
-    CaleServer->setText(folder);
+    serverFolderLabel_->setText(folder);
     program_.settings().writeWorkstationSetting(QStringLiteral("SERVER"), folder);
     m.mesaj(QStringLiteral("Conectat la server"),
             QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"), msg::Information, msg::OK);
     endProgram();
 }
 
-void AdminDialog::DelCaleBClick()
+void AdminDialog::disconnectFromServer()
 {
     MessagePort& m = program_.messages();
-    if (CaleServer->text().size() < 7) {
-        m.warningBalloon(QStringLiteral("Nu aveti ce sterge."), CaleServer);
+    if (serverFolderLabel_->text().size() < 7) {
+        m.warningBalloon(QStringLiteral("Nu aveti ce sterge."), serverFolderLabel_);
         return;
     }
     if (m.mesaj(QStringLiteral("Stergere cale server"), QStringLiteral("Doriti sa va deconectati de la server?"),
                 msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
         return;
-    CaleServer->setText(QStringLiteral("  -"));
+    serverFolderLabel_->setText(QStringLiteral("  -"));
     program_.settings().writeWorkstationSetting(QStringLiteral("SERVER"), QString());
     m.mesaj(QStringLiteral("Deconectat de la server"),
             QStringLiteral("Sunteti deconectat de la server!\rPorniti programul din nou !"), msg::Information, msg::OK);
     endProgram();
 }
 
-void AdminDialog::ModiSaveBClick()
+void AdminDialog::chooseBackupFolder()
 {
     MessagePort& m = program_.messages();
     if (!program_.folders().worksLocally()) {
@@ -332,30 +332,30 @@ void AdminDialog::ModiSaveBClick()
                 msg::Error, msg::OK);
         return;
     }
-    CaleSalvari->setText(folder);
+    backupFolderLabel_->setText(folder);
     program_.settings().writeWorkstationSetting(QStringLiteral("CALESALVARI"), folder);
     m.mesaj(QStringLiteral("Salvari automate"),
             QStringLiteral("\rCalea pentru Salvari Automate este acum \r") + folder + QStringLiteral("."),
             msg::Information, msg::OK);
 }
 
-void AdminDialog::DelSaveBClick()
+void AdminDialog::switchOffBackups()
 {
     MessagePort& m = program_.messages();
-    if (CaleSalvari->text().trimmed().size() < 2) {
-        m.warningBalloon(QStringLiteral("Salvarea automata este deja dezactivata."), CaleSalvari);
+    if (backupFolderLabel_->text().trimmed().size() < 2) {
+        m.warningBalloon(QStringLiteral("Salvarea automata este deja dezactivata."), backupFolderLabel_);
         return;
     }
     if (m.mesaj(QStringLiteral("Stergere cale salvari"), QStringLiteral("Doriti sa dezactivati salvarea automata?"),
                 msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
         return;
-    CaleSalvari->setText(QStringLiteral("-"));
+    backupFolderLabel_->setText(QStringLiteral("-"));
     program_.settings().writeWorkstationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
     m.mesaj(QStringLiteral("Salvare Automata"), QStringLiteral("Salvarea automata a fost dezactivata!"),
             msg::Information, msg::OK);
 }
 
-void AdminDialog::BitBtn3Click()
+void AdminDialog::chooseScansFolder()
 {
     const QString picked = program_.pickers().chooseFolder(this, QStringLiteral("Indicati Directorul cu scanari"), QString());
     if (picked.isEmpty())
@@ -373,81 +373,81 @@ void AdminDialog::BitBtn3Click()
                 msg::Error, msg::OK);
         return;
     }
-    CaleScanari->setText(folder);
+    scansFolderLabel_->setText(folder);
     program_.settings().writeLocalSetting(kConst, QStringLiteral("CALESCANARI"), folder);
     m.mesaj(QStringLiteral("Cale Scanari"), QStringLiteral("A fost stabilita calea scanarilor!"), msg::Information,
             msg::OK);
 }
 
-void AdminDialog::BitBtn4Click()
+void AdminDialog::dropScansFolder()
 {
     MessagePort& m = program_.messages();
-    if (CaleScanari->text().trimmed().size() < 2) {
-        m.warningBalloon(QStringLiteral("Nu aveti ce sterge."), CaleScanari);
+    if (scansFolderLabel_->text().trimmed().size() < 2) {
+        m.warningBalloon(QStringLiteral("Nu aveti ce sterge."), scansFolderLabel_);
         return;
     }
     if (m.mesaj(QStringLiteral("Stergere cale scanari"), QStringLiteral("Doriti sa anulati directorul cu scanari?"),
                 msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
         return;
-    CaleScanari->clear();
+    scansFolderLabel_->clear();
     program_.settings().writeLocalSetting(kConst, QStringLiteral("CALESCANARI"), QString());
     m.mesaj(QStringLiteral("Cale Scanari"), QStringLiteral("\rCalea scanarilor a fost mutata local!"),
             msg::Information, msg::OK);
 }
 
-void AdminDialog::Button1Click()
+void AdminDialog::openFees()
 {
     if (FeeSettingsDialog* fees = program_.windows().feeSettingsDialog)
         fees->showFeeSettings();
 }
 
-void AdminDialog::BitBtn1Click()
+void AdminDialog::changePassword()
 {
     MessagePort& m = program_.messages();
-    if (Edit1->text() != Edit2->text()) {
+    if (newPasswordEdit_->text() != repeatPasswordEdit_->text()) {
         m.mesaj(QStringLiteral("Eroare la completare"),
                 QStringLiteral("Nu ati scris parola noua la fel in cele doua casute !"), msg::Error, msg::OK);
         QApplication::beep();
         return;
     }
-    if (Edit2->text().isEmpty()
+    if (repeatPasswordEdit_->text().isEmpty()
         && m.mesaj(QStringLiteral("Eroare la completare"),
                    QStringLiteral("ATENTIE !\r\nDoriti sa dezactivati parola de administrator?"), msg::Warning,
                    msg::Da | msg::Nu) != msg::Yes)
         return;
-    users::setUserPassword(program_, program_.currentUser, Edit2->text());
+    users::setUserPassword(program_, program_.currentUser, repeatPasswordEdit_->text());
     m.mesaj(QStringLiteral("Confirmare"), QStringLiteral("Parola a fost schimbata cu succes!"), msg::Information,
             msg::OK);
-    Edit1->clear();
-    Edit2->clear();
+    newPasswordEdit_->clear();
+    repeatPasswordEdit_->clear();
 }
 
-void AdminDialog::AddButClick()
+void AdminDialog::addUser()
 {
     MessagePort& m = program_.messages();
-    const QString name = Utz->text().trimmed();
-    Utz->setText(name);
+    const QString name = newUserEdit_->text().trimmed();
+    newUserEdit_->setText(name);
     if (name.isEmpty()) {
-        m.warningBalloon(QStringLiteral("Completati numele Utilizatorului!"), Utz);
+        m.warningBalloon(QStringLiteral("Completati numele Utilizatorului!"), newUserEdit_);
         return;
     }
-    if (!Lista->findItems(name, Qt::MatchFixedString).isEmpty()) {
-        m.warningBalloon(QStringLiteral("Utilizator exista deja!"), Utz);
+    if (!userList_->findItems(name, Qt::MatchFixedString).isEmpty()) {
+        m.warningBalloon(QStringLiteral("Utilizator exista deja!"), newUserEdit_);
         return;
     }
     if (users::addUser(program_, name))
-        Lista->addItem(new widgets::NameListItem(name.left(users::kFieldChars)));
+        userList_->addItem(new widgets::NameListItem(name.left(users::kFieldChars)));
     else
         m.mesaj(QStringLiteral("Adaugare Utilizator"), name + QStringLiteral(" exista deja in lista!"), msg::Error,
                 msg::OK);
-    Utz->clear();
+    newUserEdit_->clear();
 }
 
-void AdminDialog::LbSpeedButton5Click()
+void AdminDialog::deleteUser()
 {
-    QListWidgetItem* item = Lista->currentItem();
+    QListWidgetItem* item = userList_->currentItem();
     if (!item || !item->isSelected()) {
-        program_.messages().warningBalloon(QStringLiteral("Specificati mai intai Utilizatorul de sters!"), Lista);
+        program_.messages().warningBalloon(QStringLiteral("Specificati mai intai Utilizatorul de sters!"), userList_);
         return;
     }
     const QString name = item->text();
@@ -458,8 +458,6 @@ void AdminDialog::LbSpeedButton5Click()
     users::deleteUser(program_, name);
     delete item;
 }
-
-void AdminDialog::UtzKeyDown() { MemoP(); }
 
 void AdminDialog::keyPressEvent(QKeyEvent* event)
 {

@@ -29,9 +29,9 @@ public:
     int judetIndex() const;
     QString judetName() const;
     QString primaria() const;
-    QString serverFolder() const;   // text of CaleServer
-    QString backupFolder() const;   // text of CaleSalvari; "-" when switched off
-    QString scansFolder() const;    // text of CaleScanari, unchanged
+    QString serverFolder() const;   // text of serverFolderLabel_
+    QString backupFolder() const;   // text of backupFolderLabel_; "-" when switched off
+    QString scansFolder() const;    // text of scansFolderLabel_, unchanged
 
     // Start-up shows the server folder in use when the data are on a server.
     void showServerFolder(const QString& folder);
@@ -39,51 +39,25 @@ public:
     // Set by connecting to or disconnecting from a server: the program must end.
     bool endProgramRequested() const { return endProgram_; }
 
-    QLineEdit* Primar;
-    QLineEdit* Secretar;
-    QLineEdit* ArhitectSef;
-    QComboBox* JudetC;
-    QLineEdit* Primaria;
-    QLabel* CaleServer;
-    QLabel* CaleSalvari;
-    QLabel* CaleScanari;
-    QToolButton* ModiCaleB;
-    QToolButton* DelCaleB;
-    QToolButton* BitBtn3;
-    QToolButton* BitBtn4;
-    QToolButton* ModiSaveB;
-    QToolButton* DelSaveB;
-    QPushButton* Button1;
-    QPushButton* SaveBut;
-    QPushButton* MemoBut;
-    QGroupBox* GroupBox1;
-    widgets::CapsEdit* Edit1;
-    widgets::CapsEdit* Edit2;
-    QPushButton* BitBtn1;
-    QGroupBox* GroupBox2;
-    widgets::CapsEdit* Utz;
-    QListWidget* Lista;
-    QPushButton* Button2;
-    QPushButton* DelUtzB;
-
 public slots:
     // Opens the dialog modally; afterwards the stored values are loaded again,
     // so edits that were not saved are dropped.
     void showAdministration();
     void loadSettings();
     void saveSettings();
-    void MemoP();
-    void ModiCaleBClick();
-    void DelCaleBClick();
-    void ModiSaveBClick();
-    void DelSaveBClick();
-    void BitBtn3Click();
-    void BitBtn4Click();
-    void Button1Click();
-    void BitBtn1Click();
-    void AddButClick();
-    void LbSpeedButton5Click();
-    void UtzKeyDown();
+    // "&Salveaza si inchide" (and Enter in the new user's name): logs, saves and closes.
+    void saveAndClose();
+    void connectToServer();
+    void disconnectFromServer();
+    void chooseBackupFolder();
+    void switchOffBackups();
+    void chooseScansFolder();
+    void dropScansFolder();
+    void openFees();
+    void changePassword();
+    // "Adauga": the typed name joins the users, without a password.
+    void addUser();
+    void deleteUser();
     // Opens a document template of the data folder in use in the program the
     // desktop gives its type; nothing when the file is missing.
     void editTemplate(const QString& file);
@@ -95,6 +69,32 @@ private:
     void fillUserList();
     void endProgram();
     Program& program_;
+    QLineEdit* mayorEdit_;
+    QLineEdit* secretaryEdit_;
+    QLineEdit* architectEdit_;
+    QComboBox* countyBox_;
+    QLineEdit* townHallEdit_;
+    QLabel* serverFolderLabel_;
+    QLabel* backupFolderLabel_;
+    QLabel* scansFolderLabel_;
+    QToolButton* pickServerButton_;
+    QToolButton* dropServerButton_;
+    QToolButton* pickScansButton_;
+    QToolButton* dropScansButton_;
+    QToolButton* pickBackupButton_;
+    QToolButton* dropBackupButton_;
+    QPushButton* feesButton_;
+    QPushButton* saveButton_;
+    QPushButton* cancelButton_;
+    QGroupBox* passwordGroup_;
+    widgets::CapsEdit* newPasswordEdit_;
+    widgets::CapsEdit* repeatPasswordEdit_;
+    QPushButton* changePasswordButton_;
+    QGroupBox* usersGroup_;
+    widgets::CapsEdit* newUserEdit_;
+    QListWidget* userList_;
+    QPushButton* addUserButton_;
+    QPushButton* deleteUserButton_;
     QPushButton* templatesButton_;
     QMenu* templatesMenu_;
     QCheckBox* pdfCopyBox_;

@@ -16,42 +16,42 @@ FeeDialog::FeeDialog(Program& program, FeeSettingsDialog& fees, QWidget* parent)
     setObjectName(QStringLiteral("TaxaIn"));
     setWindowTitle(QStringLiteral("Calcul Taxa"));
     setModal(true);
-    Sup = new NumericEdit(numericFields::Sup, this);
-    MemoBut = new QPushButton(QStringLiteral("&Calculeaza"), this);
-    MemoBut->setObjectName(QStringLiteral("MemoBut"));
-    CloseBut = new QPushButton(QStringLiteral("&Renunt"), this);
-    CloseBut->setObjectName(QStringLiteral("CloseBut"));
+    surfaceEdit_ = new NumericEdit(numericFields::Sup, this);
+    computeButton_ = new QPushButton(QStringLiteral("&Calculeaza"), this);
+    computeButton_->setObjectName(QStringLiteral("MemoBut"));
+    closeButton_ = new QPushButton(QStringLiteral("&Renunt"), this);
+    closeButton_->setObjectName(QStringLiteral("CloseBut"));
 
     auto* field = new QHBoxLayout;
     field->addWidget(new QLabel(QStringLiteral("Suprafata (mp)"), this));
-    field->addWidget(Sup);
+    field->addWidget(surfaceEdit_);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(MemoBut);
-    buttons->addWidget(CloseBut);
+    buttons->addWidget(computeButton_);
+    buttons->addWidget(closeButton_);
     auto* all = new QVBoxLayout(this);
     all->addLayout(field);
     all->addLayout(buttons);
 
-    connect(Sup, &QLineEdit::returnPressed, this, &FeeDialog::MemoButClick);
-    connect(MemoBut, &QPushButton::clicked, this, &FeeDialog::MemoButClick);
-    connect(CloseBut, &QPushButton::clicked, this, &QDialog::reject);
+    connect(surfaceEdit_, &QLineEdit::returnPressed, this, &FeeDialog::calculate);
+    connect(computeButton_, &QPushButton::clicked, this, &FeeDialog::calculate);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool FeeDialog::askFee(QLineEdit* target)
 {
-    Sup->setFocus();
+    surfaceEdit_->setFocus();
     if (exec() != QDialog::Accepted)
         return false;
-    lastFee_ = fees_.computeFee(Sup->value());
+    lastFee_ = fees_.computeFee(surfaceEdit_->value());
     if (target)
         target->setText(QString::number(lastFee_));
     return true;
 }
 
-void FeeDialog::MemoButClick()
+void FeeDialog::calculate()
 {
-    if (Sup->value() < 0.1) {
-        program_.messages().warningBalloon(QStringLiteral("Suprafata incorecta!"), Sup);
+    if (surfaceEdit_->value() < 0.1) {
+        program_.messages().warningBalloon(QStringLiteral("Suprafata incorecta!"), surfaceEdit_);
         return;
     }
     accept();

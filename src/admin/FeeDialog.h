@@ -19,18 +19,18 @@ public:
     bool askFee(QLineEdit* target);
     qint64 lastFee() const { return lastFee_; }
 
-    NumericEdit* Sup;
-    QPushButton* MemoBut;
-    QPushButton* CloseBut;
-
 public slots:
-    void MemoButClick();
+    // "&Calculeaza": the fee of the surface typed, unless the surface is too small.
+    void calculate();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Program& program_;
+    NumericEdit* surfaceEdit_;
+    QPushButton* computeButton_;
+    QPushButton* closeButton_;
     FeeSettingsDialog& fees_;
     qint64 lastFee_ = 0;
 };

@@ -19,26 +19,26 @@ public:
     // The tiers the fields hold now.
     FeeTiers tiers() const;
 
-    NumericEdit* V1;
-    NumericEdit* V2;
-    NumericEdit* V3;
-    NumericEdit* V4;
-    NumericEdit* V5;
-    NumericEdit* V6;
-    NumericEdit* Vs;
-    QPushButton* MemoBut;
-    QPushButton* CloseBut;
-
 public slots:
     void loadFees();
     void saveFees();
     // Returns whether the fees were saved ("&Memoreaza" with its checks passed).
     bool showFeeSettings();
-    void MemoButClick();
+    // "&Memoreaza": checks the tiers (each at least the one before) and saves them.
+    void checkAndSave();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Program& program_;
+    NumericEdit* tier1Edit_;
+    NumericEdit* tier2Edit_;
+    NumericEdit* tier3Edit_;
+    NumericEdit* tier4Edit_;
+    NumericEdit* tier5Edit_;
+    NumericEdit* tier6Edit_;
+    NumericEdit* perMetreEdit_;
+    QPushButton* saveButton_;
+    QPushButton* closeButton_;
 };

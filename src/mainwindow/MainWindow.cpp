@@ -15,10 +15,12 @@
 #include "platform/os/MessagePort.h"
 #include "registry/RegistryWindow.h"
 #include "startup/Program.h"
+#include "reports/ui/HistoryWindow.h"
 #include "reports/ui/PeriodReportDialog.h"
 #include "suggestions/SuggestionDialog.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -66,11 +68,13 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     reportsMenu_ = new QMenu(reportsButton_);
     reportsMenu_->setObjectName(QStringLiteral("PopupMenu2"));
-    permitReportItem_ = reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this, [this] { startPeriodReport(QStringLiteral("AC")); });
-    permitReportItem_->setObjectName(QStringLiteral("RaportareAC1"));
-    certificateReportItem_ = reportsMenu_->addAction(QStringLiteral("Raportare C.U."), this, [this] { startPeriodReport(QStringLiteral("CU")); });
-    certificateReportItem_->setObjectName(QStringLiteral("RaportareCU1"));
+    permitReportAction_ = reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this, [this] { openPeriodReport(QStringLiteral("AC")); });
+    permitReportAction_->setObjectName(QStringLiteral("RaportareAC1"));
+    certificateReportAction_ = reportsMenu_->addAction(QStringLiteral("Raportare C.U."), this, [this] { openPeriodReport(QStringLiteral("CU")); });
+    certificateReportAction_->setObjectName(QStringLiteral("RaportareCU1"));
     reportsMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
+    historyAction_ = reportsMenu_->addAction(QStringLiteral("Istoric modificari"), this, &MainWindow::openHistory);
+    historyAction_->setObjectName(QStringLiteral("Istoricmodificari1"));
     suggestionsAction_ = reportsMenu_->addAction(QStringLiteral("Condica de Sugestii"), this, &MainWindow::openSuggestions);
     suggestionsAction_->setObjectName(QStringLiteral("CondicadeSugestii1"));
     // A button with a menu only drops it down, below its bottom-left corner.
@@ -119,7 +123,6 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     QFont dateFont(QStringLiteral("Arial"), 31);
     dateFont.setBold(true);
     todayLabel_->setFont(dateFont);
-    todayLabel_->setStyleSheet(QStringLiteral("color: white;"));
     todayLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     statusBar_ = new QStatusBar(this);
@@ -128,6 +131,11 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     auto* panel0 = new QLabel(QStringLiteral("ESC - Iesire din program"), statusBar_);
     panel0->setFixedWidth(140);
     statusPanel1_ = new QLabel(QStringLiteral("Lucru..."), statusBar_);
+    // Two panels the eye can tell apart, on the light bar under the strip.
+    for (QLabel* panel : {panel0, statusPanel1_})
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusBar_->setPalette(QApplication::palette());
+    statusBar_->setAutoFillBackground(true);
     statusBar_->addWidget(panel0);
     statusBar_->addWidget(statusPanel1_, 1);
 
@@ -144,9 +152,15 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     all->addWidget(statusBar_);
     setFixedHeight(79);
     setAutoFillBackground(true);
+    // White on the strip's blue (6.4:1; black would give 3.3:1): the labels,
+    // the date and the captions of the command buttons drawn on it.
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x36, 0x5F, 0x9C));
+    pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
+    QPalette commandsPalette = commandPanel_->palette();
+    commandsPalette.setColor(QPalette::ButtonText, Qt::white);
+    commandPanel_->setPalette(commandsPalette);
 
     connect(userName_, &QLineEdit::textChanged, this, [this](const QString& name) { program_.currentUser = name; });
     connect(userName_, &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
@@ -298,10 +312,12 @@ void MainWindow::openBackup()
 
 void MainWindow::openAbout() { program_.windows().aboutDialog->exec(); }
 
-void MainWindow::startPeriodReport(const QString& scope)
+void MainWindow::openPeriodReport(const QString& scope)
 {
     program_.windows().periodReportDialog->showReportDialog(scope);
 }
+
+void MainWindow::openHistory() { program_.windows().historyWindow->showHistory(); }
 
 void MainWindow::openSuggestions()
 {

@@ -34,53 +34,53 @@ SuggestionDialog::SuggestionDialog(Program& program, QWidget* parent)
     setModal(true);
     resize(460, 420);
 
-    nume = new widgets::LineEdit(this);
-    nume->setObjectName(QStringLiteral("nume"));
-    nume->setMaxLength(60);
-    telefon_fax = new widgets::CapsEdit(10, this);
-    telefon_fax->setObjectName(QStringLiteral("telefon_fax"));
-    mail = new widgets::LineEdit(this);
-    mail->setObjectName(QStringLiteral("mail"));
-    mail->setMaxLength(60);
-    comuna = new widgets::CapsEdit(60, this);
-    comuna->setObjectName(QStringLiteral("comuna"));
-    produs = new widgets::TextBox(this);
-    produs->setObjectName(QStringLiteral("produs"));
-    produs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    nameEdit_ = new widgets::LineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("nume"));
+    nameEdit_->setMaxLength(60);
+    phoneEdit_ = new widgets::CapsEdit(10, this);
+    phoneEdit_->setObjectName(QStringLiteral("telefon_fax"));
+    mailEdit_ = new widgets::LineEdit(this);
+    mailEdit_->setObjectName(QStringLiteral("mail"));
+    mailEdit_->setMaxLength(60);
+    localityEdit_ = new widgets::CapsEdit(60, this);
+    localityEdit_->setObjectName(QStringLiteral("comuna"));
+    suggestionEdit_ = new widgets::TextBox(this);
+    suggestionEdit_->setObjectName(QStringLiteral("produs"));
+    suggestionEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* phoneRow = new QHBoxLayout;
-    phoneRow->addWidget(telefon_fax);
+    phoneRow->addWidget(phoneEdit_);
     phoneRow->addWidget(new QLabel(QStringLiteral("ex: 0721234567"), this));
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Numele dvs."), nume);
+    form->addRow(QStringLiteral("Numele dvs."), nameEdit_);
     form->addRow(QStringLiteral("Telefon"), phoneRow);
-    form->addRow(QStringLiteral("Email"), mail);
-    form->addRow(QStringLiteral("Localitate / Judet"), comuna);
+    form->addRow(QStringLiteral("Email"), mailEdit_);
+    form->addRow(QStringLiteral("Localitate / Judet"), localityEdit_);
 
-    MemoCaption = new QLabel(QStringLiteral("Sugestia dvs."), this);
-    MemoCaption->setObjectName(QStringLiteral("MemoCaption"));
-    MemoBut = new QPushButton(QStringLiteral("&Trimite sugestia"), this);
-    MemoBut->setObjectName(QStringLiteral("MemoBut"));
-    CloseBut = new QPushButton(QStringLiteral("&Renunt"), this);
-    CloseBut->setObjectName(QStringLiteral("CloseBut"));
+    suggestionLabel_ = new QLabel(QStringLiteral("Sugestia dvs."), this);
+    suggestionLabel_->setObjectName(QStringLiteral("MemoCaption"));
+    sendButton_ = new QPushButton(QStringLiteral("&Trimite sugestia"), this);
+    sendButton_->setObjectName(QStringLiteral("MemoBut"));
+    closeButton_ = new QPushButton(QStringLiteral("&Renunt"), this);
+    closeButton_->setObjectName(QStringLiteral("CloseBut"));
     // Enter moves between the fields; it never presses a button by itself.
-    for (QPushButton* b : {MemoBut, CloseBut})
+    for (QPushButton* b : {sendButton_, closeButton_})
         b->setAutoDefault(false);
-    connect(MemoBut, &QPushButton::clicked, this, &SuggestionDialog::MemoButClick);
-    connect(CloseBut, &QPushButton::clicked, this, &QDialog::reject);
+    connect(sendButton_, &QPushButton::clicked, this, &SuggestionDialog::send);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(MemoBut);
-    buttons->addWidget(CloseBut);
+    buttons->addWidget(sendButton_);
+    buttons->addWidget(closeButton_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(MemoCaption);
-    layout->addWidget(produs);
+    layout->addWidget(suggestionLabel_);
+    layout->addWidget(suggestionEdit_);
     layout->addLayout(buttons);
 
-    for (QWidget* w : {static_cast<QWidget*>(nume), static_cast<QWidget*>(telefon_fax),
-                       static_cast<QWidget*>(mail), static_cast<QWidget*>(comuna)})
+    for (QWidget* w : {static_cast<QWidget*>(nameEdit_), static_cast<QWidget*>(phoneEdit_),
+                       static_cast<QWidget*>(mailEdit_), static_cast<QWidget*>(localityEdit_)})
         w->installEventFilter(this);
 }
 
@@ -98,7 +98,7 @@ bool SuggestionDialog::eventFilter(QObject* watched, QEvent* event)
 
 void SuggestionDialog::enterTab(QWidget* from)
 {
-    QWidget* order[] = {nume, telefon_fax, mail, comuna, produs};
+    QWidget* order[] = {nameEdit_, phoneEdit_, mailEdit_, localityEdit_, suggestionEdit_};
     for (int i = 0; i < 4; ++i)
         if (order[i] == from)
             order[i + 1]->setFocus(Qt::TabFocusReason);
@@ -108,27 +108,27 @@ bool SuggestionDialog::showSuggestions(const QString& institution, const QString
 {
     attempted_ = confirmed_ = false;
     setWindowTitle(QStringLiteral("Trimitere sugestie"));
-    MemoCaption->setText(QStringLiteral("Sugestia dvs."));
+    suggestionLabel_->setText(QStringLiteral("Sugestia dvs."));
     const Settings& settings = program_.settings();
-    nume->setText(settings.readWorkstationSetting(kKeyName));
-    telefon_fax->setText(settings.readWorkstationSetting(kKeyPhone));
-    mail->setText(settings.readWorkstationSetting(kKeyMail));
+    nameEdit_->setText(settings.readWorkstationSetting(kKeyName));
+    phoneEdit_->setText(settings.readWorkstationSetting(kKeyPhone));
+    mailEdit_->setText(settings.readWorkstationSetting(kKeyMail));
     QString locality = settings.readWorkstationSetting(kKeyLocality);
     if (locality.trimmed().isEmpty())
         locality = institution + QStringLiteral(" / ") + countyName;
-    comuna->setText(locality);
-    nume->setFocus();
+    localityEdit_->setText(locality);
+    nameEdit_->setFocus();
 
     exec();
 
     if (!attempted_)
         return false;
     if (confirmed_) {
-        settings.writeWorkstationSetting(kKeyName, nume->text());
-        settings.writeWorkstationSetting(kKeyPhone, telefon_fax->text());
-        settings.writeWorkstationSetting(kKeyMail, mail->text());
-        settings.writeWorkstationSetting(kKeyLocality, comuna->text());
-        produs->clear();
+        settings.writeWorkstationSetting(kKeyName, nameEdit_->text());
+        settings.writeWorkstationSetting(kKeyPhone, phoneEdit_->text());
+        settings.writeWorkstationSetting(kKeyMail, mailEdit_->text());
+        settings.writeWorkstationSetting(kKeyLocality, localityEdit_->text());
+        suggestionEdit_->clear();
         program_.messages().mesaj(kHeading,
                                   QStringLiteral("Mesajul a fost transmis!\rRaspunsul il veti primi in curand in "
                                                  "emailul dvs. sau la telefon.\rVa multumim!"),
@@ -142,30 +142,30 @@ bool SuggestionDialog::showSuggestions(const QString& institution, const QString
     return confirmed_;
 }
 
-void SuggestionDialog::MemoButClick()
+void SuggestionDialog::send()
 {
     MessagePort& messages = program_.messages();
-    nume->setText(suggestions::clean(nume->text()));
-    if (!suggestions::nameValid(nume->text())) {
-        messages.warningBalloon(QStringLiteral("Nume incorect!"), nume);
+    nameEdit_->setText(suggestions::clean(nameEdit_->text()));
+    if (!suggestions::nameValid(nameEdit_->text())) {
+        messages.warningBalloon(QStringLiteral("Nume incorect!"), nameEdit_);
         return;
     }
-    telefon_fax->setText(suggestions::clean(telefon_fax->text()));
-    if (!suggestions::phoneValid(telefon_fax->text())) {
-        messages.warningBalloon(QStringLiteral("Telefon incorect!"), telefon_fax);
+    phoneEdit_->setText(suggestions::clean(phoneEdit_->text()));
+    if (!suggestions::phoneValid(phoneEdit_->text())) {
+        messages.warningBalloon(QStringLiteral("Telefon incorect!"), phoneEdit_);
         return;
     }
-    if (!suggestions::emailValid(mail->text())) {
-        messages.warningBalloon(QStringLiteral("Email incorect!"), mail);
+    if (!suggestions::emailValid(mailEdit_->text())) {
+        messages.warningBalloon(QStringLiteral("Email incorect!"), mailEdit_);
         return;
     }
-    const QString text = suggestions::clean(produs->toPlainText());
+    const QString text = suggestions::clean(suggestionEdit_->toPlainText());
     if (!suggestions::suggestionValid(text)) {
-        messages.warningBalloon(QStringLiteral("Sugestia dvs este prea scurta!"), produs);
+        messages.warningBalloon(QStringLiteral("Sugestia dvs este prea scurta!"), suggestionEdit_);
         return;
     }
     const QString address = suggestions::requestAddress(
-        suggestions::baseAddress(program_), {nume->text(), comuna->text(), telefon_fax->text(), mail->text(), text});
+        suggestions::baseAddress(program_), {nameEdit_->text(), localityEdit_->text(), phoneEdit_->text(), mailEdit_->text(), text});
 
     ProgressPort& progress = ProgressWindow::of(program_);
     {

@@ -23,20 +23,12 @@ public:
     // modally and reports the outcome. True when the service confirmed.
     bool showSuggestions(const QString& institution, const QString& countyName);
 
-    QLineEdit* nume;
-    widgets::CapsEdit* telefon_fax;
-    QLineEdit* mail;
-    widgets::CapsEdit* comuna;
-    QPlainTextEdit* produs;
-    QLabel* MemoCaption;
-    QPushButton* MemoBut;
-    QPushButton* CloseBut;
-
     bool attempted() const { return attempted_; }
     bool confirmed() const { return confirmed_; }
 
 public slots:
-    void MemoButClick();
+    // "&Trimite sugestia": sends the suggestion and reports the outcome.
+    void send();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +37,14 @@ private:
     void enterTab(QWidget* from);
 
     Program& program_;
+    QLineEdit* nameEdit_;
+    widgets::CapsEdit* phoneEdit_;
+    QLineEdit* mailEdit_;
+    widgets::CapsEdit* localityEdit_;
+    QPlainTextEdit* suggestionEdit_;
+    QLabel* suggestionLabel_;
+    QPushButton* sendButton_;
+    QPushButton* closeButton_;
     bool attempted_ = false;
     bool confirmed_ = false;
 };

@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 
+#include <exception>
+#include <new>
+
 static int usage(bool toError)
 {
     QString text = QStringLiteral("usage: prm2-tool COMMAND [ARGUMENTS]\n\ncommands:");
@@ -24,9 +27,18 @@ int main(int argc, char** argv)
     const QString name = args.takeFirst();
     if (name == QLatin1String("--help") || name == QLatin1String("-h") || name == QLatin1String("help"))
         return usage(false);
-    for (const ToolCommand* c : ToolCommand::all())
-        if (name == QLatin1String(c->name))
+    for (const ToolCommand* c : ToolCommand::all()) {
+        if (name != QLatin1String(c->name))
+            continue;
+        try {
             return c->run(args);
+        } catch (const std::bad_alloc&) {
+            toolError(QStringLiteral("Memorie insuficienta pentru operatia ceruta. Operatia a fost oprita."));
+        } catch (const std::exception& e) {
+            toolError(QString::fromUtf8(e.what()));
+        }
+        return 1;
+    }
     toolError(QStringLiteral("prm2-tool: unknown command '%1'").arg(name));
     return usage(true);
 }

@@ -37,8 +37,8 @@ struct Admin : ::testing::Test {
     QStringList listed()
     {
         QStringList names;
-        for (int i = 0; i < form.Lista->count(); ++i)
-            names << form.Lista->item(i)->text();
+        for (int i = 0; i < control<QListWidget>(form, "Lista")->count(); ++i)
+            names << control<QListWidget>(form, "Lista")->item(i)->text();
         return names;
     }
     // A folder holding the five tables, as a server folder must.
@@ -55,15 +55,25 @@ struct Admin : ::testing::Test {
 
 TEST_F(Admin, CaptionsBeforeTheFirstLoad)
 {
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Administrator program"));
-    EXPECT_EQ(form.CaleServer->text(), QStringLiteral("Fara Server"));
-    EXPECT_EQ(form.CaleSalvari->text(), QStringLiteral(" -   "));
-    EXPECT_EQ(form.JudetC->count(), 42);
-    EXPECT_EQ(form.JudetC->currentText(), QStringLiteral("ALBA"));
-    EXPECT_EQ(form.JudetC->itemText(8), QStringLiteral("BRAILA"));
-    EXPECT_EQ(form.JudetC->itemText(41), QStringLiteral("BUCURESTI"));
-    EXPECT_EQ(form.ModiCaleB->toolTip(), QStringLiteral("Modificare cale server."));
-    EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("SaveBut"))->text(), QStringLiteral("&Salveaza si inchide"));
+    expectCaptions(form, {{"Form4", "Administrator program"},
+                          {"CaleServer", "Fara Server"},
+                          {"CaleSalvari", " -   "},
+                          {"CaleScanari", " -   "},
+                          {"Button1", "Taxe pentru eliberarea C.U., Avizelor si Autorizatiilor"},
+                          {"ModeleB", "Modele de Listare"},
+                          {"CopiePDF", "Copie &PDF a documentelor listate"},
+                          {"SaveBut", "&Salveaza si inchide"},
+                          {"MemoBut", "&Renunt"},
+                          {"GroupBox1", " Schimbare parola  "},
+                          {"BitBtn1", "&Schimba parola"},
+                          {"GroupBox2", "Utilizatori"},
+                          {"Button2", "Adauga"},
+                          {"DelUtzB", "Sterge"}});
+    EXPECT_EQ(control<QComboBox>(form, "JudetC")->count(), 42);
+    EXPECT_EQ(control<QComboBox>(form, "JudetC")->currentText(), QStringLiteral("ALBA"));
+    EXPECT_EQ(control<QComboBox>(form, "JudetC")->itemText(8), QStringLiteral("BRAILA"));
+    EXPECT_EQ(control<QComboBox>(form, "JudetC")->itemText(41), QStringLiteral("BUCURESTI"));
+    EXPECT_EQ(control<QToolButton>(form, "ModiCaleB")->toolTip(), QStringLiteral("Modificare cale server."));
 }
 
 TEST_F(Admin, loadSettings)
@@ -119,10 +129,10 @@ TEST_F(Admin, AStoredScansFolderThatIsMissing)
 TEST_F(Admin, SaveCleansTheNamesAndLogs)
 {
     form.loadSettings();
-    form.Primar->setText(QStringLiteral("\"ION\"   \"POP\"  ESCU\""));
-    form.Secretar->setText(QStringLiteral("  MARIA  "));
-    form.JudetC->setCurrentIndex(12);
-    form.MemoP();
+    control<QLineEdit>(form, "Primar")->setText(QStringLiteral("\"ION\"   \"POP\"  ESCU\""));
+    control<QLineEdit>(form, "Secretar")->setText(QStringLiteral("  MARIA  "));
+    control<QComboBox>(form, "JudetC")->setCurrentIndex(12);
+    form.saveAndClose();
     EXPECT_EQ(form.primar(), QStringLiteral(" ION POP ESCU "));
     EXPECT_EQ(constant("Primar"), QStringLiteral("ION POP ESCU"));   // the settings file trims what it reads
     EXPECT_EQ(constant("Secretar"), QStringLiteral("MARIA"));
@@ -138,12 +148,12 @@ TEST_F(Admin, APastedNameStaysOneLine)
     form.loadSettings();
     settings().setCounter(QStringLiteral("IDCERERE"), 500);
     QApplication::clipboard()->setText(QStringLiteral("ION POP\r\n[INDEX]\r\nIDCERERE=1\n[TAXE]\rV1=0"));
-    form.Primar->clear();
-    QTest::keyClick(form.Primar, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(form.Primar->text(), QStringLiteral("ION POP [INDEX] IDCERERE=1 [TAXE] V1=0"));
-    form.Secretar->setText(QStringLiteral("MARIA\nIOANA"));
-    EXPECT_EQ(form.Secretar->text(), QStringLiteral("MARIA IOANA"));
-    form.MemoP();
+    control<QLineEdit>(form, "Primar")->clear();
+    QTest::keyClick(control<QLineEdit>(form, "Primar"), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(control<QLineEdit>(form, "Primar")->text(), QStringLiteral("ION POP [INDEX] IDCERERE=1 [TAXE] V1=0"));
+    control<QLineEdit>(form, "Secretar")->setText(QStringLiteral("MARIA\nIOANA"));
+    EXPECT_EQ(control<QLineEdit>(form, "Secretar")->text(), QStringLiteral("MARIA IOANA"));
+    form.saveAndClose();
     EXPECT_EQ(constant("Primar"), QStringLiteral("ION POP [INDEX] IDCERERE=1 [TAXE] V1=0"));
     EXPECT_EQ(settings().peekCounter(QStringLiteral("IDCERERE")), QStringLiteral("500"));
     EXPECT_EQ(settings().readSetting(QStringLiteral("TAXE"), QStringLiteral("V1")), QString());
@@ -154,8 +164,8 @@ TEST_F(Admin, CancellingDropsTheEdits)
     settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION"));
     form.loadSettings();
     const ModalScript editing = whenModal([this](QWidget*) {
-        form.Primar->setText(QStringLiteral("ALTCINEVA"));
-        QTest::keyClick(form.Primar, Qt::Key_Escape);
+        control<QLineEdit>(form, "Primar")->setText(QStringLiteral("ALTCINEVA"));
+        QTest::keyClick(control<QLineEdit>(form, "Primar"), Qt::Key_Escape);
     });
     form.showAdministration();
     EXPECT_EQ(constant("Primar"), QStringLiteral("ION"));
@@ -168,9 +178,9 @@ TEST_F(Admin, ConnectToAServer)
 {
     form.loadSettings();
     script(s.pickers.answers, {QString(), s.program().folders().localData.toUpper() + QLatin1Char('/')});
-    form.ModiCaleBClick();   // cancelled
+    form.connectToServer();   // cancelled
     EXPECT_TRUE(s.messages.messages.isEmpty());
-    form.ModiCaleBClick();
+    form.connectToServer();
     ASSERT_EQ(s.messages.messages.size(), 1);
     EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Selectare Cale salvari"));
     EXPECT_EQ(s.messages.messages[0].text, QStringLiteral("Nu puteti salva aici!"));
@@ -178,7 +188,7 @@ TEST_F(Admin, ConnectToAServer)
 
     const QString incomplete = serverFolder(false);
     script(s.pickers.answers, {incomplete});
-    form.ModiCaleBClick();
+    form.connectToServer();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Baza de date ") + incomplete
                                          + QStringLiteral("\rNU este corecta!\rVerificati ce-ati ales!"));
     EXPECT_EQ(workstation("SERVER"), QString());
@@ -186,7 +196,7 @@ TEST_F(Admin, ConnectToAServer)
 
     const QString server = serverFolder();
     script(s.pickers.answers, {server + QLatin1Char('/')});
-    form.ModiCaleBClick();
+    form.connectToServer();
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Conectat la server"));
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"));
     EXPECT_EQ(workstation("SERVER"), server);
@@ -198,17 +208,17 @@ TEST_F(Admin, DisconnectFromTheServer)
 {
     settings().writeWorkstationSetting(QStringLiteral("SERVER"), QStringLiteral("/s/ab"));   // under 7 characters
     form.loadSettings();
-    form.DelCaleBClick();
+    form.disconnectFromServer();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nu aveti ce sterge."));
     EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("CaleServer"));
 
     settings().writeWorkstationSetting(QStringLiteral("SERVER"), QStringLiteral("/srv/date"));
     form.loadSettings();
     script(s.messages.answers, {msg::No});
-    form.DelCaleBClick();
+    form.disconnectFromServer();
     EXPECT_EQ(workstation("SERVER"), QStringLiteral("/srv/date"));
     script(s.messages.answers, {msg::Yes});
-    form.DelCaleBClick();
+    form.disconnectFromServer();
     EXPECT_EQ(workstation("SERVER"), QString());
     EXPECT_EQ(form.serverFolder(), QStringLiteral("  -"));
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Deconectat de la server"));
@@ -219,25 +229,25 @@ TEST_F(Admin, BackupFolder)
 {
     form.loadSettings();
     script(s.pickers.answers, {s.path(QStringLiteral("missing/deeper")), s.path(QStringLiteral("home")) + QLatin1Char('/')});
-    form.ModiSaveBClick();
+    form.chooseBackupFolder();
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Stabilire cale salvari"));
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Nu pot scrie in ") + s.path(QStringLiteral("missing/deeper"))
                                          + QStringLiteral(" !\rAlegeti alta cale, unde sa pot scrie!"));
-    form.ModiSaveBClick();
+    form.chooseBackupFolder();
     EXPECT_EQ(workstation("CALESALVARI"), s.path(QStringLiteral("home")));
     EXPECT_EQ(s.messages.lastText(),
               QStringLiteral("\rCalea pentru Salvari Automate este acum \r") + s.path(QStringLiteral("home")) + QStringLiteral("."));
     EXPECT_FALSE(QFile::exists(s.path(QStringLiteral("home/test.txt"))));
 
     script(s.messages.answers, {msg::Yes});
-    form.DelSaveBClick();
+    form.switchOffBackups();
     EXPECT_EQ(workstation("CALESALVARI"), QStringLiteral("-"));
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Salvarea automata a fost dezactivata!"));
-    form.DelSaveBClick();
+    form.switchOffBackups();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Salvarea automata este deja dezactivata."));
 
     s.program().folders().dataInUse = serverFolder();   // a network workstation
-    form.ModiSaveBClick();
+    form.chooseBackupFolder();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Numai Serverul poate salva automat!"));
     EXPECT_EQ(s.pickers.titles.size(), 2);
 }
@@ -254,7 +264,7 @@ TEST_F(Admin, TheWriteTestsNeverOpenAPlantedFile)
         ASSERT_TRUE(QFile::link(s.path(QStringLiteral("victim")), shared + QLatin1Char('/') + QLatin1String(name)));
     const QStringList before = QDir(shared).entryList(QDir::Files | QDir::System | QDir::Hidden);
     script(s.pickers.answers, {shared});
-    form.ModiSaveBClick();
+    form.chooseBackupFolder();
     EXPECT_EQ(workstation("CALESALVARI"), shared);
     EXPECT_EQ(Sandbox::readFile(s.path(QStringLiteral("victim"))), "private data");
     EXPECT_TRUE(paths::canWriteIn(shared, QStringLiteral("testcon.tmp")));
@@ -269,21 +279,21 @@ TEST_F(Admin, ScansFolder)
     const QString scans = s.path(QStringLiteral("scanari"));
     QDir().mkpath(scans);
     script(s.pickers.answers, {s.program().folders().dataInUse.toLower(), s.path(QStringLiteral("nu/exista")), scans});
-    form.BitBtn3Click();
+    form.chooseScansFolder();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("\rNu puteti stoca scanarile aici!"));
-    form.BitBtn3Click();
+    form.chooseScansFolder();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("\rNu pot scrie in ") + s.path(QStringLiteral("nu/exista")) + QStringLiteral(" !"));
-    form.BitBtn3Click();
+    form.chooseScansFolder();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("A fost stabilita calea scanarilor!"));
     EXPECT_EQ(settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), scans);
     EXPECT_EQ(form.scansFolder(), scans);
 
     script(s.messages.answers, {msg::Yes});
-    form.BitBtn4Click();
+    form.dropScansFolder();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("\rCalea scanarilor a fost mutata local!"));
     EXPECT_EQ(settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), QString());
     EXPECT_EQ(form.scansFolder(), QString());
-    form.BitBtn4Click();
+    form.dropScansFolder();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nu aveti ce sterge."));
     EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("CaleScanari"));
 }
@@ -291,28 +301,28 @@ TEST_F(Admin, ScansFolder)
 TEST_F(Admin, AddingUsers)
 {
     form.loadSettings();
-    form.Utz->setText(QStringLiteral("   "));
-    form.AddButClick();
+    control<widgets::CapsEdit>(form, "Utz")->setText(QStringLiteral("   "));
+    form.addUser();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Completati numele Utilizatorului!"));
 
-    QTest::keyClicks(form.Utz, QStringLiteral("admin"));
-    EXPECT_EQ(form.Utz->text(), QStringLiteral("ADMIN"));
-    form.AddButClick();
+    QTest::keyClicks(control<widgets::CapsEdit>(form, "Utz"), QStringLiteral("admin"));
+    EXPECT_EQ(control<widgets::CapsEdit>(form, "Utz")->text(), QStringLiteral("ADMIN"));
+    form.addUser();
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Adaugare Utilizator"));
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("ADMIN exista deja in lista!"));
     EXPECT_TRUE(listed().isEmpty());
-    EXPECT_EQ(form.Utz->text(), QString());
+    EXPECT_EQ(control<widgets::CapsEdit>(form, "Utz")->text(), QString());
 
     const QString forty = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCD");
-    form.Utz->setText(QStringLiteral(" ") + forty + QStringLiteral(" "));
-    form.AddButClick();
+    control<widgets::CapsEdit>(form, "Utz")->setText(QStringLiteral(" ") + forty + QStringLiteral(" "));
+    form.addUser();
     EXPECT_EQ(listed(), QStringList{forty.left(32)});
     EXPECT_EQ(users::userNames(s.program()), QStringList{forty.left(32)});
 
-    form.Utz->setText(QStringLiteral("ion"));
-    form.AddButClick();
-    form.Utz->setText(QStringLiteral("ION"));
-    form.AddButClick();
+    control<widgets::CapsEdit>(form, "Utz")->setText(QStringLiteral("ion"));
+    form.addUser();
+    control<widgets::CapsEdit>(form, "Utz")->setText(QStringLiteral("ION"));
+    form.addUser();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Utilizator exista deja!"));
     EXPECT_EQ(users::userNames(s.program()).size(), 2);
 }
@@ -325,10 +335,10 @@ TEST_F(Admin, UsersAreListedByTheRomanianAlphabet)
         users::addUser(s.program(), QString::fromUtf8(name));
     QStringList seen;
     const ModalScript administration = whenModal([&](QWidget* dialog) {
-        form.Utz->setText(QStringLiteral("BOGDAN"));
-        form.AddButClick();
-        form.Utz->setText(QStringLiteral("ALIN"));
-        form.AddButClick();
+        control<widgets::CapsEdit>(form, "Utz")->setText(QStringLiteral("BOGDAN"));
+        form.addUser();
+        control<widgets::CapsEdit>(form, "Utz")->setText(QStringLiteral("ALIN"));
+        form.addUser();
         seen = listed();
         dialog->close();
     });
@@ -340,9 +350,9 @@ TEST_F(Admin, EnterInTheNewUserNameSavesTheDialog)
 {
     form.loadSettings();
     const ModalScript editing = whenModal([this](QWidget*) {
-        form.Primar->setText(QStringLiteral("NOUL PRIMAR"));
-        form.Utz->setText(QStringLiteral("ION"));
-        QTest::keyClick(form.Utz, Qt::Key_Return);
+        control<QLineEdit>(form, "Primar")->setText(QStringLiteral("NOUL PRIMAR"));
+        control<widgets::CapsEdit>(form, "Utz")->setText(QStringLiteral("ION"));
+        QTest::keyClick(control<widgets::CapsEdit>(form, "Utz"), Qt::Key_Return);
     });
     form.showAdministration();
     EXPECT_EQ(constant("Primar"), QStringLiteral("NOUL PRIMAR"));
@@ -354,16 +364,16 @@ TEST_F(Admin, DeletingUsers)
     users::addUser(s.program(), QStringLiteral("ION"));
     users::addUser(s.program(), QStringLiteral("ANA"));
     form.loadSettings();
-    form.LbSpeedButton5Click();
+    form.deleteUser();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Specificati mai intai Utilizatorul de sters!"));
     EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("Lista"));
 
-    form.Lista->setCurrentItem(form.Lista->findItems(QStringLiteral("ION"), Qt::MatchExactly)[0]);
+    control<QListWidget>(form, "Lista")->setCurrentItem(control<QListWidget>(form, "Lista")->findItems(QStringLiteral("ION"), Qt::MatchExactly)[0]);
     script(s.messages.answers, {msg::No, msg::Yes});
-    form.LbSpeedButton5Click();
+    form.deleteUser();
     EXPECT_EQ(s.messages.messages.last().text, QStringLiteral("Doriti sa stergem pe ION?"));
     EXPECT_EQ(users::userNames(s.program()).size(), 2);
-    form.LbSpeedButton5Click();
+    form.deleteUser();
     EXPECT_EQ(users::userNames(s.program()), QStringList{QStringLiteral("ANA")});
     EXPECT_EQ(listed(), QStringList{QStringLiteral("ANA")});
 }
@@ -372,7 +382,7 @@ TEST_F(Admin, UsersGroupOnlyForAdmin)
 {
     bool usersEnabled = false;
     ModalScript asAdmin = whenModal([this, &usersEnabled](QWidget* d) {
-        usersEnabled = form.GroupBox2->isEnabled();
+        usersEnabled = control<QGroupBox>(form, "GroupBox2")->isEnabled();
         d->close();
     });
     form.showAdministration();
@@ -380,16 +390,16 @@ TEST_F(Admin, UsersGroupOnlyForAdmin)
     EXPECT_TRUE(usersEnabled);
 
     s.program().currentUser = QStringLiteral("ION");
-    bool townHallEnabled = false;
-    ModalScript asClerk = whenModal([this, &usersEnabled, &townHallEnabled](QWidget* d) {
-        usersEnabled = form.GroupBox2->isEnabled();
-        townHallEnabled = form.GroupBox1->isEnabled();
+    bool passwordEnabled = false;
+    ModalScript asClerk = whenModal([this, &usersEnabled, &passwordEnabled](QWidget* d) {
+        usersEnabled = control<QGroupBox>(form, "GroupBox2")->isEnabled();
+        passwordEnabled = control<QGroupBox>(form, "GroupBox1")->isEnabled();
         d->close();
     });
     form.showAdministration();
     EXPECT_EQ(asClerk.window(), &form);
     EXPECT_FALSE(usersEnabled);
-    EXPECT_TRUE(townHallEnabled);
+    EXPECT_TRUE(passwordEnabled);
 }
 
 TEST_F(Admin, FeesButtonOpensTheFeeSettings)
@@ -397,7 +407,7 @@ TEST_F(Admin, FeesButtonOpensTheFeeSettings)
     FeeSettingsDialog fees(s.program());
     s.program().windows().feeSettingsDialog = &fees;
     ModalScript opened = whenModal([](QWidget* d) { d->close(); });
-    form.Button1->click();
+    control<QPushButton>(form, "Button1")->click();
     EXPECT_EQ(opened.window(), &fees);
     EXPECT_EQ(fees.result(), QDialog::Rejected);
 }
@@ -406,34 +416,34 @@ TEST_F(Admin, ChangingThePassword)
 {
     users::addUser(s.program(), QStringLiteral("ION"));
     s.program().currentUser = QStringLiteral("ION");
-    QTest::keyClicks(form.Edit1, QStringLiteral("parola"));
-    QTest::keyClicks(form.Edit2, QStringLiteral("PAROLB"));
-    form.BitBtn1Click();
+    QTest::keyClicks(control<widgets::CapsEdit>(form, "Edit1"), QStringLiteral("parola"));
+    QTest::keyClicks(control<widgets::CapsEdit>(form, "Edit2"), QStringLiteral("PAROLB"));
+    form.changePassword();
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Eroare la completare"));
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Nu ati scris parola noua la fel in cele doua casute !"));
     EXPECT_EQ(s.messages.messages.last().kind, 1);
 
-    form.Edit2->setText(QStringLiteral("parola"));
-    QTest::keyClick(form.Edit2, Qt::Key_Return);   // Enter in the second box changes the password
+    control<widgets::CapsEdit>(form, "Edit2")->setText(QStringLiteral("parola"));
+    QTest::keyClick(control<widgets::CapsEdit>(form, "Edit2"), Qt::Key_Return);   // Enter in the second box changes the password
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Confirmare"));
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Parola a fost schimbata cu succes!"));
-    EXPECT_EQ(form.Edit1->text(), QString());
+    EXPECT_EQ(control<widgets::CapsEdit>(form, "Edit1")->text(), QString());
     const QString field = users::parseUsers(Sandbox::readFile(users::usersFilePath(s.program())))[1].password;
     EXPECT_TRUE(passwords::isDigest(field));
     EXPECT_EQ(users::findUser(s.program(), QStringLiteral("ION"), QStringLiteral("PAROLA")), 1);
 
     script(s.messages.answers, {msg::No});
-    form.BitBtn1Click();   // both empty: asked first
+    form.changePassword();   // both empty: asked first
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("ATENTIE !\r\nDoriti sa dezactivati parola de administrator?"));
     EXPECT_EQ(s.messages.messages.last().kind, 0);
     EXPECT_EQ(users::findUser(s.program(), QStringLiteral("ION"), QStringLiteral("PAROLA")), 1);
     script(s.messages.answers, {msg::Yes});
-    form.BitBtn1Click();
+    form.changePassword();
     EXPECT_EQ(users::findUser(s.program(), QStringLiteral("ION"), QString()), 1);
 
     s.program().currentUser = QStringLiteral("STERS");   // removed meanwhile on another workstation
     script(s.messages.answers, {msg::Yes});
-    form.BitBtn1Click();
+    form.changePassword();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Parola a fost schimbata cu succes!"));
 }
 

@@ -19,6 +19,18 @@ struct FeeDialogs : ::testing::Test {
     QString stored(const char* key) { return settings().readSetting(QStringLiteral("TAXE"), QLatin1String(key)); }
 };
 
+TEST_F(FeeDialogs, NamesAndCaptions)
+{
+    expectCaptions(fees, {{"SetTaxe", "Setari"},
+                          {"V1", "3"},
+                          {"V6", "7"},
+                          {"Vs", "0.005"},
+                          {"MemoBut", "&Memoreaza"},
+                          {"CloseBut", "&Renunt"}});
+    expectCaptions(input,
+                   {{"TaxaIn", "Calcul Taxa"}, {"Sup", "0"}, {"MemoBut", "&Calculeaza"}, {"CloseBut", "&Renunt"}});
+}
+
 TEST_F(FeeDialogs, FeesOfTheInitialValuesWithNothingStored)
 {
     EXPECT_EQ(fees.computeFee(200), 4);
@@ -26,14 +38,14 @@ TEST_F(FeeDialogs, FeesOfTheInitialValuesWithNothingStored)
     EXPECT_EQ(fees.computeFee(1099), 7);
     EXPECT_EQ(fees.computeFee(1100), 8);
     EXPECT_EQ(fees.computeFee(1200), 8);
-    EXPECT_EQ(fees.Vs->text(), QStringLiteral("0.005"));
+    EXPECT_EQ(control<NumericEdit>(fees, "Vs")->text(), QStringLiteral("0.005"));
 }
 
 TEST_F(FeeDialogs, ComputationUsesTheStoredTiers)
 {
     settings().writeSetting(QStringLiteral("TAXE"), QStringLiteral("V2"), QStringLiteral("40"));
     EXPECT_EQ(fees.computeFee(200), 40);
-    EXPECT_EQ(fees.V2->text(), QStringLiteral("40"));
+    EXPECT_EQ(control<NumericEdit>(fees, "V2")->text(), QStringLiteral("40"));
 }
 
 TEST_F(FeeDialogs, ChecksOfMemoreaza)
@@ -46,12 +58,12 @@ TEST_F(FeeDialogs, ChecksOfMemoreaza)
         {{"3", "4", "5", "4", "7"}, "Valoare incorecta!", "V4"},
         {{"3", "4", "5", "6", "5"}, "Valoare incorecta!", "V5"},
     };
-    NumericEdit* fields[] = {fees.V1, fees.V2, fees.V3, fees.V4, fees.V5};
+    NumericEdit* fields[] = {control<NumericEdit>(fees, "V1"), control<NumericEdit>(fees, "V2"), control<NumericEdit>(fees, "V3"), control<NumericEdit>(fees, "V4"), control<NumericEdit>(fees, "V5")};
     for (const auto& c : cases) {
         for (int i = 0; i < 5; ++i)
             fields[i]->setText(QLatin1String(c.v[i]));
         s.messages.balloons.clear();
-        fees.MemoButClick();
+        fees.checkAndSave();
         ASSERT_EQ(s.messages.balloons.size(), 1) << c.balloon;
         EXPECT_EQ(s.messages.balloons[0].text, QLatin1String(c.balloon));
         EXPECT_EQ(s.messages.balloons[0].controlName, QLatin1String(c.at));
@@ -62,22 +74,22 @@ TEST_F(FeeDialogs, ChecksOfMemoreaza)
 TEST_F(FeeDialogs, SavedOnlyWithMemoreaza)
 {
     const ModalScript saving = whenModal([this](QWidget*) {
-        fees.V1->setText(QStringLiteral("3"));
-        fees.V2->setText(QStringLiteral("3"));   // equal neighbours are accepted
-        fees.V6->setText(QString());
-        fees.Vs->setText(QStringLiteral(".00125"));
-        QTest::mouseClick(fees.MemoBut, Qt::LeftButton);
+        control<NumericEdit>(fees, "V1")->setText(QStringLiteral("3"));
+        control<NumericEdit>(fees, "V2")->setText(QStringLiteral("3"));   // equal neighbours are accepted
+        control<NumericEdit>(fees, "V6")->setText(QString());
+        control<NumericEdit>(fees, "Vs")->setText(QStringLiteral(".00125"));
+        QTest::mouseClick(control<QPushButton>(fees, "MemoBut"), Qt::LeftButton);
     });
     EXPECT_TRUE(fees.showFeeSettings());
     EXPECT_TRUE(s.messages.balloons.isEmpty());
     EXPECT_EQ(stored("V2"), QStringLiteral("3"));
     EXPECT_EQ(stored("V6"), QStringLiteral("0"));   // an empty V6 is saved as 0
     EXPECT_EQ(stored("VS"), QStringLiteral("0.00125"));
-    EXPECT_EQ(fees.Vs->text(), QStringLiteral("0.00125"));
+    EXPECT_EQ(control<NumericEdit>(fees, "Vs")->text(), QStringLiteral("0.00125"));
 
     const ModalScript cancelling = whenModal([this](QWidget*) {
-        fees.V1->setText(QStringLiteral("99"));
-        QTest::keyClick(fees.V1, Qt::Key_Escape);
+        control<NumericEdit>(fees, "V1")->setText(QStringLiteral("99"));
+        QTest::keyClick(control<NumericEdit>(fees, "V1"), Qt::Key_Escape);
     });
     EXPECT_FALSE(fees.showFeeSettings());
     EXPECT_EQ(stored("V1"), QStringLiteral("3"));
@@ -89,26 +101,26 @@ TEST_F(FeeDialogs, SurfaceDialog)
     QLineEdit taxa;
     taxa.setText(QStringLiteral("55"));
     const ModalScript tooSmall = whenModal([this](QWidget*) {
-        input.Sup->setText(QStringLiteral("0.05"));
-        QTest::mouseClick(input.MemoBut, Qt::LeftButton);
+        control<NumericEdit>(input, "Sup")->setText(QStringLiteral("0.05"));
+        QTest::mouseClick(control<QPushButton>(input, "MemoBut"), Qt::LeftButton);
         EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Suprafata incorecta!"));
         EXPECT_TRUE(input.isVisible());
-        QTest::mouseClick(input.CloseBut, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(input, "CloseBut"), Qt::LeftButton);
     });
     EXPECT_FALSE(input.askFee(&taxa));
     EXPECT_EQ(taxa.text(), QStringLiteral("55"));   // cancelling leaves the fee as it was
 
     const ModalScript saving = whenModal([this](QWidget*) {
-        input.Sup->setText(QStringLiteral("0.1"));
-        QTest::mouseClick(input.MemoBut, Qt::LeftButton);
+        control<NumericEdit>(input, "Sup")->setText(QStringLiteral("0.1"));
+        QTest::mouseClick(control<QPushButton>(input, "MemoBut"), Qt::LeftButton);
     });
     EXPECT_TRUE(input.askFee(&taxa));
     EXPECT_EQ(taxa.text(), QStringLiteral("3"));
 
     const ModalScript enterSaves = whenModal([this](QWidget*) {
-        EXPECT_EQ(input.Sup->text(), QStringLiteral("0.1"));   // the last surface stays
-        input.Sup->setText(QStringLiteral("1100"));
-        QTest::keyClick(input.Sup, Qt::Key_Return);
+        EXPECT_EQ(control<NumericEdit>(input, "Sup")->text(), QStringLiteral("0.1"));   // the last surface stays
+        control<NumericEdit>(input, "Sup")->setText(QStringLiteral("1100"));
+        QTest::keyClick(control<NumericEdit>(input, "Sup"), Qt::Key_Return);
     });
     EXPECT_TRUE(input.askFee(&taxa));
     EXPECT_EQ(taxa.text(), QStringLiteral("8"));

@@ -7,6 +7,7 @@
 #include "shared/ProgressWindow.h"
 #include "backup/ui/BackupDialog.h"
 #include "platform/os/Failure.h"
+#include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -103,11 +104,18 @@ protected:
 
 } // namespace
 
+TEST_F(BackupForm, NamesAndCaptions)
+{
+    expectCaptions(form, {{"Form6", "Copie - inlocuieste baza de date"},
+                          {"SaveBut", "Salveaza o copie a datelor"},
+                          {"LoadBut", "Incarca o salvare anterioara"}});
+}
+
 TEST_F(BackupForm, SaveDateStoresTablesWithoutIndexesAndLeavesTheDataAsTheyWere)
 {
     box.pickers.answers << box.path("out/copie");   // no extension: ".pm2" is added
     QDir().mkpath(box.path("out"));
-    form.saveDate();
+    form.saveBackup();
 
     ASSERT_EQ(box.messages.messages.size(), 1);
     EXPECT_EQ(last().title, "Informatie");
@@ -137,7 +145,7 @@ TEST_F(BackupForm, SaveDateRefusesTheDataFoldersInAnyLetterCase)
     for (const QString& target : {otherCase + "/x.pm2", data + "/x.pm2"}) {
         box.messages.messages.clear();
         box.pickers.answers << target;
-        form.saveDate();
+        form.saveBackup();
         ASSERT_EQ(box.messages.messages.size(), 1) << target.toStdString();
         EXPECT_EQ(last().title, "Salvare date");
         EXPECT_EQ(last().text, "\rNu puteti salva aici!");
@@ -145,7 +153,7 @@ TEST_F(BackupForm, SaveDateRefusesTheDataFoldersInAnyLetterCase)
         EXPECT_FALSE(QFileInfo::exists(target));
     }
     box.messages.messages.clear();
-    form.saveDate();   // the dialog cancelled
+    form.saveBackup();   // the dialog cancelled
     EXPECT_TRUE(box.messages.messages.isEmpty());
 }
 
@@ -156,7 +164,7 @@ TEST_F(BackupForm, SaveDateOverAnExistingFileAsksFirst)
 
     box.pickers.answers << target;
     box.messages.answers << msg::No;
-    form.saveDate();
+    form.saveBackup();
     ASSERT_EQ(box.messages.messages.size(), 1);
     EXPECT_EQ(last().title, "Atentionare");
     EXPECT_EQ(last().text, "Vreti sa inlocuiti salvarea " + target + "?");
@@ -165,7 +173,7 @@ TEST_F(BackupForm, SaveDateOverAnExistingFileAsksFirst)
 
     box.pickers.answers << target;
     box.messages.answers << msg::Yes;
-    form.saveDate();
+    form.saveBackup();
     EXPECT_EQ(last().text, "Salvare incheiata cu succes !");
     EXPECT_EQ(archiveNames(target).size(), 2);
 
@@ -174,7 +182,7 @@ TEST_F(BackupForm, SaveDateOverAnExistingFileAsksFirst)
     Sandbox::writeFile(folderNamed + "/inside", "x");
     box.pickers.answers << folderNamed;
     box.messages.answers << msg::Yes;
-    form.saveDate();
+    form.saveBackup();
     EXPECT_EQ(last().title, "Salvare");
     EXPECT_EQ(last().text, "Fisierul " + folderNamed + " nu poate fi sters?");
 }
@@ -185,7 +193,7 @@ TEST_F(BackupForm, NothingToBackUp)
         QFile::remove(data + "/" + n);
     Sandbox::writeFile(data + "/gol.dbf", "");
     box.pickers.answers << box.path("x.pm2");
-    form.saveDate();
+    form.saveBackup();
     ASSERT_EQ(box.messages.messages.size(), 1);
     EXPECT_EQ(last().title, "Salvare");
     EXPECT_EQ(last().text, "Nu pot scrie pe harddisk!!");
@@ -204,7 +212,7 @@ TEST_F(BackupForm, SaveDateThatCannotWriteEndsInTheErrorReportWithEverythingClea
     QApplication::setActiveWindow(&mainWindow);
     form.show();
     box.pickers.answers << box.path("no/such/folder/x.pm2");
-    EXPECT_THROW(form.saveDate(), os::Failure);
+    EXPECT_THROW(form.saveBackup(), os::Failure);
     EXPECT_TRUE(box.messages.messages.isEmpty());
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(contor.isVisible());
@@ -235,7 +243,7 @@ TEST_F(BackupForm, LoadDateKeepsThePreviousDataInDataBAK)
 
     box.messages.answers << msg::Yes;
     box.pickers.answers << first;
-    form.loadDate();
+    form.restoreBackup();
     ASSERT_EQ(box.messages.messages.size(), 2);
     EXPECT_EQ(box.messages.messages[0].title, "Incarcare date");
     EXPECT_EQ(box.messages.messages[0].buttons, msg::Da | msg::Nu);
@@ -250,7 +258,7 @@ TEST_F(BackupForm, LoadDateKeepsThePreviousDataInDataBAK)
     // A second restore replaces DataBAK with the data just before it.
     box.messages.answers << msg::Yes;
     box.pickers.answers << second;
-    form.loadDate();
+    form.restoreBackup();
     EXPECT_EQ(last().title, "Informatie");
     EXPECT_EQ(names(data), QStringList{"Cereri.dbf"});
     EXPECT_EQ(Sandbox::readFile(data + "/Cereri.dbf"), "second restore");
@@ -276,7 +284,7 @@ TEST_F(BackupForm, LoadDateFailuresLeaveTheDataUntouched)
         box.messages.messages.clear();
         box.messages.answers << msg::Yes;
         box.pickers.answers << archive;
-        form.loadDate();
+        form.restoreBackup();
         ASSERT_EQ(box.messages.messages.size(), 2) << archive.toStdString();
         EXPECT_EQ(last().title, "Restaurare date");
         EXPECT_EQ(last().text, "Restaurare esuata!");
@@ -292,14 +300,14 @@ TEST_F(BackupForm, LoadDateFailuresLeaveTheDataUntouched)
     box.messages.messages.clear();
     box.messages.answers << msg::Yes;
     box.pickers.answers << box.path("missing.pm2");
-    form.loadDate();
+    form.restoreBackup();
     EXPECT_EQ(last().title, "Eroare");
     EXPECT_EQ(last().text, "Salvarea " + box.path("missing.pm2") + " nu exista !");
 
     box.messages.messages.clear();
     box.pickers.titles.clear();
     box.messages.answers << msg::No;
-    form.loadDate();
+    form.restoreBackup();
     EXPECT_EQ(box.messages.messages.size(), 1);
     EXPECT_TRUE(box.pickers.titles.isEmpty());
 }
@@ -314,9 +322,9 @@ TEST_F(BackupForm, TheChoosersStartInTheBackupFolder)
     for (const QString& folder : {backups, box.path("missing")}) {
         box.pickers.starts.clear();
         QTimer::singleShot(0, &form, [this] {
-            form.SaveBut->click();
+            control<QPushButton>(form, "SaveBut")->click();
             box.messages.answers << msg::Yes;
-            form.LoadBut->click();
+            control<QPushButton>(form, "LoadBut")->click();
             form.reject();
         });
         form.showBackupDialog(folder);
@@ -334,12 +342,11 @@ TEST_F(BackupForm, ShowBackupDialogDisablesLoadButInsideAnArchiveAndEscClosesIt)
         QTimer::singleShot(5000, &form, &QDialog::accept);   // only if Esc did nothing
         EXPECT_FALSE(form.showBackupDialog(box.path("Salvari_Date")));
         EXPECT_EQ(form.result(), QDialog::Rejected);
-        EXPECT_EQ(form.LoadBut->isEnabled(), opened.isEmpty());
-        EXPECT_TRUE(form.SaveBut->isEnabled());
+        EXPECT_EQ(control<QPushButton>(form, "LoadBut")->isEnabled(), opened.isEmpty());
+        EXPECT_TRUE(control<QPushButton>(form, "SaveBut")->isEnabled());
     }
-    EXPECT_EQ(form.windowTitle(), "Copie - inlocuieste baza de date");
-    EXPECT_EQ(form.SaveBut->text(), "Salveaza o copie a datelor");
-    EXPECT_EQ(form.LoadBut->text(), "Incarca o salvare anterioara");
+    EXPECT_EQ(control<QPushButton>(form, "SaveBut")->text(), "Salveaza o copie a datelor");
+    EXPECT_EQ(control<QPushButton>(form, "LoadBut")->text(), "Incarca o salvare anterioara");
 }
 
 TEST_F(BackupForm, OpenBackupForWorkSkipsAWorkingFolderThatCannotBeDeleted)

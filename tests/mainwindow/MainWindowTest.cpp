@@ -14,6 +14,8 @@
 #include "suggestions/SuggestionDialog.h"
 
 #include <QMenu>
+#include <QStatusBar>
+#include <cmath>
 
 #include <QDir>
 #include <QLabel>
@@ -70,6 +72,41 @@ struct MainWindowForm : ::testing::Test {
         form.showMainWindow();
     }
 };
+
+namespace {
+
+double luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+} // namespace
+
+// Every text on the blue strip, and on the status bar below it, is legible:
+// at least 4.5:1 against what it is drawn on (WCAG AA).
+TEST_F(MainWindowForm, TheStripsTextsMeetTheContrastOfWcagAA)
+{
+    form.show();
+    QCoreApplication::processEvents();
+    const QColor strip = form.palette().color(QPalette::Window);
+    for (const QLabel* label : form.findChildren<QLabel*>()) {
+        const bool onStatusBar = qobject_cast<QStatusBar*>(label->parentWidget()) != nullptr;
+        const QColor under = onStatusBar ? label->parentWidget()->palette().color(QPalette::Window) : strip;
+        EXPECT_GE(contrast(label->palette().color(QPalette::WindowText), under), 4.5) << label->text().toStdString();
+    }
+    for (const QToolButton* b : control<QWidget>(form, "Panel1")->findChildren<QToolButton*>())
+        EXPECT_GE(contrast(b->palette().color(QPalette::ButtonText), strip), 4.5) << b->text().toStdString();
+    const QPushButton* start = control<QPushButton>(form, "StartB");
+    EXPECT_GE(contrast(start->palette().color(QPalette::ButtonText), start->palette().color(QPalette::Button)), 4.5);
+    form.hide();
+}
 
 TEST_F(MainWindowForm, NamesAndCaptions)
 {
@@ -193,7 +230,7 @@ TEST_F(MainWindowForm, CloseQuestions)
         f = local;
         f.dataInUse = c.onServer ? server : local.localData;
         f.openedBackup = c.inArchive ? archive : QString();
-        admin.CaleSalvari->setText(c.backupFolder ? s.path(QStringLiteral("home")) : QStringLiteral("-"));
+        control<QLabel>(admin, "CaleSalvari")->setText(c.backupFolder ? s.path(QStringLiteral("home")) : QStringLiteral("-"));
         s.messages.messages.clear();
         script(s.messages.answers, {c.answer});
         EXPECT_EQ(form.confirmClose(), c.closes) << c.question << c.answer;
@@ -287,7 +324,7 @@ TEST_F(MainWindowForm, ConnectingToAServerEndsTheProgramWithoutQuestions)
         login(QStringLiteral("admin"));
         const ModalScript administration = whenModal([this, server](QWidget*) {
             script(s.pickers.answers, {server});
-            admin.ModiCaleBClick();
+            admin.connectToServer();
         });
         control<QToolButton>(form, "MButAdm")->click();
     });

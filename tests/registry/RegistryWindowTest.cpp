@@ -410,3 +410,23 @@ TEST_F(NumberSearch, NoMatchCancelAndAHidingFilter)
     });
     EXPECT_EQ(numberSearch.findByNumber(), -1);
 }
+
+TEST_F(Registry, EnterAndDoubleClickOnARowPressModifyOnlyWhenItIsEnabled)
+{
+    // Another clerk's request: the modify operation answers with its refusal,
+    // which shows that the grid reached it.
+    s.program().currentUser = QStringLiteral("MARIUS");
+    inRegistry([&] {
+        clickRow(0);
+        ASSERT_EQ(registry.currentField("UTZ").asString(), QStringLiteral("ELENA"));
+        QTest::keyClick(grid(), Qt::Key_Return);
+        ASSERT_EQ(s.messages.balloons.size(), 1);
+        EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("CerereModiBut"));
+        const QModelIndex first = grid()->model()->index(0, 0);
+        QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, grid()->visualRect(first).center());
+        EXPECT_EQ(s.messages.balloons.size(), 2);
+        type("StradaX", "NICIUNA");
+        QTest::keyClick(grid(), Qt::Key_Return);
+        EXPECT_EQ(s.messages.balloons.size(), 2) << "an empty list does nothing";
+    });
+}

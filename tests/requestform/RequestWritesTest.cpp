@@ -41,9 +41,9 @@ struct WritesTest : ::testing::Test {
 
     void setOfficials(const char* mayor, const char* secretary, const char* architect)
     {
-        admin.Primar->setText(QLatin1String(mayor));
-        admin.Secretar->setText(QLatin1String(secretary));
-        admin.ArhitectSef->setText(QLatin1String(architect));
+        control<QLineEdit>(admin, "Primar")->setText(QLatin1String(mayor));
+        control<QLineEdit>(admin, "Secretar")->setText(QLatin1String(secretary));
+        control<QLineEdit>(admin, "ArhitectSef")->setText(QLatin1String(architect));
     }
     template <class T> T* in(QWidget* w, const char* name) const
     {

@@ -311,3 +311,28 @@ TEST_F(StoreTest, TwoRequestsWithTheSameNumberKeepDistinctIds)
     EXPECT_NE(a, b);
     EXPECT_EQ(store().load(a)->cereri.value("NRCERE"), store().load(b)->cereri.value("NRCERE"));
 }
+
+TEST_F(StoreTest, AFailureHalfwayLeavesTheFolderAsItWas)
+{
+    const qint64 kept = store().add(typedRequest(), kOfficials);
+    Sandbox::writeFile(s.program().folders().dataInUse + "/" + QString::number(kept) + ".rtf", "{\\rtf1}");
+    auto tables = [&] {
+        QMap<QString, QByteArray> out;
+        for (const char* t : {"Cereri", "Aut", "Urb", "Regim", "Log"})
+            out.insert(t, Sandbox::readFile(tableFile(s.program(), t)));
+        out.insert("rtf", Sandbox::readFile(s.program().folders().dataInUse + "/" + QString::number(kept) + ".rtf"));
+        return out;
+    };
+    const auto before = tables();
+    // A duration too wide for its field fails the AUT row, after the log
+    // entry, the CERERI row and the first text were written.
+    Request bad = typedRequest();
+    bad.aut["DURATA"] = 1e12;
+    EXPECT_THROW(store().add(bad, kOfficials), db::Error);
+    EXPECT_EQ(tables(), before);
+    Request changed = *store().load(kept);
+    changed.cereri["SUBSEMN"] = "ALTUL";
+    changed.aut["DURATA"] = 1e12;
+    EXPECT_THROW(store().change(changed, kOfficials), db::Error);
+    EXPECT_EQ(tables(), before) << "the document is back, the rows untouched";
+}

@@ -148,6 +148,13 @@ ChildRun runChild(const QStringList& prefix, const QString& op, const QString& d
     QStringList args = prefix;
     args << STORE_CHILD << op << data;
     const QString program = args.takeFirst();
+    if (!prefix.isEmpty()) {
+        // The leak checker of a sanitizer build cannot work under a tracer.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString asan = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "detect_leaks=0");
+        p.setProcessEnvironment(env);
+    }
     p.start(program, args);
     EXPECT_TRUE(p.waitForFinished(60000));
     ChildRun r;
@@ -221,6 +228,7 @@ TEST(StoreProcess, AWorkstationKilledAtAnySystemCallLeavesEachRequestOldOrNew)
         }
     }
     EXPECT_GT(killed, 50);
+    RecordProperty("kills", killed);
     // Another program reading the files after the next opener sees the same.
     dbfFolders << fixture;
     const QMap<QString, QString> dbf = dbfreadStates(dbfFolders);

@@ -131,4 +131,18 @@ TEST(warningBalloon, PointsAtTheControlAndHidesItself)
     EXPECT_EQ(d.Hint1->width(), 300);
     EXPECT_EQ(d.Hint1->hideAfter(), 5000);
     EXPECT_FALSE(d.isVisible());   // the form stays usable
+
+    // Shaped by a mask (no translucency to rely on), the tip inside it, and
+    // the body below the control, clear of what was typed in it.
+    EXPECT_FALSE(d.Hint1->testAttribute(Qt::WA_TranslucentBackground));
+    const QRegion shape = d.Hint1->mask();
+    ASSERT_FALSE(shape.isEmpty());
+    const QPoint tip = d.Hint1->mapFromGlobal(edit->mapToGlobal(QPoint(10, 10)));
+    EXPECT_TRUE(shape.contains(tip + QPoint(1, 5)));   // the pointer starts at the tip
+    const int controlBottom = d.Hint1->mapFromGlobal(edit->mapToGlobal(QPoint(0, edit->height()))).y();
+    const int bodyTop = d.Hint1->findChild<QLabel*>()->geometry().top();
+    for (const QLabel* label : d.Hint1->findChildren<QLabel*>())
+        EXPECT_GT(label->geometry().top(), controlBottom) << label->text().toStdString();
+    EXPECT_GT(bodyTop, controlBottom);
+    EXPECT_FALSE(shape.contains(QPoint(d.Hint1->width() - 2, 1)));   // beside the pointer: not part of it
 }

@@ -4,6 +4,7 @@
 #include "support/Fakes.h"
 
 #include <QTimer>
+#include <new>
 #include <gtest/gtest.h>
 
 TEST(GeneralErrorReport, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn)
@@ -24,6 +25,25 @@ TEST(GeneralErrorReport, AnExceptionFromAHandlerIsShownAndTheProgramGoesOn)
     app->exec();
     EXPECT_EQ(messages.errors, QStringList{"Tabela Cereri.dbf nu poate fi deschisa."});
     EXPECT_EQ(handled, 2);
+    app->setErrorReport(nullptr);
+}
+
+// Running out of memory in a handler is reported in words, and the program goes on.
+TEST(GeneralErrorReport, RunningOutOfMemoryIsShownAsAMessage)
+{
+    auto* app = qobject_cast<PrmApplication*>(qApp);
+    ASSERT_NE(app, nullptr);
+    FakeMessages messages;
+    app->setErrorReport(&messages);
+    QObject receiver;
+    bool after = false;
+    QTimer::singleShot(0, &receiver, [] { throw std::bad_alloc(); });
+    QTimer::singleShot(0, &receiver, [&] { after = true; });
+    QTimer::singleShot(50, app, &QCoreApplication::quit);
+    app->exec();
+    ASSERT_EQ(messages.errors.size(), 1);
+    EXPECT_TRUE(messages.errors[0].startsWith("Memorie insuficienta")) << messages.errors[0].toStdString();
+    EXPECT_TRUE(after);
     app->setErrorReport(nullptr);
 }
 

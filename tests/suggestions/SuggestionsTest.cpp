@@ -4,6 +4,7 @@
 #include "platform/widgets/CapsEdit.h"
 #include "suggestions/SuggestionService.h"
 #include "suggestions/SuggestionDialog.h"
+#include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 #include "support/LocalHttpServer.h"
 
@@ -74,10 +75,10 @@ protected:
                 return;
             poll->stop();
             poll->deleteLater();
-            dialog->nume->setText(QStringLiteral(" Ion  Pop "));
-            dialog->telefon_fax->setText(QStringLiteral("0721234567"));
-            dialog->mail->setText(QStringLiteral("ion@ab.ro"));
-            dialog->produs->setPlainText(text);
+            control<QLineEdit>(*dialog, "nume")->setText(QStringLiteral(" Ion  Pop "));
+            control<widgets::CapsEdit>(*dialog, "telefon_fax")->setText(QStringLiteral("0721234567"));
+            control<QLineEdit>(*dialog, "mail")->setText(QStringLiteral("ion@ab.ro"));
+            control<QPlainTextEdit>(*dialog, "produs")->setPlainText(text);
             button->click();
             if (dialog->isVisible())
                 dialog->reject();  // a balloon stopped it; the test looks at the balloon
@@ -96,10 +97,20 @@ protected:
 
 } // namespace
 
+TEST_F(SuggestionForm, NamesAndCaptions)
+{
+    expectCaptions(*dialog, {{"Sugestii", "Trimitere sugestie"},
+                             {"MemoCaption", "Sugestia dvs."},
+                             {"MemoBut", "&Trimite sugestia"},
+                             {"CloseBut", "&Renunt"}});
+    for (const char* field : {"nume", "telefon_fax", "mail", "comuna", "produs"})
+        EXPECT_NO_THROW(control(*dialog, field)) << field;
+}
+
 TEST_F(SuggestionForm, ConfirmedSendingRemembersTheDetails)
 {
     server.route("/sugestii.php", {200, "<html><body>Rezultat: SUCCES</body></html>", 0, 10});
-    fillAndPress(dialog->MemoBut);
+    fillAndPress(control<QPushButton>(*dialog, "MemoBut"));
     EXPECT_TRUE(dialog->showSuggestions(QStringLiteral("Primaria Sat"), QStringLiteral("CLUJ")));
     ASSERT_EQ(server.requests.size(), 1);
     EXPECT_EQ(server.requests[0].target,
@@ -114,7 +125,7 @@ TEST_F(SuggestionForm, ConfirmedSendingRemembersTheDetails)
     EXPECT_EQ(stored("Telefon_fax"), QStringLiteral("0721234567"));
     EXPECT_EQ(stored("Mail"), QStringLiteral("ion@ab.ro"));
     EXPECT_EQ(stored("SugestieComuna"), QStringLiteral("PRIMARIA SAT / CLUJ"));
-    EXPECT_TRUE(dialog->produs->toPlainText().isEmpty());
+    EXPECT_TRUE(control<QPlainTextEdit>(*dialog, "produs")->toPlainText().isEmpty());
     EXPECT_TRUE(tempFiles().isEmpty());
 }
 
@@ -129,13 +140,13 @@ TEST_F(SuggestionForm, RefusedOrUnreachableKeepsTheTextAndStoresNothing)
             box.program().settings().writeWorkstationSetting(
                 QStringLiteral("URLSUGESTII"), QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::closedPort()));
         }
-        fillAndPress(dialog->MemoBut);
+        fillAndPress(control<QPushButton>(*dialog, "MemoBut"));
         EXPECT_FALSE(dialog->showSuggestions(QStringLiteral("P"), QStringLiteral("C")));
         EXPECT_TRUE(dialog->attempted());
         ASSERT_EQ(box.messages.messages.size(), 1);
         EXPECT_TRUE(box.messages.messages[0].text.startsWith(QStringLiteral("Mesajul nu poate fi transmis!\r")));
         EXPECT_EQ(box.messages.messages[0].kind, 1);
-        EXPECT_EQ(dialog->produs->toPlainText(), QStringLiteral("Un rand\nAl doilea"));
+        EXPECT_EQ(control<QPlainTextEdit>(*dialog, "produs")->toPlainText(), QStringLiteral("Un rand\nAl doilea"));
         EXPECT_TRUE(stored("SugestieNume").isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty());
     }
@@ -160,11 +171,11 @@ TEST_F(SuggestionForm, BadInputShowsABalloonAndSendsNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.balloon);
         box.messages.balloons.clear();
-        dialog->nume->setText(QString::fromLatin1(c.name));
-        dialog->telefon_fax->setText(QString::fromLatin1(c.phone));
-        dialog->mail->setText(QString::fromLatin1(c.mail));
-        dialog->produs->setPlainText(QString::fromLatin1(c.text));
-        dialog->MemoButClick();
+        control<QLineEdit>(*dialog, "nume")->setText(QString::fromLatin1(c.name));
+        control<widgets::CapsEdit>(*dialog, "telefon_fax")->setText(QString::fromLatin1(c.phone));
+        control<QLineEdit>(*dialog, "mail")->setText(QString::fromLatin1(c.mail));
+        control<QPlainTextEdit>(*dialog, "produs")->setPlainText(QString::fromLatin1(c.text));
+        dialog->send();
         ASSERT_EQ(box.messages.balloons.size(), 1);
         EXPECT_EQ(box.messages.balloons[0].text, QString::fromLatin1(c.balloon));
         EXPECT_EQ(box.messages.balloons[0].controlName, QString::fromLatin1(c.control));
@@ -176,10 +187,10 @@ TEST_F(SuggestionForm, BadInputShowsABalloonAndSendsNothing)
 TEST_F(SuggestionForm, CancelKeepsTheTextAndShowsNothing)
 {
     box.program().settings().writeWorkstationSetting(QStringLiteral("SugestieComuna"), QStringLiteral("DEJ / CLUJ"));
-    fillAndPress(dialog->CloseBut, QStringLiteral("de pastrat"));
+    fillAndPress(control<QPushButton>(*dialog, "CloseBut"), QStringLiteral("de pastrat"));
     EXPECT_FALSE(dialog->showSuggestions(QStringLiteral("P"), QStringLiteral("C")));
-    EXPECT_EQ(dialog->comuna->text(), QStringLiteral("DEJ / CLUJ"));
+    EXPECT_EQ(control<widgets::CapsEdit>(*dialog, "comuna")->text(), QStringLiteral("DEJ / CLUJ"));
     EXPECT_TRUE(box.messages.messages.isEmpty());
     EXPECT_TRUE(server.requests.isEmpty());
-    EXPECT_EQ(dialog->produs->toPlainText(), QStringLiteral("de pastrat"));
+    EXPECT_EQ(control<QPlainTextEdit>(*dialog, "produs")->toPlainText(), QStringLiteral("de pastrat"));
 }

@@ -23,14 +23,14 @@ BackupDialog::BackupDialog(Program& program, QWidget* parent) : QDialog(parent),
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Copie - inlocuieste baza de date"));
     auto* layout = new QVBoxLayout(this);
-    SaveBut = new QPushButton(QStringLiteral("Salveaza o copie a datelor"), this);
-    SaveBut->setObjectName(QStringLiteral("SaveBut"));
-    LoadBut = new QPushButton(QStringLiteral("Incarca o salvare anterioara"), this);
-    LoadBut->setObjectName(QStringLiteral("LoadBut"));
-    layout->addWidget(SaveBut);
-    layout->addWidget(LoadBut);
-    connect(SaveBut, &QPushButton::clicked, this, &BackupDialog::saveDate);
-    connect(LoadBut, &QPushButton::clicked, this, &BackupDialog::loadDate);
+    saveButton_ = new QPushButton(QStringLiteral("Salveaza o copie a datelor"), this);
+    saveButton_->setObjectName(QStringLiteral("SaveBut"));
+    restoreButton_ = new QPushButton(QStringLiteral("Incarca o salvare anterioara"), this);
+    restoreButton_->setObjectName(QStringLiteral("LoadBut"));
+    layout->addWidget(saveButton_);
+    layout->addWidget(restoreButton_);
+    connect(saveButton_, &QPushButton::clicked, this, &BackupDialog::saveBackup);
+    connect(restoreButton_, &QPushButton::clicked, this, &BackupDialog::restoreBackup);
 }
 
 QString BackupDialog::saveTitle() { return QStringLiteral("Unde salvam datele ?"); }
@@ -41,7 +41,7 @@ bool BackupDialog::showBackupDialog(const QString& backupFolder)
 {
     backupFolder_ = backupFolder;
     restored_ = false;
-    LoadBut->setEnabled(program_.folders().openedBackup.isEmpty());
+    restoreButton_->setEnabled(program_.folders().openedBackup.isEmpty());
     exec();
     return restored_;
 }
@@ -51,7 +51,7 @@ bool BackupDialog::backupToFile(const QString& target)
     return backup::backupToFile(program_, ProgressWindow::of(program_), target);
 }
 
-void BackupDialog::saveDate()
+void BackupDialog::saveBackup()
 {
     MessagePort& messages = program_.messages();
     const QString proposed = QFileInfo(backupFolder_).isDir()
@@ -85,7 +85,7 @@ void BackupDialog::saveDate()
     }
 }
 
-void BackupDialog::loadDate()
+void BackupDialog::restoreBackup()
 {
     MessagePort& messages = program_.messages();
     if (messages.mesaj(QStringLiteral("Incarcare date"),

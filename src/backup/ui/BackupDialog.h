@@ -10,11 +10,8 @@ class BackupDialog : public QDialog {
 public:
     explicit BackupDialog(Program& program, QWidget* parent = nullptr);
 
-    QPushButton* SaveBut = nullptr;
-    QPushButton* LoadBut = nullptr;
-
-    // Shows the dialog modally; LoadBut stays disabled while the program works
-    // inside an opened archive. True when a restore was completed.
+    // Shows the dialog modally; the restore button stays disabled while the
+    // program works inside an opened archive. True when a restore was completed.
     // `backupFolder`: where the save dialog proposes the next closing-backup
     // name and the restore's open dialog starts.
     bool showBackupDialog(const QString& backupFolder);
@@ -33,11 +30,13 @@ public:
     static QString fileFilter();
 
 public slots:
-    void saveDate();
-    void loadDate();
+    void saveBackup();
+    void restoreBackup();
 
 private:
     Program& program_;
+    QPushButton* saveButton_ = nullptr;
+    QPushButton* restoreButton_ = nullptr;
     bool restored_ = false;
     QString backupFolder_;
 };

@@ -31,6 +31,7 @@ struct Expr {
     int castWidth = 0, castDecimals = 0;
     std::vector<std::unique_ptr<Expr>> args;
     std::unique_ptr<Select> sub;  // SubQuery
+    int height = 0;              // of the tree from here down, once the parser has asked; 0 until then
 
     // Bound by the executor.
     int depth = 0, source = -1, field = -1;   // Column: scope depth, source, field

@@ -290,6 +290,8 @@ void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, cha
         } else {
             throw fieldError(table, f, QStringLiteral("o data nu poate fi scrisa intr-un camp numeric"));
         }
+        if (!std::isfinite(d))
+            throw fieldError(table, f, QStringLiteral("valoarea nu este un numar finit"));
         const QByteArray s = QByteArray::number(d, 'f', f.decimals);
         if (s.size() > f.width)
             throw fieldError(table, f, QStringLiteral("numarul %1 nu incape in %2 caractere").arg(QString::fromLatin1(s)).arg(f.width));
@@ -313,8 +315,9 @@ void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, cha
         const QDate d = QDate::fromJulianDay(day);
         if (d.year() < 1 || d.year() > 9999)
             throw fieldError(table, f, QStringLiteral("data este in afara domeniului"));
-        const QByteArray s = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
-        std::memcpy(p, s.constData(), 8);
+        int digits = d.year() * 10000 + d.month() * 100 + d.day();
+        for (int i = 7; i >= 0; --i, digits /= 10)
+            p[i] = char('0' + digits % 10);
         return;
     }
     case 'L': {
@@ -331,8 +334,20 @@ void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, cha
         return;
     }
     default: {
-        const QByteArray s = codec.encode(valueToText(v));
+        const QString text = valueToText(v);
         // A text wider than its field keeps its first characters, as dBASE does.
+        const qsizetype n = std::min<qsizetype>(text.size(), f.width);
+        const QChar* in = text.constData();
+        qsizetype i = 0;
+        while (i < n && in[i].unicode() < 0x80)
+            ++i;
+        // Every code page writes ASCII as its own bytes.
+        if (i == n) {
+            for (qsizetype j = 0; j < n; ++j)
+                p[j] = char(in[j].unicode());
+            return;
+        }
+        const QByteArray s = codec.encode(text);
         std::memcpy(p, s.constData(), size_t(std::min<qsizetype>(s.size(), f.width)));
         return;
     }

@@ -22,6 +22,7 @@ struct Entry {
     FileStamp stamp;
     quint32 count = 0;
     int headerLength = 0, recordLength = 0, offset = 0, width = 0;
+    bool built = false;       // asked for once only: a statement run once scans
     std::vector<std::pair<double, quint32>> numbers;     // N, F: sorted by value, then row
     std::vector<std::pair<std::string, quint32>> texts;  // C: sorted by bytes, then row
 };
@@ -79,6 +80,8 @@ const Entry* indexFor(const TableData& t, int field, char type)
         entries.erase(it);
         it = entries.end();
     }
+    // The first question only marks the field: building costs more than one
+    // scan, which a process asking once (prm2-tool) would never win back.
     if (it == entries.end()) {
         Entry e;
         e.path = t.path;
@@ -89,14 +92,19 @@ const Entry* indexFor(const TableData& t, int field, char type)
         e.recordLength = t.header.recordLength;
         e.offset = f.offset;
         e.width = f.width;
-        build(e, t, f);
         entries.push_front(std::move(e));
         if (entries.size() > kKept)
             entries.pop_back();
-    } else if (it != entries.begin()) {
-        entries.splice(entries.begin(), entries, it);
+        return nullptr;
     }
-    return &entries.front();
+    if (it != entries.begin())
+        entries.splice(entries.begin(), entries, it);
+    Entry& e = entries.front();
+    if (!e.built) {
+        build(e, t, f);
+        e.built = true;
+    }
+    return &e;
 }
 
 template <typename Key, typename Stored>

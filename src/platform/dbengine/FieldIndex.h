@@ -8,7 +8,8 @@
 // for the file it was built from: same device and inode, size, header, and
 // times of last modification and change. A file changed less than a few
 // seconds before the index would be built may change again within the same
-// tick of its clock, unseen; such a file gets no index and is scanned.
+// tick of its clock, unseen; such a file gets no index and is scanned. A
+// field gets its index the second time a statement asks for it.
 #include "platform/dbengine/TableData.h"
 #include <vector>
 

@@ -2,6 +2,8 @@
 #include "platform/dbengine/Lexer.h"
 #include "platform/dbengine/Error.h"
 #include <QSet>
+#include <algorithm>
+#include <cmath>
 
 namespace db {
 
@@ -323,9 +325,27 @@ private:
         e->pos = pos;
         return e;
     }
+    // Every pass over a tree (binding, evaluation, its destruction) goes down
+    // it recursively; chains of operators are what grows a tree tall, so a
+    // chain stops here, before the tree is any taller than the stack allows.
+    static constexpr int kMaxHeight = 500;
+    static int heightOf(Expr& e)
+    {
+        if (e.height == 0) {
+            int below = 0;
+            for (const ExprPtr& a : e.args)
+                below = std::max(below, heightOf(*a));
+            e.height = below + 1;
+        }
+        return e.height;
+    }
     ExprPtr binary(Expr::Kind k, int pos, ExprPtr a, ExprPtr b)
     {
+        const int height = 1 + std::max(heightOf(*a), heightOf(*b));
+        if (height > kMaxHeight)
+            syntaxError(text_, pos, QStringLiteral("expresie prea lunga (peste %1 operatori inlantuiti)").arg(kMaxHeight));
         auto e = make(k, pos);
+        e->height = height;
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
         return e;
@@ -479,7 +499,9 @@ private:
         case Token::Number: {
             auto e = make(Expr::Literal, p);
             double d = 0;
-            parseNumberText(next().text, d);
+            const QString number = next().text;
+            if (!parseNumberText(number, d) || !std::isfinite(d))
+                syntaxError(text_, p, QStringLiteral("numarul %1 este in afara domeniului").arg(number));
             e->literal = Value::ofNumber(d);
             return e;
         }
@@ -620,6 +642,11 @@ private:
 
 Statement parseStatement(const QString& text)
 {
+    // Far above anything the program sends; a text beyond it is refused
+    // before it is split into tokens.
+    constexpr qsizetype kMaxLength = 1000000;
+    if (text.size() > kMaxLength)
+        throw Error(QStringLiteral("Instructiunea SQL are %1 caractere; cel mult %2 sunt permise.").arg(text.size()).arg(kMaxLength));
     Parser p(text);
     return p.statement();
 }

@@ -411,6 +411,9 @@ void SelectRun::project(const RowCtx& ctx)
         vals.push_back(ev_.eval(*o.expr, ctx));
     if (s_.distinct && !firstOccurrence(vals))
         return;
+    if ((outRows_.size() + 1) * std::max<size_t>(vals.size(), 1) > kMaxResultValues)
+        throw Error(QStringLiteral("Rezultatul interogarii ar avea prea multe valori (peste %1); restrangeti-l printr-o conditie WHERE.")
+                        .arg(kMaxResultValues));
     for (const auto& k : keys_)
         keyVals_.push_back(k.out >= 0 ? vals[size_t(k.out)] : ev_.eval(*k.expr, ctx));
     outRows_.push_back(std::move(vals));

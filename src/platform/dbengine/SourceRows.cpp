@@ -4,19 +4,30 @@
 #include "platform/dbengine/FieldIndex.h"
 #include "platform/dbengine/SelectRun.h"
 #include <QHash>
+#include <algorithm>
 #include <unordered_map>
 
 namespace db {
 
 namespace {
 
+// Room for the rows of a table, as far as a query may hold them.
+size_t rowsToReserve(quint32 count) { return std::min<size_t>(count, kMaxRowCells); }
+
+void keepRow(std::vector<qint32>& rows, quint32 i)
+{
+    if (rows.size() >= kMaxRowCells)
+        checkRowCells(rows.size() + 1);
+    rows.push_back(qint32(i));
+}
+
 std::vector<qint32> liveRows(const TableData& t)
 {
     std::vector<qint32> v;
-    v.reserve(t.count());
+    v.reserve(rowsToReserve(t.count()));
     for (quint32 i = 0; i < t.count(); ++i)
         if (!t.deleted(i))
-            v.push_back(qint32(i));
+            keepRow(v, i);
     return v;
 }
 
@@ -73,6 +84,13 @@ bool safeJoinCondition(const Scope& scope, const Expr* on)
 }
 
 } // namespace
+
+void checkRowCells(size_t cells)
+{
+    if (cells > kMaxRowCells)
+        throw Error(QStringLiteral("Interogarea ar cuprinde prea multe randuri (peste %1 de referinte la randuri); "
+                                   "restrangeti-o printr-o conditie JOIN ... ON sau WHERE.").arg(kMaxRowCells));
+}
 
 // Splits a WHERE into its conjuncts and plans each as a test on record
 // bytes; true when every one is such a test (none can fail, none is true
@@ -147,14 +165,14 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
         std::vector<const char*> recs(n, nullptr);
         RowCtx ctx{&scope, recs.data(), outer, nullptr};
         std::vector<qint32>& rows = filtered[k];
-        rows.reserve(bySource[k].empty() ? t.count() : t.count() / 4);
+        rows.reserve(rowsToReserve(bySource[k].empty() ? t.count() : t.count() / 4));
         for (quint32 i = 0; i < t.count(); ++i) {
             const char* r = t.record(i);
             if (r[0] == '*')
                 continue;
             recs[k] = r;
             if (passes(bySource[k], ctx))
-                rows.push_back(qint32(i));
+                keepRow(rows, i);
         }
     }
     return true;
@@ -210,15 +228,16 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
             for (quint32 i : candidates) {
                 const char* r = t0.record(i);
                 if (r[0] != '*' && keep(r))
-                    rows.push_back(qint32(i));
+                    keepRow(rows, i);
             }
             return rows;
         }
-        rows.reserve(t0.count());
+        // A WHERE may keep few rows of a big table: the list grows with what it keeps.
+        rows.reserve(s.where ? std::min<size_t>(t0.count(), 4096) : rowsToReserve(t0.count()));
         for (quint32 i = 0; i < t0.count(); ++i) {
             const char* r = t0.record(i);
             if (r[0] != '*' && keep(r))
-                rows.push_back(qint32(i));
+                keepRow(rows, i);
         }
         return rows;
     }
@@ -233,10 +252,10 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
     size_t stride = 1;
     for (size_t k = 1; k < s.from.size(); ++k) {
         const std::vector<qint32> right = rowsOf(k);
-        // A product of tables without a join condition grows fast; past this
-        // it would only exhaust the memory.
-        if (double(rows.size() / stride) * double(right.size()) > 2e7)
-            throw Error(QStringLiteral("Combinatia tabelelor din FROM ar avea prea multe randuri; legati-le printr-o conditie JOIN ... ON."));
+        // A product of tables without a join condition grows fast.
+        const double cells = double(rows.size() / stride) * double(right.size()) * double(stride + 1);
+        if (cells > double(kMaxRowCells))
+            checkRowCells(size_t(std::min(cells, 1e18)));
         std::vector<qint32> out;
         for (size_t r = 0; r < rows.size(); r += stride)
             for (qint32 x : right) {
@@ -253,7 +272,10 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
         const std::vector<qint32> right = rowsOf(size_t(si));
         std::vector<char> rightMatched(rt.count(), 0);
         std::vector<qint32> out;
+        // Any join may multiply the rows (CROSS JOIN, an ON that is always true).
         auto pushRow = [&](size_t r, qint32 x) {
+            if (out.size() + stride + 1 > kMaxRowCells)
+                checkRowCells(out.size() + stride + 1);
             if (r == size_t(-1))
                 out.insert(out.end(), stride, -1);
             else

@@ -465,12 +465,14 @@ void TableFile::appendRecords(const char* records, quint32 count)
     const off_t at = off_t(header_.headerLength) + off_t(header_.recordCount) * header_.recordLength;
     // Record first, count afterwards: a crash between the two leaves the row
     // out of the table rather than a count pointing at garbage.
-    QByteArray tail(records, qsizetype(bytes));
-    tail.append(char(0x1A));
+    // The records and the end marker go in two writes, so a big append
+    // (a report's rows) is not copied once more on its way to the file.
+    static const char kEnd = 0x1A;
+    const qint64 tailSize = qint64(bytes) + 1;
     // What the append overwrites (the end marker, usually), so a failure
     // can put the file back as it was: no partial rows after the counted
     // ones for another program to read, and the end marker in its place.
-    QByteArray overwritten(qsizetype(std::clamp<qint64>(size_ - at, 0, tail.size())), '\0');
+    QByteArray overwritten(qsizetype(std::clamp<qint64>(size_ - at, 0, tailSize)), '\0');
     if (!overwritten.isEmpty() && !preadAll(fd_, overwritten.data(), size_t(overwritten.size()), at))
         throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
     const auto undo = [&] {
@@ -480,14 +482,14 @@ void TableFile::appendRecords(const char* records, quint32 count)
         pwriteAll(fd_, overwritten.constData(), size_t(overwritten.size()), at);
         return Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), why));
     };
-    if (!pwriteAll(fd_, tail.constData(), size_t(tail.size()), at))
+    if (!pwriteAll(fd_, records, bytes, at) || !pwriteAll(fd_, &kEnd, 1, at + off_t(bytes)))
         throw undo();
     char stamp[7];
     stampCountAndDate(stamp, header_.recordCount + count);
     if (!pwriteAll(fd_, stamp, 7, 1))
         throw undo();
     header_.recordCount += count;
-    size_ = std::max<qint64>(size_, qint64(at) + tail.size());
+    size_ = std::max<qint64>(size_, qint64(at) + tailSize);
 }
 
 QString TableFile::redoPath() const

@@ -12,13 +12,15 @@
 namespace widgets {
 
 namespace {
-constexpr int kArrow = 12;   // height of the pointer below the body
+constexpr int kArrow = 12;   // the shortest pointer above the body
+constexpr int kClearance = 3;  // between the control's lower edge and the body
 }
 
 BalloonHint::BalloonHint(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Shaped by a mask, not by a translucent background: without a
+    // compositor a translucent window is drawn with a black strip.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     icon_ = new QLabel(this);
@@ -28,7 +30,8 @@ BalloonHint::BalloonHint(QWidget* parent)
     bold.setBold(true);
     title_->setFont(bold);
     text_->setWordWrap(true);
-    auto* grid = new QGridLayout(this);
+    grid_ = new QGridLayout(this);
+    QGridLayout* grid = grid_;
     grid->setContentsMargins(10, 8 + kArrow, 10, 8);
     grid->addWidget(icon_, 0, 0, Qt::AlignTop);
     grid->addWidget(title_, 0, 1);
@@ -51,6 +54,10 @@ void BalloonHint::showAt(QWidget* control, const QPoint& spot, const QString& ti
     icon_->setPixmap(style()->standardIcon(pix).pixmap(24, 24));
     title_->setText(title);
     text_->setText(text);
+    // The pointer reaches down past the control, so the body never covers
+    // the text the clerk typed there.
+    arrow_ = control ? qMax(kArrow, control->height() - spot.y() + kClearance) : kArrow;
+    grid_->setContentsMargins(10, 8 + arrow_, 10, 8);
     setFixedWidth(width);
     adjustSize();
     tip_ = control ? control->mapToGlobal(spot) : spot;
@@ -61,6 +68,7 @@ void BalloonHint::showAt(QWidget* control, const QPoint& spot, const QString& ti
         topLeft.setX(qBound(avail.left(), topLeft.x(), qMax(avail.left(), avail.right() - width)));
     }
     move(topLeft);
+    setMask(QRegion(outline().toFillPolygon().toPolygon()));
     setWindowOpacity(0.0);
     show();
     raise();
@@ -72,21 +80,26 @@ void BalloonHint::showAt(QWidget* control, const QPoint& spot, const QString& ti
     hideTimer_.start(hideAfterMs);
 }
 
+QPainterPath BalloonHint::outline() const
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(0, arrow_, width(), height() - arrow_), 6, 6);
+    QPainterPath pointer;
+    const qreal ax = qBound(8, tip_.x() - x(), width() - 24);
+    pointer.moveTo(ax, 0);
+    pointer.lineTo(ax, arrow_ + 1.0);
+    pointer.lineTo(ax + 14, arrow_ + 1.0);
+    pointer.closeSubpath();
+    return body.united(pointer);
+}
+
 void BalloonHint::paintEvent(QPaintEvent*)
 {
+    // The mask cuts the outer half of the pen: a one-pixel border remains.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath body;
-    body.addRoundedRect(QRectF(0.5, kArrow + 0.5, width() - 1.0, height() - kArrow - 1.0), 6, 6);
-    QPainterPath arrow;
-    const qreal ax = qBound(8, tip_.x() - x(), width() - 24);
-    arrow.moveTo(ax, 0.5);
-    arrow.lineTo(ax, kArrow + 1.0);
-    arrow.lineTo(ax + 14, kArrow + 1.0);
-    arrow.closeSubpath();
-    p.setPen(QColor(0x76, 0x76, 0x76));
+    p.setPen(QPen(QColor(0x76, 0x76, 0x76), 2));
     p.setBrush(QColor(0xFF, 0xFF, 0xE1));
-    p.drawPath(body.united(arrow));
+    p.drawPath(outline());
 }
 
 } // namespace widgets

@@ -3,7 +3,9 @@
 #include <QTimer>
 #include <QWidget>
 
+class QGridLayout;
 class QLabel;
+class QPainterPath;
 
 namespace widgets {
 
@@ -30,6 +32,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The body and its pointer, in the balloon's coordinates.
+    QPainterPath outline() const;
+    QGridLayout* grid_;
+    int arrow_ = 0;
     QLabel* icon_;
     QLabel* title_;
     QLabel* text_;

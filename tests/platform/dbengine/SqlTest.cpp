@@ -170,6 +170,102 @@ TEST_F(Sql, ErrorsNameTheTableTheFieldOrThePlace)
     }
 }
 
+// Hostile statement texts end in a message, never in a crash: every chain
+// of operators has a bounded length, and so has the statement.
+TEST_F(Sql, LongChainsAndLongStatementsAreRefusedWithAMessage)
+{
+    makeCereri();
+    struct Case { const char* what; QString head, link; };
+    const Case chains[] = {
+        {"sum", "1", "+1"},
+        {"concatenation", "\"a\"", "||\"a\""},
+        {"or", "IDCERERE=1", " OR IDCERERE=1"},
+        {"and", "IDCERERE=1", " AND IDCERERE=1"},
+        {"comparison", "1", "=1"},
+        {"is null", "IDCERERE", " IS NULL"},
+        {"product", "1", "*1"},
+    };
+    for (const Case& c : chains) {
+        const QString where = c.head + c.link.repeated(25000);
+        try {
+            rows("SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE (" + where + ") IS NULL OR 1=1");
+            ADD_FAILURE() << "a chain of 25000 was accepted: " << c.what;
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains("prea lunga")) << c.what << " -> " << e.message().left(200).toStdString();
+        }
+        // A chain far longer than any the program sends still works.
+        EXPECT_NO_THROW(rows("SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE (" + c.head + c.link.repeated(200) + ") IS NULL OR 1=1")) << c.what;
+    }
+    try {
+        rows("SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE SUBSEMN=\"" + QString(1000001, 'x') + "\"");
+        ADD_FAILURE() << "a statement of a million characters was accepted";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains("1000000")) << e.message().toStdString();
+    }
+}
+
+// A number that is not finite never reaches a numeric field, and a literal
+// out of the range of numbers is no number at all.
+TEST_F(Sql, NonFiniteNumbersAreRefusedNamingTheField)
+{
+    makeCereri();
+    const QStringList before = rows("SELECT * FROM " + t("CERERI.DBF"));
+    struct Case { const char* sql; const char* mentions; };
+    const Case cases[] = {
+        {"UPDATE %T SET VALOARE=(1e308*10)-(1e308*10)", "VALOARE"},
+        {"UPDATE %T SET IDCERERE=-1e308*10 WHERE IDCERERE=2", "IDCERERE"},
+        {"INSERT INTO %T (IDCERERE, VALOARE) VALUES (5, 1e308*1e308)", "VALOARE"},
+        {"INSERT INTO %T (IDCERERE) SELECT (1e308*10)-(1e308*10) FROM %T", "IDCERERE"},
+        {"SELECT 1e999 FROM %T", "1e999"},
+        {"SELECT IDCERERE FROM %T WHERE VALOARE < 2e400", "2e400"},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql).replace(QLatin1String("%T"), t("CERERI.DBF"));
+        try {
+            if (sql.startsWith(QLatin1String("SELECT")))
+                rows(sql);
+            else
+                exec(sql);
+            ADD_FAILURE() << "no error for " << c.sql;
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << c.sql << " -> " << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(rows("SELECT * FROM " + t("CERERI.DBF")), before);
+}
+
+// Every form of join is bound like a FROM list: a product that grows past
+// what a query may hold is refused with a message, not run out of memory.
+TEST_F(Sql, JoinsOfEveryFormAreBoundInSize)
+{
+    exec("CREATE TABLE " + t("Doi.dbf") + " (N DECIMAL(2,0))");
+    exec("INSERT INTO " + t("Doi.dbf") + " VALUES (1), (2)");
+    struct Case { const char* what; QString join; };
+    const Case cases[] = {
+        {"CROSS JOIN", " CROSS JOIN " + t("Doi.dbf") + " X%1"},
+        {"JOIN ON 1=1", " JOIN " + t("Doi.dbf") + " X%1 ON 1=1"},
+        {"LEFT JOIN ON a true test", " LEFT JOIN " + t("Doi.dbf") + " X%1 ON X%1.N > 0"},
+        {"FULL JOIN ON 1=1", " FULL JOIN " + t("Doi.dbf") + " X%1 ON 1=1"},
+        {"FROM list", ", " + t("Doi.dbf") + " X%1"},
+    };
+    for (const Case& c : cases) {
+        QString from = t("Doi.dbf") + " A";
+        for (int i = 0; i < 31; ++i)
+            from += c.join.arg(i);
+        try {
+            rows("SELECT COUNT(*) FROM " + from);
+            ADD_FAILURE() << "2^32 rows were accepted: " << c.what;
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains("prea multe randuri")) << c.what << " -> " << e.message().toStdString();
+        }
+    }
+    // A product well within the bound is still made.
+    QString from = t("Doi.dbf") + " A";
+    for (int i = 0; i < 10; ++i)
+        from += " CROSS JOIN " + t("Doi.dbf") + QStringLiteral(" X%1").arg(i);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from), QStringList{"2048"});
+}
+
 TEST_F(Sql, RegimeTextsGroupByTheirOpeningLineAndTrimInPlace)
 {
     const QString r = t("REGIM.DBF");

@@ -121,4 +121,36 @@ TEST(ToolSql, AReaderThatCannotWriteAppliesACompleteRedoInMemory)
     EXPECT_FALSE(r.out.contains("\n51\n")) << r.out.toStdString();
 }
 
+// A query over a sparse table of half a billion rows (a gigabyte that takes
+// a few kilobytes on disk) is refused with a message within a bounded memory,
+// instead of allocating per row until it aborts.
+TEST(ToolSql, AHugeSparseTableIsRefusedWithinBoundedMemory)
+{
+    if (!QFile::exists(toolPath()))
+        GTEST_SKIP() << "prm2-tool is not built";
+    Sandbox box;
+    const QString t = box.path("Rar.dbf");
+    ASSERT_EQ(tool({"CREATE TABLE \"" + t + "\" (C CHAR(1))"}).code, 0);
+    QFile f(t);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const quint32 rows = 500000000;
+    QByteArray count(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        count[i] = char(rows >> (8 * i));
+    ASSERT_TRUE(f.seek(4) && f.write(count) == 4);
+    const qint64 headerLength = 32 + 32 + 1;
+    ASSERT_TRUE(f.resize(headerLength + qint64(rows) * 2 + 1));
+    f.close();
+    for (const char* sql : {"SELECT COUNT(*) FROM \"%1\"", "SELECT C FROM \"%1\" WHERE C = \"x\" OR C IS NULL"}) {
+        QProcess p;
+        p.start(QStringLiteral("prlimit"), {QStringLiteral("--as=3000000000"), toolPath(), QStringLiteral("sql"),
+                                            QString::fromLatin1(sql).arg(t)});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << sql;
+        EXPECT_EQ(p.exitCode(), 1) << sql;
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.contains("prea multe randuri")) << sql << " -> " << err.toStdString();
+    }
+}
+
 } // namespace
