@@ -74,6 +74,18 @@ void saveRegimeText(Program& program, qint64 id, const QString& text, bool repla
     ins.exec();
 }
 
+void deleteRegimeTexts(Program& program, qint64 id)
+{
+    QStringList kinds;
+    for (const QString& k : regimeKinds())
+        kinds << QStringLiteral("DENUM=\"") + k + QLatin1Char('"');
+    db::Query del;
+    del.sql << QStringLiteral("DELETE FROM ") + quotedTable(regimFile(program))
+            << QStringLiteral("WHERE IDCERERE=? AND (") + kinds.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    del.params = {id};
+    del.exec();
+}
+
 QString joinRegimeChunks(const QStringList& linesInOrder)
 {
     QString text;

@@ -24,6 +24,9 @@ QStringList regimeChunks(const QString& text);
 // earlier lines of that request and kind go first. Values are bound.
 void saveRegimeText(Program& program, qint64 id, const QString& text, bool replace, const QString& kind);
 
+// Removes the lines of all four texts of request `id` in one statement.
+void deleteRegimeTexts(Program& program, qint64 id);
+
 // The stored text, exactly as saveRegimeText stored it (a blank that ends a
 // chunk is kept); empty when there is none.
 QString loadRegimeText(Program& program, qint64 id, const QString& kind);

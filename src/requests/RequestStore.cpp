@@ -275,17 +275,19 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     const qint64 id = request.id;
     db::WriteGroup group(program_.folders().dataInUse);
     group.include(requestTables(program_));
-    const std::optional<DiskRow> disk = diskRow(program_, id);
-    if (!disk)
+    // The request as it is on disk now, read once for the operator and for
+    // a change saved elsewhere since the form was filled.
+    const std::optional<Request> now = load(id);
+    if (!now)
         return {SaveResult::Outcome::Gone, id, QString::fromLatin1(kRequestGoneText)};
-    if (const auto refusal = operatorRefusal(Action::Change, program_.currentUser, disk->utz))
+    const QString utz = now->cereri.value(QStringLiteral("UTZ")).toString();
+    if (const auto refusal = operatorRefusal(Action::Change, program_.currentUser, utz))
         return {SaveResult::Outcome::NotAllowed, id, *refusal};
-    if (!overwrite && !request.loadedDigest.isEmpty()) {
-        const std::optional<Request> now = load(id);
-        if (now && now->loadedDigest != request.loadedDigest) {
-            const auto [who, when] = lastChange(program_, *disk);
-            return {SaveResult::Outcome::ChangedMeanwhile, id, changedMeanwhileText(who, when)};
-        }
+    if (!overwrite && !request.loadedDigest.isEmpty() && now->loadedDigest != request.loadedDigest) {
+        const DiskRow disk{now->cereri.value(QStringLiteral("TIPCERE")).toString(),
+                           now->cereri.value(QStringLiteral("SUBSEMN")).toString(), utz, QString()};
+        const auto [who, when] = lastChange(program_, disk);
+        return {SaveResult::Outcome::ChangedMeanwhile, id, changedMeanwhileText(who, when)};
     }
     writeLog(program_, logText("Modificare ", request.cereri.value(QStringLiteral("TIPCERE")).toString(),
                                request.cereri.value(QStringLiteral("SUBSEMN")).toString()));
@@ -296,7 +298,10 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
     updateRow(table(program_, "Cereri"), cereriUpdateColumns(), cereri, id);
     stepDone(step);
-    saveRegimeText(program_, id, request.regime.value(QStringLiteral("LUCSCOP")), true, QStringLiteral("LUCSCOP"));
+    // All four texts are replaced: their earlier lines go in one pass over
+    // REGIM rather than one per text; the new lines follow in the usual order.
+    deleteRegimeTexts(program_, id);
+    saveRegimeText(program_, id, request.regime.value(QStringLiteral("LUCSCOP")), false, QStringLiteral("LUCSCOP"));
     stepDone(step);
     // A request of an old data folder may lack its AUT or URB row; the
     // details typed for it get a row instead of being dropped.
@@ -311,7 +316,7 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
         insertRow(table(program_, "Urb"), urbInsertColumns(), urb);
     stepDone(step);
     for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
-        saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), true, QString::fromLatin1(kind));
+        saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));
         stepDone(step);
     }
     group.commit();

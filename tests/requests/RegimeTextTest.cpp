@@ -146,3 +146,22 @@ TEST(RegimePicker, DistinctOpeningLinesWithTheNewestRequestAndBoundSearch)
     EXPECT_EQ(bound.line, "AND UPPER(LINIE) LIKE ?");
     EXPECT_EQ(bound.params, QVariantList{"%AB\"C%"});
 }
+
+TEST(RegimeText, DeletingTheFourTextsOfARequestLeavesEverythingElse)
+{
+    Sandbox s;
+    createMissingTables(s.program());
+    for (const QString& kind : regimeKinds()) {
+        saveRegimeText(s.program(), 5, QString("t").repeated(200), false, kind);
+        saveRegimeText(s.program(), 6, "alta cerere", false, kind);
+    }
+    db::Query q;
+    q.sql << "INSERT INTO " + quotedTable(tableFile(s.program(), "Regim")) << "(IDCERERE, DENUM, NRLINIE, LINIE) VALUES (5, \"ALTUL\", 1, \"x\")";
+    q.exec();
+    deleteRegimeTexts(s.program(), 5);
+    for (const QString& kind : regimeKinds()) {
+        EXPECT_TRUE(storedLines(s, 5, kind).empty()) << kind.toStdString();
+        EXPECT_EQ(loadRegimeText(s.program(), 6, kind), "alta cerere");
+    }
+    EXPECT_EQ(storedLines(s, 5, "ALTUL").size(), 1u) << "a kind the program does not know is not its to delete";
+}
