@@ -15,6 +15,7 @@
 #include "platform/os/MessagePort.h"
 #include "registry/RegistryWindow.h"
 #include "startup/Program.h"
+#include "reports/ui/HistoryWindow.h"
 #include "reports/ui/PeriodReportDialog.h"
 #include "suggestions/SuggestionDialog.h"
 
@@ -67,11 +68,13 @@ MainWindow::MainWindow(Program& program, QWidget* parent)
     reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     reportsMenu_ = new QMenu(reportsButton_);
     reportsMenu_->setObjectName(QStringLiteral("PopupMenu2"));
-    permitReportItem_ = reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this, [this] { startPeriodReport(QStringLiteral("AC")); });
-    permitReportItem_->setObjectName(QStringLiteral("RaportareAC1"));
-    certificateReportItem_ = reportsMenu_->addAction(QStringLiteral("Raportare C.U."), this, [this] { startPeriodReport(QStringLiteral("CU")); });
-    certificateReportItem_->setObjectName(QStringLiteral("RaportareCU1"));
+    permitReportAction_ = reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this, [this] { openPeriodReport(QStringLiteral("AC")); });
+    permitReportAction_->setObjectName(QStringLiteral("RaportareAC1"));
+    certificateReportAction_ = reportsMenu_->addAction(QStringLiteral("Raportare C.U."), this, [this] { openPeriodReport(QStringLiteral("CU")); });
+    certificateReportAction_->setObjectName(QStringLiteral("RaportareCU1"));
     reportsMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
+    historyAction_ = reportsMenu_->addAction(QStringLiteral("Istoric modificari"), this, &MainWindow::openHistory);
+    historyAction_->setObjectName(QStringLiteral("Istoricmodificari1"));
     suggestionsAction_ = reportsMenu_->addAction(QStringLiteral("Condica de Sugestii"), this, &MainWindow::openSuggestions);
     suggestionsAction_->setObjectName(QStringLiteral("CondicadeSugestii1"));
     // A button with a menu only drops it down, below its bottom-left corner.
@@ -309,10 +312,12 @@ void MainWindow::openBackup()
 
 void MainWindow::openAbout() { program_.windows().aboutDialog->exec(); }
 
-void MainWindow::startPeriodReport(const QString& scope)
+void MainWindow::openPeriodReport(const QString& scope)
 {
     program_.windows().periodReportDialog->showReportDialog(scope);
 }
+
+void MainWindow::openHistory() { program_.windows().historyWindow->showHistory(); }
 
 void MainWindow::openSuggestions()
 {

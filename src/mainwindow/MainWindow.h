@@ -47,7 +47,9 @@ public slots:
     void logOut();
     void openSuggestions();
     // "Raportare A.C." / "Raportare C.U.": the period report of scope "AC" or "CU".
-    void startPeriodReport(const QString& scope);
+    void openPeriodReport(const QString& scope);
+    // "Istoric modificari": the change history viewer.
+    void openHistory();
     // The close sequence's questions; true when the window may close.
     bool confirmClose();
     // Writes blank form `index` (1 to 11) to the temporary folder and opens it.
@@ -82,6 +84,7 @@ private:
     QMenu* formsMenu_;
     QLabel* statusPanel1_;
     bool closingBackup_ = false;
-    QAction* permitReportItem_;
-    QAction* certificateReportItem_;
+    QAction* permitReportAction_;
+    QAction* certificateReportAction_;
+    QAction* historyAction_;
 };

@@ -22,6 +22,7 @@ class FeeDialog;
 class RegistryWindow;
 class NumberSearchDialog;
 class PeriodReportDialog;
+class HistoryWindow;
 class RequestForm;
 class RegimePicker;
 
@@ -41,6 +42,7 @@ struct Windows {
     RegistryWindow* registryWindow = nullptr;
     NumberSearchDialog* numberSearchDialog = nullptr;
     PeriodReportDialog* periodReportDialog = nullptr;
+    HistoryWindow* historyWindow = nullptr;
     RequestForm* requestForm = nullptr;
     RegimePicker* regimePicker = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "registry/NumberSearchDialog.h"
 #include "registry/RegistryWindow.h"
 #include "reports/TemplateExporter.h"
+#include "reports/ui/HistoryWindow.h"
 #include "reports/ui/PeriodReportDialog.h"
 #include "requestform/RegimePicker.h"
 #include "requestform/RequestForm.h"
@@ -43,6 +44,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     w.feeSettingsDialog = keep(std::make_unique<FeeSettingsDialog>(program));
     w.feeDialog = keep(std::make_unique<FeeDialog>(program, *w.feeSettingsDialog));
     w.periodReportDialog = keep(std::make_unique<PeriodReportDialog>(program));
+    w.historyWindow = keep(std::make_unique<HistoryWindow>(program));
     w.requestForm = keep(std::make_unique<RequestForm>(program));
     w.regimePicker = keep(std::make_unique<RegimePicker>(program));
 }

@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/dbengine/Query.h"
+
+#include <QDialog>
+
+class Program;
+class QPushButton;
+namespace db { class QueryModel; }
+namespace widgets { class BandedGrid; }
+
+// "Istoric modificari date": the whole change log, newest entry first, and
+// its export to a spreadsheet. The list is read when the window opens, so
+// an action done just before is at the top.
+class HistoryWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit HistoryWindow(Program& program, QWidget* parent = nullptr);
+    ~HistoryWindow() override;
+
+    // Opens the list, shows the window modally, closes the list afterwards.
+    void showHistory();
+
+    // Entries listed while the window is shown.
+    int entryCount() const;
+
+public slots:
+    // "Export in Excel": every entry through the LogXLS template, opened
+    // in the spreadsheet program.
+    void exportToExcel();
+
+private:
+    Program& program_;
+    db::Query entries_;
+    db::QueryModel* model_;
+    widgets::BandedGrid* grid_;
+    QPushButton* exportButton_;
+    QPushButton* closeButton_;
+};

@@ -1,0 +1,164 @@
+// The change history viewer and its export.
+#include "reports/ui/HistoryWindow.h"
+
+#include "ReportFolder.h"
+#include "database/ChangeLog.h"
+#include "database/Schema.h"
+#include "platform/widgets/BandedGrid.h"
+#include "reports/TemplateExporter.h"
+#include "support/FormTestSupport.h"
+#include "support/Sandbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HistoryFixture : ::testing::Test {
+    Sandbox box;
+    std::unique_ptr<TemplateExporter> exporter;
+    std::unique_ptr<HistoryWindow> window;
+
+    void SetUp() override
+    {
+        reportfolder::prepare(box.program());
+        exporter = std::make_unique<TemplateExporter>(box.program());
+        box.program().windows().templateExporter = exporter.get();
+        window = std::make_unique<HistoryWindow>(box.program());
+    }
+    widgets::BandedGrid* grid() { return window->findChild<widgets::BandedGrid*>(QStringLiteral("SMDBGrid1")); }
+    QPushButton* button(const char* name) { return window->findChild<QPushButton*>(QLatin1String(name)); }
+    // Column `c` of every row shown, top first.
+    QStringList column(int c)
+    {
+        QStringList out;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            out << grid()->model()->index(r, c).data().toString();
+        return out;
+    }
+    void log(const QString& action, const QTime& at)
+    {
+        box.clock.at.setTime(at);
+        writeLog(box.program(), action);
+    }
+};
+
+} // namespace
+
+TEST_F(HistoryFixture, CaptionsBandsAndColumns)
+{
+    EXPECT_EQ(window->objectName(), QStringLiteral("LogView"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Istoric modificari date"));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_NE(window->findChild<QLabel*>(QStringLiteral("Titlu")), nullptr);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("Titlu"))->text(), QStringLiteral("Ultimele actiuni facute in program"));
+    EXPECT_EQ(button("CloseBut")->text(), QStringLiteral("&Inchide"));
+    EXPECT_EQ(button("Button1")->text(), QStringLiteral("Export in Excel"));
+    ASSERT_NE(grid(), nullptr);
+    QStringList titles;
+    for (int c = 0; c < grid()->model()->columnCount(); ++c)
+        titles << grid()->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, (QStringList{"Data", "Ora", "Actiunea", "Operator"}));
+    ASSERT_EQ(grid()->bandedHeader()->bands().size(), 1);
+    EXPECT_EQ(grid()->bandedHeader()->bands()[0].caption, QStringLiteral("Data si ora"));
+    EXPECT_EQ(grid()->bandedHeader()->bandOf(1), 0);
+    EXPECT_EQ(grid()->bandedHeader()->bandOf(2), -1);
+    EXPECT_EQ(grid()->columnWidth(2), 496);
+    EXPECT_EQ(grid()->columnWidth(3), 118);
+    EXPECT_EQ(grid()->columnAlignment(0) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    for (QWidget* w : {static_cast<QWidget*>(grid()), static_cast<QWidget*>(button("CloseBut")), static_cast<QWidget*>(button("Button1"))})
+        EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+}
+
+TEST_F(HistoryFixture, WholeLogNewestFirstReadWhenTheWindowOpens)
+{
+    log(QStringLiteral("Pornire program"), QTime(9, 0, 0));
+    log(QStringLiteral("Adaugare Certificat de urbanism - POP ION"), QTime(9, 5, 0));
+    QStringList actions, times, dates;
+    auto look = [&](QWidget* d) {
+        actions = column(2);
+        times = column(1);
+        dates = column(0);
+        QTest::keyClick(d, Qt::Key_Escape);
+    };
+    {
+        ModalScript shown = whenModal(look);
+        window->showHistory();
+    }
+    EXPECT_EQ(actions, (QStringList{"Adaugare Certificat de urbanism - POP ION", "Pornire program"}));
+    EXPECT_EQ(times, (QStringList{"09:05:00", "09:00:00"}));
+    EXPECT_EQ(dates.first(), QStringLiteral("15.03.2026"));
+    EXPECT_EQ(window->entryCount(), 0);   // closed with the window
+
+    // An action done just before the window opens is at the top; "&Inchide" closes it.
+    log(QStringLiteral("Listare Certificat de urbanism - POP ION"), QTime(9, 6, 0));
+    {
+        ModalScript shown = whenModal([&](QWidget*) {
+            actions = column(2);
+            button("CloseBut")->click();
+        });
+        window->showHistory();
+    }
+    EXPECT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions.first(), QStringLiteral("Listare Certificat de urbanism - POP ION"));
+}
+
+TEST_F(HistoryFixture, ExportWritesEveryEntryNewestFirstAndOpensIt)
+{
+    log(QStringLiteral("Pornire program"), QTime(9, 0, 0));
+    log(QStringLiteral("Modificare Setari."), QTime(10, 15, 30));
+    box.program().currentUser = QStringLiteral("ANA");
+    log(QStringLiteral("Stergere Autorizatie de construire - \"X\": Y"), QTime(11, 0, 1));
+    {
+        ModalScript shown = whenModal([&](QWidget* d) {
+            button("Button1")->click();
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        window->showHistory();
+    }
+    const QString rap0 = TemplateExporter::reportName(box.program().folders().programFolder, 0);
+    ASSERT_EQ(box.shell.opened, QStringList{rap0});
+    const QStringList cells = reportfolder::cells(rap0);
+    const QStringList expected = {
+        "A1=Nr. crt.", "B1=Data", "C1=Ora", "D1=Actiunea", "E1=Operator",
+        "A2=#1", "B2=15.03.2026 (date)", "C2=11:00:01", "D2=Stergere Autorizatie de construire - \"X\": Y",
+        "A3=#2", "B3=15.03.2026 (date)", "C3=10:15:30", "D3=Modificare Setari.",
+        "A4=#3", "B4=15.03.2026 (date)", "C4=09:00:00", "D4=Pornire program"};
+    QStringList withoutOperators;
+    for (const QString& c : cells)
+        if (!c.startsWith(QLatin1Char('E')) || c.startsWith(QStringLiteral("E1=")))
+            withoutOperators << c;
+    EXPECT_EQ(withoutOperators, expected);
+    // The operator is the computer and the user, cut to the field's 16 characters.
+    EXPECT_TRUE(cells.filter(QRegularExpression(QStringLiteral("^E2=.* - A?N?A?$|^E2=.{16}$"))).size() == 1) << cells.join('\n').toStdString();
+    // The template copy in the temporary folder is gone.
+    EXPECT_TRUE(QDir(box.program().folders().tempFolder).entryList({"LogXLS*"}, QDir::Files).isEmpty());
+}
+
+TEST_F(HistoryFixture, EmptyLogExportsTheTitlesOnly)
+{
+    {
+        ModalScript shown = whenModal([&](QWidget* d) {
+            EXPECT_EQ(grid()->model()->rowCount(), 0);
+            button("Button1")->click();
+            d->close();
+        });
+        window->showHistory();
+    }
+    ASSERT_EQ(box.shell.opened.size(), 1);
+    EXPECT_EQ(reportfolder::cells(box.shell.opened[0]),
+              (QStringList{"A1=Nr. crt.", "B1=Data", "C1=Ora", "D1=Actiunea", "E1=Operator"}));
+}
+
+TEST_F(HistoryFixture, MissingLogIsTheEnginesErrorAndShowsNothing)
+{
+    ASSERT_TRUE(QFile::remove(tableFile(box.program(), QStringLiteral("Log"))));
+    EXPECT_THROW(window->showHistory(), db::Error);
+    EXPECT_FALSE(window->isVisible());
+}
