@@ -14,6 +14,7 @@ const QString kProductNumber = QStringLiteral("35");
 const QString kVersion = QStringLiteral("3.0021");
 const QString kUpdaterName = QStringLiteral("RaDezuv");
 const QString kPackageName = QStringLiteral("UpPRM2.exe");
+const QString kUpdaterTitle = QStringLiteral("Actualizare");   // the updater's single-instance title
 
 constexpr QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
@@ -30,7 +31,13 @@ QStringList updaterArguments(int countyIndex, const QString& institution)
 
 bool startUpdater(Program& program, int countyIndex, const QString& institution)
 {
-    const QString folder = program.folders().programFolder;
+    // A running updater is left alone: its file could be replaced under it
+    // (a running program can be deleted here), and a second one would start.
+    if (program.shell().isRunning(kUpdaterTitle))
+        return true;
+    // Always beside the program, never in an opened archive's working folder,
+    // which closing deletes under the running updater.
+    const QString folder = program.folders().executableFolder;
     const QString target = folder + QLatin1Char('/') + kUpdaterName;
     if (QFileInfo::exists(target) && !QFile::remove(target))
         return false;

@@ -11,9 +11,10 @@ class Program;
 // institution name (trimmed, or "nespecificata") and "-".
 QStringList updaterArguments(int countyIndex, const QString& institution);
 
-// Replaces program folder + "/RaDezuv" with the embedded updater and starts it
-// without waiting. When an old file is there and cannot be deleted, nothing is
-// written or started (false). A payload that cannot be written throws os::Failure.
+// Replaces "RaDezuv" in the executable's folder with the embedded updater and
+// starts it without waiting; an updater already running is left alone (true).
+// When an old file is there and cannot be deleted, nothing is written or
+// started (false). A payload that cannot be written throws os::Failure.
 bool startUpdater(Program& program, int countyIndex, const QString& institution);
 
 // When program folder + "/UpPRM2.exe" is there and can be opened for reading

@@ -11,8 +11,13 @@
 #include <limits>
 
 UpdateStatusWindow::UpdateStatusWindow(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowDoesNotAcceptFocus)
 {
+    // It tells how the check went while the clerk works in PRM2 (often while
+    // typing the login): it must neither take the keyboard nor come to the
+    // front of the window in use.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
     setObjectName(QStringLiteral("ViewUp"));
     setWindowTitle(QStringLiteral("Actualizare"));
     resize(kWidth, kHeight);
@@ -44,6 +49,7 @@ void UpdateStatusWindow::showStatusWindow()
     show();
     for (int h = 1; h <= kHeight; ++h) {
         setGeometry(left, top, kWidth, h);
+        repaint();   // drawn at every step, whatever the X server keeps of it
         QElapsedTimer step;
         step.start();
         do {

@@ -20,8 +20,8 @@ int main(int argc, char** argv)
     if (guard.activateRunning())
         return 0;
     // The title is taken only after the search, so a starting instance never finds itself.
+    // Only the name: a display name would be appended to every window's caption.
     QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
     QLocale::setDefault(QLocale::c());
     widgets::useOfficeHints(app);
     widgets::nameControlsWhenShown(app);

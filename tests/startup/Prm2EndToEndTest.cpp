@@ -141,6 +141,42 @@ TEST_F(Prm2Run, ADataFolderInOtherLetterCaseIsUsedAsItIs)
     EXPECT_EQ(ini(settings, "CONST", "LASTPACK"), lastPack);   // packed once today already
 }
 
+// The updater's status window comes up about ten seconds after the start,
+// often while the clerk types the login: it must leave the keyboard to the
+// main window, so the letters typed after it appeared still log in.
+TEST_F(Prm2Run, ALoginTypedWhileTheUpdaterShowsItsStatusStillLogsIn)
+{
+    if (!x.startWindowManager())
+        GTEST_SKIP() << "openbox is not installed";
+    // Nobody listens there: the check ends at once and the status window tells so.
+    QDir().mkpath(box.path(QStringLiteral("config/Permitra")));
+    os::IniFile::write(box.path(QStringLiteral("config/Permitra/workstation.ini")), QStringLiteral("35"),
+                       QStringLiteral("URLACTUALIZARE"), QStringLiteral("http://127.0.0.1:9/"));
+    start(prm2);
+    const QString w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    x.focus(w);
+    x.type(QStringLiteral("ad"));
+    const QString status = x.waitForWindow(QStringLiteral("^Actualizare$"), 40000);
+    ASSERT_FALSE(status.isEmpty()) << "the updater showed no status window";
+    EXPECT_NE(x.focusedWindow(), status);
+    x.type(QStringLiteral("min"));
+    x.key(QStringLiteral("Return"));
+    x.key(QStringLiteral("Return"));   // ADMIN has no password at first
+    QThread::msleep(500);
+    closeWithoutBackup(w);
+
+    db::Query log;
+    log.sql << QStringLiteral("SELECT ACTIUNE FROM \"") +
+                   os::findNoCase(prog + QStringLiteral("/Data"), QStringLiteral("Log.dbf")) + QStringLiteral("\"");
+    log.open();
+    QStringList actions;
+    for (; !log.eof(); log.next())
+        actions << log.fieldByName(QStringLiteral("ACTIUNE")).asString().trimmed();
+    // Written by a login that went through, and only then.
+    EXPECT_TRUE(actions.contains(QStringLiteral("Pornire program."))) << actions.join(QLatin1Char(',')).toStdString();
+}
+
 TEST_F(Prm2Run, SecondLaunchWakesTheFirstAndTouchesNothing)
 {
     start(prm2);

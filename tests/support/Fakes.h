@@ -50,6 +50,8 @@ public:
         started.append({program, arguments, folder});
         return succeed;
     }
+    QStringList running;   // titles of the programs that answer as running
+    bool isRunning(const QString& title) override { return running.contains(title); }
 };
 
 class FakePickers : public os::PickerPort {

@@ -30,8 +30,25 @@ VirtualDisplay::VirtualDisplay()
     running_ = true;
 }
 
+bool VirtualDisplay::startWindowManager()
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (!running_ || openbox.isEmpty())
+        return false;
+    windowManager_.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    windowManager_.start(openbox, {QStringLiteral("--sm-disable")});
+    if (!windowManager_.waitForStarted(5000))
+        return false;
+    QThread::msleep(1000);   // until it manages the screen
+    return windowManager_.state() == QProcess::Running;
+}
+
 VirtualDisplay::~VirtualDisplay()
 {
+    if (windowManager_.state() != QProcess::NotRunning) {
+        windowManager_.kill();
+        windowManager_.waitForFinished(2000);
+    }
     if (server_.state() != QProcess::NotRunning) {
         server_.terminate();
         if (!server_.waitForFinished(3000))
@@ -106,6 +123,20 @@ void VirtualDisplay::click(const QString& window, int x, int y) const
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
              QStringLiteral("click"), QStringLiteral("1")});
     QThread::msleep(250);
+}
+
+QString VirtualDisplay::focusedWindow() const { return xdotool({QStringLiteral("getwindowfocus")}).trimmed(); }
+
+QString VirtualDisplay::caption(const QString& window) const
+{
+    QProcess p;
+    p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+    p.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME")});
+    p.waitForFinished(10000);
+    // _NET_WM_NAME(UTF8_STRING) = "Permitra 3.0"
+    const QString line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const qsizetype open = line.indexOf(QLatin1Char('"'));
+    return open < 0 ? QString() : line.mid(open + 1).chopped(1);
 }
 
 QString VirtualDisplay::clipboardText() const

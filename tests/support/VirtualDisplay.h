@@ -12,6 +12,10 @@ public:
 
     // False when Xvfb or xdotool is not installed or the server did not come up.
     bool isRunning() const { return running_; }
+    // Starts a plain window manager (openbox) on the display, as a clerk's
+    // desktop has one: it gives the keyboard to each window that is mapped
+    // and asks for it. False when none is installed.
+    bool startWindowManager();
     QString display() const { return display_; }
 
     // `base` with DISPLAY set and the xcb platform chosen.
@@ -27,12 +31,17 @@ public:
     void key(const QString& keys) const;
     // A left click at (x, y) of the window.
     void click(const QString& window, int x, int y) const;
+    // The window that has the keyboard; its id as `waitForWindow` gives it.
+    QString focusedWindow() const;
+    // The caption the window system shows for the window (_NET_WM_NAME).
+    QString caption(const QString& window) const;
     // The text on the display's clipboard (helper clipboard_text of the build).
     QString clipboardText() const;
 
 private:
     QString xdotool(const QStringList& args) const;
     QProcess server_;
+    QProcess windowManager_;
     QString display_;
     bool running_ = false;
 };

@@ -4,6 +4,7 @@
 #include "support/BuiltPrograms.h"
 #include "platform/os/IniFile.h"
 #include "support/LocalHttpServer.h"
+#include "support/VirtualDisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,4 +110,38 @@ TEST_F(RaDezuvProcess, SecondLaunchEndsAtOnceWhileTheFirstRuns)
     ASSERT_TRUE(second.waitForFinished(3000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_NE(process.state(), QProcess::NotRunning);
+}
+
+// What the window system shows: the captions exactly as the program sets them
+// (no application name appended), and the status window leaving the keyboard
+// where it was.
+TEST_F(RaDezuvProcess, CaptionsOnTheScreenAndAStatusWindowThatTakesNoFocus)
+{
+    VirtualDisplay x;
+    if (!x.isRunning())
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    server.route("/rezu/UpList.php", {200, "[35]\r\nVER=3.0025\r\n// Rapoarte noi\r\nFILE=" + server.base().toLatin1() +
+                                               "pkg/UpPRM2.exe\r\nSIZE=3\r\nVER=3.0021\r\n", 0, 10});
+    process.setProcessEnvironment(x.environment(process.processEnvironment()));
+    process.start(exe, {QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("1"), QStringLiteral("P"),
+                        QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    // The test's server answers from this loop, so the waiting serves it.
+    auto waitFor = [&](const QString& pattern) {
+        QElapsedTimer t;
+        t.start();
+        QString id;
+        while (id.isEmpty() && t.elapsed() < 40000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            id = x.waitForWindow(pattern, 100);
+        }
+        return id;
+    };
+    const QString offer = waitFor(QStringLiteral("^Permitra 3\\.0"));
+    ASSERT_FALSE(offer.isEmpty());
+    EXPECT_EQ(x.caption(offer), QStringLiteral("Permitra 3.0"));
+    const QString status = waitFor(QStringLiteral("^Actualizare"));
+    ASSERT_FALSE(status.isEmpty());
+    EXPECT_EQ(x.caption(status), QStringLiteral("Actualizare"));
+    EXPECT_NE(x.focusedWindow(), status);
 }

@@ -6,6 +6,7 @@
 #include "startup/UpdaterLaunch.h"
 #include "support/Sandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -145,4 +146,31 @@ TEST_F(UpdaterLaunch, SignedPackageReallyRunsWithTheQuotedPathAsOneArgument)
     while (Sandbox::readFile(ran).isEmpty() && t.elapsed() < 10000)
         QThread::msleep(20);
     EXPECT_EQ(Sandbox::readFile(ran), ("1|" + own).toUtf8());
+}
+
+// An updater that runs already keeps its file and stays the only one: a
+// running program can be deleted and replaced here, and a second would start.
+TEST_F(UpdaterLaunch, ARunningUpdaterIsLeftAlone)
+{
+    const QString target = prog() + QStringLiteral("/RaDezuv");
+    Sandbox::writeFile(target, "the running updater");
+    box.shell.running << QStringLiteral("Actualizare");
+    EXPECT_TRUE(startUpdater(box.program(), 4, QStringLiteral("Primaria")));
+    EXPECT_EQ(Sandbox::readFile(target), "the running updater");
+    EXPECT_TRUE(box.shell.started.isEmpty());
+}
+
+// Working inside an opened archive moves the program folder to the archive's
+// working folder, which closing deletes: the updater still goes beside PRM2.
+TEST_F(UpdaterLaunch, InsideAnOpenedArchiveTheUpdaterStaysBesideTheProgram)
+{
+    os::ProgramFolders& f = box.program().folders();
+    const QString installed = f.programFolder;
+    f.programFolder = f.systemTemp + QStringLiteral("/DIR1");
+    QDir().mkpath(f.programFolder);
+    EXPECT_TRUE(startUpdater(box.program(), 4, QStringLiteral("Primaria")));
+    ASSERT_EQ(box.shell.started.size(), 1);
+    EXPECT_EQ(box.shell.started[0].program, installed + QStringLiteral("/RaDezuv"));
+    EXPECT_EQ(box.shell.started[0].workingFolder, installed);
+    EXPECT_FALSE(QFileInfo::exists(f.programFolder + QStringLiteral("/RaDezuv")));
 }

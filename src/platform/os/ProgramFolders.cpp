@@ -16,6 +16,7 @@ ProgramFolders ProgramFolders::forExecutableFolder(const QString& executableFold
 {
     ProgramFolders f;
     f.programFolder = QDir::cleanPath(executableFolder);
+    f.executableFolder = f.programFolder;
     f.windowsFolder = xdgFolder(env, "XDG_CONFIG_HOME", ".config") + QStringLiteral("/Permitra");
     f.localData = f.programFolder + QStringLiteral("/Data");
     f.dataInUse = f.localData;

@@ -7,6 +7,7 @@ namespace os {
 // The program-wide folders, held without a trailing separator.
 struct ProgramFolders {
     QString programFolder;   // folder of the running executable (an opened archive: its working folder)
+    QString executableFolder;  // folder of the running executable, whatever is opened; the updater lives here
     QString windowsFolder;   // holds the workstation settings file
     QString localData;       // programFolder + "/Data"
     QString dataInUse;       // local, server, or an opened archive's Data

@@ -14,6 +14,10 @@ public:
     // Starts `program` detached with `arguments` in `workingFolder`.
     virtual bool startProgram(const QString& program, const QStringList& arguments,
                               const QString& workingFolder) = 0;
+    // Whether a program that keeps one instance under the given title is
+    // running in this user session (it is asked nothing, and is not raised).
+    // A shell that cannot tell (a script's) answers no.
+    virtual bool isRunning(const QString& /*title*/) { return false; }
 };
 
 } // namespace os

@@ -1,5 +1,7 @@
 #include "platform/os/desktop/QtShell.h"
 
+#include "platform/os/desktop/SingleInstance.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QUrl>
@@ -12,5 +14,7 @@ bool QtShell::startProgram(const QString& program, const QStringList& arguments,
 {
     return QProcess::startDetached(program, arguments, workingFolder);
 }
+
+bool QtShell::isRunning(const QString& title) { return SingleInstance(title).isRunning(); }
 
 } // namespace os

@@ -8,6 +8,7 @@ class QtShell : public ShellPort {
 public:
     bool openDocument(const QString& path) override;
     bool startProgram(const QString& program, const QStringList& arguments, const QString& workingFolder) override;
+    bool isRunning(const QString& title) override;
 };
 
 } // namespace os

@@ -41,6 +41,15 @@ bool SingleInstance::activateRunning()
     return true;
 }
 
+bool SingleInstance::isRunning() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    const bool answered = socket.waitForConnected(kWaitMs);
+    socket.abort();
+    return answered;
+}
+
 bool SingleInstance::listen()
 {
     server_ = new QLocalServer(this);

@@ -18,6 +18,8 @@ public:
 
     // True when another instance answered and was asked to raise itself.
     bool activateRunning();
+    // True when another instance answers; it is asked nothing.
+    bool isRunning() const;
     // Starts listening; from now on later launches reach this instance.
     bool listen();
 
