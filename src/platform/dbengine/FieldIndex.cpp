@@ -56,7 +56,8 @@ void build(Entry& e, const TableData& t, const FieldDesc& f)
     e.numbers.reserve(t.count());
     for (quint32 i = 0; i < t.count(); ++i) {
         double d;
-        if (parseNumberBytes(t.record(i) + f.offset, f.width, d))
+        int ymd;
+        if (f.type == 'D' ? recordDate(t.record(i) + f.offset, ymd) && ((d = ymd), true) : parseNumberBytes(t.record(i) + f.offset, f.width, d))
             e.numbers.emplace_back(d, i);
     }
     if (!std::is_sorted(e.numbers.begin(), e.numbers.end()))
@@ -70,7 +71,8 @@ const Entry* indexFor(const TableData& t, int field, char type)
     if (!t.stamp.valid || field < 0 || size_t(field) >= t.header.fields.size())
         return nullptr;
     const FieldDesc& f = t.header.fields[size_t(field)];
-    if ((type == 'C') != (f.type == 'C') || (type != 'C' && f.type != 'N' && f.type != 'F'))
+    const bool numeric = f.type == 'N' || f.type == 'F';
+    if (type == 'C' ? f.type != 'C' : (type == 'D' ? f.type != 'D' : !numeric))
         return nullptr;
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
     if (t.stamp.modified > now - kSettleNs)
@@ -135,6 +137,25 @@ bool FieldIndex::rowsWith(const TableData& t, int field, const QByteArray& key, 
     if (!e)
         return false;
     collect(e->texts, std::string_view(key.constData(), size_t(key.size())), rows);
+    return true;
+}
+
+bool FieldIndex::rowsBetween(const TableData& t, int field, double low, bool withLow, double high, bool withHigh,
+                             std::vector<quint32>& rows)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (field < 0 || size_t(field) >= t.header.fields.size())
+        return false;
+    const Entry* e = indexFor(t, field, t.header.fields[size_t(field)].type == 'D' ? 'D' : 'N');
+    if (!e)
+        return false;
+    const auto& keys = e->numbers;
+    auto lo = std::lower_bound(keys.begin(), keys.end(), low, [](const std::pair<double, quint32>& a, double k) { return a.first < k; });
+    rows.clear();
+    for (; lo != keys.end() && (lo->first < high || (withHigh && lo->first == high)); ++lo)
+        if (withLow || lo->first != low)
+            rows.push_back(lo->second);
+    std::sort(rows.begin(), rows.end());
     return true;
 }
 

@@ -23,6 +23,10 @@ public:
     // view of the table, and the caller scans.
     static bool rowsWith(const TableData& table, int field, double key, std::vector<quint32>& rows);
     static bool rowsWith(const TableData& table, int field, const QByteArray& key, std::vector<quint32>& rows);
+    // The rows (ascending) whose N, F or D field lies between `low` and
+    // `high` (a date as yyyymmdd), each bound kept or left out as asked.
+    static bool rowsBetween(const TableData& table, int field, double low, bool withLow, double high, bool withHigh,
+                            std::vector<quint32>& rows);
     // Forgets every index (tests; a program never needs it).
     static void clear();
 };

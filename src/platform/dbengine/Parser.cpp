@@ -329,26 +329,34 @@ private:
     // it recursively; chains of operators are what grows a tree tall, so a
     // chain stops here, before the tree is any taller than the stack allows.
     static constexpr int kMaxHeight = 500;
+    // Nodes made in a loop (the chains) get their height when made; the
+    // others are made by recursion that the DepthGuard bounds, so this
+    // recursion is bounded too.
     static int heightOf(Expr& e)
     {
         if (e.height == 0) {
             int below = 0;
             for (const ExprPtr& a : e.args)
-                below = std::max(below, heightOf(*a));
+                if (a)
+                    below = std::max(below, heightOf(*a));
             e.height = below + 1;
         }
         return e.height;
     }
+    // A node that may continue a chain: its height, refused past the bound.
+    ExprPtr chained(ExprPtr e)
+    {
+        e->height = 0;
+        if (heightOf(*e) > kMaxHeight)
+            syntaxError(text_, e->pos, QStringLiteral("expresie prea lunga (peste %1 operatori inlantuiti)").arg(kMaxHeight));
+        return e;
+    }
     ExprPtr binary(Expr::Kind k, int pos, ExprPtr a, ExprPtr b)
     {
-        const int height = 1 + std::max(heightOf(*a), heightOf(*b));
-        if (height > kMaxHeight)
-            syntaxError(text_, pos, QStringLiteral("expresie prea lunga (peste %1 operatori inlantuiti)").arg(kMaxHeight));
         auto e = make(k, pos);
-        e->height = height;
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
-        return e;
+        return chained(std::move(e));
     }
 
     // Nesting is bounded so that hostile text cannot exhaust the stack.
@@ -426,7 +434,7 @@ private:
                 expect("AND");
                 b->args.push_back(additive());
                 b->negated = neg;
-                e = std::move(b);
+                e = chained(std::move(b));
             } else if (accept("IN")) {
                 auto in = make(Expr::InList, p);
                 in->negated = neg;
@@ -440,13 +448,13 @@ private:
                     do in->args.push_back(expr()); while (acceptSym(","));
                 }
                 expectSym(")");
-                e = std::move(in);
+                e = chained(std::move(in));
             } else if (accept("IS")) {
                 auto n = make(Expr::IsNull, p);
                 n->negated = accept("NOT");
                 expect("NULL");
                 n->args.push_back(std::move(e));
-                e = std::move(n);
+                e = chained(std::move(n));
             } else {
                 if (neg)
                     fail(QStringLiteral("se astepta LIKE, BETWEEN sau IN"));

@@ -5,6 +5,8 @@
 #include "platform/dbengine/SelectRun.h"
 #include <QHash>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace db {
@@ -81,6 +83,55 @@ bool safeJoinCondition(const Scope& scope, const Expr* on)
     };
     const char a = typeClass(*on->args[0]);
     return a != 'x' && a == typeClass(*on->args[1]) && (a == 'N' || a == 'D' || a == 'C');
+}
+
+// The rows of `t` that its tests (all record tests on source `source`) can
+// keep, from the table's kept index: an equality, or the range a date or
+// number field is held in. False when no test has an index to answer it.
+bool indexCandidates(const TableData& t, int source, const std::vector<const Expr*>& tests, std::vector<quint32>& rows)
+{
+    for (const Expr* c : tests) {
+        const Expr* col = testedColumn(*c);
+        if (c->kind != Expr::Eq || !col || col->depth != 0 || col->source != source)
+            continue;
+        if (c->raw.kind == 'N' && FieldIndex::rowsWith(t, col->field, c->raw.number, rows))
+            return true;
+        if (c->raw.kind == 'C' && FieldIndex::rowsWith(t, col->field, c->raw.bytes, rows))
+            return true;
+    }
+    // Bounds on one date or number field: the tightest of each side.
+    for (const Expr* first : tests) {
+        const Expr* field = testedColumn(*first);
+        if (!field || field->depth != 0 || field->source != source || first->kind == Expr::Like || first->kind == Expr::Ne
+            || (first->raw.kind != 'D' && first->raw.kind != 'N'))
+            continue;
+        double low = -std::numeric_limits<double>::infinity(), high = std::numeric_limits<double>::infinity();
+        bool withLow = true, withHigh = true;
+        for (const Expr* c : tests) {
+            const Expr* col = testedColumn(*c);
+            if (!col || col->depth != 0 || col->source != source || col->field != field->field || c->raw.kind != first->raw.kind
+                || c->kind == Expr::Like || c->kind == Expr::Ne)
+                continue;
+            const double v = c->raw.kind == 'D' ? double(c->raw.ymd) : c->raw.number;
+            Expr::Kind k = c->kind;
+            if (c->raw.flipped)
+                k = k == Expr::Lt ? Expr::Gt : k == Expr::Gt ? Expr::Lt : k == Expr::Le ? Expr::Ge : k == Expr::Ge ? Expr::Le : k;
+            if (k == Expr::Eq || k == Expr::Ge || k == Expr::Gt)
+                if (v > low || (v == low && k == Expr::Gt)) {
+                    low = v;
+                    withLow = k != Expr::Gt;
+                }
+            if (k == Expr::Eq || k == Expr::Le || k == Expr::Lt)
+                if (v < high || (v == high && k == Expr::Lt)) {
+                    high = v;
+                    withHigh = k != Expr::Lt;
+                }
+        }
+        if (std::isinf(low) && std::isinf(high))
+            continue;
+        return FieldIndex::rowsBetween(t, field->field, low, withLow, high, withHigh, rows);
+    }
+    return false;
 }
 
 } // namespace
@@ -165,6 +216,16 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
         std::vector<const char*> recs(n, nullptr);
         RowCtx ctx{&scope, recs.data(), outer, nullptr};
         std::vector<qint32>& rows = filtered[k];
+        std::vector<quint32> candidates;
+        if (!bySource[k].empty() && indexCandidates(t, int(k), bySource[k], candidates)) {
+            for (quint32 i : candidates) {
+                const char* r = t.record(i);
+                recs[k] = r;
+                if (r[0] != '*' && passes(bySource[k], ctx))
+                    keepRow(rows, i);
+            }
+            continue;
+        }
         rows.reserve(rowsToReserve(bySource[k].empty() ? t.count() : t.count() / 4));
         for (quint32 i = 0; i < t.count(); ++i) {
             const char* r = t.record(i);

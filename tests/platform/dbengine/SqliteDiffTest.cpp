@@ -274,6 +274,15 @@ TEST_F(SqliteDiff, GroupedPickerListAndTheLogNewestFirst)
               liteRows("SELECT idcerere, nrcere FROM cereri ORDER BY nrcere DESC, idcerere"));
 }
 
+void setModified(const QString& path, qint64 secondsAgo)
+{
+    struct timespec times[2];
+    times[0].tv_sec = time(nullptr) - secondsAgo;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 TEST_F(SqliteDiff, PeriodReportJoinsKeepTheRowsOfEveryJoinKind)
 {
     const QString a = t("URB.DBF") + " A", b = t("CERERI.DBF") + " B";
@@ -288,21 +297,33 @@ TEST_F(SqliteDiff, PeriodReportJoinsKeepTheRowsOfEveryJoinKind)
         {"LEFT JOIN", "WHERE A.DATACERT>=\"01.01.2015\"", "LEFT JOIN", "WHERE a.datacert>='2015-01-01'"},
         {"RIGHT JOIN", "WHERE B.UTZ=\"ELENA\" AND A.NRCERT<1100", "RIGHT JOIN", "WHERE b.utz='ELENA' AND a.nrcert<1100"},
         {"JOIN", "WHERE B.SUBSEMN LIKE \"POPA%\"", "JOIN", "WHERE b.subsemn LIKE 'POPA%'"},
+        {"FULL JOIN", "WHERE A.NRCERT>1050 AND A.NRCERT<=1150 AND \"01.01.2014\" < A.DATACERT AND B.NRCERE<>120",
+         "FULL JOIN", "WHERE a.nrcert>1050 AND a.nrcert<=1150 AND '2014-01-01' < a.datacert AND b.nrcere<>120"},
+        {"FULL JOIN", "WHERE A.DATACERT=\"11.01.1900\" OR A.DATACERT>\"01.01.9000\"", "FULL JOIN",
+         "WHERE a.datacert='1900-01-11' OR a.datacert>'9000-01-01'"},
     };
-    for (const auto& s : shapes) {
-        const QString ours = QStringLiteral("SELECT A.IDCERERE, B.IDCERERE, A.NRCERT, A.DATACERT FROM %1 %2 %3 ON A.IDCERERE=B.IDCERERE %4 ORDER BY 1, 2")
-                                 .arg(a, QLatin1String(s.join), b, QLatin1String(s.where));
-        QStringList theirs = liteRows(QStringLiteral("SELECT a.idcerere, b.idcerere, a.nrcert, a.datacert FROM urb a %1 cereri b ON a.idcerere=b.idcerere %2"
-                                                     " ORDER BY 1, 2")
-                                          .arg(QLatin1String(s.liteJoin), QLatin1String(s.liteWhere)));
-        // SQLite writes dates yyyy-MM-dd; the engine reads them dd.MM.yyyy.
-        for (QString& r : theirs) {
-            QStringList c = r.split(QLatin1Char('|'));
-            const QDate d = QDate::fromString(c[3], Qt::ISODate);
-            c[3] = d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-            r = c.join(QLatin1Char('|'));
+    // Fresh files are scanned; files changed long ago are read through
+    // their kept indexes from the second time on.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 1) {
+            setModified(box.path("URB.DBF"), 3600);
+            setModified(box.path("CERERI.DBF"), 3600);
         }
-        EXPECT_EQ(selectRows(ours), theirs) << s.join << " " << s.where;
+        for (const auto& s : shapes) {
+            const QString ours = QStringLiteral("SELECT A.IDCERERE, B.IDCERERE, A.NRCERT, A.DATACERT FROM %1 %2 %3 ON A.IDCERERE=B.IDCERERE %4 ORDER BY 1, 2")
+                                     .arg(a, QLatin1String(s.join), b, QLatin1String(s.where));
+            QStringList theirs = liteRows(QStringLiteral("SELECT a.idcerere, b.idcerere, a.nrcert, a.datacert FROM urb a %1 cereri b ON a.idcerere=b.idcerere %2"
+                                                         " ORDER BY 1, 2")
+                                              .arg(QLatin1String(s.liteJoin), QLatin1String(s.liteWhere)));
+            // SQLite writes dates yyyy-MM-dd; the engine reads them dd.MM.yyyy.
+            for (QString& r : theirs) {
+                QStringList c = r.split(QLatin1Char('|'));
+                const QDate d = QDate::fromString(c[3], Qt::ISODate);
+                c[3] = d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+                r = c.join(QLatin1Char('|'));
+            }
+            EXPECT_EQ(selectRows(ours), theirs) << s.join << " " << s.where << " pass " << pass;
+        }
     }
     // The report itself: INSERT ... SELECT with the FULL JOIN fills its table.
     db::runStatement("CREATE TABLE " + t("RapCU.dbf") + " (NRA DECIMAL(10,0), DATAA DATE, SUBSEMN CHAR(160), NRCERE DECIMAL(10,0))", {});
@@ -311,15 +332,6 @@ TEST_F(SqliteDiff, PeriodReportJoinsKeepTheRowsOfEveryJoinKind)
                                        " AND A.DATACERT<=\"31.12.2015\"", {});
     EXPECT_EQ(QString::number(added), liteRows("SELECT COUNT(*) FROM urb a FULL JOIN cereri b ON a.idcerere=b.idcerere WHERE b.tipcere='Certificat de urbanism'"
                                                " AND a.datacert>='2014-01-01' AND a.datacert<='2015-12-31'").value(0));
-}
-
-void setModified(const QString& path, qint64 secondsAgo)
-{
-    struct timespec times[2];
-    times[0].tv_sec = time(nullptr) - secondsAgo;
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
-    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 TEST_F(SqliteDiff, ReadingByIdFromAKeptIndexSeesEveryChangeOfTheFile)

@@ -43,6 +43,18 @@ TEST(ToolSql, RunsStatementsPrintsRowsAsCsvAndFailsWithTheMessage)
     EXPECT_TRUE(bad.err.contains("NOPE")) << bad.err.toStdString();
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 QString toolPath() { return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool"); }
 
 // A table of `rows` rows of about 300 bytes, in `folder`.
@@ -142,9 +154,12 @@ TEST(ToolSql, AHugeSparseTableIsRefusedWithinBoundedMemory)
     ASSERT_TRUE(f.resize(headerLength + qint64(rows) * 2 + 1));
     f.close();
     for (const char* sql : {"SELECT COUNT(*) FROM \"%1\"", "SELECT C FROM \"%1\" WHERE C = \"x\" OR C IS NULL"}) {
+        QStringList command{toolPath(), QStringLiteral("sql"), QString::fromLatin1(sql).arg(t)};
+        // A sanitized build reserves terabytes of shadow memory: no address limit for it.
+        if (!kSanitized)
+            command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--as=3000000000")} + command;
         QProcess p;
-        p.start(QStringLiteral("prlimit"), {QStringLiteral("--as=3000000000"), toolPath(), QStringLiteral("sql"),
-                                            QString::fromLatin1(sql).arg(t)});
+        p.start(command.takeFirst(), command);
         ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << sql;
         EXPECT_EQ(p.exitCode(), 1) << sql;

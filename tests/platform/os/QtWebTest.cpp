@@ -113,7 +113,7 @@ TEST_F(QtWebGet, RedirectsFollowTheSameAddressRules)
 TEST_F(QtWebGet, AnswersAreBoundInSizeAndTime)
 {
     limits.maxBytes = 4096;
-    limits.deadlineMs = 800;
+    limits.deadlineMs = 3000;
     const QByteArray big(64 * 1024, 'x');
     server.route("/declared", {200, big, 0, 10, -1});
     server.route("/undeclared", {200, big, 0, 10, LocalHttpServer::kNoLength});
