@@ -1,10 +1,13 @@
 // The request form and the regime picker on a data folder of 100,000
 // requests with 400,000 REGIM lines. Budgets: opening the form for a change
-// 150 ms, one keystroke in the designer box 5 ms, the picker opened with one
-// search keystroke 100 ms.
+// 150 ms, saving a new request with the registry reloaded on it 300 ms (the
+// writes alone 20 ms), one keystroke in the designer box 5 ms, the picker
+// opened with one search keystroke 100 ms.
 #include "dbengine/RequestData.h"
 #include "database/Schema.h"
+#include "platform/os/MessagePort.h"
 #include "platform/os/ProgramFolders.h"
+#include "registry/RegistryWindow.h"
 #include "requestform/RegimePicker.h"
 #include "requestform/RequestForm.h"
 #include "requests/RequestStore.h"
@@ -13,20 +16,37 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int kRequests = 100000;
 
+// Nothing modal may stop a benchmark: what the program would tell the clerk
+// goes to stderr instead, and questions get "&Nu".
+class PrintedMessages : public MessagePort {
+public:
+    int mesaj(const QString& title, const QString& text, int, int) override
+    {
+        fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return msg::Cancel;
+    }
+    void warningBalloon(const QString& text, QWidget*) override { fprintf(stderr, "balloon: %s\n", qPrintable(text)); }
+    void showError(const QString& message) override { fprintf(stderr, "error: %s\n", qPrintable(message)); }
+};
+
 struct World {
     QTemporaryDir root;
     DesktopPorts desktop;
+    PrintedMessages messages;
     std::unique_ptr<Program> program;
     QString prog() const { return root.path() + QStringLiteral("/prog"); }
     World()
@@ -36,11 +56,25 @@ struct World {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), root.path() + QStringLiteral("/cache"));
-        program = std::make_unique<Program>(os::ProgramFolders::forExecutableFolder(prog(), env), desktop.ports());
+        Ports ports = desktop.ports();
+        ports.messages = &messages;
+        program = std::make_unique<Program>(os::ProgramFolders::forExecutableFolder(prog(), env), ports);
         createMissingTables(*program);
         program->currentUser = QStringLiteral("BENCH");
     }
 };
+
+// Runs `act` once `dialog` stands on the screen (its exec may process events
+// before it shows itself).
+void whenShown(QWidget& dialog, std::function<void()> act)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, act] {
+        if (dialog.isVisible())
+            act();
+        else
+            whenShown(dialog, act);
+    });
+}
 
 World& world()
 {
@@ -77,7 +111,7 @@ void openFormForChange(benchmark::State& state, bool afterAWrite)
             break;
         }
         form.loadRequest(*request);
-        QTimer::singleShot(0, &form, [&form] { form.reject(); });
+        whenShown(form, [&form] { form.reject(); });
         form.editRequest(false);
     }
     state.counters["budget_ms"] = 150;
@@ -87,6 +121,53 @@ void BM_OpenFormForChange(benchmark::State& state) { openFormForChange(state, fa
 BENCHMARK(BM_OpenFormForChange)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_OpenFormForChangeAfterAWrite(benchmark::State& state) { openFormForChange(state, true); }
 BENCHMARK(BM_OpenFormForChangeAfterAWrite)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// From "&Memoreaza" on a new request to the registry standing on it: the
+// request written whole, the list reloaded, narrowed to the applicant and
+// positioned. (Clearing and showing the form before are not counted.)
+void BM_SaveNewRequestWithRegistryReload(benchmark::State& state)
+{
+    Program& program = *world().program;
+    RequestForm form(program);
+    RegistryWindow registry(program);
+    program.windows().requestForm = &form;
+    program.windows().registryWindow = &registry;
+    auto* name = form.findChild<QLineEdit*>(QStringLiteral("Subsemn"));
+    auto* save = form.findChild<QPushButton*>(QStringLiteral("MemoBut"));
+    int n = 0;
+    whenShown(registry, [&] {
+        for (auto _ : state) {
+            QElapsedTimer clock;
+            whenShown(form, [&] {
+                name->setText(QStringLiteral("SOLICITANT BENCH %1").arg(++n));
+                clock.start();
+                save->click();
+            });
+            registry.addRequest();
+            state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        }
+        registry.reject();
+    });
+    registry.showRegistry();
+    program.windows() = Windows{};
+    state.counters["budget_ms"] = 300;
+}
+BENCHMARK(BM_SaveNewRequestWithRegistryReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The writes of a new request alone: rows, regime lines, log and counters.
+void BM_SaveNewRequestWrites(benchmark::State& state)
+{
+    Program& program = *world().program;
+    RequestForm form(program);
+    form.clearRequestForm();
+    form.findChild<QLineEdit*>(QStringLiteral("Subsemn"))->setText(QStringLiteral("SOLICITANT BENCH"));
+    const requests::Request typed = form.request();
+    requests::RequestStore store(program);
+    for (auto _ : state)
+        store.add(typed, {});
+    state.counters["budget_ms"] = 20;
+}
+BENCHMARK(BM_SaveNewRequestWrites)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_DesignerKeystroke(benchmark::State& state)
 {
@@ -117,7 +198,7 @@ void BM_RegimePickerOpen(benchmark::State& state)
     Program& program = *world().program;
     RegimePicker picker(program);
     for (auto _ : state) {
-        QTimer::singleShot(0, &picker, [&picker] { picker.reject(); });
+        whenShown(picker, [&picker] { picker.reject(); });
         picker.chooseRegimeText(QStringLiteral("REGJUR"));
     }
     state.counters["budget_ms"] = 100;
@@ -130,7 +211,7 @@ void BM_RegimePickerSearchKeystroke(benchmark::State& state)
     Program& program = *world().program;
     RegimePicker picker(program);
     QLineEdit* search = picker.findChild<QLineEdit*>(QStringLiteral("cautare"));
-    QTimer::singleShot(0, &picker, [&] {
+    whenShown(picker, [&] {
         const QString word = QStringLiteral("intra");
         int at = 0;
         for (auto _ : state) {

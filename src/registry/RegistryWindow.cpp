@@ -728,11 +728,17 @@ requests::Officials RegistryWindow::currentOfficials() const
 
 void RegistryWindow::showWrittenRequest(qint64 id, const QString& applicant, bool locateAgain)
 {
-    reloadRegistry(id);
-    busy_ = 1;
-    selectListItem(applicantBox_, applicant);
-    busy_ = 0;
-    applyFilters();
+    // The reload with the applicant chosen before the list is opened again:
+    // what a reload followed by a filtering pass shows, from one pass.
+    {
+        HeldDisplay hold(list_);
+        list_.close();
+        fillFilterLists();
+        busy_ = 1;
+        selectListItem(applicantBox_, applicant);
+        busy_ = 0;
+        applyFilters();
+    }
     if (locateAgain)
         list_.locate(QStringLiteral("IDCERERE"), id);
 }
