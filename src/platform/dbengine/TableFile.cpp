@@ -2,6 +2,7 @@
 #include "platform/dbengine/Error.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
+#include "platform/dbengine/WholeIo.h"
 #include "platform/dbengine/WriteGroup.h"
 #include "platform/os/UniqueFile.h"
 #include "platform/os/RomanianTexts.h"
@@ -46,26 +47,6 @@ bool tryLock(int fd, bool exclusive)
 #endif
     return fcntl(fd, F_SETLK, &fl) == 0;
 }
-
-// Repeats a positioned read or write until all n bytes went through.
-template <class Byte, class Op> bool transferAll(int fd, Byte* buf, size_t n, off_t at, Op op)
-{
-    while (n > 0) {
-        const ssize_t r = op(fd, buf, n, at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        buf += r;
-        n -= size_t(r);
-        at += r;
-    }
-    return true;
-}
-
-bool preadAll(int fd, char* buf, size_t n, off_t at) { return transferAll(fd, buf, n, at, ::pread); }
-
-bool pwriteAll(int fd, const char* buf, size_t n, off_t at) { return transferAll(fd, buf, n, at, ::pwrite); }
 
 // How much of a new file is copied before it is sent to the disk.
 constexpr size_t kWriteSlice = size_t(16) << 20;

@@ -1,4 +1,6 @@
 #include "platform/dbengine/WriteGroup.h"
+
+#include "platform/dbengine/WholeIo.h"
 #include "platform/dbengine/DbfFormat.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/TableFile.h"
@@ -58,24 +60,6 @@ quint64 fnv1a(const char* p, size_t n, quint64 h = 14695981039346656037ull)
         h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
     return h;
 }
-
-template <class Byte, class Op> bool transferAll(int fd, Byte* buf, size_t n, off_t at, Op op)
-{
-    while (n > 0) {
-        const ssize_t r = op(fd, buf, n, at);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        buf += r;
-        n -= size_t(r);
-        at += r;
-    }
-    return true;
-}
-
-bool preadAll(int fd, char* buf, size_t n, off_t at) { return transferAll(fd, buf, n, at, ::pread); }
-bool pwriteAll(int fd, const char* buf, size_t n, off_t at) { return transferAll(fd, buf, n, at, ::pwrite); }
 
 class Writer {
 public:
