@@ -5,6 +5,7 @@
 #include "database/Schema.h"
 #include "database/SqlText.h"
 #include "database/ui/ListFill.h"
+#include "database/ui/QueryGrid.h"
 #include "documents/DocumentIssuer.h"
 #include "documents/RequestRow.h"
 #include "platform/dbengine/QueryModel.h"
@@ -44,15 +45,8 @@
 
 namespace {
 
-struct ColumnSpec {
-    const char* field;
-    const char* title;
-    int width;
-    Qt::Alignment alignment;
-};
-
 // The twelve columns of the list, left to right.
-const ColumnSpec kColumns[] = {
+const GridColumn kColumns[] = {
     {"SUBSEMN", "Subsemnatul", 168, Qt::AlignLeft},
     {"NRCERE", "Numar", 51, Qt::AlignLeft},
     {"DATACERE", "Data intrarii", 67, Qt::AlignHCenter},
@@ -191,22 +185,15 @@ void RegistryWindow::buildWindow()
     headerRow->addStretch();
     headerRow->addWidget(countLabel_);
 
-    model_ = new db::QueryModel(list_);
-    for (const ColumnSpec& c : kColumns)
-        model_->addColumn(QLatin1String(c.field), QLatin1String(c.title));
     grid_ = new widgets::BandedGrid(this);
     grid_->setObjectName(QStringLiteral("SMDBGrid3"));
     grid_->setAccessibleName(QStringLiteral("Lista cererilor"));
-    grid_->setModel(model_);
+    model_ = showQueryInGrid(list_, grid_, kColumns);
     grid_->bandedHeader()->setTitleHeight(24);
     grid_->bandedHeader()->setBands({{QStringLiteral("Cererea"), 1, 5}, {QStringLiteral("Lucrarea"), 6, 9}});
     grid_->setRowHeight(18);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    for (int i = 0; i < int(std::size(kColumns)); ++i)
-        grid_->setColumnLayout(i, kColumns[i].width, kColumns[i].alignment);
-    connect(model_, &db::QueryModel::currentRowChanged, grid_, &widgets::BandedGrid::showRow);
-    connect(grid_, &widgets::BandedGrid::rowChosen, this, [this](int row) { list_.moveTo(row); });
     connect(grid_, &widgets::BandedGrid::rowActivated, this, [this] { changeRequestButton_->click(); });
     connect(grid_->bandedHeader(), &QHeaderView::sectionClicked, this, &RegistryWindow::sortByColumn);
 

@@ -1,5 +1,6 @@
 #include "reports/ui/HistoryWindow.h"
 
+#include "database/ui/QueryGrid.h"
 #include "platform/dbengine/QueryModel.h"
 #include "platform/widgets/BandedGrid.h"
 #include "reports/HistoryExport.h"
@@ -14,14 +15,8 @@
 
 namespace {
 
-struct ColumnSpec {
-    const char* field;
-    const char* title;
-    int width;
-    Qt::Alignment alignment;
-};
 // IDLOG orders the list and is not shown; date and time share a band.
-constexpr ColumnSpec kColumns[] = {
+constexpr GridColumn kColumns[] = {
     {"DATAL", "Data", 80, Qt::AlignCenter},
     {"ORA", "Ora", 70, Qt::AlignCenter},
     {"ACTIUNE", "Actiunea", 496, Qt::AlignLeft | Qt::AlignVCenter},
@@ -48,19 +43,12 @@ HistoryWindow::HistoryWindow(Program& program, QWidget* parent)
     headingFont.setBold(true);
     heading->setFont(headingFont);
 
-    model_ = new db::QueryModel(entries_, this);
-    for (const ColumnSpec& c : kColumns)
-        model_->addColumn(QLatin1String(c.field), QLatin1String(c.title));
     grid_ = new widgets::BandedGrid(this);
     grid_->setObjectName(QStringLiteral("SMDBGrid1"));
     grid_->setAccessibleName(QStringLiteral("Ultimele actiuni facute in program"));
-    grid_->setModel(model_);
+    model_ = showQueryInGrid(entries_, grid_, kColumns);
     grid_->bandedHeader()->setBands({{QStringLiteral("Data si ora"), 0, 1}});
     grid_->setRowHeight(18);
-    for (int i = 0; i < int(std::size(kColumns)); ++i)
-        grid_->setColumnLayout(i, kColumns[i].width, kColumns[i].alignment);
-    connect(model_, &db::QueryModel::currentRowChanged, grid_, &widgets::BandedGrid::showRow);
-    connect(grid_, &widgets::BandedGrid::rowChosen, this, [this](int row) { entries_.moveTo(row); });
 
     exportButton_ = new QPushButton(QStringLiteral("Export in Excel"), this);
     exportButton_->setObjectName(QStringLiteral("Button1"));
