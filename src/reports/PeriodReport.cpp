@@ -14,6 +14,9 @@
 
 #include <QFile>
 
+#include <string_view>
+#include <vector>
+
 namespace {
 
 const QString kHeading = QStringLiteral("Raport");
@@ -33,6 +36,12 @@ constexpr ReportField kReportFields[] = {
     {"SC1", "CHAR(4)"},         {"ET1", "CHAR(4)"},       {"AP1", "CHAR(4)"},     {"VALOARE", "DECIMAL(12,2)"},
     {"STATUT", "CHAR(12)"},     {"ARHITECT", "CHAR(40)"}, {"NR", "CHAR(25)"},     {"NRCERE", "DECIMAL(10,0)"},
 };
+
+// Where the composed texts go in a row of kReportFields.
+constexpr size_t kAdresa = 5, kAdresaDom = 16, kNr = 30;
+static_assert(std::string_view(kReportFields[kAdresa].name) == "ADRESA");
+static_assert(std::string_view(kReportFields[kAdresaDom].name) == "ADRESADOM");
+static_assert(std::string_view(kReportFields[kNr].name) == "NR");
 
 // How each part of an address is written; an empty prefix keeps the text as it is.
 constexpr const char* kAddressPrefixes[10] = {"jud.", "", "", "satul ", "str.", "nr.", "bl.", "sc.", "et.", "ap."};
@@ -183,7 +192,7 @@ QString PeriodReport::produce(const PeriodReportRequest& request, const QString&
     return outFile;
 }
 
-void PeriodReport::fillTable(const PeriodReportRequest& request, const QString& table, const QString& townHall)
+void PeriodReport::createTable(const QString& table)
 {
     db::Query create;
     create.sql << QStringLiteral("CREATE TABLE ") + quotedTable(table);
@@ -193,7 +202,11 @@ void PeriodReport::fillTable(const PeriodReportRequest& request, const QString& 
                           .arg(i == 0 ? QStringLiteral("(") : QString(), QLatin1String(kReportFields[i].name),
                                QLatin1String(kReportFields[i].type), i + 1 == count ? QStringLiteral(")") : QStringLiteral(","));
     create.exec();
+}
 
+void PeriodReport::fillTable(const PeriodReportRequest& request, const QString& table, const QString& townHall)
+{
+    createTable(table);
     db::Query insert;
     insert.sql = reportInsertStatement(program_, request, table, townHall, &insert.params);
     insert.exec();
@@ -201,26 +214,47 @@ void PeriodReport::fillTable(const PeriodReportRequest& request, const QString& 
 
 void PeriodReport::completeRows(const QString& table)
 {
-    db::Table t(table);
-    t.open(true);
-    const int total = t.recordCount();
-    progress_.setMaximum(total);
-    int done = 0, shownPercent = 0;
-    QStringList works, domicile;
-    for (t.first(); !t.eof(); t.next()) {
-        works.clear();
-        domicile.clear();
-        for (const char* part : kPartNames) {
-            works << t.fieldByName(QLatin1String(part) + QLatin1Char('2')).asString();
-            domicile << t.fieldByName(QLatin1String(part) + QLatin1Char('1')).asString();
+    // The rows are completed in memory and the table is written anew by
+    // appends: a change in place costs a safe-write file per row, which the
+    // thousands of rows of a long period would pay for a file nobody shares.
+    std::vector<std::vector<QVariant>> rows;
+    constexpr size_t fieldCount = std::size(kReportFields);
+    {
+        db::Table filled(table);
+        filled.open(true);
+        rows.reserve(size_t(filled.recordCount()));
+        QStringList works, domicile;
+        for (filled.first(); !filled.eof(); filled.next()) {
+            std::vector<QVariant> row(fieldCount);
+            for (size_t f = 0; f < fieldCount; ++f)
+                row[f] = filled.fieldByName(QLatin1String(kReportFields[f].name)).value();
+            works.clear();
+            domicile.clear();
+            for (const char* part : kPartNames) {
+                works << filled.fieldByName(QLatin1String(part) + QLatin1Char('2')).asString();
+                domicile << filled.fieldByName(QLatin1String(part) + QLatin1Char('1')).asString();
+            }
+            row[kNr] = reportNumber(filled.fieldByName(QStringLiteral("NRA")).asString(),
+                                    filled.fieldByName(QStringLiteral("DATAA")).asDate());
+            row[kAdresa] = composeAddress(works);
+            row[kAdresaDom] = composeAddress(domicile);
+            rows.push_back(std::move(row));
         }
-        const QString nr = reportNumber(t.fieldByName(QStringLiteral("NRA")).asString(),
-                                        t.fieldByName(QStringLiteral("DATAA")).asDate());
-        t.edit();
-        t.setField(QStringLiteral("NR"), nr);
-        t.setField(QStringLiteral("ADRESA"), composeAddress(works));
-        t.setField(QStringLiteral("ADRESADOM"), composeAddress(domicile));
-        t.post();
+    }
+    QFile::remove(table);
+    createTable(table);
+
+    const int total = int(rows.size());
+    progress_.setMaximum(total);
+    db::Table completed(table);
+    completed.open(true);
+    int done = 0, shownPercent = 0;
+    for (const std::vector<QVariant>& row : rows) {
+        completed.append();
+        for (size_t f = 0; f < fieldCount; ++f)
+            if (!row[f].isNull())
+                completed.setField(QLatin1String(kReportFields[f].name), row[f]);
+        completed.post();
         // The window repaints once per percent, not once per row.
         const int percent = int(qint64(++done) * 100 / total);
         if (percent != shownPercent) {
@@ -228,5 +262,5 @@ void PeriodReport::completeRows(const QString& table)
             progress_.setPosition(done);
         }
     }
-    t.close();
+    completed.close();
 }

@@ -52,6 +52,7 @@ public:
     QString templatePath(const QString& scope) const;
 
 private:
+    void createTable(const QString& table);
     void fillTable(const PeriodReportRequest& request, const QString& table, const QString& townHall);
     void completeRows(const QString& table);
 

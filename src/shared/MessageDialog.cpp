@@ -53,32 +53,32 @@ MessageDialog::MessageDialog(TextStyle style, QWidget* parent)
     pal.setColor(QPalette::Window, QColor(0xEF, 0xEF, 0xEF));
     setPalette(pal);
 
-    GradientPanel1 = new widgets::GradientPanel(this);
-    GradientPanel1->setObjectName(QStringLiteral("GradientPanel1"));
-    GradientPanel1->setGeometry(0, 0, 339, 49);
-    GradientPanel2 = new widgets::GradientPanel(this);
-    GradientPanel2->setObjectName(QStringLiteral("GradientPanel2"));
-    GradientPanel2->setGeometry(0, 171 - 42, 339, 42);
+    headerPanel_ = new widgets::GradientPanel(this);
+    headerPanel_->setObjectName(QStringLiteral("GradientPanel1"));
+    headerPanel_->setGeometry(0, 0, 339, 49);
+    footerPanel_ = new widgets::GradientPanel(this);
+    footerPanel_->setObjectName(QStringLiteral("GradientPanel2"));
+    footerPanel_->setGeometry(0, 171 - 42, 339, 42);
 
-    Image1 = new QLabel(GradientPanel1);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(8, 8, 32, 32);
-    Label1 = new QLabel(GradientPanel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(48, 16);
-    QFont f = Label1->font();
+    iconLabel_ = new QLabel(headerPanel_);
+    iconLabel_->setObjectName(QStringLiteral("Image1"));
+    iconLabel_->setGeometry(8, 8, 32, 32);
+    titleLabel_ = new QLabel(headerPanel_);
+    titleLabel_->setObjectName(QStringLiteral("Label1"));
+    titleLabel_->move(48, 16);
+    QFont f = titleLabel_->font();
     f.setBold(true);
-    Label1->setFont(f);
+    titleLabel_->setFont(f);
 
-    EroText = new QLabel(this);
-    EroText->setObjectName(QStringLiteral("EroText"));
-    EroText->setGeometry(8, 56, 321, 65);
-    EroText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    EroText->setWordWrap(true);
-    EroText->setTextFormat(style_ == TextStyle::RichText ? Qt::RichText : Qt::PlainText);
+    textLabel_ = new QLabel(this);
+    textLabel_->setObjectName(QStringLiteral("EroText"));
+    textLabel_->setGeometry(8, 56, 321, 65);
+    textLabel_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    textLabel_->setWordWrap(true);
+    textLabel_->setTextFormat(style_ == TextStyle::RichText ? Qt::RichText : Qt::PlainText);
 
     const struct { QPushButton** slot; const char* name; const char* caption; int result; } buttons[] = {
-        {&BE1, "BE1", "&Da", 6}, {&BE2, "BE2", "&Nu", 7}, {&BE3, "BE3", "&Renunt", 2}, {&BE4, "BE4", "&OK", 1}};
+        {&button1_, "BE1", "&Da", 6}, {&button2_, "BE2", "&Nu", 7}, {&button3_, "BE3", "&Renunt", 2}, {&button4_, "BE4", "&OK", 1}};
     for (const auto& b : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
         button->setObjectName(QLatin1String(b.name));
@@ -88,8 +88,8 @@ MessageDialog::MessageDialog(TextStyle style, QWidget* parent)
         connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
         *b.slot = button;
     }
-    Hint1 = new widgets::BalloonHint(this);
-    Hint1->setObjectName(QStringLiteral("Hint1"));
+    balloon_ = new widgets::BalloonHint(this);
+    balloon_->setObjectName(QStringLiteral("Hint1"));
 }
 
 QList<int> MessageDialog::buttonLefts(int count)
@@ -105,27 +105,27 @@ QList<int> MessageDialog::buttonLefts(int count)
 
 void MessageDialog::prepare(const QString& title, const QString& text, int kind, int buttons)
 {
-    Label1->setText(title);
-    Label1->adjustSize();
+    titleLabel_->setText(title);
+    titleLabel_->adjustSize();
     if (style_ == TextStyle::RichText) {
         // One centred paragraph, as the updater's rich-text label shows it.
         QTextDocument doc;
         doc.setPlainText(displayText(text));
         QString html = doc.toPlainText().toHtmlEscaped();
         html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
-        EroText->setText(QStringLiteral("<p align=\"center\">%1</p>").arg(html));
+        textLabel_->setText(QStringLiteral("<p align=\"center\">%1</p>").arg(html));
     } else {
-        EroText->setText(displayText(text));
+        textLabel_->setText(displayText(text));
     }
     const KindLook look = lookOf(kind);
-    Image1->setPixmap(style()->standardIcon(look.icon).pixmap(32, 32));
+    iconLabel_->setPixmap(style()->standardIcon(look.icon).pixmap(32, 32));
     setWindowTitle(QString::fromLatin1(look.caption));
-    GradientPanel1->setColors(look.from, look.to);
-    GradientPanel2->setColors(GradientPanel1->colorFrom(), GradientPanel1->colorTo());
+    headerPanel_->setColors(look.from, look.to);
+    footerPanel_->setColors(headerPanel_->colorFrom(), headerPanel_->colorTo());
     if (look.beep)
         QApplication::beep();
 
-    const std::pair<QPushButton*, int> order[] = {{BE1, 1}, {BE2, 2}, {BE3, 8}, {BE4, 4}};
+    const std::pair<QPushButton*, int> order[] = {{button1_, 1}, {button2_, 2}, {button3_, 8}, {button4_, 4}};
     QList<QPushButton*> shown;
     for (const auto& [button, value] : order) {
         button->setVisible((buttons & value) != 0);
@@ -157,9 +157,9 @@ int MessageDialog::runModal()
     return r == QDialog::Rejected ? 2 : r;
 }
 
-void MessageDialog::keyPressEvent(QKeyEvent* event) { FormKeyDown(event); }
+void MessageDialog::keyPressEvent(QKeyEvent* event) { answerKey(event); }
 
-void MessageDialog::FormKeyDown(QKeyEvent* event)
+void MessageDialog::answerKey(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         done(2);
@@ -170,7 +170,7 @@ void MessageDialog::FormKeyDown(QKeyEvent* event)
 
 void MessageDialog::warningBalloon(const QString& text, QWidget* control)
 {
-    Hint1->showAt(control, QPoint(10, 10), QStringLiteral("Problema !"), text, widgets::BalloonHint::Icon::Error, 300,
+    balloon_->showAt(control, QPoint(10, 10), QStringLiteral("Problema !"), text, widgets::BalloonHint::Icon::Error, 300,
                   5000, 50 * 4);
 }
 

@@ -27,26 +27,25 @@ public:
     // Left edges of `count` evenly spread buttons of the bottom row.
     static QList<int> buttonLefts(int count);
 
-    widgets::GradientPanel* GradientPanel1;
-    widgets::GradientPanel* GradientPanel2;
-    QLabel* Image1;
-    QLabel* Label1;
-    QLabel* EroText;
-    QPushButton* BE1;
-    QPushButton* BE2;
-    QPushButton* BE3;
-    QPushButton* BE4;
-    widgets::BalloonHint* Hint1;
-
     // Shown modally by mesaj; tests replace it to answer without a user.
     virtual int runModal();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void FormKeyDown(QKeyEvent* event);
+    void answerKey(QKeyEvent* event);
 
 private:
     void prepare(const QString& title, const QString& text, int kind, int buttons);
+    widgets::GradientPanel* headerPanel_;
+    widgets::GradientPanel* footerPanel_;
+    QLabel* iconLabel_;
+    QLabel* titleLabel_;
+    QLabel* textLabel_;
+    QPushButton* button1_;
+    QPushButton* button2_;
+    QPushButton* button3_;
+    QPushButton* button4_;
+    widgets::BalloonHint* balloon_;
     TextStyle style_;
     int visibleButtons_ = 0;
 };

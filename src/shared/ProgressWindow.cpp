@@ -18,21 +18,21 @@ ProgressWindow::ProgressWindow(Program&, QWidget* parent)
     setFixedSize(360, 90);
 
     auto* layout = new QVBoxLayout(this);
-    Descr = new QLabel(this);
-    Descr->setObjectName(QStringLiteral("Descr"));
-    Descr->setAlignment(Qt::AlignCenter);
-    Bar = new QProgressBar(this);
-    Bar->setObjectName(QStringLiteral("Bar"));
-    Bar->setRange(0, 100);
-    Bar->setTextVisible(true);
-    Bar->setFormat(QStringLiteral("%p%"));
-    layout->addWidget(Descr);
-    layout->addWidget(Bar);
+    description_ = new QLabel(this);
+    description_->setObjectName(QStringLiteral("Descr"));
+    description_->setAlignment(Qt::AlignCenter);
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName(QStringLiteral("Bar"));
+    bar_->setRange(0, 100);
+    bar_->setTextVisible(true);
+    bar_->setFormat(QStringLiteral("%p%"));
+    layout->addWidget(description_);
+    layout->addWidget(bar_);
 }
 
 void ProgressWindow::showProgress()
 {
-    Bar->setValue(0);
+    bar_->setValue(0);
     steps_ = 0;
     if (isVisible())
         return;
@@ -68,10 +68,10 @@ void ProgressWindow::hideProgress()
 void ProgressWindow::setTotal(int n)
 {
     if (n >= 100) {
-        Bar->setMaximum(100);
+        bar_->setMaximum(100);
         ratio_ = n / 100.0;
     } else {
-        Bar->setMaximum(n);
+        bar_->setMaximum(n);
         ratio_ = 1;
     }
 }
@@ -81,15 +81,20 @@ void ProgressWindow::advance()
     ++steps_;
     if (ratio_ == 0)
         ratio_ = 1;
-    if (ratio_ != 1 && Bar->value() >= std::lround(steps_ / ratio_))
+    if (ratio_ != 1 && bar_->value() >= std::lround(steps_ / ratio_))
         return;
-    Bar->setValue(Bar->value() + 1);
+    bar_->setValue(bar_->value() + 1);
     QApplication::processEvents();
+}
+
+void ProgressWindow::setDescription(const QString& text)
+{
+    description_->setText(text);
 }
 
 void ProgressWindow::begin(const QString& description)
 {
-    Descr->setText(description);
+    description_->setText(description);
     showProgress();
 }
 
@@ -100,12 +105,12 @@ void ProgressWindow::end()
 
 void ProgressWindow::setMaximum(int maximum)
 {
-    Bar->setMaximum(maximum);
+    bar_->setMaximum(maximum);
 }
 
 void ProgressWindow::setPosition(int position)
 {
-    Bar->setValue(position);
+    bar_->setValue(position);
     QApplication::processEvents();
 }
 

@@ -9,10 +9,10 @@ class QLabel;
 class QProgressBar;
 
 // The progress window of long operations: borderless, on top, centred, with
-// the hourglass cursor. The caller sets Descr before showing it.
+// the hourglass cursor. The caller sets the description before showing it.
 //
 //   auto& c = *program.windows().progressWindow;
-//   c.Descr->setText("Salvez datele...");
+//   c.setDescription("Salvez datele...");
 //   c.showProgress(); c.setTotal(rows);
 //   for (...) { ...; c.advance(); }
 //   c.hideProgress();
@@ -25,10 +25,10 @@ public:
     // (form tests that do not need it).
     static ProgressPort& of(Program& program);
 
-    QLabel* Descr = nullptr;
-    QProgressBar* Bar = nullptr;
+    // The text above the bar; set before the window is shown.
+    void setDescription(const QString& text);
 
-    // Bar and step counter back to 0; shows the window unless it is shown
+    // bar_ and step counter back to 0; shows the window unless it is shown
     // already, disabling the active form behind it.
     void showProgress();
     // Hides the window and gives the remembered form back its input and cursor.
@@ -52,6 +52,8 @@ public:
 private:
     void centreOnScreen();
 
+    QLabel* description_ = nullptr;
+    QProgressBar* bar_ = nullptr;
     int steps_ = 0;
     double ratio_ = 0;
     QPointer<QWidget> remembered_;

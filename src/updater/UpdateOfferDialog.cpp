@@ -19,40 +19,47 @@ UpdateOfferDialog::UpdateOfferDialog(QWidget* parent)
 
     auto* versions = new QGridLayout;
     versions->addWidget(new QLabel(QStringLiteral("Versiunea dumneavoastra :"), this), 0, 0);
-    VerOld = new QLabel(this);
-    VerOld->setObjectName(QStringLiteral("VerOld"));
-    versions->addWidget(VerOld, 0, 1);
+    installedVersion_ = new QLabel(this);
+    installedVersion_->setObjectName(QStringLiteral("VerOld"));
+    versions->addWidget(installedVersion_, 0, 1);
     versions->addWidget(new QLabel(QStringLiteral("A aparut versiunea"), this), 1, 0);
-    VerNou = new QLabel(this);
-    VerNou->setObjectName(QStringLiteral("VerNou"));
-    QFont bold = VerNou->font();
+    offeredVersion_ = new QLabel(this);
+    offeredVersion_->setObjectName(QStringLiteral("VerNou"));
+    QFont bold = offeredVersion_->font();
     bold.setBold(true);
-    VerNou->setFont(bold);
-    versions->addWidget(VerNou, 1, 1);
+    offeredVersion_->setFont(bold);
+    versions->addWidget(offeredVersion_, 1, 1);
 
-    ModiList = new widgets::TextBox(this);
-    ModiList->setObjectName(QStringLiteral("ModiList"));
-    ModiList->setReadOnly(true);
-    ModiList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    changes_ = new widgets::TextBox(this);
+    changes_->setObjectName(QStringLiteral("ModiList"));
+    changes_->setReadOnly(true);
+    changes_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    MemoBut = new QPushButton(QStringLiteral("&Actualizeaza programul"), this);
-    MemoBut->setObjectName(QStringLiteral("MemoBut"));
-    CloseBut = new QPushButton(QStringLiteral("&Data viitoare"), this);
-    CloseBut->setObjectName(QStringLiteral("CloseBut"));
-    connect(MemoBut, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CloseBut, &QPushButton::clicked, this, &QDialog::reject);
+    updateButton_ = new QPushButton(QStringLiteral("&Actualizeaza programul"), this);
+    updateButton_->setObjectName(QStringLiteral("MemoBut"));
+    laterButton_ = new QPushButton(QStringLiteral("&Data viitoare"), this);
+    laterButton_->setObjectName(QStringLiteral("CloseBut"));
+    connect(updateButton_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(laterButton_, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(MemoBut);
-    buttons->addWidget(CloseBut);
+    buttons->addWidget(updateButton_);
+    buttons->addWidget(laterButton_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(versions);
     layout->addWidget(new QLabel(QStringLiteral("Modificari aduse programului:"), this));
-    layout->addWidget(ModiList);
+    layout->addWidget(changes_);
     layout->addLayout(buttons);
 
-    CheckUp = new QTimer(this);
-    CheckUp->setObjectName(QStringLiteral("CheckUp"));
-    CheckUp->setInterval(kCheckUpMs);
+    checkTimer_ = new QTimer(this);
+    checkTimer_->setObjectName(QStringLiteral("CheckUp"));
+    checkTimer_->setInterval(kCheckUpMs);
+}
+
+void UpdateOfferDialog::setOffer(const QString& installed, const QString& offered, const QStringList& changes)
+{
+    installedVersion_->setText(installed);
+    offeredVersion_->setText(offered);
+    changes_->setPlainText(changes.join(QLatin1Char('\n')));
 }

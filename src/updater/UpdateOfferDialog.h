@@ -15,10 +15,16 @@ public:
 
     explicit UpdateOfferDialog(QWidget* parent = nullptr);
 
-    QLabel* VerOld;
-    QLabel* VerNou;
-    QPlainTextEdit* ModiList;
-    QPushButton* MemoBut;
-    QPushButton* CloseBut;
-    QTimer* CheckUp;
+    // The installed and the offered version, and the changes, one per line.
+    void setOffer(const QString& installed, const QString& offered, const QStringList& changes);
+    // Starts the check when it runs out (the updater's second timer).
+    QTimer* checkTimer() const { return checkTimer_; }
+
+private:
+    QLabel* installedVersion_;
+    QLabel* offeredVersion_;
+    QPlainTextEdit* changes_;
+    QPushButton* updateButton_;
+    QPushButton* laterButton_;
+    QTimer* checkTimer_;
 };

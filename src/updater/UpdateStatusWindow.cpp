@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 
 UpdateStatusWindow::UpdateStatusWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowDoesNotAcceptFocus)
@@ -21,17 +22,17 @@ UpdateStatusWindow::UpdateStatusWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Actualizare"));
     resize(kWidth, kHeight);
     auto* layout = new QVBoxLayout(this);
-    Descr = new QLabel(this);
-    Descr->setObjectName(QStringLiteral("Descr"));
-    Descr->setWordWrap(true);
-    Bar = new QProgressBar(this);
-    Bar->setObjectName(QStringLiteral("Bar"));
-    Bar->setTextVisible(false);
-    layout->addWidget(Descr);
-    layout->addWidget(Bar);
-    Closer = new QTimer(this);
-    Closer->setObjectName(QStringLiteral("Closer"));
-    Closer->setInterval(kCloserMs);
+    statusText_ = new QLabel(this);
+    statusText_->setObjectName(QStringLiteral("Descr"));
+    statusText_->setWordWrap(true);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("Bar"));
+    progress_->setTextVisible(false);
+    layout->addWidget(statusText_);
+    layout->addWidget(progress_);
+    closingTimer_ = new QTimer(this);
+    closingTimer_->setObjectName(QStringLiteral("Closer"));
+    closingTimer_->setInterval(kCloserMs);
 }
 
 void UpdateStatusWindow::showStatusWindow()
@@ -56,4 +57,24 @@ void UpdateStatusWindow::showStatusWindow()
             QThread::msleep(1);
         } while (step.elapsed() < 5);
     }
+}
+
+void UpdateStatusWindow::setStatusText(const QString& text) { statusText_->setText(text); }
+
+QString UpdateStatusWindow::statusText() const { return statusText_->text(); }
+
+void UpdateStatusWindow::setProgressMaximum(qint64 maximum)
+{
+    progress_->setMaximum(int(qMin<qint64>(maximum, std::numeric_limits<int>::max())));
+}
+
+void UpdateStatusWindow::setProgress(qint64 position)
+{
+    progress_->setValue(int(qMin<qint64>(position, progress_->maximum())));
+}
+
+void UpdateStatusWindow::advanceProgress()
+{
+    if (progress_->value() < progress_->maximum())
+        progress_->setValue(progress_->value() + 1);
 }

@@ -20,7 +20,17 @@ public:
     // pixels, one pixel every 5 ms; a visible window stays as it is.
     void showStatusWindow();
 
-    QLabel* Descr;
-    QProgressBar* Bar;
-    QTimer* Closer;
+    void setStatusText(const QString& text);
+    QString statusText() const;
+    // The bar counts the blocks of a download; it never goes past its end.
+    void setProgressMaximum(qint64 maximum);
+    void setProgress(qint64 position);
+    void advanceProgress();
+    // Closes the updater when it runs out, once the closing has started.
+    QTimer* closingTimer() const { return closingTimer_; }
+
+private:
+    QLabel* statusText_;
+    QProgressBar* progress_;
+    QTimer* closingTimer_;
 };

@@ -26,80 +26,78 @@ UpdaterWindow::UpdaterWindow(os::WebPort& web, MessagePort& messages, QWidget* p
 {
     setObjectName(QStringLiteral("Updater"));
     setWindowTitle(QStringLiteral("Actualizare"));
-    viewUp_ = new UpdateStatusWindow;
-    download_ = new UpdateOfferDialog;
+    statusWindow_ = new UpdateStatusWindow;
+    offerDialog_ = new UpdateOfferDialog;
 
     tray_ = new QSystemTrayIcon(this);
     tray_->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     tray_->setToolTip(QStringLiteral("Actualizare"));
     menu_ = new QMenu;
-    Opreste1 = menu_->addAction(QStringLiteral("Inchide."));
-    Opreste1->setObjectName(QStringLiteral("Opreste1"));
-    connect(Opreste1, &QAction::triggered, this, &UpdaterWindow::Opreste1Click);
+    stopAction_ = menu_->addAction(QStringLiteral("Inchide."));
+    stopAction_->setObjectName(QStringLiteral("Opreste1"));
+    connect(stopAction_, &QAction::triggered, this, &UpdaterWindow::stopByUser);
     tray_->setContextMenu(menu_);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray_->show();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(kTimer1Ms);
-    connect(Timer1, &QTimer::timeout, this, &UpdaterWindow::Timer1Timer);
-    connect(download_->CheckUp, &QTimer::timeout, this, &UpdaterWindow::CheckUpTimer);
-    connect(viewUp_->Closer, &QTimer::timeout, this, &UpdaterWindow::CloserTimer);
+    startTimer_ = new QTimer(this);
+    startTimer_->setObjectName(QStringLiteral("Timer1"));
+    startTimer_->setInterval(kStartDelayMs);
+    connect(startTimer_, &QTimer::timeout, this, &UpdaterWindow::startRun);
+    connect(offerDialog_->checkTimer(), &QTimer::timeout, this, &UpdaterWindow::checkForUpdate);
+    connect(statusWindow_->closingTimer(), &QTimer::timeout, this, &UpdaterWindow::closeStatusWindow);
 
     commandLine_ = QApplication::arguments().mid(1);
     executable_ = QApplication::applicationFilePath();
     service_.setFolder(QApplication::applicationDirPath());
-    Timer1->start();
+    startTimer_->start();
 }
 
 UpdaterWindow::~UpdaterWindow()
 {
-    delete viewUp_;
-    delete download_;
+    delete statusWindow_;
+    delete offerDialog_;
     delete menu_;
 }
 
 void UpdaterWindow::setProgressMaximum(qint64 maximum)
 {
-    viewUp_->Bar->setMaximum(int(qMin<qint64>(maximum, std::numeric_limits<int>::max())));
+    statusWindow_->setProgressMaximum(maximum);
 }
 
 void UpdaterWindow::setProgress(qint64 position)
 {
-    viewUp_->Bar->setValue(int(qMin<qint64>(position, viewUp_->Bar->maximum())));
+    statusWindow_->setProgress(position);
 }
 
 void UpdaterWindow::advanceProgress()
 {
-    if (viewUp_->Bar->value() < viewUp_->Bar->maximum())
-        viewUp_->Bar->setValue(viewUp_->Bar->value() + 1);
+    statusWindow_->advanceProgress();
 }
 
 void UpdaterWindow::setTrayTip(const QString& text) { tray_->setToolTip(text); }
 
-void UpdaterWindow::Timer1Timer()
+void UpdaterWindow::startRun()
 {
-    Timer1->stop();
+    startTimer_->stop();
     if (!service_.setArguments(commandLine_)) {
         end();
         return;
     }
-    download_->CheckUp->start();
+    offerDialog_->checkTimer()->start();
 }
 
-void UpdaterWindow::CheckUpTimer()
+void UpdaterWindow::checkForUpdate()
 {
-    download_->CheckUp->stop();
-    viewUp_->Descr->setText(UpdaterService::outcomeText(UpdateAvailable));
+    offerDialog_->checkTimer()->stop();
+    statusWindow_->setStatusText(UpdaterService::outcomeText(UpdateAvailable));
     const UpdaterService::Check check = service_.checkForUpdate();
-    viewUp_->Descr->setText(UpdaterService::outcomeText(check.outcome));
-    download_->VerOld->setText(versionText(service_.installedVersion()));
-    download_->VerNou->setText(check.list.newVersion ? versionText(*check.list.newVersion) : QString());
-    download_->ModiList->setPlainText(check.list.changes.join(QLatin1Char('\n')));
+    statusWindow_->setStatusText(UpdaterService::outcomeText(check.outcome));
+    offerDialog_->setOffer(versionText(service_.installedVersion()),
+                        check.list.newVersion ? versionText(*check.list.newVersion) : QString(), check.list.changes);
     if (ending_)
         return;
-    viewUp_->showStatusWindow();
+    statusWindow_->showStatusWindow();
     if (check.outcome == UpdateAvailable)
         runUpdateDialog();
     else
@@ -108,7 +106,7 @@ void UpdaterWindow::CheckUpTimer()
 
 void UpdaterWindow::runUpdateDialog()
 {
-    if (download_->exec() != QDialog::Accepted || ending_) {
+    if (offerDialog_->exec() != QDialog::Accepted || ending_) {
         if (!ending_)
             startClosing();
         return;
@@ -119,7 +117,7 @@ void UpdaterWindow::runUpdateDialog()
     if (got != UpdateAvailable) {
         messages_.mesaj(QStringLiteral("Actualizare program"), QStringLiteral("\rEroare la actualizare!"), msg::Error,
                         msg::OK);
-        viewUp_->hide();
+        statusWindow_->hide();
         return;  // stays in the tray until "Inchide."
     }
     waitForMessageDialogs();
@@ -142,12 +140,12 @@ void UpdaterWindow::waitForMessageDialogs()
     }
 }
 
-void UpdaterWindow::startClosing() { viewUp_->Closer->start(); }
+void UpdaterWindow::startClosing() { statusWindow_->closingTimer()->start(); }
 
-void UpdaterWindow::CloserTimer()
+void UpdaterWindow::closeStatusWindow()
 {
-    viewUp_->Closer->stop();
-    viewUp_->hide();
+    statusWindow_->closingTimer()->stop();
+    statusWindow_->hide();
     QApplication::processEvents();
     const QString error = selfremoval::writeAndStart(service_.folder(), executable_);
     if (!error.isEmpty()) {
@@ -157,19 +155,19 @@ void UpdaterWindow::CloserTimer()
     end();
 }
 
-void UpdaterWindow::StopUpdate()
+void UpdaterWindow::stopUpdate()
 {
-    if (Timer1->isActive() || download_->CheckUp->isActive()) {
-        Timer1->stop();
-        download_->CheckUp->stop();
+    if (startTimer_->isActive() || offerDialog_->checkTimer()->isActive()) {
+        startTimer_->stop();
+        offerDialog_->checkTimer()->stop();
     } else {
         service_.requestStop();
     }
 }
 
-void UpdaterWindow::Opreste1Click()
+void UpdaterWindow::stopByUser()
 {
-    StopUpdate();
+    stopUpdate();
     tray_->setToolTip(QStringLiteral("Inchidere Actualizare."));
     end();
 }
@@ -177,16 +175,16 @@ void UpdaterWindow::Opreste1Click()
 void UpdaterWindow::end()
 {
     ending_ = true;
-    download_->CheckUp->stop();
-    viewUp_->Closer->stop();
-    if (download_->isVisible())
-        download_->reject();
+    offerDialog_->checkTimer()->stop();
+    statusWindow_->closingTimer()->stop();
+    if (offerDialog_->isVisible())
+        offerDialog_->reject();
     emit ended();
 }
 
 void UpdaterWindow::bringForward()
 {
-    for (QWidget* w : {static_cast<QWidget*>(download_), static_cast<QWidget*>(viewUp_)})
+    for (QWidget* w : {static_cast<QWidget*>(offerDialog_), static_cast<QWidget*>(statusWindow_)})
         if (w->isVisible()) {
             if (w->isMinimized())
                 w->showNormal();

@@ -16,7 +16,7 @@ class UpdateStatusWindow;
 class UpdaterWindow : public QWidget, private UpdaterView {
     Q_OBJECT
 public:
-    static constexpr int kTimer1Ms = 4000;
+    static constexpr int kStartDelayMs = 4000;
 
     UpdaterWindow(os::WebPort& web, MessagePort& messages, QWidget* parent = nullptr);
     ~UpdaterWindow() override;
@@ -28,12 +28,9 @@ public:
     void setExecutable(const QString& executable) { executable_ = executable; }
 
     UpdaterService& service() { return service_; }
-    UpdateStatusWindow* viewUp() const { return viewUp_; }
-    UpdateOfferDialog* download() const { return download_; }
+    UpdateStatusWindow* statusWindow() const { return statusWindow_; }
+    UpdateOfferDialog* offerDialog() const { return offerDialog_; }
     QSystemTrayIcon* trayIcon() const { return tray_; }
-
-    QTimer* Timer1;
-    QAction* Opreste1;
 
     // The second launch asks the running one to come forward.
     void bringForward();
@@ -43,11 +40,15 @@ signals:
     void ended();
 
 public slots:
-    void Timer1Timer();
-    void CheckUpTimer();
-    void Opreste1Click();
-    void CloserTimer();
-    void StopUpdate();
+    // The first timer's end: reads the command line and arms the check.
+    void startRun();
+    // The offer dialog's timer: asks the service and offers what it found.
+    void checkForUpdate();
+    // "Inchide." in the tray menu.
+    void stopByUser();
+    // The status window's closing timer: the run is over.
+    void closeStatusWindow();
+    void stopUpdate();
 
 private:
     void setProgressMaximum(qint64 maximum) override;
@@ -60,10 +61,12 @@ private:
     void waitForMessageDialogs();
     void end();
 
+    QTimer* startTimer_;
+    QAction* stopAction_;
     UpdaterService service_;
     MessagePort& messages_;
-    UpdateStatusWindow* viewUp_;
-    UpdateOfferDialog* download_;
+    UpdateStatusWindow* statusWindow_;
+    UpdateOfferDialog* offerDialog_;
     QSystemTrayIcon* tray_;
     QMenu* menu_;
     QStringList commandLine_;

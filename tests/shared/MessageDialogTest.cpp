@@ -1,4 +1,5 @@
 #include "platform/widgets/BalloonHint.h"
+#include "support/FormTestSupport.h"
 #include "platform/widgets/GradientPanel.h"
 #include "shared/MessageDialog.h"
 
@@ -46,7 +47,7 @@ TEST(MessageDialog, ButtonSetsStandInFixedOrder)
         d.mesaj(QStringLiteral("T"), QStringLiteral("x"), 2, c.buttons);
         QStringList shown;
         QList<int> lefts;
-        for (QPushButton* b : {d.BE1, d.BE2, d.BE3, d.BE4})
+        for (QPushButton* b : {control<QPushButton>(d, "BE1"), control<QPushButton>(d, "BE2"), control<QPushButton>(d, "BE3"), control<QPushButton>(d, "BE4")})
             if (!b->isHidden()) {
                 shown << b->objectName();
                 lefts << b->x();
@@ -75,15 +76,15 @@ TEST(MessageDialog, KindsSetCaptionAndGradient)
     };
     for (const Case& c : cases) {
         MessageDialog d;
-        whenShown(d, [&d] { d.BE4->click(); });
+        whenShown(d, [&d] { control<QPushButton>(d, "BE4")->click(); });
         EXPECT_EQ(d.mesaj(QStringLiteral("Titlu"), QStringLiteral("\rText"), c.kind, 4), 1);
         EXPECT_EQ(d.windowTitle(), QLatin1String(c.caption)) << c.kind;
-        EXPECT_EQ(d.GradientPanel1->colorFrom(), c.from) << c.kind;
-        EXPECT_EQ(d.GradientPanel1->colorTo(), c.to) << c.kind;
-        EXPECT_EQ(d.GradientPanel2->colorFrom(), c.from) << c.kind;
-        EXPECT_EQ(d.GradientPanel2->colorTo(), c.to) << c.kind;
-        EXPECT_EQ(d.Label1->text(), QStringLiteral("Titlu"));
-        EXPECT_EQ(d.EroText->text(), QStringLiteral("\nText"));   // an empty first line
+        EXPECT_EQ(control<widgets::GradientPanel>(d, "GradientPanel1")->colorFrom(), c.from) << c.kind;
+        EXPECT_EQ(control<widgets::GradientPanel>(d, "GradientPanel1")->colorTo(), c.to) << c.kind;
+        EXPECT_EQ(control<widgets::GradientPanel>(d, "GradientPanel2")->colorFrom(), c.from) << c.kind;
+        EXPECT_EQ(control<widgets::GradientPanel>(d, "GradientPanel2")->colorTo(), c.to) << c.kind;
+        EXPECT_EQ(control<QLabel>(d, "Label1")->text(), QStringLiteral("Titlu"));
+        EXPECT_EQ(control<QLabel>(d, "EroText")->text(), QStringLiteral("\nText"));   // an empty first line
     }
 }
 
@@ -91,10 +92,10 @@ TEST(MessageDialog, ResultsOfButtonsEscapeAndCloseBox)
 {
     struct Case { std::function<void(MessageDialog&)> act; int result; };
     const Case cases[] = {
-        {[](MessageDialog& d) { d.BE1->click(); }, 6},
-        {[](MessageDialog& d) { d.BE2->click(); }, 7},
-        {[](MessageDialog& d) { d.BE3->click(); }, 2},
-        {[](MessageDialog& d) { d.BE4->click(); }, 1},
+        {[](MessageDialog& d) { control<QPushButton>(d, "BE1")->click(); }, 6},
+        {[](MessageDialog& d) { control<QPushButton>(d, "BE2")->click(); }, 7},
+        {[](MessageDialog& d) { control<QPushButton>(d, "BE3")->click(); }, 2},
+        {[](MessageDialog& d) { control<QPushButton>(d, "BE4")->click(); }, 1},
         {[](MessageDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); }, 2},
         {[](MessageDialog& d) { d.close(); }, 2},
     };
@@ -108,10 +109,10 @@ TEST(MessageDialog, ResultsOfButtonsEscapeAndCloseBox)
 TEST(MessageDialog, UpdaterCopyShowsOneCentredRichParagraph)
 {
     MessageDialog d(MessageDialog::TextStyle::RichText);
-    whenShown(d, [&d] { d.BE4->click(); });
+    whenShown(d, [&d] { control<QPushButton>(d, "BE4")->click(); });
     d.mesaj(QStringLiteral("T"), QStringLiteral("\rVersiune <noua>"), 2, 4);
-    EXPECT_EQ(d.EroText->textFormat(), Qt::RichText);
-    EXPECT_EQ(d.EroText->text(), QStringLiteral("<p align=\"center\"><br>Versiune &lt;noua&gt;</p>"));
+    EXPECT_EQ(control<QLabel>(d, "EroText")->textFormat(), Qt::RichText);
+    EXPECT_EQ(control<QLabel>(d, "EroText")->text(), QStringLiteral("<p align=\"center\"><br>Versiune &lt;noua&gt;</p>"));
 }
 
 TEST(warningBalloon, PointsAtTheControlAndHidesItself)
@@ -124,25 +125,25 @@ TEST(warningBalloon, PointsAtTheControlAndHidesItself)
     edit->setGeometry(20, 30, 80, 20);
     edit->show();
     d.warningBalloon(QStringLiteral("Nume sau parola incorecta!"), edit);
-    EXPECT_TRUE(d.Hint1->isVisible());
-    EXPECT_EQ(d.Hint1->title(), QStringLiteral("Problema !"));
-    EXPECT_EQ(d.Hint1->text(), QStringLiteral("Nume sau parola incorecta!"));
-    EXPECT_EQ(d.Hint1->tip(), edit->mapToGlobal(QPoint(10, 10)));
-    EXPECT_EQ(d.Hint1->width(), 300);
-    EXPECT_EQ(d.Hint1->hideAfter(), 5000);
+    EXPECT_TRUE(control<widgets::BalloonHint>(d, "Hint1")->isVisible());
+    EXPECT_EQ(control<widgets::BalloonHint>(d, "Hint1")->title(), QStringLiteral("Problema !"));
+    EXPECT_EQ(control<widgets::BalloonHint>(d, "Hint1")->text(), QStringLiteral("Nume sau parola incorecta!"));
+    EXPECT_EQ(control<widgets::BalloonHint>(d, "Hint1")->tip(), edit->mapToGlobal(QPoint(10, 10)));
+    EXPECT_EQ(control<widgets::BalloonHint>(d, "Hint1")->width(), 300);
+    EXPECT_EQ(control<widgets::BalloonHint>(d, "Hint1")->hideAfter(), 5000);
     EXPECT_FALSE(d.isVisible());   // the form stays usable
 
     // Shaped by a mask (no translucency to rely on), the tip inside it, and
     // the body below the control, clear of what was typed in it.
-    EXPECT_FALSE(d.Hint1->testAttribute(Qt::WA_TranslucentBackground));
-    const QRegion shape = d.Hint1->mask();
+    EXPECT_FALSE(control<widgets::BalloonHint>(d, "Hint1")->testAttribute(Qt::WA_TranslucentBackground));
+    const QRegion shape = control<widgets::BalloonHint>(d, "Hint1")->mask();
     ASSERT_FALSE(shape.isEmpty());
-    const QPoint tip = d.Hint1->mapFromGlobal(edit->mapToGlobal(QPoint(10, 10)));
+    const QPoint tip = control<widgets::BalloonHint>(d, "Hint1")->mapFromGlobal(edit->mapToGlobal(QPoint(10, 10)));
     EXPECT_TRUE(shape.contains(tip + QPoint(1, 5)));   // the pointer starts at the tip
-    const int controlBottom = d.Hint1->mapFromGlobal(edit->mapToGlobal(QPoint(0, edit->height()))).y();
-    const int bodyTop = d.Hint1->findChild<QLabel*>()->geometry().top();
-    for (const QLabel* label : d.Hint1->findChildren<QLabel*>())
+    const int controlBottom = control<widgets::BalloonHint>(d, "Hint1")->mapFromGlobal(edit->mapToGlobal(QPoint(0, edit->height()))).y();
+    const int bodyTop = control<widgets::BalloonHint>(d, "Hint1")->findChild<QLabel*>()->geometry().top();
+    for (const QLabel* label : control<widgets::BalloonHint>(d, "Hint1")->findChildren<QLabel*>())
         EXPECT_GT(label->geometry().top(), controlBottom) << label->text().toStdString();
     EXPECT_GT(bodyTop, controlBottom);
-    EXPECT_FALSE(shape.contains(QPoint(d.Hint1->width() - 2, 1)));   // beside the pointer: not part of it
+    EXPECT_FALSE(shape.contains(QPoint(control<widgets::BalloonHint>(d, "Hint1")->width() - 2, 1)));   // beside the pointer: not part of it
 }

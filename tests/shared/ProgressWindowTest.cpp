@@ -1,4 +1,5 @@
 #include "shared/ProgressWindow.h"
+#include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -17,17 +18,17 @@ TEST(ProgressWindow, ShowDisablesTheActiveFormAndHideGivesItBack)
     EXPECT_TRUE(c.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(c.cursor().shape(), Qt::WaitCursor);
 
-    c.Descr->setText("Salvez datele...");
-    c.Bar->setValue(40);
+    control<QLabel>(c, "Descr")->setText("Salvez datele...");
+    control<QProgressBar>(c, "Bar")->setValue(40);
     c.showProgress();
     EXPECT_TRUE(c.isVisible());
-    EXPECT_EQ(c.Bar->value(), 0);
+    EXPECT_EQ(control<QProgressBar>(c, "Bar")->value(), 0);
     EXPECT_FALSE(form.isEnabled());
     EXPECT_EQ(form.cursor().shape(), Qt::WaitCursor);
 
-    c.Bar->setValue(3);
+    control<QProgressBar>(c, "Bar")->setValue(3);
     c.showProgress();   // already shown: only the bar starts again
-    EXPECT_EQ(c.Bar->value(), 0);
+    EXPECT_EQ(control<QProgressBar>(c, "Bar")->value(), 0);
 
     c.hideProgress();
     EXPECT_FALSE(c.isVisible());
@@ -60,10 +61,10 @@ TEST(ProgressWindow, StepRatioRule)
         for (int i = 0; i < k.advances; ++i)
             c.advance();
         if (k.total > 0) {
-            EXPECT_EQ(c.Bar->maximum(), k.maximum) << k.total;
+            EXPECT_EQ(control<QProgressBar>(c, "Bar")->maximum(), k.maximum) << k.total;
             EXPECT_DOUBLE_EQ(c.stepRatio(), k.ratio) << k.total;
         }
-        EXPECT_EQ(c.Bar->value(), k.position) << k.total << " / " << k.advances;
+        EXPECT_EQ(control<QProgressBar>(c, "Bar")->value(), k.position) << k.total << " / " << k.advances;
         EXPECT_EQ(c.stepCounter(), k.advances);
         c.hideProgress();
     }

@@ -427,3 +427,75 @@ TEST_F(Prm2Run, ARequestTypedSavedRefusedToAnotherUserChangedAndDeleted)
     EXPECT_TRUE(actions.contains(QStringLiteral("Modificare Autorizatie de construire - POPESCU ION VASILE")));
     EXPECT_TRUE(actions.contains(QStringLiteral("Stergere Autorizatie de construire - POPESCU ION VASILE")));
 }
+
+TEST_F(Prm2Run, CertificateReportFromTheReportsMenuByKeyboard)
+{
+    // A first run makes the tables and the report templates; then one
+    // certificate of 5 March 2017.
+    start(prm2);
+    closeWithoutBackup(mainWindow());
+    const QString data = prog + QStringLiteral("/Data");
+    {
+        db::Table cereri(os::findNoCase(data, QStringLiteral("Cereri.dbf")));
+        cereri.open(true);
+        cereri.append();
+        cereri.setField(QStringLiteral("IDCERERE"), 1);
+        cereri.setField(QStringLiteral("NRCERE"), 1);
+        cereri.setField(QStringLiteral("TIPCERE"), QStringLiteral("Certificat de urbanism"));
+        cereri.setField(QStringLiteral("SUBSEMN"), QStringLiteral("MARIN ELENA"));
+        cereri.post();
+        cereri.close();
+        db::Table urb(os::findNoCase(data, QStringLiteral("Urb.dbf")));
+        urb.open(true);
+        urb.append();
+        urb.setField(QStringLiteral("IDCERERE"), 1);
+        urb.setField(QStringLiteral("NRCERT"), 12);
+        urb.setField(QStringLiteral("DATACERT"), QDate(2017, 3, 5));
+        urb.post();
+        urb.close();
+    }
+    // The desktop's opener, standing in for the spreadsheet program, notes what it was given.
+    const QString opened = box.path(QStringLiteral("opened.txt"));
+    Sandbox::writeFile(box.path(QStringLiteral("bin/xdg-open")), QStringLiteral("#!/bin/sh\necho \"$1\" >> %1\n").arg(opened).toUtf8());
+    QFile::setPermissions(box.path(QStringLiteral("bin/xdg-open")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("PATH"), box.path(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    prm2.setProcessEnvironment(env);
+    prm2.setWorkingDirectory(prog);
+    prm2.start(prog + QStringLiteral("/PRM2"));
+    ASSERT_TRUE(prm2.waitForStarted(10000));
+    const QString w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    x.focus(w);
+    x.type(QStringLiteral("admin"));
+    x.key(QStringLiteral("Return"));
+    x.key(QStringLiteral("Return"));
+    // "Raportari" is the second command of the strip; its menu by keyboard:
+    // "Raportare A.C.", then "Raportare C.U.".
+    x.key(QStringLiteral("Tab"));
+    x.key(QStringLiteral("Tab"));
+    x.key(QStringLiteral("space"));
+    x.key(QStringLiteral("Down"));
+    x.key(QStringLiteral("Down"));
+    x.key(QStringLiteral("Return"));
+    const QString dialog = x.waitForWindow(QStringLiteral("^Raportare CU$"), 10000);
+    ASSERT_FALSE(dialog.isEmpty());
+    x.focus(dialog);
+    x.type(QStringLiteral("01032017"));
+    x.key(QStringLiteral("Return"));
+    x.type(QStringLiteral("31032017"));
+    x.key(QStringLiteral("alt+c"));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Raportare CU$"), 10000));
+
+    const QString report = prog + QStringLiteral("/Rap0.xls");
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(opened) && waited.elapsed() < 10000)
+        QThread::msleep(50);
+    EXPECT_EQ(Sandbox::readFile(opened).trimmed(), QByteArray("file://") + report.toUtf8());
+    const QByteArray xls = Sandbox::readFile(report);
+    EXPECT_TRUE(xls.contains("12/05.03.2017"));
+    EXPECT_TRUE(xls.contains("MARIN ELENA"));
+    EXPECT_TRUE(xls.contains("in perioada 01.03.2017 - 31.03.2017"));
+    closeWithoutBackup(w);
+}

@@ -4,6 +4,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/desktop/QtWeb.h"
 #include "support/Fakes.h"
+#include "support/FormTestSupport.h"
 #include "support/LocalHttpServer.h"
 #include "platform/widgets/AccessibleNames.h"
 #include "support/AccessibleControls.h"
@@ -11,6 +12,7 @@
 #include "updater/UpdaterWindow.h"
 #include "updater/UpdateStatusWindow.h"
 
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -41,7 +43,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
         updater = std::make_unique<UpdaterWindow>(web, messages);
-        updater->Timer1->stop();
+        control<QTimer>(*updater, "Timer1")->stop();
         updater->setFolder(folder);
         updater->setExecutable(exe);
         updater->setCommandLine(args);
@@ -79,9 +81,9 @@ protected:
     // Runs the timers' work as the event loop would: the first timer, then the check.
     void runCheck()
     {
-        updater->Timer1Timer();
-        ASSERT_TRUE(updater->download()->CheckUp->isActive());
-        updater->CheckUpTimer();
+        updater->startRun();
+        ASSERT_TRUE(control<QTimer>(*updater->offerDialog(), "CheckUp")->isActive());
+        updater->checkForUpdate();
     }
 
     QStringList folderFiles() const
@@ -91,7 +93,7 @@ protected:
         return names;
     }
 
-    QString descr() const { return updater->viewUp()->Descr->text(); }
+    QString descr() const { return updater->statusWindow()->statusText(); }
 
     QTemporaryDir dir;
     QString folder, exe;
@@ -106,6 +108,15 @@ protected:
 
 } // namespace
 
+TEST_F(UpdaterFlow, NamesAndCaptions)
+{
+    expectCaptions(*updater->offerDialog(), {{"Download", "Permitra 3.0"},
+                                             {"MemoBut", "&Actualizeaza programul"},
+                                             {"CloseBut", "&Data viitoare"}});
+    expectCaptions(*updater->statusWindow(), {{"ViewUp", "Actualizare"}});
+    EXPECT_EQ(control<QAction>(*updater->trayIcon()->contextMenu(), "Opreste1")->text(), QStringLiteral("Inchide."));
+}
+
 TEST_F(UpdaterFlow, UpToDateClosesAndRemovesItsExecutable)
 {
     list("[35]\nVER=3.0021\n");
@@ -115,17 +126,17 @@ TEST_F(UpdaterFlow, UpToDateClosesAndRemovesItsExecutable)
               QByteArray("/rezu/UpList.php?pr=35&nj=7&lc=Primaria%20Sat%20%26%20Co&ver=3.0021&obs=-"));
     EXPECT_EQ(server.requests[0].userAgent, QByteArray("Actualizare"));
     EXPECT_EQ(descr(), QStringLiteral("Aveti deja ultima versiune a programului."));
-    EXPECT_EQ(updater->download()->VerNou->text(), QStringLiteral("3.0021"));
-    EXPECT_TRUE(updater->viewUp()->isVisible());
-    EXPECT_EQ(updater->viewUp()->height(), UpdateStatusWindow::kHeight);
-    EXPECT_TRUE(updater->viewUp()->Closer->isActive());
-    EXPECT_EQ(updater->viewUp()->Closer->interval(), 4000);
+    EXPECT_EQ(control<QLabel>(*updater->offerDialog(), "VerNou")->text(), QStringLiteral("3.0021"));
+    EXPECT_TRUE(updater->statusWindow()->isVisible());
+    EXPECT_EQ(updater->statusWindow()->height(), UpdateStatusWindow::kHeight);
+    EXPECT_TRUE(control<QTimer>(*updater->statusWindow(), "Closer")->isActive());
+    EXPECT_EQ(control<QTimer>(*updater->statusWindow(), "Closer")->interval(), 4000);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/info.txt")));
     EXPECT_TRUE(messages.messages.isEmpty());
 
-    updater->CloserTimer();
+    updater->closeStatusWindow();
     EXPECT_TRUE(ended);
-    EXPECT_FALSE(updater->viewUp()->isVisible());
+    EXPECT_FALSE(updater->statusWindow()->isVisible());
     for (int i = 0; i < 100 && (QFile::exists(exe) || QFile::exists(folder + QStringLiteral("/s.sh"))); ++i)
         QTest::qWait(50);
     EXPECT_FALSE(QFile::exists(exe));
@@ -137,25 +148,25 @@ TEST_F(UpdaterFlow, AcceptedUpdateIsDownloadedBlockByBlock)
     list(newerList());
     const QByteArray package = QByteArray(2500, 'u');
     server.route("/pkg/UpPRM2.exe", {200, package, 0, 10});
-    pressWhenShown(updater->download(), updater->download()->MemoBut);
+    pressWhenShown(updater->offerDialog(), control<QPushButton>(*updater->offerDialog(), "MemoBut"));
     runCheck();
 
-    EXPECT_EQ(updater->download()->VerOld->text(), QStringLiteral("3.0021"));
-    EXPECT_EQ(updater->download()->VerNou->text(), QStringLiteral("3.0025"));
-    EXPECT_EQ(updater->download()->ModiList->toPlainText(), QStringLiteral("Rapoarte noi\nTaxe"));
+    EXPECT_EQ(control<QLabel>(*updater->offerDialog(), "VerOld")->text(), QStringLiteral("3.0021"));
+    EXPECT_EQ(control<QLabel>(*updater->offerDialog(), "VerNou")->text(), QStringLiteral("3.0025"));
+    EXPECT_EQ(control<QPlainTextEdit>(*updater->offerDialog(), "ModiList")->toPlainText(), QStringLiteral("Rapoarte noi\nTaxe"));
     EXPECT_EQ(updater->service().localFile(), folder + QStringLiteral("/UpPRM2.exe"));
     QFile f(folder + QStringLiteral("/UpPRM2.exe"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), package);
-    EXPECT_EQ(updater->viewUp()->Bar->maximum(), 3);
-    EXPECT_EQ(updater->viewUp()->Bar->value(), 3);
+    EXPECT_EQ(control<QProgressBar>(*updater->statusWindow(), "Bar")->maximum(), 3);
+    EXPECT_EQ(control<QProgressBar>(*updater->statusWindow(), "Bar")->value(), 3);
     EXPECT_EQ(updater->trayIcon()->toolTip(), QStringLiteral("Finalizare actualizare..."));
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(messages.messages[0].title, QStringLiteral("Actualizare program"));
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("Redeschideti programul pentru a fi actualizat!"));
     EXPECT_EQ(messages.messages[0].kind, 0);
     EXPECT_EQ(messages.messages[0].buttons, 4);
-    EXPECT_TRUE(updater->viewUp()->Closer->isActive());
+    EXPECT_TRUE(control<QTimer>(*updater->statusWindow(), "Closer")->isActive());
     EXPECT_EQ(folderFiles(), QStringList{QStringLiteral("UpPRM2.exe")});
 }
 
@@ -165,24 +176,24 @@ TEST_F(UpdaterFlow, DeclinedUpdateLeavesNoPackage)
     server.route("/pkg/UpPRM2.exe", {200, "never fetched", 0, 10});
     for (bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Esc" : "Data viitoare");
-        updater->viewUp()->hide();
-        updater->viewUp()->Closer->stop();
+        updater->statusWindow()->hide();
+        control<QTimer>(*updater->statusWindow(), "Closer")->stop();
         server.requests.clear();
         if (escape) {
             auto* poll = new QTimer(updater.get());
             QObject::connect(poll, &QTimer::timeout, [this, poll] {
-                if (updater->download()->isVisible()) {
+                if (updater->offerDialog()->isVisible()) {
                     poll->stop();
-                    QTest::keyClick(updater->download(), Qt::Key_Escape);
+                    QTest::keyClick(updater->offerDialog(), Qt::Key_Escape);
                 }
             });
             poll->start(20);
         } else {
-            pressWhenShown(updater->download(), updater->download()->CloseBut);
+            pressWhenShown(updater->offerDialog(), control<QPushButton>(*updater->offerDialog(), "CloseBut"));
         }
         runCheck();
         EXPECT_EQ(server.requests.size(), 1);
-        EXPECT_TRUE(updater->viewUp()->Closer->isActive());
+        EXPECT_TRUE(control<QTimer>(*updater->statusWindow(), "Closer")->isActive());
         EXPECT_TRUE(folderFiles().isEmpty());
         EXPECT_TRUE(messages.messages.isEmpty());
     }
@@ -214,15 +225,15 @@ TEST_F(UpdaterFlow, CheckOutcomesThatEndInTheClosing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        updater->viewUp()->hide();
-        updater->viewUp()->Closer->stop();
+        updater->statusWindow()->hide();
+        control<QTimer>(*updater->statusWindow(), "Closer")->stop();
         if (c.status == 0)
             setBase(QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::closedPort()));
         else
             setBase(server.base()), server.route("/rezu/UpList.php", {c.status, c.answer, 0, 10});
         runCheck();
         EXPECT_EQ(descr(), QString::fromLatin1(c.text));
-        EXPECT_TRUE(updater->viewUp()->Closer->isActive());
+        EXPECT_TRUE(control<QTimer>(*updater->statusWindow(), "Closer")->isActive());
         EXPECT_TRUE(folderFiles().isEmpty()) << folderFiles().join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(messages.messages.isEmpty());
     }
@@ -231,14 +242,14 @@ TEST_F(UpdaterFlow, CheckOutcomesThatEndInTheClosing)
 TEST_F(UpdaterFlow, FailedPackageDownloadReportsAndStaysInTheTray)
 {
     list(newerList());  // the package address answers 404 with an error page
-    pressWhenShown(updater->download(), updater->download()->MemoBut);
+    pressWhenShown(updater->offerDialog(), control<QPushButton>(*updater->offerDialog(), "MemoBut"));
     runCheck();
     ASSERT_EQ(messages.messages.size(), 1);
     EXPECT_EQ(messages.messages[0].text, QStringLiteral("\rEroare la actualizare!"));
     EXPECT_EQ(messages.messages[0].kind, 1);
     EXPECT_EQ(messages.messages[0].buttons, 4);
-    EXPECT_FALSE(updater->viewUp()->isVisible());
-    EXPECT_FALSE(updater->viewUp()->Closer->isActive());
+    EXPECT_FALSE(updater->statusWindow()->isVisible());
+    EXPECT_FALSE(control<QTimer>(*updater->statusWindow(), "Closer")->isActive());
     EXPECT_FALSE(ended);
     EXPECT_TRUE(folderFiles().isEmpty());
 }
@@ -248,7 +259,7 @@ TEST_F(UpdaterFlow, APackageLongerThanAnnouncedIsRefused)
 {
     list(newerList("SIZE=2"));
     server.route("/pkg/UpPRM2.exe", {200, QByteArray(2049, 'u'), 0, 10, LocalHttpServer::kNoLength});
-    pressWhenShown(updater->download(), updater->download()->MemoBut);
+    pressWhenShown(updater->offerDialog(), control<QPushButton>(*updater->offerDialog(), "MemoBut"));
     runCheck();
     EXPECT_EQ(updater->service().packageLimit(), 2048);
     ASSERT_EQ(messages.messages.size(), 1);
@@ -264,14 +275,14 @@ TEST_F(UpdaterFlow, InchideDuringTheDownloadStopsItAndLeavesNoPartialFile)
 {
     list(newerList("SIZE=200"));
     server.route("/pkg/UpPRM2.exe", {200, QByteArray(200 * 1024, 'z'), 1024, 10});
-    pressWhenShown(updater->download(), updater->download()->MemoBut);
+    pressWhenShown(updater->offerDialog(), control<QPushButton>(*updater->offerDialog(), "MemoBut"));
     // Once some blocks have arrived, the user picks "Inchide." in the tray.
     QString tipAtClosing;
     auto* watch = new QTimer(updater.get());
     QObject::connect(watch, &QTimer::timeout, [this, watch, &tipAtClosing] {
-        if (updater->viewUp()->Bar->value() >= 5) {
+        if (control<QProgressBar>(*updater->statusWindow(), "Bar")->value() >= 5) {
             watch->stop();
-            updater->Opreste1->trigger();
+            control<QAction>(*updater->trayIcon()->contextMenu(), "Opreste1")->trigger();
             tipAtClosing = updater->trayIcon()->toolTip();
         }
     });
@@ -279,10 +290,10 @@ TEST_F(UpdaterFlow, InchideDuringTheDownloadStopsItAndLeavesNoPartialFile)
     runCheck();
     EXPECT_TRUE(ended);
     EXPECT_EQ(tipAtClosing, QStringLiteral("Inchidere Actualizare."));
-    EXPECT_LT(updater->viewUp()->Bar->value(), 200);
+    EXPECT_LT(control<QProgressBar>(*updater->statusWindow(), "Bar")->value(), 200);
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_TRUE(folderFiles().isEmpty()) << folderFiles().join(QLatin1Char(' ')).toStdString();
-    EXPECT_FALSE(updater->viewUp()->Closer->isActive());
+    EXPECT_FALSE(control<QTimer>(*updater->statusWindow(), "Closer")->isActive());
 }
 
 TEST_F(UpdaterFlow, TrayTooltipCountsKilobytes)
@@ -297,7 +308,7 @@ TEST_F(UpdaterFlow, TrayTooltipCountsKilobytes)
             tips << t;
     });
     watch->start(1);
-    pressWhenShown(updater->download(), updater->download()->MemoBut);
+    pressWhenShown(updater->offerDialog(), control<QPushButton>(*updater->offerDialog(), "MemoBut"));
     runCheck();
     EXPECT_TRUE(tips.contains(QStringLiteral("Am preluat 1Kb...")));
     EXPECT_TRUE(tips.contains(QStringLiteral("Am preluat 2Kb...")));
@@ -307,20 +318,20 @@ TEST_F(UpdaterFlow, TrayTooltipCountsKilobytes)
 TEST_F(UpdaterFlow, FewerThanFiveArgumentsEndWithoutARequest)
 {
     updater->setCommandLine(args.mid(0, 4));
-    updater->Timer1Timer();
+    updater->startRun();
     EXPECT_TRUE(ended);
-    EXPECT_FALSE(updater->download()->CheckUp->isActive());
+    EXPECT_FALSE(control<QTimer>(*updater->offerDialog(), "CheckUp")->isActive());
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
 TEST_F(UpdaterFlow, InchideBeforeTheCheckPreventsIt)
 {
     list("[35]\nVER=3.0021\n");
-    updater->Timer1Timer();
-    ASSERT_TRUE(updater->download()->CheckUp->isActive());
-    updater->Opreste1->trigger();
+    updater->startRun();
+    ASSERT_TRUE(control<QTimer>(*updater->offerDialog(), "CheckUp")->isActive());
+    control<QAction>(*updater->trayIcon()->contextMenu(), "Opreste1")->trigger();
     EXPECT_TRUE(ended);
-    EXPECT_FALSE(updater->download()->CheckUp->isActive());
+    EXPECT_FALSE(control<QTimer>(*updater->offerDialog(), "CheckUp")->isActive());
     QTest::qWait(50);
     EXPECT_TRUE(server.requests.isEmpty());
 }
