@@ -254,14 +254,6 @@ const std::array kFields{
 
 std::span<const Field> requestFields() { return kFields; }
 
-const Field* findField(const QString& control)
-{
-    for (const Field& f : kFields)
-        if (control == QLatin1String(f.control))
-            return &f;
-    return nullptr;
-}
-
 QString tableName(Table table)
 {
     switch (table) {

@@ -127,9 +127,6 @@ struct Field {
 // Every field in the order Enter and Tab move through them, page by page.
 std::span<const Field> requestFields();
 
-// The field shown by `control`; nullptr for none.
-const Field* findField(const QString& control);
-
 // The table's file name stem as the schema names it ("Cereri", "Aut", "Urb", "Regim").
 QString tableName(Table table);
 

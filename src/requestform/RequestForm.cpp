@@ -417,7 +417,6 @@ requests::Request RequestForm::request() const
     return r;
 }
 
-QString RequestForm::requestType() const { return bound("TipCere")->combo()->currentText(); }
 QString RequestForm::applicant() const { return bound("Subsemn")->line()->text(); }
 
 // ---------------------------------------------------------------- loading
@@ -624,7 +623,6 @@ void RequestForm::rememberEntryDefaults()
 bool RequestForm::editRequest(bool isNew)
 {
     saved_ = false;
-    isNew_ = isNew;
     title_->setText(isNew ? QStringLiteral("Cerere noua") : QStringLiteral("Modificare cerere"));
     pages_->setCurrentIndex(0);
     bound("TipCere")->widget->setFocus();

@@ -56,9 +56,8 @@ public:
     void openDesignerLookup();
     void closeDesignerLookup();
 
-    QString requestType() const;
+    // The applicant's name as it stands (after saving, normalised).
     QString applicant() const;
-    bool isNewRequest() const { return isNew_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,7 +109,6 @@ private:
     QPushButton* cancelButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     bool saved_ = false;
-    bool isNew_ = true;
     int lookupMuted_ = 0;
 
     std::unique_ptr<db::Query> lookup_;
