@@ -92,6 +92,13 @@ const TableDef& tableDef(const QString& table)
 
 } // namespace
 
+const QStringList& requestTypes()
+{
+    static const QStringList types{QStringLiteral("Autorizatie de construire"), QStringLiteral("Autorizatie de desfiintare"),
+                                   QStringLiteral("Certificat de urbanism")};
+    return types;
+}
+
 const QStringList& tableNames()
 {
     static const QStringList names = {QStringLiteral("Cereri"), QStringLiteral("Aut"), QStringLiteral("Urb"),

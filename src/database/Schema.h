@@ -10,6 +10,10 @@ class Program;
 // of daily packing.
 const QStringList& tableNames();
 
+// The TIPCERE of a request: "Autorizatie de construire", "Autorizatie de
+// desfiintare", "Certificat de urbanism", at positions 0, 1, 2.
+const QStringList& requestTypes();
+
 // Full path of table `name` ("Cereri", "URB", ...; ".dbf" is appended) in the
 // data folder in use, as the file is spelled on disk; when no file matches,
 // the path under the name as given.

@@ -1,15 +1,14 @@
 #include "documents/DocumentKind.h"
 
+#include "database/Schema.h"
+
 #include <QStringList>
 
 namespace documents {
 
 int requestType(const QString& tipcere)
 {
-    static const QStringList types = {QStringLiteral("Autorizatie de construire"),
-                                      QStringLiteral("Autorizatie de desfiintare"),
-                                      QStringLiteral("Certificat de urbanism")};
-    return int(types.indexOf(tipcere.trimmed()));
+    return int(requestTypes().indexOf(tipcere.trimmed()));
 }
 
 QString templateName(DocumentKind kind, int type)

@@ -28,7 +28,7 @@ NumberSearchDialog::NumberSearchDialog(Program& program, QWidget* parent)
 
     typeBox_ = new QComboBox(this);
     typeBox_->setObjectName(QStringLiteral("TipCere"));
-    typeBox_->addItems(registry::RequestTypes());
+    typeBox_->addItems(requestTypes());
     typeBox_->setCurrentIndex(0);
     numberBox_ = new NumericEdit(numericFields::NrCerere, this);
     yearBox_ = new NumericEdit(numericFields::AnCerere, this);

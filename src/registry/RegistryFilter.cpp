@@ -15,13 +15,6 @@ bool yearSearched(int year) { return year > 1900 && year < 3000; }
 
 } // namespace
 
-const QStringList& RequestTypes()
-{
-    static const QStringList types{QStringLiteral("Autorizatie de construire"), QStringLiteral("Autorizatie de desfiintare"),
-                                   QStringLiteral("Certificat de urbanism")};
-    return types;
-}
-
 BoundLine RegistryFilterLine(const RegistryFilters& f)
 {
     QString conditions;

@@ -9,9 +9,6 @@
 
 namespace registry {
 
-// The request types in the order of the entry form and of the search dialog.
-const QStringList& RequestTypes();
-
 // What the seven filter boxes say; an empty text or an absent value means
 // no restriction.
 struct RegistryFilters {
@@ -48,7 +45,7 @@ inline const QString kOpeningOrder = QStringLiteral("ORDER BY DATACERE, NRCERE")
 // number); a year strictly between 1900 and 3000 keeps the
 // acts dated within it, any other searches every year.
 struct NumberSearch {
-    int typeIndex = 0;   // position in RequestTypes()
+    int typeIndex = 0;   // position in requestTypes()
     qint64 number = 0;
     int year = 0;
 };

@@ -200,7 +200,7 @@ void RegistryWindow::buildWindow()
     // The filters, in tab order.
     typeBox_ = filterBox("TipCere");
     typeBox_->addItem(kAnyType);
-    typeBox_->addItems(registry::RequestTypes());
+    typeBox_->addItems(requestTypes());
     typeBox_->setCurrentIndex(0);
     numberBox_ = filterBox("NrCereX", new QLineEdit);
     yearBox_ = filterBox("AnulX");
@@ -493,7 +493,7 @@ void RegistryWindow::onRowChanged()
     removeScanButton_->setEnabled(attached);
     viewScanButton_->setEnabled(attached);
     if (rows) {
-        const int type = registry::RequestTypes().indexOf(currentField(QStringLiteral("TIPCERE")).asString());
+        const int type = requestTypes().indexOf(currentField(QStringLiteral("TIPCERE")).asString());
         if (type >= 0)
             setDocumentCaptions(type);
     }

@@ -1,17 +1,11 @@
 #include "requestform/RequestFields.h"
 
+#include "database/Schema.h"
 #include "inputs/NumericEdit.h"
 
 #include <array>
 
 namespace requestform {
-
-const QStringList& requestTypes()
-{
-    static const QStringList v{QStringLiteral("Autorizatie de construire"), QStringLiteral("Autorizatie de desfiintare"),
-                               QStringLiteral("Certificat de urbanism")};
-    return v;
-}
 
 const QStringList& requestStates()
 {

@@ -41,7 +41,6 @@ enum class Clear {
 enum class Carried { None, ItemText, Text, DayNumber, Position };
 
 // Items of the fixed lists.
-const QStringList& requestTypes();     // positions 0, 1, 2
 const QStringList& requestStates();
 const QStringList& addressKinds();
 const QStringList& localityKinds();
