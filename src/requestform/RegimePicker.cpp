@@ -4,6 +4,7 @@
 #include "requestform/LineBreaks.h"
 #include "requests/RegimeText.h"
 #include "startup/Program.h"
+#include "platform/widgets/TextBox.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -55,11 +56,10 @@ RegimePicker::RegimePicker(Program& program, QWidget* parent) : QDialog(parent),
     auto* searchLabel = new QLabel(QStringLiteral("Cautare dupa textul"), this);
     searchLabel->setBuddy(search_);
 
-    preview_ = new QPlainTextEdit(this);
+    preview_ = new widgets::TextBox(this);
     preview_->setObjectName(QStringLiteral("LucScop"));
     preview_->setAccessibleName(QStringLiteral("Text complet"));
     preview_->setReadOnly(true);
-    preview_->setTabChangesFocus(true);
     auto* previewLabel = new QLabel(QStringLiteral("Text complet"), this);
     previewLabel->setBuddy(preview_);
 

@@ -14,6 +14,7 @@
 #include "platform/widgets/LineEdit.h"
 #include "platform/widgets/CapsEdit.h"
 #include "platform/widgets/LowerCaseEdit.h"
+#include "platform/widgets/TextBox.h"
 #include "requestform/LineBreaks.h"
 #include "requestform/RegimePicker.h"
 #include "startup/Program.h"
@@ -275,8 +276,7 @@ QWidget* RequestForm::createControl(const Field& f, QWidget* parent)
         return box;
     }
     case Kind::Memo: {
-        auto* box = new QPlainTextEdit(parent);
-        box->setTabChangesFocus(true);
+        auto* box = new widgets::TextBox(parent);
         box->setMinimumHeight(64);
         box->setMaximumHeight(f.table == Table::Regim ? 110 : 64);
         if (f.limit > 0) {
@@ -826,10 +826,6 @@ bool RequestForm::eventFilter(QObject* watched, QEvent* event)
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (enter && owner->field->enterMoves && !(owner->combo() && owner->combo()->view()->isVisible())) {
         focusNextChild();
-        return true;
-    }
-    if (owner->memo() && key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ControlModifier)) {
-        owner->memo()->insertPlainText(QStringLiteral("\t"));
         return true;
     }
     return QDialog::eventFilter(watched, event);
