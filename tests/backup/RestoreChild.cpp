@@ -1,7 +1,8 @@
 // A restore in its own process, for the test that kills it part-way:
-//   backup_restore_child PROGRAM_FOLDER DATA_FOLDER ARCHIVE
+//   backup_restore_child PROGRAM_FOLDER DATA_FOLDER ARCHIVE [HOLD_AT_STEP]
 // Prints "entry N" as it extracts and "step N" between the steps of the
-// exchange, pausing after each so the test can kill it right there.
+// exchange, pausing after each so the test can kill it right there; at step
+// HOLD_AT_STEP it waits until it is killed, however busy the machine is.
 #include "backup/BackupService.h"
 #include "platform/os/ProgressPort.h"
 #include "platform/os/MessagePort.h"
@@ -42,8 +43,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 4)
+    if (args.size() != 4 && args.size() != 5)
         return 2;
+    const int holdAt = args.size() == 5 ? args[4].toInt() : 0;
     os::ProgramFolders folders;
     folders.programFolder = args[1];
     folders.localData = folders.dataInUse = args[2];
@@ -52,6 +54,10 @@ int main(int argc, char** argv)
     ports.messages = &messages;
     Program program(folders, ports);
     Announce progress;
-    const auto result = backup::restoreData(program, progress, args[3], [](int step) { say("step", step); });
+    const auto result = backup::restoreData(program, progress, args[3], [holdAt](int step) {
+        say("step", step);
+        while (step == holdAt)
+            QThread::sleep(1);
+    });
     return result == backup::RestoreResult::Restored ? 0 : 1;
 }

@@ -76,7 +76,7 @@ TEST(RestoreKill, AnInterruptedServerRestoreIsFinishedAtTheNextStart)
 
     const QString child = QCoreApplication::applicationDirPath() + "/backup_restore_child";
     QProcess p;
-    p.start(child, {program.folders().programFolder, server, archive});
+    p.start(child, {program.folders().programFolder, server, archive, QStringLiteral("2")});
     ASSERT_TRUE(p.waitForStarted());
     QByteArray seen;
     while (!seen.contains("step 2") && p.waitForReadyRead(10000))
