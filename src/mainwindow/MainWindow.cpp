@@ -1,6 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
-#include "admin/AdminDialog.h"
+#include "admin/ui/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/BackupService.h"
 #include "backup/FolderOps.h"

@@ -1,6 +1,6 @@
 #include "registry/RegistryWindow.h"
 
-#include "admin/AdminDialog.h"
+#include "admin/ui/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"

@@ -1,6 +1,6 @@
 #include "requestform/RequestForm.h"
 
-#include "admin/FeeDialog.h"
+#include "admin/ui/FeeDialog.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
 #include "inputs/CnpEdit.h"

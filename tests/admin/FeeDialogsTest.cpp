@@ -1,6 +1,6 @@
 #include "support/FormTestSupport.h"
-#include "admin/FeeSettingsDialog.h"
-#include "admin/FeeDialog.h"
+#include "admin/ui/FeeSettingsDialog.h"
+#include "admin/ui/FeeDialog.h"
 #include "inputs/NumericEdit.h"
 #include "support/Sandbox.h"
 

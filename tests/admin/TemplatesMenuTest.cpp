@@ -1,6 +1,6 @@
 // "Modele de Listare" of the administration dialog, and the workstation's
 // choice of a PDF copy of every issued document.
-#include "admin/AdminDialog.h"
+#include "admin/ui/AdminDialog.h"
 #include "documents/PdfCopy.h"
 #include "platform/os/FileNames.h"
 #include "startup/Payloads.h"

@@ -1,6 +1,6 @@
 #include "support/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
-#include "admin/AdminDialog.h"
+#include "admin/ui/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/Archive.h"
 #include "backup/ui/BackupDialog.h"

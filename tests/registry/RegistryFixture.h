@@ -1,7 +1,7 @@
 #pragma once
 // A data folder with a handful of requests and the registry window over it,
 // for the form tests of the registry.
-#include "admin/AdminDialog.h"
+#include "admin/ui/AdminDialog.h"
 #include "registry/NumberSearchDialog.h"
 #include "registry/RegistryWindow.h"
 #include "support/Sandbox.h"

@@ -2,8 +2,8 @@
 // Enter and Tab, the buttons; what it hands on and what it carries over.
 #include "requestform/RequestForm.h"
 
-#include "admin/FeeDialog.h"
-#include "admin/FeeSettingsDialog.h"
+#include "admin/ui/FeeDialog.h"
+#include "admin/ui/FeeSettingsDialog.h"
 #include "database/Schema.h"
 #include "inputs/NumericEdit.h"
 #include "platform/dbengine/Query.h"

@@ -1,6 +1,6 @@
 // Adding, changing and deleting requests from the registry's buttons through
 // the entry form, as a clerk does it, and what lands in the tables.
-#include "admin/AdminDialog.h"
+#include "admin/ui/AdminDialog.h"
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "registry/RegistryWindow.h"

@@ -1,8 +1,8 @@
 #include "startup/app/ProgramWindows.h"
 
-#include "admin/AdminDialog.h"
-#include "admin/FeeSettingsDialog.h"
-#include "admin/FeeDialog.h"
+#include "admin/ui/AdminDialog.h"
+#include "admin/ui/FeeSettingsDialog.h"
+#include "admin/ui/FeeDialog.h"
 #include "shared/ProgressWindow.h"
 #include "backup/ui/BackupDialog.h"
 #include "mainwindow/AboutDialog.h"

@@ -1,4 +1,4 @@
-#include "admin/FeeSettingsDialog.h"
+#include "admin/ui/FeeSettingsDialog.h"
 
 #include "startup/Settings.h"
 

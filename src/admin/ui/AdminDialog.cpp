@@ -1,6 +1,6 @@
-#include "admin/AdminDialog.h"
+#include "admin/ui/AdminDialog.h"
 
-#include "admin/FeeSettingsDialog.h"
+#include "admin/ui/FeeSettingsDialog.h"
 #include "admin/TownHallSettings.h"
 #include "admin/UsersFile.h"
 #include "admin/WorkingPaths.h"

@@ -1,6 +1,6 @@
-#include "admin/FeeDialog.h"
+#include "admin/ui/FeeDialog.h"
 
-#include "admin/FeeSettingsDialog.h"
+#include "admin/ui/FeeSettingsDialog.h"
 #include "inputs/NumericEdit.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
