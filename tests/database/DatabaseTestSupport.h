@@ -1,11 +1,10 @@
 #pragma once
 // Reading tables back in database tests.
+#include "support/TableRows.h"
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
-// Every row of `file` in stored order, each field read as text.
-QList<QVariantMap> readRows(const QString& file);
 // The field names of `file` in order.
 QStringList fieldNamesOf(const QString& file);
 // Every row of every table of `folder` ("CERERI", "AUT", "URB", "REGIM", "LOG"

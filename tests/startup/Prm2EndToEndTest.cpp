@@ -1,11 +1,11 @@
 // Starts the real PRM2 from a temporary program folder and works it with the
 // keyboard and mouse on a private X server, as a clerk would.
 #include "admin/UsersFile.h"
-#include "platform/dbengine/Query.h"
 #include "platform/dbengine/Table.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/IniFile.h"
 #include "support/Sandbox.h"
+#include "support/TableRows.h"
 #include "support/VirtualDisplay.h"
 
 #include <QDir>
@@ -78,6 +78,15 @@ struct Prm2Run : ::testing::Test {
         x.key(QLatin1String(answer));
         ASSERT_TRUE(program.waitForFinished(30000));
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().constData();
+    }
+    // Types the user's name into the login strip of `window` and Enter twice
+    // (the users of these tests have no password).
+    void logIn(const QString& window, const QString& name)
+    {
+        x.focus(window);
+        x.type(name);
+        x.key(QStringLiteral("Return"));
+        x.key(QStringLiteral("Return"));
     }
     // "Nu" to the closing question: no backup.
     void closeWithoutBackup(const QString& window) { closeAnswering(prm2, window, "alt+n"); }
@@ -166,13 +175,9 @@ TEST_F(Prm2Run, ALoginTypedWhileTheUpdaterShowsItsStatusStillLogsIn)
     QThread::msleep(500);
     closeWithoutBackup(w);
 
-    db::Query log;
-    log.sql << QStringLiteral("SELECT ACTIUNE FROM \"") +
-                   os::findNoCase(prog + QStringLiteral("/Data"), QStringLiteral("Log.dbf")) + QStringLiteral("\"");
-    log.open();
     QStringList actions;
-    for (; !log.eof(); log.next())
-        actions << log.fieldByName(QStringLiteral("ACTIUNE")).asString().trimmed();
+    for (const QVariantMap& entry : readRows(os::findNoCase(prog + QStringLiteral("/Data"), QStringLiteral("Log.dbf"))))
+        actions << entry.value(QStringLiteral("ACTIUNE")).toString().trimmed();
     // Written by a login that went through, and only then.
     EXPECT_TRUE(actions.contains(QStringLiteral("Pornire program."))) << actions.join(QLatin1Char(',')).toStdString();
 }
@@ -201,10 +206,7 @@ TEST_F(Prm2Run, AdministratorSavesTheMayorsName)
     start(prm2);
     const QString w = mainWindow();
     ASSERT_FALSE(w.isEmpty());
-    x.focus(w);
-    x.type(QStringLiteral("admin"));   // the name box writes capitals
-    x.key(QStringLiteral("Return"));
-    x.key(QStringLiteral("Return"));  // ADMIN has no password at first
+    logIn(w, QStringLiteral("admin"));
     // The strip now shows the commands, 82 pixels each; "Setari" comes after
     // "Evidenta", "Raportari" and "Tipizate".
     x.click(w, 3 * 82 + 41, 30);
@@ -283,10 +285,7 @@ TEST_F(Prm2Run, ARegistryFilteredByStreetAndYearShowsItsCount)
     start(prm2);
     const QString w = mainWindow();
     ASSERT_FALSE(w.isEmpty());
-    x.focus(w);
-    x.type(QStringLiteral("admin"));
-    x.key(QStringLiteral("Return"));
-    x.key(QStringLiteral("Return"));
+    logIn(w, QStringLiteral("admin"));
     x.click(w, 41, 30);   // "Evidenta", the first command of the strip
     const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
     ASSERT_FALSE(registry.isEmpty());
@@ -318,27 +317,12 @@ TEST_F(Prm2Run, ARequestTypedSavedRefusedToAnotherUserChangedAndDeleted)
     for (const char* name : {"ELENA", "MARIUS"})
         ASSERT_TRUE(users::addUser(box.program(), QLatin1String(name)));
     const QString data = prog + QStringLiteral("/Data");
-    auto rowsOf = [&](const char* table) {
-        db::Query q;
-        q.sql << QStringLiteral("SELECT * FROM \"") + os::findNoCase(data, QLatin1String(table)) + QStringLiteral("\"");
-        q.open();
-        QList<QVariantMap> rows;
-        for (; !q.eof(); q.next()) {
-            QVariantMap row;
-            for (const QString& f : q.fieldNames())
-                row.insert(f.toUpper(), q.fieldByName(f).asString());
-            rows << row;
-        }
-        return rows;
-    };
+    auto rowsOf = [&](const char* table) { return readRows(os::findNoCase(data, QLatin1String(table))); };
     // Logs `user` in (no password) and opens the registry; gives the two windows.
     auto openRegistry = [&](const char* user) {
         start(prm2);
         const QString w = mainWindow();
-        x.focus(w);
-        x.type(QLatin1String(user));
-        x.key(QStringLiteral("Return"));
-        x.key(QStringLiteral("Return"));
+        logIn(w, QLatin1String(user));
         x.click(w, 41, 30);   // "Evidenta"
         const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
         EXPECT_FALSE(registry.isEmpty());
@@ -466,10 +450,7 @@ TEST_F(Prm2Run, CertificateReportFromTheReportsMenuByKeyboard)
     ASSERT_TRUE(prm2.waitForStarted(10000));
     const QString w = mainWindow();
     ASSERT_FALSE(w.isEmpty());
-    x.focus(w);
-    x.type(QStringLiteral("admin"));
-    x.key(QStringLiteral("Return"));
-    x.key(QStringLiteral("Return"));
+    logIn(w, QStringLiteral("admin"));
     // "Raportari" is the second command of the strip; its menu by keyboard:
     // "Raportare A.C.", then "Raportare C.U.".
     x.key(QStringLiteral("Tab"));
