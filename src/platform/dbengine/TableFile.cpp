@@ -2,7 +2,7 @@
 #include "platform/dbengine/Error.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
-#include "platform/dbengine/WholeIo.h"
+#include "platform/dbengine/FileIo.h"
 #include "platform/dbengine/WriteGroup.h"
 #include "platform/os/UniqueFile.h"
 #include "platform/os/RomanianTexts.h"
@@ -28,25 +28,6 @@ namespace db {
 namespace {
 
 QString sysError() { return os::errorText(errno); }
-
-// Open-file-description locks conflict between descriptors of one process as
-// well, and closing another descriptor of the same file does not drop them.
-bool tryLock(int fd, bool exclusive)
-{
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-#ifdef F_OFD_SETLK
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
-        return true;
-    if (errno != EINVAL)
-        return false;
-#endif
-    return fcntl(fd, F_SETLK, &fl) == 0;
-}
 
 // How much of a new file is copied before it is sent to the disk.
 constexpr size_t kWriteSlice = size_t(16) << 20;

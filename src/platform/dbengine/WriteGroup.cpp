@@ -1,6 +1,6 @@
 #include "platform/dbengine/WriteGroup.h"
 
-#include "platform/dbengine/WholeIo.h"
+#include "platform/dbengine/FileIo.h"
 #include "platform/dbengine/DbfFormat.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/TableFile.h"
@@ -153,23 +153,6 @@ std::vector<Entry> parseJournal(const QByteArray& bytes)
         at += 16 + len;
     }
     return out;
-}
-
-// Open-file-description locks, as the tables use: they conflict between
-// descriptors of one process too.
-bool tryLock(int fd, bool exclusive)
-{
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
-        return true;
-    if (errno != EINVAL)
-        return false;
-#endif
-    return fcntl(fd, F_SETLK, &fl) == 0;
 }
 
 void syncFolder(const QString& folder)

@@ -1,6 +1,8 @@
-#include "platform/dbengine/WholeIo.h"
+#include "platform/dbengine/FileIo.h"
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace db {
@@ -23,6 +25,21 @@ template <class Byte, class Op> bool transferAll(int fd, Byte* buf, size_t n, of
 }
 
 } // namespace
+
+bool tryLock(int fd, bool exclusive)
+{
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+#endif
+    return fcntl(fd, F_SETLK, &fl) == 0;
+}
 
 bool preadAll(int fd, char* buf, size_t n, off_t at) { return transferAll(fd, buf, n, at, ::pread); }
 
