@@ -169,12 +169,3 @@ void BM_StartupDatabaseWork(benchmark::State& state)
 BENCHMARK(BM_StartupDatabaseWork)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -152,12 +152,3 @@ BENCHMARK(BM_ReopenKeptCertificate)->Unit(benchmark::kMillisecond)->Iterations(1
     ->ReportAggregatesOnly(true);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
