@@ -9,6 +9,7 @@
 #include "platform/os/ClockPort.h"
 #include "platform/os/IniFile.h"
 #include "support/Sandbox.h"
+#include "support/BuiltPrograms.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,17 +32,6 @@ void insertSamples(const QString& data)
     insertRow(tableIn(data, "URB"), {{"IDCERERE", 1}, {"X1", "X"}, {"X2", "X"}});
     for (int i = 0; i < 3; ++i)
         insertRow(tableIn(data, "REGIM"), {{"IDCERERE", 1}, {"DENUM", "REGJUR"}, {"LINIE", QString(70, QChar('a' + i))}});
-}
-
-// PRM2 starts its updater detached; whatever runs from the test's program
-// folder is ended with it.
-void endProgramsStartedFrom(const QString& folder)
-{
-    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-        const QString exe = QFileInfo("/proc/" + pid + "/exe").symLinkTarget();
-        if (!exe.isEmpty() && exe.startsWith(folder + "/"))
-            QProcess::execute("kill", {pid});
-    }
 }
 
 ino_t inodeOf(const QString& file)

@@ -3,6 +3,7 @@
 #include "DocumentFixture.h"
 
 #include "support/VirtualDisplay.h"
+#include "support/BuiltPrograms.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,16 +16,6 @@
 namespace {
 
 const QString kMainWindow = QStringLiteral("^Permitra 3  ver\\.");
-
-// PRM2 starts its updater detached; the test ends what it left running.
-void endProgramsStartedFrom(const QString& folder)
-{
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QString exe = QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
-        if (!exe.isEmpty() && exe.startsWith(folder + QLatin1Char('/')))
-            QProcess::execute(QStringLiteral("kill"), {pid});
-    }
-}
 
 bool waitForFile(const QString& path, int timeoutMs)
 {

@@ -7,6 +7,7 @@
 #include "support/Sandbox.h"
 #include "support/TableRows.h"
 #include "support/VirtualDisplay.h"
+#include "support/BuiltPrograms.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,17 +19,6 @@
 namespace {
 
 const QString kMainWindow = QStringLiteral("^Permitra 3  ver\\.3\\.0021$");
-
-// PRM2 starts its updater detached; a test ends whatever it left running
-// from its own program folder.
-void endProgramsStartedFrom(const QString& folder)
-{
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        const QString exe = QFileInfo(QStringLiteral("/proc/") + pid + QStringLiteral("/exe")).symLinkTarget();
-        if (!exe.isEmpty() && exe.startsWith(folder + QLatin1Char('/')))
-            QProcess::execute(QStringLiteral("kill"), {pid});
-    }
-}
 
 struct Prm2Run : ::testing::Test {
     Sandbox box;

@@ -12,3 +12,8 @@ inline QString builtProgram(const char* name)
         root = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).absolutePath();
     return root + QStringLiteral("/bin/") + QLatin1String(name);
 }
+
+// Ends every process whose executable lies in `folder`: PRM2 starts its
+// updater detached, and a test ends whatever it left running from its own
+// program folder.
+void endProgramsStartedFrom(const QString& folder);
