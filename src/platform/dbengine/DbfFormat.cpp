@@ -354,6 +354,93 @@ void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, cha
     }
 }
 
+namespace {
+
+// Number bytes exactly as encodeField() writes their value with `decimals`
+// places: right-aligned, no leading zero, the places all there, and few
+// enough digits for the value to come back the same from a double.
+bool canonicalNumber(const char* p, int width, int decimals)
+{
+    int i = 0;
+    while (i < width && p[i] == ' ')
+        ++i;
+    if (i == width)
+        return true;   // blank: NULL, written blank
+    bool negative = false;
+    if (p[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    const int whole = i;
+    while (i < width && p[i] >= '0' && p[i] <= '9')
+        ++i;
+    const int wholeDigits = i - whole;
+    if (wholeDigits == 0 || (wholeDigits > 1 && p[whole] == '0'))
+        return false;
+    bool zero = wholeDigits == 1 && p[whole] == '0';
+    if (decimals > 0) {
+        if (i >= width || p[i] != '.')
+            return false;
+        ++i;
+        for (int k = 0; k < decimals; ++k, ++i) {
+            if (i >= width || p[i] < '0' || p[i] > '9')
+                return false;
+            zero = zero && p[i] == '0';
+        }
+    }
+    return i == width && wholeDigits + decimals <= 15 && !(negative && zero);
+}
+
+} // namespace
+
+bool copyFieldBytes(const FieldDesc& from, const TextCodec& fromCodec, const char* source, const FieldDesc& to,
+                    const TextCodec& toCodec, char* record)
+{
+    const char* p = source + from.offset;
+    char* out = record + to.offset;
+    auto numeric = [](char t) { return t == 'N' || t == 'F'; };
+    if (from.type == 'C' && to.type == 'C') {
+        if (&fromCodec != &toCodec)
+            return false;
+        qsizetype n = trimBlankWords(p, from.width);
+        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+            --n;
+        if (!fromCodec.keepsBytes(p, n))
+            return false;
+        // A text wider than its field keeps its first characters.
+        n = std::min<qsizetype>(n, to.width);
+        std::memcpy(out, p, size_t(n));
+        std::memset(out + n, ' ', size_t(to.width - n));
+        return true;
+    }
+    if (numeric(from.type) && numeric(to.type)) {
+        if (from.width != to.width || from.decimals != to.decimals || !canonicalNumber(p, from.width, from.decimals))
+            return false;
+        std::memcpy(out, p, size_t(to.width));
+        return true;
+    }
+    if (from.type == 'D' && to.type == 'D') {
+        if (from.width != 8 || to.width != 8)
+            return false;
+        int ymd;
+        if (recordDate(p, ymd))
+            std::memcpy(out, p, 8);
+        else
+            std::memset(out, ' ', 8);   // no date: NULL
+        return true;
+    }
+    if (from.type == 'L' && to.type == 'L' && to.width >= 1) {
+        std::memset(out, ' ', size_t(to.width));
+        switch (p[0]) {
+        case 'T': case 't': case 'Y': case 'y': out[0] = 'T'; break;
+        case 'F': case 'f': case 'N': case 'n': out[0] = 'F'; break;
+        default: break;
+        }
+        return true;
+    }
+    return false;
+}
+
 QByteArray blankRecord(const DbfHeader& h)
 {
     return QByteArray(h.recordLength, ' ');

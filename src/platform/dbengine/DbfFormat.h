@@ -58,6 +58,12 @@ Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record
 // Writes `v` into the field's place of a record. A number that does not fit
 // or a text that is no date for a date field is an error naming table and field.
 void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, char* record, const QString& table);
+// Writes into `record` the field `to` as encodeField() would write the
+// value of field `from` of `source` (its code page `fromCodec`), straight
+// from the bytes: true when done, false when the bytes are not in the form
+// that allows it (then nothing is written and the value goes the long way).
+bool copyFieldBytes(const FieldDesc& from, const TextCodec& fromCodec, const char* source, const FieldDesc& to,
+                    const TextCodec& toCodec, char* record);
 // A blank record (not deleted).
 QByteArray blankRecord(const DbfHeader& h);
 // `count` records of layout `from` (at `records`) in layout `to`: field k of

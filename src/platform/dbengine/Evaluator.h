@@ -60,6 +60,10 @@ public:
     std::vector<qint32> sourceRows(Select& s, const Scope& scope, const RowCtx* outer);
     // Full SELECT.
     std::shared_ptr<ResultSet> select(Select& s, const Scope* outer, const RowCtx* outerCtx);
+    // The rows of a SELECT as `count` records of `target`, output column c
+    // in field `fields[c]` (INSERT ... SELECT; `table` names the target in errors).
+    std::vector<char> selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
+                                    quint32& count);
 
     ResultSet::Column describe(const Expr& e, const Scope& scope) const;
 
@@ -82,7 +86,8 @@ private:
     void planCompare(const Expr& comparison, const RowCtx& ctx);
     void planLike(const Expr& like, const RowCtx& ctx);
     // Row sources (SourceRows.cpp).
-    bool narrowSources(Select& s, const Scope& scope, const RowCtx* outer, std::vector<std::vector<qint32>>& filtered);
+    bool narrowSources(Select& s, const Scope& scope, const RowCtx* outer, std::vector<std::vector<qint32>>& filtered,
+                       std::vector<char>& tested);
     bool indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows);
     bool recordTests(const Expr& where, const Scope& scope, const RowCtx* outer, std::vector<const Expr*>& tests);
     bool passes(const std::vector<const Expr*>& tests, const RowCtx& ctx);

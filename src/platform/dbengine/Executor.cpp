@@ -36,16 +36,45 @@ std::vector<int> targetFields(const Statement& st, const DbfHeader& h, const QSt
     return fields;
 }
 
+bool sameRecordLayout(const DbfHeader& a, const DbfHeader& b)
+{
+    if (a.recordLength != b.recordLength || &a.codec() != &b.codec() || a.fields.size() != b.fields.size())
+        return false;
+    for (size_t i = 0; i < a.fields.size(); ++i) {
+        const FieldDesc& x = a.fields[i];
+        const FieldDesc& y = b.fields[i];
+        if (x.name != y.name || x.type != y.type || x.width != y.width || x.decimals != y.decimals || x.offset != y.offset)
+            return false;
+    }
+    return true;
+}
+
+// The new records are made in the target's layout while the tables read are
+// held, and written once those are given up, so a table may be copied into
+// itself. The layout is read before and checked again under the lock.
+int insertSelected(Statement& st, const QVariantList& params)
+{
+    const QString path = resolveTablePath(st.table.path);
+    const DbfHeader layout = TableFile(path, TableFile::Mode::Read).header();
+    const QString name = tableDisplayName(path);
+    const std::vector<int> fields = targetFields(st, layout, path);
+    Evaluator ev(params);
+    quint32 rows = 0;
+    const std::vector<char> buf = ev.selectRecords(*st.select, layout, fields, name, rows);
+    ev.releaseTables();
+    TableFile file(st.table.path, TableFile::Mode::Write);
+    if (!sameRecordLayout(file.header(), layout))
+        throw Error(QStringLiteral("Structura tabelei \"%1\" s-a schimbat in timpul instructiunii; nimic nu a fost adaugat. Reluati operatia.")
+                        .arg(name));
+    file.appendRecords(buf.data(), rows);
+    return int(rows);
+}
+
 int runInsert(Statement& st, const QVariantList& params)
 {
+    if (st.select)
+        return insertSelected(st, params);
     Evaluator ev(params);
-    std::shared_ptr<ResultSet> selected;
-    if (st.select) {
-        // The rows to copy are read before the target is locked, so a table
-        // may be copied into itself.
-        selected = ev.select(*st.select, nullptr, nullptr);
-        ev.releaseTables();
-    }
     TableFile file(st.table.path, TableFile::Mode::Write);
     const DbfHeader& h = file.header();
     const TextCodec& codec = h.codec();
@@ -53,17 +82,6 @@ int runInsert(Statement& st, const QVariantList& params)
     const std::vector<int> fields = targetFields(st, h, file.path());
     const size_t width = size_t(h.recordLength);
     std::vector<char> buf;
-    if (selected) {
-        if (selected->columnCount() != int(fields.size()))
-            throw Error(QStringLiteral("Tabela \"%1\": SELECT-ul da %2 coloane pentru %3 campuri.").arg(name).arg(selected->columnCount()).arg(fields.size()));
-        const int rows = selected->rowCount();
-        buf.assign(size_t(rows) * width, ' ');
-        for (int r = 0; r < rows; ++r)
-            for (size_t c = 0; c < fields.size(); ++c)
-                encodeField(h.fields[size_t(fields[c])], codec, selected->value(r, int(c)), buf.data() + size_t(r) * width, name);
-        file.appendRecords(buf.data(), quint32(rows));
-        return rows;
-    }
     Scope empty;
     RowCtx ctx{&empty, nullptr, nullptr, nullptr};
     buf.assign(st.values.size() * width, ' ');

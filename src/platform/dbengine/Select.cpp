@@ -114,6 +114,12 @@ SelectRun::SelectRun(Evaluator& ev, Select& s, const Scope* outer, const RowCtx*
 
 std::shared_ptr<ResultSet> SelectRun::run()
 {
+    prepare();
+    return produce();
+}
+
+void SelectRun::prepare()
+{
     bindSources();
     bindOutputs();
     bindGroupBy();
@@ -126,7 +132,10 @@ std::shared_ptr<ResultSet> SelectRun::run()
     rs_ = std::make_shared<ResultSet>();
     for (const auto& o : outs_)
         rs_->columns_.push_back(o.meta);
+}
 
+std::shared_ptr<ResultSet> SelectRun::produce()
+{
     rows_ = ev_.sourceRows(s_, scope_, outerCtx_);
     recs_.assign(scope_.sources.size(), nullptr);
 
@@ -401,6 +410,13 @@ void SelectRun::groupAndAggregate()
     } while (g0 < count);
 }
 
+void checkResultValues(size_t values)
+{
+    if (values > kMaxResultValues)
+        throw Error(QStringLiteral("Rezultatul interogarii ar avea prea multe valori (peste %1); restrangeti-l printr-o conditie WHERE.")
+                        .arg(kMaxResultValues));
+}
+
 // The output values of the current row (or group), unless DISTINCT has
 // seen them already, and its sort keys.
 void SelectRun::project(const RowCtx& ctx)
@@ -411,9 +427,7 @@ void SelectRun::project(const RowCtx& ctx)
         vals.push_back(ev_.eval(*o.expr, ctx));
     if (s_.distinct && !firstOccurrence(vals))
         return;
-    if ((outRows_.size() + 1) * std::max<size_t>(vals.size(), 1) > kMaxResultValues)
-        throw Error(QStringLiteral("Rezultatul interogarii ar avea prea multe valori (peste %1); restrangeti-l printr-o conditie WHERE.")
-                        .arg(kMaxResultValues));
+    checkResultValues((outRows_.size() + 1) * std::max<size_t>(vals.size(), 1));
     for (const auto& k : keys_)
         keyVals_.push_back(k.out >= 0 ? vals[size_t(k.out)] : ev_.eval(*k.expr, ctx));
     outRows_.push_back(std::move(vals));
@@ -507,6 +521,26 @@ std::vector<quint32> SelectRun::sortOrder(size_t count) const
         return false;
     });
     return perm;
+}
+
+// ORDER BY over the source rows themselves, for results that keep no
+// output values: the order of the rows of rows_.
+std::vector<quint32> SelectRun::sourceRowOrder()
+{
+    const size_t n = recs_.size(), count = rows_.size() / n, nk = keys_.size();
+    if (nk == 0) {
+        std::vector<quint32> order(count);
+        std::iota(order.begin(), order.end(), 0u);
+        return order;
+    }
+    keyVals_.resize(count * nk);
+    RowCtx ctx{&scope_, recs_.data(), outerCtx_, nullptr};
+    for (size_t r = 0; r < count; ++r) {
+        setRecords(&rows_[r * n]);
+        for (size_t k = 0; k < nk; ++k)
+            keyVals_[r * nk + k] = ev_.eval(keys_[k].out >= 0 ? *outs_[size_t(keys_[k].out)].expr : *keys_[k].expr, ctx);
+    }
+    return sortOrder(count);
 }
 
 // The rows in their final order: by ORDER BY, or, for DISTINCT without

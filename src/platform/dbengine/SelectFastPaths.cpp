@@ -69,22 +69,7 @@ bool SelectRun::copiesRecords() const
 std::shared_ptr<ResultSet> SelectRun::copyRecords()
 {
     const TableData& t = *scope_.sources[0].data;
-    const size_t nk = keys_.size();
-    std::vector<quint32> order;
-    if (nk) {
-        keyVals_.resize(rows_.size() * nk);
-        RowCtx ctx{&scope_, recs_.data(), outerCtx_, nullptr};
-        for (size_t r = 0; r < rows_.size(); ++r) {
-            recs_[0] = t.record(quint32(rows_[r]));
-            for (size_t k = 0; k < nk; ++k)
-                keyVals_[r * nk + k] = keys_[k].out >= 0 ? t.value(quint32(rows_[r]), outs_[size_t(keys_[k].out)].field)
-                                                         : ev_.eval(*keys_[k].expr, ctx);
-        }
-        order = sortOrder(rows_.size());
-    } else {
-        order.resize(rows_.size());
-        std::iota(order.begin(), order.end(), 0u);
-    }
+    const std::vector<quint32> order = sourceRowOrder();
     const size_t width = size_t(t.header.recordLength);
     auto buf = allocateRecords(rows_.size() * width);
     auto copyRange = [&](size_t from, size_t to) {

@@ -14,8 +14,10 @@ namespace db {
 // query would only exhaust the memory, and none of the program's comes near.
 constexpr size_t kMaxRowCells = 40000000;
 constexpr size_t kMaxResultValues = 20000000;
-// Throws the message for a query that would hold `cells` row references.
+// Throws the message for a query that would hold `cells` row references,
+// or a result of `values` values.
 void checkRowCells(size_t cells);
+void checkResultValues(size_t values);
 
 // Keys of value tuples shared by joins, grouping and DISTINCT.
 QString groupKey(const std::vector<Value>& vals);
@@ -26,6 +28,9 @@ class SelectRun {
 public:
     SelectRun(Evaluator& ev, Select& s, const Scope* outer, const RowCtx* outerCtx);
     std::shared_ptr<ResultSet> run();
+    // INSERT ... SELECT (SelectRecords.cpp): the rows as records of
+    // `target`, output column c in field `fields[c]`, `count` of them.
+    std::vector<char> records(const DbfHeader& target, const std::vector<int>& fields, const QString& table, quint32& count);
 
 private:
     struct Output { Expr* expr = nullptr; int source = -1, field = -1; ResultSet::Column meta; };
@@ -33,6 +38,7 @@ private:
     struct SortKey { int out = -1; Expr* expr = nullptr; bool desc = false; };
 
     // Binding, in the order the clauses are resolved.
+    void prepare();
     void bindSources();
     void bindOutputs();
     void expandStar(const SelectItem& item);
@@ -41,12 +47,14 @@ private:
     void bindOrderBy();
 
     // Execution.
+    std::shared_ptr<ResultSet> produce();
     void setRecords(const qint32* row);
     void projectRows();
     void groupAndAggregate();
     void project(const RowCtx& ctx);
     bool firstOccurrence(const std::vector<Value>& vals);
     std::vector<quint32> sortOrder(size_t count) const;
+    std::vector<quint32> sourceRowOrder();
     std::shared_ptr<ResultSet> finish();
 
     // Fast paths (SelectFastPaths.cpp).

@@ -6,7 +6,9 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace db {
@@ -134,6 +136,78 @@ bool indexCandidates(const TableData& t, int source, const std::vector<const Exp
     return false;
 }
 
+// The key of a number or date field read from its record bytes, as the
+// engine reads the field (a date as yyyymmdd): false for a blank or
+// unreadable field, which is NULL and meets nothing.
+bool numberKey(const FieldDesc& f, const char* record, double& key)
+{
+    if (f.type == 'D') {
+        int ymd;
+        if (!recordDate(record + f.offset, ymd))
+            return false;
+        key = ymd;
+        return true;
+    }
+    if (!parseNumberBytes(record + f.offset, f.width, key))
+        return false;
+    if (key == 0)
+        key = 0;   // -0 is 0
+    return true;
+}
+
+// The rows of a join's new table by a number or date key, for a join on
+// "field = field" of one kind: equal keys are the condition met, so a row
+// found needs no test of its own. The rows of one key keep their order.
+class NumberKeys {
+public:
+    NumberKeys(const TableData& t, const FieldDesc& f, const std::vector<qint32>& rows)
+    {
+        pairs_.reserve(rows.size());
+        double k;
+        for (qint32 x : rows)
+            if (numberKey(f, t.record(quint32(x)), k))
+                pairs_.emplace_back(k, x);
+        std::stable_sort(pairs_.begin(), pairs_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        size_t size = 64;
+        while (size < pairs_.size() * 2)
+            size *= 2;
+        slots_.assign(size, UINT32_MAX);
+        for (size_t i = 0; i < pairs_.size(); ++i)
+            if (i == 0 || pairs_[i].first != pairs_[i - 1].first) {
+                size_t at = slot(pairs_[i].first);
+                while (slots_[at] != UINT32_MAX)
+                    at = (at + 1) & (slots_.size() - 1);
+                slots_[at] = quint32(i);
+            }
+    }
+    // Calls `f` with each row whose key is `key`.
+    template <typename F>
+    void forEach(double key, F&& f) const
+    {
+        for (size_t at = slot(key); slots_[at] != UINT32_MAX; at = (at + 1) & (slots_.size() - 1)) {
+            size_t i = slots_[at];
+            if (pairs_[i].first != key)
+                continue;
+            for (; i < pairs_.size() && pairs_[i].first == key; ++i)
+                f(pairs_[i].second);
+            return;
+        }
+    }
+
+private:
+    size_t slot(double key) const
+    {
+        quint64 bits;
+        std::memcpy(&bits, &key, sizeof bits);
+        bits ^= bits >> 29;
+        bits *= 0xBF58476D1CE4E5B9ULL;
+        bits ^= bits >> 32;
+        return size_t(bits) & (slots_.size() - 1);
+    }
+    std::vector<std::pair<double, qint32>> pairs_;
+    std::vector<quint32> slots_;   // first pair of each key
+};
+
 } // namespace
 
 void checkRowCells(size_t cells)
@@ -189,8 +263,10 @@ bool Evaluator::passes(const std::vector<const Expr*>& tests, const RowCtx& ctx)
 // true for a row an outer join makes up, so the rows it removes could only
 // have produced rows the WHERE drops; nothing is evaluated that could fail.
 // Returns false (and leaves `filtered` alone) when the statement is not of
-// that shape.
-bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer, std::vector<std::vector<qint32>>& filtered)
+// that shape. `tested` tells the sources that have tests of their own: a
+// joined row then passes the WHERE when none of them is made up.
+bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer, std::vector<std::vector<qint32>>& filtered,
+                              std::vector<char>& tested)
 {
     if (!s.where)
         return false;
@@ -211,7 +287,9 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
         bySource[size_t(col->source)].push_back(c);
     }
     filtered.assign(n, {});
+    tested.assign(n, 0);
     for (size_t k = 0; k < n; ++k) {
+        tested[k] = !bySource[k].empty();
         const TableData& t = *scope.sources[k].data;
         std::vector<const char*> recs(n, nullptr);
         RowCtx ctx{&scope, recs.data(), outer, nullptr};
@@ -307,7 +385,8 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
             recs[i] = (i < width && row[i] >= 0) ? scope.sources[i].data->record(quint32(row[i])) : nullptr;
     };
     std::vector<std::vector<qint32>> narrowed;
-    const bool isNarrowed = narrowSources(s, scope, outer, narrowed);
+    std::vector<char> tested;
+    const bool isNarrowed = narrowSources(s, scope, outer, narrowed, tested);
     auto rowsOf = [&](size_t k) { return isNarrowed ? std::move(narrowed[k]) : liveRows(*scope.sources[k].data); };
     std::vector<qint32> rows = rowsOf(0);
     size_t stride = 1;
@@ -356,14 +435,27 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
                 leftKey = b;
             }
         }
-        // Numbers and dates are hashed as numbers (a date by its day), texts
-        // by their text; a text never meets a number here.
+        // Two fields of numbers, or two of dates: the keys come from the
+        // record bytes.
+        const FieldDesc* leftField = nullptr;
+        std::optional<NumberKeys> byNumber;
+        if (rightKey && leftKey->kind == Expr::Column && leftKey->depth == 0) {
+            const FieldDesc& rf = rt.header.fields[size_t(rightKey->field)];
+            const FieldDesc& lf = scope.sources[size_t(leftKey->source)].data->header.fields[size_t(leftKey->field)];
+            auto numeric = [](char t) { return t == 'N' || t == 'F'; };
+            if ((numeric(rf.type) && numeric(lf.type)) || (rf.type == 'D' && lf.type == 'D')) {
+                leftField = &lf;
+                byNumber.emplace(rt, rf, right);
+            }
+        }
+        // Otherwise numbers and dates are hashed as numbers (a date by its
+        // day), texts by their text; a text never meets a number here.
         QHash<QString, std::vector<qint32>> hash;
         std::unordered_map<double, std::vector<qint32>> numbers;
         const char keyType = rightKey ? rt.header.fields[size_t(rightKey->field)].type : 0;
         const bool numericKey = keyType == 'N' || keyType == 'F' || keyType == 'D';
         auto numberOf = [](const Value& v) { return v.kind == Value::Date ? double(v.day) : v.num; };
-        if (rightKey) {
+        if (rightKey && !byNumber) {
             for (qint32 x : right) {
                 const Value v = rt.value(quint32(x), rightKey->field);
                 if (v.isNull())
@@ -385,7 +477,16 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
                     matched = true;
                 }
             };
-            if (rightKey) {
+            if (byNumber) {
+                const char* left = recs[size_t(leftKey->source)];
+                double key;
+                if (left && numberKey(*leftField, left, key))
+                    byNumber->forEach(key, [&](qint32 x) {
+                        pushRow(r, x);
+                        rightMatched[size_t(x)] = 1;
+                        matched = true;
+                    });
+            } else if (rightKey) {
                 const Value v = eval(*leftKey, ctx);
                 if (v.isNull()) {
                 } else if (numericKey && v.kind != Value::Text) {
@@ -418,8 +519,15 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
         return rows;
     std::vector<qint32> kept;
     for (size_t r = 0; r < rows.size(); r += stride) {
-        setRecs(&rows[r], stride);
-        if (test(*s.where, ctx))
+        bool pass = true;
+        if (isNarrowed) {
+            for (size_t k = 0; k < n && pass; ++k)
+                pass = !tested[k] || rows[r + k] >= 0;
+        } else {
+            setRecs(&rows[r], stride);
+            pass = test(*s.where, ctx);
+        }
+        if (pass)
             kept.insert(kept.end(), rows.begin() + qsizetype(r), rows.begin() + qsizetype(r + stride));
     }
     return kept;

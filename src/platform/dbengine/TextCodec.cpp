@@ -65,6 +65,10 @@ TextCodec::TextCodec(const char* name) : cp1250_(qstrcmp(name, "windows-1250") =
             toUnicode_[size_t(i)] = s.size() == 1 ? s.at(0).unicode() : char16_t(0xFFFD);
         }
     }
+    for (int i = 1; i < 256; ++i) {
+        const QByteArray back = encode(QString(QChar(toUnicode_[size_t(i)])));
+        keeps_[size_t(i)] = back.size() == 1 && static_cast<unsigned char>(back.at(0)) == i;
+    }
 }
 
 const TextCodec& TextCodec::forLanguage(unsigned char languageByte)

@@ -17,11 +17,22 @@ public:
     QString decode(const char* data, qsizetype size) const;
     // Characters without a place in the code page become '?'.
     QByteArray encode(const QString& text) const;
+    // Whether encoding what these bytes decode to gives them back: no NUL,
+    // and each byte a character of the code page written as itself.
+    bool keepsBytes(const char* data, qsizetype size) const
+    {
+        const auto* s = reinterpret_cast<const unsigned char*>(data);
+        for (qsizetype i = 0; i < size; ++i)
+            if (!keeps_[s[i]])
+                return false;
+        return true;
+    }
 
 private:
     explicit TextCodec(const char* name);
     bool cp1250_;
     std::array<char16_t, 256> toUnicode_{};
+    std::array<bool, 256> keeps_{};
 };
 
 } // namespace db

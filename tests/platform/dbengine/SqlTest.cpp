@@ -4,7 +4,11 @@
 #include "platform/dbengine/ResultSet.h"
 #include "SelectRows.h"
 #include "support/Sandbox.h"
+#include "platform/dbengine/DbfFormat.h"
+#include <QFile>
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <gtest/gtest.h>
 
 using db::Query;
@@ -108,6 +112,85 @@ TEST_F(Sql, InsertSelectAndFullJoinFillAReportTable)
     // The full join keeps the rows of either side that have no partner.
     EXPECT_EQ(rows("SELECT A.IDCERERE, B.IDCERERE FROM " + t("URB.dbf") + " A FULL JOIN " + t("CERERI.dbf") + " B ON A.IDCERERE=B.IDCERERE ORDER BY 2, 1"),
               (QStringList{"9|", "1|1", "|2", "3|3", "|4"}));
+}
+
+// INSERT ... SELECT copies the bytes of a field into a field of its kind;
+// whatever the bytes, the records must be those its values would make.
+TEST_F(Sql, InsertSelectWritesTheRecordsTheValuesOfItsRowsMake)
+{
+    exec("CREATE TABLE " + t("Src.dbf") + " (ID DECIMAL(4,0), TXT CHAR(8), NUM DECIMAL(8,2), ZI DATE, DA LOGICAL)");
+    exec("CREATE TABLE " + t("Alt.dbf") + " (ID DECIMAL(4,0), TXT CHAR(8))");
+    // Raw field bytes, most of them in forms this engine never writes.
+    const std::vector<std::array<QByteArray, 4>> raw = {
+        {"ABC     ", "   12.50", "20200117", "T"},
+        {"  lead  ", "    0.00", "20200230", "f"},
+        {QByteArray("ab\0\0\0\0\0\0", 8), "   -0.00", "        ", "y"},
+        {QByteArray("a\0b     ", 8), "   -1.25", "00000000", "N"},
+        {"\x81xyz    ", "12.5    ", "2020011 ", "?"},
+        {"\xE2\xEE\xBA\xFE\x8A   ", " 0012.50", "19000101", " "},
+        {"        ", "   12,50", "99991231", "T"},
+        {QByteArray(8, '\0'), "  +12.50", "20241301", "F"},
+        {"12345678", "  abc   ", "20240229", "T"},
+        {"x       ", "        ", "20230229", "T"},
+        {"y       ", QByteArray(8, '\0'), "20200101", "T"},
+        {"z       ", "   12.5 ", "20200101", "T"},
+        {"w       ", "12345.67", "20200101", "T"},
+        {"v       ", "   1e2  ", "20200101", "T"},
+    };
+    for (size_t i = 0; i < raw.size(); ++i) {
+        exec("INSERT INTO " + t("Src.dbf") + " (ID) VALUES (?)", {int(i)});
+        if (i % 3 != 2)
+            exec("INSERT INTO " + t("Alt.dbf") + " (ID, TXT) VALUES (?, ?)", {int(i), QStringLiteral("alt %1").arg(i)});
+    }
+    auto patch = [&](const QString& file, const std::function<void(QByteArray&, const db::DbfHeader&)>& change) {
+        QFile f(box.path(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const db::DbfHeader h = db::parseHeader(bytes.constData(), bytes.size(), bytes.size(), file);
+        change(bytes, h);
+        f.seek(0);
+        f.write(bytes);
+    };
+    patch("Src.dbf", [&](QByteArray& b, const db::DbfHeader& h) {
+        for (size_t r = 0; r < raw.size(); ++r)
+            for (int k = 0; k < 4; ++k)
+                b.replace(h.headerLength + int(r) * h.recordLength + h.fields[size_t(k + 1)].offset, raw[r][size_t(k)].size(), raw[r][size_t(k)]);
+    });
+    // The other table reads in another code page.
+    patch("Alt.dbf", [&](QByteArray& b, const db::DbfHeader& h) {
+        b[29] = char(0x02);
+        b.replace(h.headerLength + h.fields[1].offset, 8, "\x82\x90\xA0     ");
+    });
+    const QString columns = "(K, T8, T4, T12, N82, N93, N10, F82, ZI, DA, ALT, TN, NT)";
+    const QString from = " FROM " + t("Src.dbf") + " S LEFT JOIN " + t("Alt.dbf") + " A ON S.ID=A.ID";
+    const QStringList selects = {
+        "SELECT \"k\", S.TXT, S.TXT, S.TXT, S.NUM, S.NUM, S.NUM, S.NUM, S.ZI, S.DA, A.TXT, S.NUM, S.ID" + from + " ORDER BY S.ID DESC",
+        "SELECT ?, A.TXT, A.TXT, A.TXT, A.ID, A.ID, A.ID, A.ID, S.ZI, S.DA, S.TXT, S.ZI, S.NUM" + from,
+        "SELECT DISTINCT \"d\", S.TXT, S.TXT, S.TXT, S.NUM, S.NUM, S.NUM, S.NUM, S.ZI, S.DA, A.TXT, S.TXT, S.NUM" + from,
+        "SELECT \"g\", MAX(S.TXT), S.TXT, S.TXT, MAX(S.NUM), S.NUM, S.NUM, S.NUM, MAX(S.ZI), S.DA, MAX(A.TXT), S.TXT, S.NUM" + from +
+            " GROUP BY S.TXT, S.NUM, S.DA",
+    };
+    for (const QString& select : selects) {
+        SCOPED_TRACE(select.toStdString());
+        QFile::remove(box.path("Tgt.dbf"));
+        exec("CREATE TABLE " + t("Tgt.dbf") + " (K CHAR(3), T8 CHAR(8), T4 CHAR(4), T12 CHAR(12), N82 DECIMAL(8,2), N93 DECIMAL(9,3),"
+             " N10 DECIMAL(10,2), F82 FLOAT(8,2), ZI DATE, DA LOGICAL, ALT CHAR(8), TN CHAR(10), NT DECIMAL(8,2))");
+        const QVariantList params = select.contains('?') ? QVariantList{QStringLiteral("p")} : QVariantList{};
+        const auto rs = db::runSelect(select, params);
+        ASSERT_EQ(exec("INSERT INTO " + t("Tgt.dbf") + " " + columns + " " + select, params), rs->rowCount());
+        QFile f(box.path("Tgt.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const db::DbfHeader h = db::parseHeader(bytes.constData(), bytes.size(), bytes.size(), "Tgt.dbf");
+        ASSERT_EQ(int(h.recordCount), rs->rowCount());
+        for (int r = 0; r < rs->rowCount(); ++r) {
+            QByteArray expected = db::blankRecord(h);
+            for (int c = 0; c < rs->columnCount(); ++c)
+                db::encodeField(h.fields[size_t(c)], h.codec(), rs->value(r, c), expected.data(), "Tgt.dbf");
+            EXPECT_EQ(bytes.mid(h.headerLength + r * h.recordLength, h.recordLength).toHex(' ').toStdString(),
+                      expected.toHex(' ').toStdString()) << "row " << r;
+        }
+    }
 }
 
 TEST_F(Sql, AlterTableAddsAndDropsKeepingTheData)
