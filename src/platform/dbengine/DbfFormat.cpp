@@ -402,11 +402,26 @@ bool copyFieldBytes(const FieldDesc& from, const TextCodec& fromCodec, const cha
     if (from.type == 'C' && to.type == 'C') {
         if (&fromCodec != &toCodec)
             return false;
-        qsizetype n = trimBlankWords(p, from.width);
-        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
-            --n;
-        if (!fromCodec.keepsBytes(p, n))
-            return false;
+        // Without a zero byte the padding is blanks already, and the field
+        // reads and writes back as it is when every byte keeps: ASCII words
+        // are let through eight bytes at a time.
+        constexpr quint64 kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+        int i = 0;
+        for (; i + 8 <= from.width; i += 8) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            if (((w | ((w - kOnes) & ~w)) & kHigh) && !fromCodec.keepsBytes(p + i, 8))
+                break;
+        }
+        qsizetype n = from.width;
+        if (i + 8 <= from.width || !fromCodec.keepsBytes(p + i, from.width - i)) {
+            // Zero bytes: the text ends before the padding they are part of.
+            n = trimBlankWords(p, from.width);
+            while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+                --n;
+            if (!fromCodec.keepsBytes(p, n))
+                return false;
+        }
         // A text wider than its field keeps its first characters.
         n = std::min<qsizetype>(n, to.width);
         std::memcpy(out, p, size_t(n));

@@ -62,8 +62,8 @@ public:
     std::shared_ptr<ResultSet> select(Select& s, const Scope* outer, const RowCtx* outerCtx);
     // The rows of a SELECT as `count` records of `target`, output column c
     // in field `fields[c]` (INSERT ... SELECT; `table` names the target in errors).
-    std::vector<char> selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                    quint32& count);
+    std::shared_ptr<char> selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
+                                        quint32& count);
 
     ResultSet::Column describe(const Expr& e, const Scope& scope) const;
 

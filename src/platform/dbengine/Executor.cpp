@@ -60,13 +60,13 @@ int insertSelected(Statement& st, const QVariantList& params)
     const std::vector<int> fields = targetFields(st, layout, path);
     Evaluator ev(params);
     quint32 rows = 0;
-    const std::vector<char> buf = ev.selectRecords(*st.select, layout, fields, name, rows);
+    const std::shared_ptr<char> buf = ev.selectRecords(*st.select, layout, fields, name, rows);
     ev.releaseTables();
     TableFile file(st.table.path, TableFile::Mode::Write);
     if (!sameRecordLayout(file.header(), layout))
         throw Error(QStringLiteral("Structura tabelei \"%1\" s-a schimbat in timpul instructiunii; nimic nu a fost adaugat. Reluati operatia.")
                         .arg(name));
-    file.appendRecords(buf.data(), rows);
+    file.appendRecords(buf.get(), rows);
     return int(rows);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/dbengine/FieldIndex.h"
+#include "platform/dbengine/SharedWork.h"
 #include <QDateTime>
 #include <algorithm>
 #include <list>
@@ -37,31 +38,51 @@ bool sameFile(const Entry& e, const TableData& t, int field)
         && e.recordLength == t.header.recordLength && e.offset == f.offset && e.width == f.width;
 }
 
+// The keys of every row, read by a few cores for a big table, in row order.
+template <typename Key, typename Read>
+std::vector<std::pair<Key, quint32>> keysOf(const TableData& t, const Read& read)
+{
+    using Keys = std::vector<std::pair<Key, quint32>>;
+    auto parts = inRanges<Keys>(t.count(), size_t(t.count()) * size_t(t.header.recordLength), kSharedScanBytes,
+                                [&](size_t first, size_t last, Keys& keys) {
+        keys.reserve(last - first);
+        Key k;
+        for (size_t i = first; i < last; ++i)
+            if (read(t.record(quint32(i)), k))
+                keys.emplace_back(std::move(k), quint32(i));
+    });
+    Keys all = std::move(parts[0]);
+    for (size_t p = 1; p < parts.size(); ++p)
+        all.insert(all.end(), std::make_move_iterator(parts[p].begin()), std::make_move_iterator(parts[p].end()));
+    if (!std::is_sorted(all.begin(), all.end()))
+        std::sort(all.begin(), all.end());
+    return all;
+}
+
 void build(Entry& e, const TableData& t, const FieldDesc& f)
 {
     if (f.type == 'C') {
-        e.texts.reserve(t.count());
-        for (quint32 i = 0; i < t.count(); ++i) {
-            const char* p = t.record(i) + f.offset;
+        e.texts = keysOf<std::string>(t, [&](const char* rec, std::string& key) {
+            const char* p = rec + f.offset;
             qsizetype n = trimBlankWords(p, f.width);
             while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
                 --n;
-            if (n > 0)
-                e.texts.emplace_back(std::string(p, size_t(n)), i);
-        }
-        if (!std::is_sorted(e.texts.begin(), e.texts.end()))
-            std::sort(e.texts.begin(), e.texts.end());
+            if (n == 0)
+                return false;
+            key.assign(p, size_t(n));
+            return true;
+        });
         return;
     }
-    e.numbers.reserve(t.count());
-    for (quint32 i = 0; i < t.count(); ++i) {
-        double d;
+    e.numbers = keysOf<double>(t, [&](const char* rec, double& key) {
         int ymd;
-        if (f.type == 'D' ? recordDate(t.record(i) + f.offset, ymd) && ((d = ymd), true) : parseNumberBytes(t.record(i) + f.offset, f.width, d))
-            e.numbers.emplace_back(d, i);
-    }
-    if (!std::is_sorted(e.numbers.begin(), e.numbers.end()))
-        std::sort(e.numbers.begin(), e.numbers.end());
+        if (f.type != 'D')
+            return parseNumberBytes(rec + f.offset, f.width, key);
+        if (!recordDate(rec + f.offset, ymd))
+            return false;
+        key = ymd;
+        return true;
+    });
 }
 
 // The index of the field for this view, built when there is none that fits;

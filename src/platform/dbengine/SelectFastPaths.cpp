@@ -2,6 +2,7 @@
 // registry list copied as record bytes, and the distinct text lists
 // (names, streets, land registers) found on record bytes.
 #include "platform/dbengine/SelectRun.h"
+#include "platform/dbengine/SharedWork.h"
 #include "platform/dbengine/TextCodec.h"
 #include <QHash>
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <numeric>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 namespace db {
 
@@ -72,25 +71,12 @@ std::shared_ptr<ResultSet> SelectRun::copyRecords()
     const std::vector<quint32> order = sourceRowOrder();
     const size_t width = size_t(t.header.recordLength);
     auto buf = allocateRecords(rows_.size() * width);
-    auto copyRange = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
-            std::memcpy(buf.get() + i * width, t.record(quint32(rows_[order[i]])), width);
-    };
     // A big copy (the whole registry) is shared out to the cores: most of
     // its time goes to the kernel clearing fresh pages.
-    const size_t bytes = order.size() * width;
-    const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    if (bytes >= (size_t(32) << 20) && cores > 1) {
-        std::vector<std::thread> workers;
-        const size_t step = (order.size() + cores - 1) / cores;
-        for (unsigned c = 1; c < cores; ++c)
-            workers.emplace_back(copyRange, std::min(order.size(), c * step), std::min(order.size(), (c + 1) * step));
-        copyRange(0, std::min(order.size(), step));
-        for (auto& w : workers)
-            w.join();
-    } else {
-        copyRange(0, order.size());
-    }
+    inRanges<char>(order.size(), order.size() * width, size_t(32) << 20, [&](size_t from, size_t to, char&) {
+        for (size_t i = from; i < to; ++i)
+            std::memcpy(buf.get() + i * width, t.record(quint32(rows_[order[i]])), width);
+    });
     auto copy = std::make_shared<TableData>();
     copy->path = t.path;
     copy->header = t.header;
@@ -181,25 +167,18 @@ std::shared_ptr<ResultSet> SelectRun::distinctTexts()
             set.add(quint32(rows_[r]), key.data(), key.size(), qHashBits(key.data(), key.size()));
         }
     };
-    // A big table is scanned by two cores, the second set then merged into
-    // the first in row order, so each key keeps its first row.
-    KeySet found(rows_.size());
-    const size_t half = rows_.size() / 2;
-    std::unique_ptr<KeySet> second;
-    std::thread helper;
-    if (rows_.size() >= 20000 && std::thread::hardware_concurrency() > 1) {
-        second = std::make_unique<KeySet>(rows_.size() - half);
-        try {
-            helper = std::thread(scan, half, rows_.size(), std::ref(*second));
-        } catch (const std::system_error&) {
-            second.reset();
-        }
-    }
-    scan(0, second ? half : rows_.size(), found);
-    if (second) {
-        helper.join();
-        for (size_t k = 0; k < second->kept.size(); ++k)
-            found.add(second->kept[k], second->keys.data() + second->at[k], second->at[k + 1] - second->at[k], second->hash[k]);
+    // A big table is scanned by a few cores, the later sets then merged into
+    // the first (sized for every row) in row order, so each key keeps its first row.
+    auto sets = inRanges<std::unique_ptr<KeySet>>(rows_.size(), rows_.size() * size_t(t.header.recordLength), kSharedScanBytes,
+                                                  [&](size_t from, size_t to, std::unique_ptr<KeySet>& set) {
+        set = std::make_unique<KeySet>(from == 0 ? rows_.size() : to - from);
+        scan(from, to, *set);
+    });
+    KeySet& found = *sets[0];
+    for (size_t p = 1; p < sets.size(); ++p) {
+        const KeySet& later = *sets[p];
+        for (size_t k = 0; k < later.kept.size(); ++k)
+            found.add(later.kept[k], later.keys.data() + later.at[k], later.at[k + 1] - later.at[k], later.hash[k]);
     }
     const std::vector<quint32>& kept = found.kept;
     const std::string& keptKeys = found.keys;

@@ -24,23 +24,23 @@ struct ColumnWrite {
 
 } // namespace
 
-std::vector<char> SelectRun::records(const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                     quint32& count)
+std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vector<int>& fields, const QString& table,
+                                         quint32& count)
 {
     prepare();
     if (outs_.size() != fields.size())
         throw Error(QStringLiteral("Tabela \"%1\": SELECT-ul da %2 coloane pentru %3 campuri.").arg(table).arg(outs_.size()).arg(fields.size()));
     const TextCodec& codec = target.codec();
     const size_t width = size_t(target.recordLength);
-    std::vector<char> out;
     if (grouped_ || s_.distinct) {
         // Groups and distinct rows are made of their values.
         const std::shared_ptr<ResultSet> rs = produce();
         count = quint32(rs->rowCount());
-        out.assign(size_t(count) * width, ' ');
+        auto out = allocateRecords(size_t(count) * width);
+        std::memset(out.get(), ' ', size_t(count) * width);
         for (quint32 r = 0; r < count; ++r)
             for (size_t c = 0; c < fields.size(); ++c)
-                encodeField(target.fields[size_t(fields[c])], codec, rs->value(int(r), int(c)), out.data() + size_t(r) * width, table);
+                encodeField(target.fields[size_t(fields[c])], codec, rs->value(int(r), int(c)), out.get() + size_t(r) * width, table);
         return out;
     }
     rows_ = ev_.sourceRows(s_, scope_, outerCtx_);
@@ -68,7 +68,7 @@ std::vector<char> SelectRun::records(const DbfHeader& target, const std::vector<
     // The constants are written into a record every row starts from; like
     // any value they are encoded only when there is a row to write.
     std::vector<char> start(width, ' ');
-    out.resize(size_t(count) * width);
+    auto out = allocateRecords(size_t(count) * width);
     RowCtx ctx{&scope_, recs_.data(), outerCtx_, nullptr};
     for (quint32 i = 0; i < count; ++i) {
         setRecords(&rows_[size_t(order[i]) * n]);
@@ -76,7 +76,7 @@ std::vector<char> SelectRun::records(const DbfHeader& target, const std::vector<
             for (const ColumnWrite& w : writes)
                 if (w.how == ColumnWrite::Constant)
                     encodeField(*w.to, codec, ev_.eval(*w.expr, ctx), start.data(), table);
-        char* rec = out.data() + size_t(i) * width;
+        char* rec = out.get() + size_t(i) * width;
         std::memcpy(rec, start.data(), width);
         for (const ColumnWrite& w : writes) {
             if (w.how == ColumnWrite::Constant)
@@ -96,8 +96,8 @@ std::vector<char> SelectRun::records(const DbfHeader& target, const std::vector<
     return out;
 }
 
-std::vector<char> Evaluator::selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                           quint32& count)
+std::shared_ptr<char> Evaluator::selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
+                                               quint32& count)
 {
     return SelectRun(*this, s, nullptr, nullptr).records(target, fields, table, count);
 }

@@ -30,7 +30,7 @@ public:
     std::shared_ptr<ResultSet> run();
     // INSERT ... SELECT (SelectRecords.cpp): the rows as records of
     // `target`, output column c in field `fields[c]`, `count` of them.
-    std::vector<char> records(const DbfHeader& target, const std::vector<int>& fields, const QString& table, quint32& count);
+    std::shared_ptr<char> records(const DbfHeader& target, const std::vector<int>& fields, const QString& table, quint32& count);
 
 private:
     struct Output { Expr* expr = nullptr; int source = -1, field = -1; ResultSet::Column meta; };

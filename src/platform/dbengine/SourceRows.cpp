@@ -3,6 +3,7 @@
 #include "platform/dbengine/Error.h"
 #include "platform/dbengine/FieldIndex.h"
 #include "platform/dbengine/SelectRun.h"
+#include "platform/dbengine/SharedWork.h"
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -134,6 +135,44 @@ bool indexCandidates(const TableData& t, int source, const std::vector<const Exp
         return FieldIndex::rowsBetween(t, field->field, low, withLow, high, withHigh, rows);
     }
     return false;
+}
+
+// The rows (not deleted) of source `k` of `scope` that `keep(ctx)` passes,
+// with the source's record set in `ctx`, in their order. Tests made on record
+// bytes alone only read, so a big table is shared out to a few cores when
+// `shared`: a scan is what reading one request costs when no kept index may
+// answer (the table was just changed).
+template <typename Keep>
+std::vector<qint32> scanRows(const Scope& scope, size_t k, const RowCtx* outer, bool shared, const Keep& keep)
+{
+    const TableData& t = *scope.sources[k].data;
+    const size_t bytes = size_t(t.count()) * size_t(t.header.recordLength);
+    auto parts = inRanges<std::vector<qint32>>(t.count(), bytes, shared ? kSharedScanBytes : SIZE_MAX,
+                                               [&](size_t first, size_t last, std::vector<qint32>& rows) {
+        std::vector<const char*> recs(scope.sources.size(), nullptr);
+        RowCtx ctx{&scope, recs.data(), outer, nullptr};
+        // A WHERE may keep few rows of a big table: the list grows with what it keeps.
+        rows.reserve(std::min<size_t>(last - first, 4096));
+        for (size_t i = first; i < last; ++i) {
+            const char* r = t.record(quint32(i));
+            if (r[0] == '*')
+                continue;
+            recs[k] = r;
+            if (keep(ctx))
+                keepRow(rows, quint32(i));
+        }
+    });
+    if (parts.size() == 1)
+        return std::move(parts[0]);
+    size_t total = 0;
+    for (const auto& p : parts)
+        total += p.size();
+    checkRowCells(total);
+    std::vector<qint32> rows;
+    rows.reserve(total);
+    for (const auto& p : parts)
+        rows.insert(rows.end(), p.begin(), p.end());
+    return rows;
 }
 
 // The key of a number or date field read from its record bytes, as the
@@ -304,15 +343,10 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
             }
             continue;
         }
-        rows.reserve(rowsToReserve(bySource[k].empty() ? t.count() : t.count() / 4));
-        for (quint32 i = 0; i < t.count(); ++i) {
-            const char* r = t.record(i);
-            if (r[0] == '*')
-                continue;
-            recs[k] = r;
-            if (passes(bySource[k], ctx))
-                keepRow(rows, i);
-        }
+        if (bySource[k].empty())
+            rows = liveRows(t);
+        else
+            rows = scanRows(scope, k, outer, true, [&](const RowCtx& c) { return passes(bySource[k], c); });
     }
     return true;
 }
@@ -371,14 +405,9 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
             }
             return rows;
         }
-        // A WHERE may keep few rows of a big table: the list grows with what it keeps.
-        rows.reserve(s.where ? std::min<size_t>(t0.count(), 4096) : rowsToReserve(t0.count()));
-        for (quint32 i = 0; i < t0.count(); ++i) {
-            const char* r = t0.record(i);
-            if (r[0] != '*' && keep(r))
-                keepRow(rows, i);
-        }
-        return rows;
+        if (!s.where)
+            return liveRows(t0);
+        return scanRows(scope, 0, outer, direct, [&](const RowCtx& c) { return direct ? passes(tests, c) : test(*s.where, c); });
     }
     auto setRecs = [&](const qint32* row, size_t width) {
         for (size_t i = 0; i < n; ++i)
