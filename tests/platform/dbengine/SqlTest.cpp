@@ -6,10 +6,14 @@
 #include "support/Sandbox.h"
 #include "platform/dbengine/DbfFormat.h"
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 
 using db::Query;
 
@@ -430,30 +434,62 @@ TEST_F(Sql, DistinctListsOrderedByTheirColumnKeepTextOrderBlanksAndNulls)
 // A table big enough to be scanned by two cores gives the same distinct
 // lists as one pass over the rows: each value once, ties in the order of
 // their first row.
-TEST_F(Sql, DistinctListsOfABigTableMatchOnePassOverItsRows)
+// A table of more than a few megabytes is scanned, indexed and searched for
+// distinct values by several cores; what comes out must be what one pass
+// over its rows gives, in the same order.
+TEST_F(Sql, BigTablesGiveWhatOnePassOverTheirRowsGives)
 {
-    exec("CREATE TABLE " + t("Big.dbf") + " (X CHAR(8), Y CHAR(8))");
+    // Wide blank fields make the table big without making it slow to fill.
+    exec("CREATE TABLE " + t("Big.dbf") + " (ID DECIMAL(8,0), REF DECIMAL(8,0), X CHAR(8), Y CHAR(8), P1 CHAR(254), P2 CHAR(254), P3 CHAR(254))");
     constexpr int kRows = 30000;
-    std::vector<std::pair<QString, QString>> all;
+    struct Row { int id, ref; QString x, y; };
+    std::vector<Row> all;
     for (int i = 0; i < kRows; i += 1000) {
         QStringList tuples;
         for (int j = i; j < i + 1000; ++j) {
             // Values first met in the second half as well as in the first.
-            all.emplace_back(QStringLiteral("k%1").arg((j * 7) % 13), QStringLiteral("v%1").arg((kRows - j) % (j < kRows / 2 ? 5 : 11)));
-            tuples << QStringLiteral("(\"%1\", \"%2\")").arg(all.back().first, all.back().second);
+            all.push_back({j, (j * 13) % 7000, QStringLiteral("k%1").arg((j * 7) % 13), QStringLiteral("v%1").arg((kRows - j) % (j < kRows / 2 ? 5 : 11))});
+            tuples << QStringLiteral("(%1, %2, \"%3\", \"%4\")").arg(all.back().id).arg(all.back().ref).arg(all.back().x, all.back().y);
         }
-        exec("INSERT INTO " + t("Big.dbf") + " (X, Y) VALUES " + tuples.join(QLatin1Char(',')));
+        exec("INSERT INTO " + t("Big.dbf") + " (ID, REF, X, Y) VALUES " + tuples.join(QLatin1Char(',')));
     }
-    QStringList pairs, xs;
-    for (const auto& [x, y] : all) {
-        const QString p = x + QLatin1Char('|') + y;
+    ASSERT_GT(QFileInfo(box.path("Big.dbf")).size(), qint64(20) << 20);
+
+    QStringList pairs, xs, scanned, joined;
+    for (const auto& r : all) {
+        const QString p = r.x + QLatin1Char('|') + r.y;
         if (!pairs.contains(p))
             pairs << p;
-        if (!xs.contains(x))
-            xs << x;
+        if (!xs.contains(r.x))
+            xs << r.x;
+        if (r.y == "v3" && r.x >= "k5")
+            scanned << QString::number(r.id);
     }
     std::stable_sort(pairs.begin(), pairs.end(), [](const QString& a, const QString& b) { return a.section('|', 0, 0) < b.section('|', 0, 0); });
     std::sort(xs.begin(), xs.end());
+    for (const auto& a : all)
+        if (a.y == "v1")
+            for (const auto& b : all)
+                if (b.ref == a.id)
+                    joined << QStringLiteral("%1|%2").arg(a.id).arg(b.id);
     EXPECT_EQ(rows("SELECT DISTINCT X, Y FROM " + t("Big.dbf") + " ORDER BY X"), pairs);
     EXPECT_EQ(rows("SELECT DISTINCT X FROM " + t("Big.dbf") + " ORDER BY X"), xs);
+    EXPECT_EQ(rows("SELECT ID FROM " + t("Big.dbf") + " WHERE Y=\"v3\" AND X>=\"k5\""), scanned);
+    EXPECT_EQ(rows("SELECT A.ID, B.ID FROM " + t("Big.dbf") + " A JOIN " + t("Big.dbf") + " B ON A.ID=B.REF WHERE A.Y=\"v1\""), joined);
+
+    // A file changed long ago gets kept indexes, built the second time a
+    // field is asked for.
+    struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(box.path("Big.dbf")).constData(), times, 0), 0);
+    QStringList withK3, ref42;
+    for (const auto& r : all) {
+        if (r.x == "k3")
+            withK3 << QString::number(r.id);
+        if (r.ref == 42)
+            ref42 << QString::number(r.id);
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(rows("SELECT ID FROM " + t("Big.dbf") + " WHERE X=\"k3\""), withK3) << "pass " << pass;
+        EXPECT_EQ(rows("SELECT ID FROM " + t("Big.dbf") + " WHERE REF=42"), ref42) << "pass " << pass;
+    }
 }
