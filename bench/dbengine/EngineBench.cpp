@@ -1,6 +1,6 @@
 // The engine against the budgets: every query shape the program sends (the
 // registry list and its filters, the distinct-value lists, the year list,
-// the search by number, reading one request, the regime picker, the period
+// the search by number, reading one request (also just after a change), the regime picker, the period
 // reports, the change log), each also run on SQLite over the same rows (file
 // database, no index), with the ratios printed at the end; adding one
 // request and packing; and a few shapes as whole processes, prm2-tool sql
@@ -17,13 +17,16 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <vector>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +47,9 @@ struct World {
         bench::generate(folder, sqlite, kRequests);
         std::fprintf(stderr, "generated %d requests in %lld ms (CERERI %lld bytes)\n", kRequests, t.elapsed(),
                      QFile(folder + QStringLiteral("/CERERI.DBF")).size());
+        // No kept index trusts a file changed in the last seconds: the
+        // shapes are measured on a folder at rest.
+        QThread::sleep(3);
         sqlite3_open(sqlite.toUtf8().constData(), &db);
         sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
     }
@@ -332,6 +338,30 @@ void reportLite(const char* first, const char* last)
 
 const int kRequest = 54321;   // the request read whole
 
+// One request whole: its CERERI, AUT and URB rows and its four regime texts.
+void readRequestDbf(bool justChanged)
+{
+    const QString id = QString::number(kRequest);
+    const char* tables[] = {"CERERI.DBF", "Aut.dbf", "URB.dbf"};
+    if (justChanged)
+        for (const char* name : {"CERERI.DBF", "Aut.dbf", "URB.dbf", "REGIM.DBF"})
+            utimensat(AT_FDCWD, QFile::encodeName(world().folder + QLatin1Char('/') + QLatin1String(name)).constData(), nullptr, 0);
+    for (const char* name : tables)
+        openQuery({QStringLiteral("SELECT * FROM ") + world().table(name), QStringLiteral("WHERE IDCERERE=") + id});
+    for (const char* k : {"LUCSCOP", "REGJUR", "REGEC", "REGTEH"})
+        openQuery({QStringLiteral("SELECT NRLINIE, LINIE FROM ") + world().table("REGIM.DBF"),
+                   QStringLiteral("WHERE IDCERERE=%1 AND DENUM=\"%2\"").arg(id, QLatin1String(k)), QStringLiteral("ORDER BY NRLINIE")});
+}
+
+void readRequestLite()
+{
+    const std::string id = std::to_string(kRequest);
+    for (const char* name : {"cereri", "aut", "urb"})
+        sqliteRows((std::string("SELECT * FROM ") + name + " WHERE idcerere=" + id).c_str());
+    for (const char* k : {"LUCSCOP", "REGJUR", "REGEC", "REGTEH"})
+        sqliteRows(("SELECT nrlinie, linie FROM regim WHERE idcerere=" + id + " AND denum='" + k + "' ORDER BY nrlinie").c_str());
+}
+
 std::vector<Shape> shapes()
 {
     std::vector<Shape> v;
@@ -365,22 +395,7 @@ std::vector<Shape> shapes()
                                 QStringLiteral("AND DATACERT>=\"01.01.2015\""), QStringLiteral(" AND DATACERT<\"01.01.2016\"")});
                  },
                  [] { sqliteRows("SELECT MAX(idcerere) AS idcerere FROM urb WHERE nrcert=123 AND datacert>='2015-01-01' AND datacert<'2016-01-01'"); }});
-    v.push_back({"ReadRequest",
-                 [] {
-                     const QString id = QString::number(kRequest);
-                     openQuery({QStringLiteral("SELECT * FROM ") + world().table("Aut.dbf"), QStringLiteral("WHERE IDCERERE=") + id});
-                     openQuery({QStringLiteral("SELECT * FROM ") + world().table("URB.dbf"), QStringLiteral("WHERE IDCERERE=") + id});
-                     for (const char* k : {"LUCSCOP", "REGJUR", "REGEC", "REGTEH"})
-                         openQuery({QStringLiteral("SELECT NRLINIE, LINIE FROM ") + world().table("REGIM.DBF"),
-                                    QStringLiteral("WHERE IDCERERE=%1 AND DENUM=\"%2\"").arg(id, QLatin1String(k)), QStringLiteral("ORDER BY NRLINIE")});
-                 },
-                 [] {
-                     const std::string id = std::to_string(kRequest);
-                     sqliteRows(("SELECT * FROM aut WHERE idcerere=" + id).c_str());
-                     sqliteRows(("SELECT * FROM urb WHERE idcerere=" + id).c_str());
-                     for (const char* k : {"LUCSCOP", "REGJUR", "REGEC", "REGTEH"})
-                         sqliteRows(("SELECT nrlinie, linie FROM regim WHERE idcerere=" + id + " AND denum='" + k + "' ORDER BY nrlinie").c_str());
-                 }});
+    v.push_back({"ReadRequest", [] { readRequestDbf(false); }, readRequestLite});
     v.push_back({"RegimeSearch",
                  [] {
                      openQuery({QStringLiteral("SELECT MAX(IDCERERE) AS IDCERERE, LINIE"), from("REGIM.DBF"), QStringLiteral("WHERE DENUM=\"REGJUR\""),
@@ -399,6 +414,9 @@ std::vector<Shape> shapes()
                  [] { reportLite("2006-01-01", "2025-12-31"); }});
     v.push_back({"ChangeLog", [] { openQuery({QStringLiteral("SELECT * FROM ") + world().table("Log.dbf"), QStringLiteral("ORDER BY IDLOG DESC")}); },
                  [] { sqliteRows("SELECT * FROM log ORDER BY idlog DESC"); }});
+    // Last, as it leaves the tables just changed: reading one request right
+    // after a change, when no kept index may answer and each table is scanned.
+    v.push_back({"ReadRequestJustChanged", [] { readRequestDbf(true); }, readRequestLite});
     return v;
 }
 

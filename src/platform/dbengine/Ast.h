@@ -45,9 +45,10 @@ struct Expr {
         bool flipped = false;     // the constant stands on the left
         bool ordered = false;     // text order by bytes: constant and codec plain ASCII
         bool lead = false, trail = false, upper = false, allPercent = false;   // LIKE
+        bool whole = false;       // number: a whole number from 1 up, its digits in `bytes`
         int ymd = 0;              // date constant as yyyymmdd
         double number = 0;
-        QByteArray bytes;         // text constant in the table's code page; LIKE: the text between the "%"
+        QByteArray bytes;         // text constant in the table's code page; LIKE: the text between the "%"; digits of a whole number
     };
     mutable RawTest raw;
 };

@@ -4,6 +4,7 @@
 // general evaluation would goes the general way.
 #include "platform/dbengine/Evaluator.h"
 #include "platform/dbengine/TextCodec.h"
+#include <cmath>
 #include <cstring>
 
 namespace db {
@@ -60,6 +61,29 @@ bool plainAscii(const char* p, qsizetype n)
         if (static_cast<unsigned char>(p[i]) >= 0x80)
             return false;
     return true;
+}
+
+// A number field against a whole number of at least 1 (its `digits`),
+// straight from the bytes when they are the usual blanks then digits
+// without a leading zero: the longer digit string is the larger number.
+// -2 for any other form (blank, signed, with a point, padded at the end),
+// which is read as a number.
+int comparePlainWhole(const char* p, int width, const QByteArray& digits)
+{
+    int i = 0;
+    while (i < width && p[i] == ' ')
+        ++i;
+    const int first = i;
+    if (first == width || p[first] == '0')
+        return -2;
+    for (; i < width; ++i)
+        if (static_cast<unsigned char>(p[i] - '0') > 9)
+            return -2;
+    const qsizetype n = width - first;
+    if (n != digits.size())
+        return n < digits.size() ? -1 : 1;
+    const int c = std::memcmp(p + first, digits.constData(), size_t(n));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 int verdict(int c, Expr::Kind k)
@@ -140,6 +164,10 @@ void Evaluator::planCompare(const Expr& e, const RowCtx& ctx)
         if (!(r.number == r.number))
             return;
         r.kind = 'N';
+        // A whole number (an identifier) is also kept as its digits.
+        r.whole = r.number >= 1 && r.number < 1e15 && r.number == std::floor(r.number);
+        if (r.whole)
+            r.bytes = QByteArray::number(qint64(r.number));
     } else if (f.type == 'C') {
         if (v.kind != Value::Text)
             return;
@@ -195,6 +223,11 @@ int Evaluator::compareRaw(const Expr& e, const RowCtx& ctx)
         break;
     }
     case 'N': {
+        if (r.whole) {
+            c = comparePlainWhole(p, f->width, r.bytes);
+            if (c != -2)
+                break;
+        }
         double d;
         if (!parseNumberBytes(p, f->width, d))
             return 2;

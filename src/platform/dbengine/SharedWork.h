@@ -19,7 +19,7 @@ namespace db {
 template <typename Part, typename Work>
 std::vector<Part> inRanges(size_t count, size_t bytes, size_t minBytes, const Work& work)
 {
-    const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     const unsigned n = bytes >= minBytes && count >= cores ? cores : 1;
     std::vector<Part> parts(n);
     std::vector<std::exception_ptr> failures(n);

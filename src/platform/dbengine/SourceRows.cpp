@@ -71,6 +71,19 @@ const Expr* testedColumn(const Expr& c)
     return x->kind == Expr::Column ? x : nullptr;
 }
 
+// How much a record test costs a row, roughly: a text compared as bytes, a
+// date read from its digits, a number parsed, a pattern matched.
+int testCost(const Expr& c)
+{
+    if (c.kind == Expr::Like)
+        return 3;
+    switch (c.raw.kind) {
+    case 'C': return 0;
+    case 'D': case 'Y': return 1;
+    default: return 2;
+    }
+}
+
 // A join condition that can never fail: two fields of the same kind compared.
 bool safeJoinCondition(const Scope& scope, const Expr* on)
 {
@@ -93,15 +106,16 @@ bool safeJoinCondition(const Scope& scope, const Expr* on)
 // number field is held in. False when no test has an index to answer it.
 bool indexCandidates(const TableData& t, int source, const std::vector<const Expr*>& tests, std::vector<quint32>& rows)
 {
-    for (const Expr* c : tests) {
-        const Expr* col = testedColumn(*c);
-        if (c->kind != Expr::Eq || !col || col->depth != 0 || col->source != source)
-            continue;
-        if (c->raw.kind == 'N' && FieldIndex::rowsWith(t, col->field, c->raw.number, rows))
-            return true;
-        if (c->raw.kind == 'C' && FieldIndex::rowsWith(t, col->field, c->raw.bytes, rows))
-            return true;
-    }
+    // A number (an identifier) usually keeps fewer rows than a text.
+    for (const char kind : {'N', 'C'})
+        for (const Expr* c : tests) {
+            const Expr* col = testedColumn(*c);
+            if (c->kind != Expr::Eq || c->raw.kind != kind || !col || col->depth != 0 || col->source != source)
+                continue;
+            if (kind == 'N' ? FieldIndex::rowsWith(t, col->field, c->raw.number, rows)
+                            : FieldIndex::rowsWith(t, col->field, c->raw.bytes, rows))
+                return true;
+        }
     // Bounds on one date or number field: the tightest of each side.
     for (const Expr* first : tests) {
         const Expr* field = testedColumn(*first);
@@ -280,6 +294,11 @@ bool Evaluator::recordTests(const Expr& where, const Scope& scope, const RowCtx*
         if (c->raw.state != Expr::RawTest::Usable)
             all = false;
     }
+    // Record tests neither fail nor depend on one another, so the cheap ones
+    // go first: bytes compared with a text decide most rows before a number
+    // is read.
+    if (all)
+        std::stable_sort(tests.begin(), tests.end(), [](const Expr* a, const Expr* b) { return testCost(*a) < testCost(*b); });
     return all;
 }
 

@@ -197,6 +197,38 @@ TEST_F(Sql, InsertSelectWritesTheRecordsTheValuesOfItsRowsMake)
     }
 }
 
+// A number field compared with a constant is decided on its bytes; for
+// every form the bytes may have, the rows must be those its values give
+// (the sum below is evaluated the general way).
+TEST_F(Sql, NumberTestsOnRecordBytesKeepTheRowsTheirValuesKeep)
+{
+    exec("CREATE TABLE " + t("Nums.dbf") + " (ID DECIMAL(4,0), NI DECIMAL(6,0))");
+    const QByteArray raw[] = {"    12", "000012", "12    ", "  -12 ", "  +12 ", " 1 2  ", "      ", "  12.0", "1.2e1 ",
+                              "   012", "999999", "     0", "    -0", "abc   ", "    13", "    11", "     9", "   120",
+                              QByteArray("\0\0\0\0" "12", 6), QByteArray("    12", 6).replace(5, 1, "\0", 1)};
+    for (size_t i = 0; i < std::size(raw); ++i)
+        exec("INSERT INTO " + t("Nums.dbf") + " (ID) VALUES (?)", {int(i)});
+    {
+        QFile f(box.path("Nums.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const db::DbfHeader h = db::parseHeader(bytes.constData(), bytes.size(), bytes.size(), "Nums.dbf");
+        for (size_t r = 0; r < std::size(raw); ++r)
+            bytes.replace(h.headerLength + int(r) * h.recordLength + h.fields[1].offset, 6, raw[r]);
+        f.seek(0);
+        f.write(bytes);
+    }
+    for (const char* op : {"=", "<>", "<", "<=", ">", ">="})
+        for (const char* k : {"12", "1", "9", "120", "0", "-12", "12.5", "999999", "1000000"}) {
+            SCOPED_TRACE(std::string("NI ") + op + " " + k);
+            const QString bytesWay = QStringLiteral("SELECT ID FROM %1 WHERE NI %2 %3").arg(t("Nums.dbf"), op, k);
+            const QString valuesWay = QStringLiteral("SELECT ID FROM %1 WHERE NI + 0 %2 %3").arg(t("Nums.dbf"), op, k);
+            EXPECT_EQ(rows(bytesWay), rows(valuesWay));
+            EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM %1 WHERE %3 %2 NI").arg(t("Nums.dbf"), op, k)),
+                      rows(QStringLiteral("SELECT ID FROM %1 WHERE %3 %2 NI + 0").arg(t("Nums.dbf"), op, k)));
+        }
+}
+
 TEST_F(Sql, AlterTableAddsAndDropsKeepingTheData)
 {
     makeCereri();
