@@ -1,6 +1,6 @@
 // Any bytes as a .dbf file: the reader either refuses them with a db::Error
-// or yields rows whose every field can be read and tested against
-// constants; the file is never written.
+// or yields rows whose every field can be read, tested against constants
+// and copied into another table; the file is never written.
 #include "platform/dbengine/DbfFormat.h"
 #include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Query.h"
@@ -15,6 +15,57 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The rows copied by INSERT ... SELECT into a table of the same fields: the
+// bytes it copies must be the records their values make.
+static void copyRows(const QString& path, const db::ResultSet& rows)
+{
+    static const QString copy = QDir::tempPath() + QStringLiteral("/dbengine_fuzz_copy_%1.dbf").arg(::getpid());
+    QStringList defs;
+    for (int c = 0; c < rows.columnCount(); ++c) {
+        const db::ResultSet::Column& col = rows.column(c);
+        switch (col.type) {
+        case 'C': defs << QStringLiteral("%1 CHAR(%2)").arg(col.name).arg(col.width); break;
+        case 'N': defs << QStringLiteral("%1 DECIMAL(%2,%3)").arg(col.name).arg(col.width).arg(col.decimals); break;
+        case 'F': defs << QStringLiteral("%1 FLOAT(%2,%3)").arg(col.name).arg(col.width).arg(col.decimals); break;
+        case 'D': defs << col.name + QStringLiteral(" DATE"); break;
+        case 'L': defs << col.name + QStringLiteral(" LOGICAL"); break;
+        default: return;
+        }
+    }
+    QFile::remove(copy);
+    try {
+        db::runStatement(QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(copy, defs.join(QStringLiteral(", "))), {});
+    } catch (const db::Error&) {
+        return;   // fields this engine does not create
+    }
+    bool copied = true;
+    try {
+        db::runStatement(QStringLiteral("INSERT INTO \"%1\" SELECT * FROM \"%2\"").arg(copy, path), {});
+    } catch (const db::Error&) {
+        copied = false;
+    }
+    QFile f(copy);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray written = f.readAll();
+    const db::DbfHeader h = db::parseHeader(written.constData(), written.size(), written.size(), copy);
+    bool encodable = true;
+    QByteArray expected;
+    try {
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            QByteArray rec = db::blankRecord(h);
+            for (int c = 0; c < rows.columnCount(); ++c)
+                db::encodeField(h.fields[size_t(c)], h.codec(), rows.value(r, c), rec.data(), copy);
+            expected += rec;
+        }
+    } catch (const db::Error&) {
+        encodable = false;
+    }
+    if (copied != encodable)
+        std::abort();   // the copy failed where the values fit, or the reverse
+    if (copied && (h.recordCount != quint32(rows.rowCount()) || written.mid(h.headerLength, expected.size()) != expected))
+        std::abort();   // copied bytes differ from the records the values make
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -58,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 } catch (const db::Error&) {
                 }
             }
+        copyRows(path, *rs);
     } catch (const db::Error&) {
     }
     QFile check(path);
