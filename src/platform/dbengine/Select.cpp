@@ -295,8 +295,8 @@ void SelectRun::projectRows()
     }
 }
 
-// Groups the rows by their GROUP BY values (a hash of them), orders the
-// groups by those values, then folds the aggregates group by group.
+// Groups the rows by their GROUP BY values (a hash of them), folds the
+// aggregates of every group, then gives the groups in the order of their values.
 void SelectRun::groupAndAggregate()
 {
     const size_t n = recs_.size();
@@ -339,76 +339,80 @@ void SelectRun::groupAndAggregate()
     std::vector<quint32> groupOrder(groupVals.size());
     std::iota(groupOrder.begin(), groupOrder.end(), 0u);
     std::sort(groupOrder.begin(), groupOrder.end(), [&](quint32 a, quint32 b) { return compareTuples(groupVals[a], groupVals[b]) < 0; });
-    std::vector<quint32> rank(groupVals.size());
-    for (quint32 r = 0; r < groupOrder.size(); ++r)
-        rank[groupOrder[r]] = r;
-    for (size_t i = 0; i < count; ++i)
-        gid[i] = groupVals.empty() ? 0 : rank[gid[i]];
-    // Rows of a group stay in their stored order.
-    std::vector<size_t> perm(count);
-    std::iota(perm.begin(), perm.end(), size_t(0));
-    if (!s_.groupBy.empty())
-        std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) { return gid[a] < gid[b]; });
-    size_t g0 = 0;
     const bool single = s_.groupBy.empty();
     // No rows make no groups; only a query without GROUP BY still answers
     // one row (MAX of nothing).
     if (!single && count == 0)
         return;
-    do {
-        size_t g1 = g0;
-        if (single)
-            g1 = count;
-        else
-            while (g1 < count && gid[perm[g1]] == gid[perm[g0]])
-                ++g1;
-        std::vector<Value> av(aggs_.size());
-        std::vector<double> sums(aggs_.size(), 0);
-        std::vector<qint64> counts(aggs_.size(), 0);
-        std::vector<QSet<QString>> seen(aggs_.size());
-        for (size_t i = g0; i < g1; ++i) {
-            setRecords(&rows_[perm[i] * n]);
-            for (size_t a = 0; a < aggs_.size(); ++a) {
-                const Expr& ag = *aggs_[a];
-                const Value v = ev_.eval(*ag.args[0], ctx);
-                if (v.isNull())
+    const size_t groups = single ? 1 : groupVals.size();
+    // The aggregates are folded in one pass in the stored order of the rows,
+    // which is also the order of the rows within each group; the records
+    // are read one after the other instead of group by group.
+    struct Fold {
+        std::vector<Value> values;
+        std::vector<double> sums;
+        std::vector<qint64> counts;
+        std::vector<QSet<QString>> seen;
+        size_t first = SIZE_MAX;   // the group's first row
+    };
+    std::vector<Fold> folds(groups);
+    for (Fold& f : folds) {
+        f.values.resize(aggs_.size());
+        f.sums.assign(aggs_.size(), 0);
+        f.counts.assign(aggs_.size(), 0);
+        f.seen.resize(aggs_.size());
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Fold& f = folds[single ? 0 : gid[i]];
+        if (f.first == SIZE_MAX)
+            f.first = i;
+        if (aggs_.empty())
+            continue;
+        setRecords(&rows_[i * n]);
+        for (size_t a = 0; a < aggs_.size(); ++a) {
+            const Expr& ag = *aggs_[a];
+            const Value v = ev_.eval(*ag.args[0], ctx);
+            if (v.isNull())
+                continue;
+            if (ag.distinct) {
+                const QString key = groupKey({v});
+                if (f.seen[a].contains(key))
                     continue;
-                if (ag.distinct) {
-                    const QString key = groupKey({v});
-                    if (seen[a].contains(key))
-                        continue;
-                    seen[a].insert(key);
-                }
-                ++counts[a];
-                if (ag.name == QLatin1String("MAX")) {
-                    if (av[a].isNull() || compareForSort(v, av[a]) > 0) av[a] = v;
-                } else if (ag.name == QLatin1String("MIN")) {
-                    if (av[a].isNull() || compareForSort(v, av[a]) < 0) av[a] = v;
-                } else if (ag.name == QLatin1String("SUM") || ag.name == QLatin1String("AVG")) {
-                    double d = 0;
-                    if (v.kind == Value::Number) d = v.num;
-                    else if (!parseNumberText(valueToText(v), d))
-                        throw Error(QStringLiteral("%1: \"%2\" nu este un numar.").arg(ag.name, valueToText(v)));
-                    sums[a] += d;
-                }
+                f.seen[a].insert(key);
+            }
+            ++f.counts[a];
+            Value& av = f.values[a];
+            if (ag.name == QLatin1String("MAX")) {
+                if (av.isNull() || compareForSort(v, av) > 0) av = v;
+            } else if (ag.name == QLatin1String("MIN")) {
+                if (av.isNull() || compareForSort(v, av) < 0) av = v;
+            } else if (ag.name == QLatin1String("SUM") || ag.name == QLatin1String("AVG")) {
+                double d = 0;
+                if (v.kind == Value::Number) d = v.num;
+                else if (!parseNumberText(valueToText(v), d))
+                    throw Error(QStringLiteral("%1: \"%2\" nu este un numar.").arg(ag.name, valueToText(v)));
+                f.sums[a] += d;
             }
         }
+    }
+    for (size_t k = 0; k < groups; ++k) {
+        Fold& f = folds[single ? 0 : groupOrder[k]];
         for (size_t a = 0; a < aggs_.size(); ++a) {
             const QString& nm = aggs_[a]->name;
-            if (nm == QLatin1String("COUNT")) av[a] = Value::ofNumber(double(counts[a]));
-            else if (nm == QLatin1String("SUM")) av[a] = counts[a] ? Value::ofNumber(sums[a]) : Value();
-            else if (nm == QLatin1String("AVG")) av[a] = counts[a] ? Value::ofNumber(sums[a] / double(counts[a])) : Value();
+            if (nm == QLatin1String("COUNT")) f.values[a] = Value::ofNumber(double(f.counts[a]));
+            else if (nm == QLatin1String("SUM")) f.values[a] = f.counts[a] ? Value::ofNumber(f.sums[a]) : Value();
+            else if (nm == QLatin1String("AVG")) f.values[a] = f.counts[a] ? Value::ofNumber(f.sums[a] / double(f.counts[a])) : Value();
         }
-        if (g1 > g0)
-            setRecords(&rows_[perm[g0] * n]);
+        if (f.first != SIZE_MAX)
+            setRecords(&rows_[f.first * n]);
         else
             std::fill(recs_.begin(), recs_.end(), nullptr);
-        RowCtx gctx{&scope_, recs_.data(), outerCtx_, &av};
+        RowCtx gctx{&scope_, recs_.data(), outerCtx_, &f.values};
         if (!s_.having || ev_.test(*s_.having, gctx))
             project(gctx);
-        g0 = g1;
-    } while (g0 < count);
+    }
 }
+
 
 void checkResultValues(size_t values)
 {

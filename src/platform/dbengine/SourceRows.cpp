@@ -152,28 +152,32 @@ bool indexCandidates(const TableData& t, int source, const std::vector<const Exp
 }
 
 // The rows (not deleted) of source `k` of `scope` that `keep(ctx)` passes,
-// with the source's record set in `ctx`, in their order. Tests made on record
-// bytes alone only read, so a big table is shared out to a few cores when
-// `shared`: a scan is what reading one request costs when no kept index may
-// answer (the table was just changed).
+// with the source's record set in `ctx`, in their order: every row, or the
+// `candidates` a kept index gave. Tests made on record bytes alone only
+// read, so a big table is shared out to a few cores when `shared`: a scan
+// is what reading one request costs when no kept index may answer (the
+// table was just changed).
 template <typename Keep>
-std::vector<qint32> scanRows(const Scope& scope, size_t k, const RowCtx* outer, bool shared, const Keep& keep)
+std::vector<qint32> scanRows(const Scope& scope, size_t k, const RowCtx* outer, bool shared, const Keep& keep,
+                             const std::vector<quint32>* candidates = nullptr)
 {
     const TableData& t = *scope.sources[k].data;
-    const size_t bytes = size_t(t.count()) * size_t(t.header.recordLength);
-    auto parts = inRanges<std::vector<qint32>>(t.count(), bytes, shared ? kSharedScanBytes : SIZE_MAX,
+    const size_t count = candidates ? candidates->size() : t.count();
+    const size_t bytes = count * size_t(t.header.recordLength);
+    auto parts = inRanges<std::vector<qint32>>(count, bytes, shared ? kSharedScanBytes : SIZE_MAX,
                                                [&](size_t first, size_t last, std::vector<qint32>& rows) {
         std::vector<const char*> recs(scope.sources.size(), nullptr);
         RowCtx ctx{&scope, recs.data(), outer, nullptr};
         // A WHERE may keep few rows of a big table: the list grows with what it keeps.
         rows.reserve(std::min<size_t>(last - first, 4096));
-        for (size_t i = first; i < last; ++i) {
-            const char* r = t.record(quint32(i));
+        for (size_t j = first; j < last; ++j) {
+            const quint32 i = candidates ? (*candidates)[j] : quint32(j);
+            const char* r = t.record(i);
             if (r[0] == '*')
                 continue;
             recs[k] = r;
             if (keep(ctx))
-                keepRow(rows, quint32(i));
+                keepRow(rows, i);
         }
     });
     if (parts.size() == 1)
@@ -349,23 +353,15 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
     for (size_t k = 0; k < n; ++k) {
         tested[k] = !bySource[k].empty();
         const TableData& t = *scope.sources[k].data;
-        std::vector<const char*> recs(n, nullptr);
-        RowCtx ctx{&scope, recs.data(), outer, nullptr};
         std::vector<qint32>& rows = filtered[k];
         std::vector<quint32> candidates;
-        if (!bySource[k].empty() && indexCandidates(t, int(k), bySource[k], candidates)) {
-            for (quint32 i : candidates) {
-                const char* r = t.record(i);
-                recs[k] = r;
-                if (r[0] != '*' && passes(bySource[k], ctx))
-                    keepRow(rows, i);
-            }
-            continue;
-        }
+        auto keep = [&](const RowCtx& c) { return passes(bySource[k], c); };
         if (bySource[k].empty())
             rows = liveRows(t);
+        else if (indexCandidates(t, int(k), bySource[k], candidates))
+            rows = scanRows(scope, k, outer, true, keep, &candidates);
         else
-            rows = scanRows(scope, k, outer, true, [&](const RowCtx& c) { return passes(bySource[k], c); });
+            rows = scanRows(scope, k, outer, true, keep);
     }
     return true;
 }
@@ -402,32 +398,21 @@ bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, 
 std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const RowCtx* outer)
 {
     const size_t n = scope.sources.size();
-    std::vector<const char*> recs(n, nullptr);
-    RowCtx ctx{&scope, recs.data(), outer, nullptr};
-    const TableData& t0 = *scope.sources[0].data;
     if (n == 1) {
+        if (!s.where)
+            return liveRows(*scope.sources[0].data);
         // A WHERE made of record tests is run test by test, without the
         // values of the general evaluation.
         std::vector<const Expr*> tests;
-        const bool direct = s.where && recordTests(*s.where, scope, outer, tests);
-        auto keep = [&](const char* r) {
-            recs[0] = r;
-            return !s.where || (direct ? passes(tests, ctx) : test(*s.where, ctx));
-        };
-        std::vector<qint32> rows;
+        const bool direct = recordTests(*s.where, scope, outer, tests);
+        auto keep = [&](const RowCtx& c) { return direct ? passes(tests, c) : test(*s.where, c); };
         std::vector<quint32> candidates;
-        if (indexedRows(s, scope, outer, candidates)) {
-            for (quint32 i : candidates) {
-                const char* r = t0.record(i);
-                if (r[0] != '*' && keep(r))
-                    keepRow(rows, i);
-            }
-            return rows;
-        }
-        if (!s.where)
-            return liveRows(t0);
-        return scanRows(scope, 0, outer, direct, [&](const RowCtx& c) { return direct ? passes(tests, c) : test(*s.where, c); });
+        if (indexedRows(s, scope, outer, candidates))
+            return scanRows(scope, 0, outer, direct, keep, &candidates);
+        return scanRows(scope, 0, outer, direct, keep);
     }
+    std::vector<const char*> recs(n, nullptr);
+    RowCtx ctx{&scope, recs.data(), outer, nullptr};
     auto setRecs = [&](const qint32* row, size_t width) {
         for (size_t i = 0; i < n; ++i)
             recs[i] = (i < width && row[i] >= 0) ? scope.sources[i].data->record(quint32(row[i])) : nullptr;
