@@ -65,6 +65,14 @@ TEST_F(Sql, SelectsFilterSortAndProjectTheConstructsTheProgramUses)
         {"SELECT TRIM(BOTH \" \" FROM \"  ab  \") AS X FROM %T WHERE IDCERERE=1", {"ab"}},
         {"SELECT CAST(\"12\" AS FLOAT) + 1 AS X FROM %T WHERE IDCERERE=1", {"13"}},
         {"SELECT TIPCERE, COUNT(*) AS N FROM %T GROUP BY TIPCERE ORDER BY N DESC, TIPCERE", {"Certificat de urbanism|2", "Autorizatie de construire|1", "Autorizatie de desfiintare|1"}},
+        // Groups whose rows lie apart, every aggregate, a field of the group's first row.
+        {"SELECT TIPCERE, SUM(VALOARE) AS S, AVG(NRCERE) AS A, MAX(SUBSEMN) AS M, MIN(DATACERE) AS D, COUNT(DISTINCT DATACERE) AS C,"
+         " IDCERERE FROM %T GROUP BY TIPCERE",
+         {"Autorizatie de construire|0|11|Ionescu Ana|17.01.2020|1|2", "Autorizatie de desfiintare|12|9|||0|4",
+          "Certificat de urbanism|1500.5|11|POPESCU ION|05.03.2019|2|1"}},
+        {"SELECT TIPCERE FROM %T GROUP BY TIPCERE HAVING COUNT(*) > 1", {"Certificat de urbanism"}},
+        {"SELECT TIPCERE, COUNT(*) AS N FROM %T WHERE IDCERERE > 9 GROUP BY TIPCERE", {}},
+        {"SELECT COUNT(*) AS N, MAX(NRCERE) AS M FROM %T WHERE IDCERERE > 9", {"0|"}},
         {"SELECT \"Primaria \" || \"X\" AS P FROM %T WHERE IDCERERE=2", {"Primaria X"}},
         {"SELECT IDCERERE FROM %T WHERE SUBSEMN = \"POPA DAN   \"", {"3"}},   // trailing blanks do not count
         {"select idcerere from %T c where c.nrcere = 11", {"2"}},
