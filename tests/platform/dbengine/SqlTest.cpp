@@ -26,6 +26,18 @@ protected:
     int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params); }
     // Every row of a SELECT as "a|b|c".
     QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params); }
+    // Rewrites a table file's bytes as `change` makes them, for field bytes
+    // this engine would never write.
+    void patchFile(const QString& file, const std::function<void(QByteArray&, const db::DbfHeader&)>& change)
+    {
+        QFile f(box.path(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const db::DbfHeader h = db::parseHeader(bytes.constData(), bytes.size(), bytes.size(), file);
+        change(bytes, h);
+        f.seek(0);
+        f.write(bytes);
+    }
     void makeCereri()
     {
         exec("CREATE TABLE " + t("CERERI.DBF") + "\n(\nIDCERERE DECIMAL(10,0),\nNRCERE DECIMAL(10,0),\nDATACERE DATE,\n"
@@ -154,22 +166,13 @@ TEST_F(Sql, InsertSelectWritesTheRecordsTheValuesOfItsRowsMake)
         if (i % 3 != 2)
             exec("INSERT INTO " + t("Alt.dbf") + " (ID, TXT) VALUES (?, ?)", {int(i), QStringLiteral("alt %1").arg(i)});
     }
-    auto patch = [&](const QString& file, const std::function<void(QByteArray&, const db::DbfHeader&)>& change) {
-        QFile f(box.path(file));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        QByteArray bytes = f.readAll();
-        const db::DbfHeader h = db::parseHeader(bytes.constData(), bytes.size(), bytes.size(), file);
-        change(bytes, h);
-        f.seek(0);
-        f.write(bytes);
-    };
-    patch("Src.dbf", [&](QByteArray& b, const db::DbfHeader& h) {
+    patchFile("Src.dbf", [&](QByteArray& b, const db::DbfHeader& h) {
         for (size_t r = 0; r < raw.size(); ++r)
             for (int k = 0; k < 4; ++k)
                 b.replace(h.headerLength + int(r) * h.recordLength + h.fields[size_t(k + 1)].offset, raw[r][size_t(k)].size(), raw[r][size_t(k)]);
     });
     // The other table reads in another code page.
-    patch("Alt.dbf", [&](QByteArray& b, const db::DbfHeader& h) {
+    patchFile("Alt.dbf", [&](QByteArray& b, const db::DbfHeader& h) {
         b[29] = char(0x02);
         b.replace(h.headerLength + h.fields[1].offset, 8, "\x82\x90\xA0     ");
     });
@@ -216,16 +219,10 @@ TEST_F(Sql, NumberTestsOnRecordBytesKeepTheRowsTheirValuesKeep)
                               QByteArray("\0\0\0\0" "12", 6), QByteArray("    12", 6).replace(5, 1, "\0", 1)};
     for (size_t i = 0; i < std::size(raw); ++i)
         exec("INSERT INTO " + t("Nums.dbf") + " (ID) VALUES (?)", {int(i)});
-    {
-        QFile f(box.path("Nums.dbf"));
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        QByteArray bytes = f.readAll();
-        const db::DbfHeader h = db::parseHeader(bytes.constData(), bytes.size(), bytes.size(), "Nums.dbf");
+    patchFile("Nums.dbf", [&](QByteArray& b, const db::DbfHeader& h) {
         for (size_t r = 0; r < std::size(raw); ++r)
-            bytes.replace(h.headerLength + int(r) * h.recordLength + h.fields[1].offset, 6, raw[r]);
-        f.seek(0);
-        f.write(bytes);
-    }
+            b.replace(h.headerLength + int(r) * h.recordLength + h.fields[1].offset, 6, raw[r]);
+    });
     for (const char* op : {"=", "<>", "<", "<=", ">", ">="})
         for (const char* k : {"12", "1", "9", "120", "0", "-12", "12.5", "999999", "1000000"}) {
             SCOPED_TRACE(std::string("NI ") + op + " " + k);
