@@ -113,4 +113,22 @@ inline bool recordDate(const char* p, int& ymd)
 // Number parsing straight from record bytes (no allocation).
 bool parseNumberBytes(const char* p, int n, double& out);
 
+// The key of a number or date field of `record`, as the field reads (a date
+// as yyyymmdd, -0 as 0): false for a blank or unreadable field (NULL).
+inline bool numberKey(const FieldDesc& f, const char* record, double& key)
+{
+    if (f.type == 'D') {
+        int ymd;
+        if (!recordDate(record + f.offset, ymd))
+            return false;
+        key = ymd;
+        return true;
+    }
+    if (!parseNumberBytes(record + f.offset, f.width, key))
+        return false;
+    if (key == 0)
+        key = 0;
+    return true;
+}
+
 } // namespace db

@@ -74,15 +74,7 @@ void build(Entry& e, const TableData& t, const FieldDesc& f)
         });
         return;
     }
-    e.numbers = keysOf<double>(t, [&](const char* rec, double& key) {
-        int ymd;
-        if (f.type != 'D')
-            return parseNumberBytes(rec + f.offset, f.width, key);
-        if (!recordDate(rec + f.offset, ymd))
-            return false;
-        key = ymd;
-        return true;
-    });
+    e.numbers = keysOf<double>(t, [&](const char* rec, double& key) { return numberKey(f, rec, key); });
 }
 
 // The index of the field for this view, built when there is none that fits;

@@ -193,25 +193,6 @@ std::vector<qint32> scanRows(const Scope& scope, size_t k, const RowCtx* outer, 
     return rows;
 }
 
-// The key of a number or date field read from its record bytes, as the
-// engine reads the field (a date as yyyymmdd): false for a blank or
-// unreadable field, which is NULL and meets nothing.
-bool numberKey(const FieldDesc& f, const char* record, double& key)
-{
-    if (f.type == 'D') {
-        int ymd;
-        if (!recordDate(record + f.offset, ymd))
-            return false;
-        key = ymd;
-        return true;
-    }
-    if (!parseNumberBytes(record + f.offset, f.width, key))
-        return false;
-    if (key == 0)
-        key = 0;   // -0 is 0
-    return true;
-}
-
 // The rows of a join's new table by a number or date key, for a join on
 // "field = field" of one kind: equal keys are the condition met, so a row
 // found needs no test of its own. The rows of one key keep their order.

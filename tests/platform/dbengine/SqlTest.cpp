@@ -26,6 +26,21 @@ protected:
     int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params); }
     // Every row of a SELECT as "a|b|c".
     QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params); }
+    // Runs `sql` (%T standing for CERERI) and expects an error whose message mentions `mentions`.
+    void expectRefused(QString sql, const char* mentions, Qt::CaseSensitivity cs)
+    {
+        const QString written = sql;
+        sql.replace(QLatin1String("%T"), t("CERERI.DBF"));
+        try {
+            if (sql.startsWith(QLatin1String("SELECT")))
+                rows(sql);
+            else
+                exec(sql);
+            ADD_FAILURE() << "no error for " << written.toStdString();
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(mentions), cs)) << written.toStdString() << " -> " << e.message().toStdString();
+        }
+    }
     // Rewrites a table file's bytes as `change` makes them, for field bytes
     // this engine would never write.
     void patchFile(const QString& file, const std::function<void(QByteArray&, const db::DbfHeader&)>& change)
@@ -280,18 +295,8 @@ TEST_F(Sql, ErrorsNameTheTableTheFieldOrThePlace)
         {"INSERT INTO %T (IDCERERE, NUMEX) VALUES (1, 2)", "NUMEX"},
         {"CREATE TABLE %T (A CHAR(3))", "CERERI"},
     };
-    for (const Case& c : cases) {
-        const QString sql = QString::fromUtf8(c.sql).replace(QLatin1String("%T"), t("CERERI.DBF")).replace(QLatin1String("%D"), box.root());
-        try {
-            if (sql.startsWith(QLatin1String("SELECT")))
-                rows(sql);
-            else
-                exec(sql);
-            ADD_FAILURE() << "no error for " << c.sql;
-        } catch (const db::Error& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions), Qt::CaseInsensitive)) << c.sql << " -> " << e.message().toStdString();
-        }
-    }
+    for (const Case& c : cases)
+        expectRefused(QString::fromUtf8(c.sql).replace(QLatin1String("%D"), box.root()), c.mentions, Qt::CaseInsensitive);
 }
 
 // Hostile statement texts end in a message, never in a crash: every chain
@@ -343,18 +348,8 @@ TEST_F(Sql, NonFiniteNumbersAreRefusedNamingTheField)
         {"SELECT 1e999 FROM %T", "1e999"},
         {"SELECT IDCERERE FROM %T WHERE VALOARE < 2e400", "2e400"},
     };
-    for (const Case& c : cases) {
-        const QString sql = QString::fromUtf8(c.sql).replace(QLatin1String("%T"), t("CERERI.DBF"));
-        try {
-            if (sql.startsWith(QLatin1String("SELECT")))
-                rows(sql);
-            else
-                exec(sql);
-            ADD_FAILURE() << "no error for " << c.sql;
-        } catch (const db::Error& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << c.sql << " -> " << e.message().toStdString();
-        }
-    }
+    for (const Case& c : cases)
+        expectRefused(QString::fromUtf8(c.sql), c.mentions, Qt::CaseSensitive);
     EXPECT_EQ(rows("SELECT * FROM " + t("CERERI.DBF")), before);
 }
 
