@@ -157,7 +157,7 @@ private:
         e.stateBits = u32(dir_, at + 96);
         e.times = dir_.mid(at + 100, 16);
         if (type == 2) {
-            const qint64 size = u32(dir_, at + 120);   // the high half is unreliable in version 3 files
+            const qint64 size = u32(dir_, at + 120); // the high half is unreliable in version 3 files
             const quint32 start = u32(dir_, at + 116);
             // Streams of a sound file do not share sectors, so together they
             // cannot outgrow the file (and the mini stream inside it).
@@ -227,10 +227,7 @@ const CfbEntry* CfbEntry::child(const QString& n) const
     return nullptr;
 }
 
-CfbEntry* CfbEntry::child(const QString& n)
-{
-    return const_cast<CfbEntry*>(std::as_const(*this).child(n));
-}
+CfbEntry* CfbEntry::child(const QString& n) { return const_cast<CfbEntry*>(std::as_const(*this).child(n)); }
 
 CompoundFile::CompoundFile()
 {
