@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/os/NameClaim.h"
 #include "platform/os/ProgramFolders.h"
 #include "startup/Settings.h"
 
@@ -76,6 +77,9 @@ public:
     os::ClockPort& clock() const { return *ports_.clock; }
     os::WebPort& web() const { return *ports_.web; }
     Windows& windows() { return windows_; }
+    // The names the run holds until it ends (temporary documents, an opened
+    // archive's working folder); like the ports, usable through a const run.
+    os::NameClaims& nameClaims() const { return nameClaims_; }
 
     // The database engine's private folder for its temporary files; empty when unset.
     QString enginePrivateFolder;
@@ -88,4 +92,5 @@ private:
     Settings settings_;
     Ports ports_;
     Windows windows_;
+    mutable os::NameClaims nameClaims_;
 };
