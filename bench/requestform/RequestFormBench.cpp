@@ -11,7 +11,8 @@
 #include "requestform/RegimePicker.h"
 #include "requestform/RequestForm.h"
 #include "requests/RequestStore.h"
-#include "startup/app/DesktopPorts.h"
+#include "app/DesktopPorts.h"
+#include "app/WindowSlots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -130,8 +131,10 @@ void BM_SaveNewRequestWithRegistryReload(benchmark::State& state)
     Program& program = *world().program;
     RequestForm form(program);
     RegistryWindow registry(program);
-    program.windows().requestForm = &form;
-    program.windows().registryWindow = &registry;
+    WindowSlots windows;
+    windows.set(&form);
+    windows.set(&registry);
+    program.setWindows(&windows);
     auto* name = form.findChild<QLineEdit*>(QStringLiteral("Subsemn"));
     auto* save = form.findChild<QPushButton*>(QStringLiteral("MemoBut"));
     int n = 0;
@@ -149,7 +152,7 @@ void BM_SaveNewRequestWithRegistryReload(benchmark::State& state)
         registry.reject();
     });
     registry.showRegistry();
-    program.windows() = Windows{};
+    program.setWindows(nullptr);
     state.counters["budget_ms"] = 300;
 }
 BENCHMARK(BM_SaveNewRequestWithRegistryReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

@@ -188,7 +188,7 @@ void MainWindow::showMainWindow()
     }
     todayLabel_->setText(program_.clock().today().toString(QStringLiteral("dd.MM.yyyy")));
     writeLog(program_, QStringLiteral("Pornire program"));
-    if (AdminDialog* admin = program_.windows().adminDialog)
+    if (AdminDialog* admin = program_.windows().adminDialog())
         admin->loadSettings();
     closingBackup_ = false;
     userName_->setFocus();
@@ -204,7 +204,7 @@ void MainWindow::writeClosingBackup()
     const bool inArchive = !f.openedBackup.isEmpty();
     QString target = f.openedBackup;
     if (!inArchive) {
-        const QString folder = program_.windows().adminDialog->backupFolder();
+        const QString folder = program_.windows().adminDialog()->backupFolder();
         QDir().mkpath(folder);
         target = backup::nextBackupName(folder, program_.clock().today());
     }
@@ -213,7 +213,7 @@ void MainWindow::writeClosingBackup()
                                   msg::Error, msg::OK);
         return;
     }
-    if (!program_.windows().backupDialog->backupToFile(target))
+    if (!program_.windows().backupDialog()->backupToFile(target))
         return;
     // The unpacked copy goes only once its data are safely back in the archive,
     // and only where start-up put it.
@@ -223,7 +223,7 @@ void MainWindow::writeClosingBackup()
 
 bool MainWindow::backupFolderExists() const
 {
-    const AdminDialog* admin = program_.windows().adminDialog;
+    const AdminDialog* admin = program_.windows().adminDialog();
     const QString folder = admin ? admin->backupFolder().trimmed() : QString();
     return folder.size() >= 2 && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir();
 }
@@ -291,11 +291,11 @@ void MainWindow::logOut()
     userName_->setFocus();
 }
 
-void MainWindow::openRegistry() { program_.windows().registryWindow->showRegistry(); }
+void MainWindow::openRegistry() { program_.windows().registryWindow()->showRegistry(); }
 
 void MainWindow::openAdministration()
 {
-    AdminDialog* admin = program_.windows().adminDialog;
+    AdminDialog* admin = program_.windows().adminDialog();
     admin->showAdministration();
     if (admin->endProgramRequested())
         endProgram();
@@ -306,23 +306,23 @@ void MainWindow::openAdministration()
 // the old data can be written back over the restored files.
 void MainWindow::openBackup()
 {
-    if (program_.windows().backupDialog->showBackupDialog(program_.windows().adminDialog->backupFolder()))
+    if (program_.windows().backupDialog()->showBackupDialog(program_.windows().adminDialog()->backupFolder()))
         endProgram();
 }
 
-void MainWindow::openAbout() { program_.windows().aboutDialog->exec(); }
+void MainWindow::openAbout() { program_.windows().aboutDialog()->exec(); }
 
 void MainWindow::openPeriodReport(const QString& scope)
 {
-    program_.windows().periodReportDialog->showReportDialog(scope);
+    program_.windows().periodReportDialog()->showReportDialog(scope);
 }
 
-void MainWindow::openHistory() { program_.windows().historyWindow->showHistory(); }
+void MainWindow::openHistory() { program_.windows().historyWindow()->showHistory(); }
 
 void MainWindow::openSuggestions()
 {
-    const AdminDialog* admin = program_.windows().adminDialog;
-    program_.windows().suggestionDialog->showSuggestions(admin->primaria(), admin->judetName());
+    const AdminDialog* admin = program_.windows().adminDialog();
+    program_.windows().suggestionDialog()->showSuggestions(admin->primaria(), admin->judetName());
 }
 
 void MainWindow::openBlankForm(int index)

@@ -20,7 +20,7 @@
 #include "requestform/RequestForm.h"
 #include "requests/OperatorRule.h"
 #include "requests/RequestStore.h"
-#include "shared/ProgressWindow.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
@@ -96,7 +96,7 @@ QStringListModel* listModel(QComboBox* box) { return static_cast<QStringListMode
 class RequestWriteProgress {
 public:
     RequestWriteProgress(Program& program, const QString& description, int steps)
-        : port_(ProgressWindow::of(program)), scope_(port_, description)
+        : port_(program.progress()), scope_(port_, description)
     {
         port_.setMaximum(steps);
         port_.setPosition(0);
@@ -350,7 +350,7 @@ QString RegistryWindow::dataFolder() const { return program_.folders().dataInUse
 QString RegistryWindow::operatorName() const { return program_.currentUser; }
 QString RegistryWindow::scansFolder() const
 {
-    const AdminDialog* admin = program_.windows().adminDialog;
+    const AdminDialog* admin = program_.windows().adminDialog();
     return admin ? admin->scansFolder() : QString();
 }
 
@@ -523,7 +523,7 @@ void RegistryWindow::reloadRegistry(qint64 requestId)
 
 void RegistryWindow::searchByNumber()
 {
-    NumberSearchDialog* dialog = program_.windows().numberSearchDialog;
+    NumberSearchDialog* dialog = program_.windows().numberSearchDialog();
     const qint64 id = dialog->findByNumber();
     if (id < 0)
         return;
@@ -568,7 +568,7 @@ QString RegistryWindow::requestType(qint64 requestId) const
 
 void RegistryWindow::addRequest()
 {
-    RequestForm* form = program_.windows().requestForm;
+    RequestForm* form = program_.windows().requestForm();
     if (!form)
         return;
     form->clearRequestForm();
@@ -600,7 +600,7 @@ void RegistryWindow::changeRequest()
         program_.messages().warningBalloon(*refusal, changeRequestButton_);
         return;
     }
-    RequestForm* form = program_.windows().requestForm;
+    RequestForm* form = program_.windows().requestForm();
     if (!form)
         return;
     const qint64 id = currentRequestId();
@@ -707,7 +707,7 @@ requests::Row RegistryWindow::currentRow() const
 
 requests::Officials RegistryWindow::currentOfficials() const
 {
-    const AdminDialog* admin = program_.windows().adminDialog;
+    const AdminDialog* admin = program_.windows().adminDialog();
     if (!admin)
         return {};
     return {admin->primar(), admin->secretar(), admin->arhitect()};
@@ -734,7 +734,7 @@ void RegistryWindow::issueDocument(int item)
 {
     if (!hasRequests() || item < 0 || item > 2)
         return;
-    const AdminDialog* admin = program_.windows().adminDialog;
+    const AdminDialog* admin = program_.windows().adminDialog();
     const documents::IssueContext context{admin ? admin->judetName() : QString(), admin ? admin->primaria() : QString(),
                                           program_.currentUser};
     documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), documents::currentRow(list_),

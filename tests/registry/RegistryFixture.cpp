@@ -29,10 +29,10 @@ QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVarian
 
 void RegistryTest::SetUp()
 {
-    Windows& w = s.program().windows();
-    w.adminDialog = &admin;
-    w.numberSearchDialog = &numberSearch;
-    w.registryWindow = &registry;
+    WindowSlots& w = s.windows;
+    w.set(&admin);
+    w.set(&numberSearch);
+    w.set(&registry);
     createMissingTables(s.program());
 }
 

@@ -30,7 +30,7 @@ struct PeriodDialog : ::testing::Test {
         reportfolder::prepare(box.program());
         reportfolder::addFixtureRequests(box.program());
         exporter = std::make_unique<TemplateExporter>(box.program());
-        box.program().windows().templateExporter = exporter.get();
+        box.windows.set(exporter.get());
         dialog = std::make_unique<PeriodReportDialog>(box.program());
     }
     template <class T> T* child(const char* name) { return dialog->findChild<T*>(QLatin1String(name)); }

@@ -6,7 +6,6 @@
 #include "platform/os/MessagePort.h"
 #include "platform/widgets/CapsEdit.h"
 #include "reports/TemplateExporter.h"
-#include "shared/ProgressWindow.h"
 #include "startup/Program.h"
 
 #include <QAbstractItemView>
@@ -186,7 +185,7 @@ QString PeriodReportDialog::showReportDialog(const QString& scope)
     exec();
     if (!confirmed_)
         return {};
-    TemplateExporter* exporter = program_.windows().templateExporter;
-    PeriodReport report(program_, ProgressWindow::of(program_), *exporter);
+    TemplateExporter* exporter = program_.windows().templateExporter();
+    PeriodReport report(program_, program_.progress(), *exporter);
     return report.produce(request(scope));
 }

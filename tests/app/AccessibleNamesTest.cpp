@@ -1,7 +1,7 @@
 // Every control of every window of the program has a name a screen reader
 // can say: its hint, its caption or the label that names it.
 #include "platform/widgets/AccessibleNames.h"
-#include "startup/app/ProgramWindows.h"
+#include "app/ProgramWindows.h"
 #include "support/AccessibleControls.h"
 #include "support/Sandbox.h"
 
