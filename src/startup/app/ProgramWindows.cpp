@@ -29,21 +29,21 @@ template <class T> T* ProgramWindows::keep(std::unique_ptr<T> window)
     return raw;
 }
 
-ProgramWindows::ProgramWindows(Program& program) : program_(program)
+ProgramWindows::ProgramWindows(Program& program, admin::TownHall& townHall) : program_(program)
 {
     Windows& w = program.windows();
     w.aboutDialog = keep(std::make_unique<AboutDialog>());
-    w.mainWindow = keep(std::make_unique<MainWindow>(program));
-    w.adminDialog = keep(std::make_unique<AdminDialog>(program));
+    w.mainWindow = keep(std::make_unique<MainWindow>(program, townHall));
+    w.adminDialog = keep(std::make_unique<AdminDialog>(program, townHall));
     w.backupDialog = keep(std::make_unique<BackupDialog>(program));
-    w.registryWindow = keep(std::make_unique<RegistryWindow>(program));
+    w.registryWindow = keep(std::make_unique<RegistryWindow>(program, townHall));
     w.numberSearchDialog = keep(std::make_unique<NumberSearchDialog>(program));
     w.progressWindow = keep(std::make_unique<ProgressWindow>(program));
     w.templateExporter = keep(std::make_unique<TemplateExporter>(program));
     w.suggestionDialog = keep(std::make_unique<SuggestionDialog>(program));
     w.feeSettingsDialog = keep(std::make_unique<FeeSettingsDialog>(program));
     w.feeDialog = keep(std::make_unique<FeeDialog>(program, *w.feeSettingsDialog));
-    w.periodReportDialog = keep(std::make_unique<PeriodReportDialog>(program));
+    w.periodReportDialog = keep(std::make_unique<PeriodReportDialog>(program, townHall));
     w.historyWindow = keep(std::make_unique<HistoryWindow>(program));
     w.requestForm = keep(std::make_unique<RequestForm>(program));
     w.regimePicker = keep(std::make_unique<RegimePicker>(program));

@@ -4,12 +4,14 @@
 
 class Program;
 class QObject;
+namespace admin { class TownHall; }
 
 // Creates every window of the run once, in the fixed order, and registers it
-// in Program::windows(); they live until this object goes.
+// in Program::windows(); they live until this object goes. The windows that
+// show or edit the town hall's data get `townHall`, which outlives them.
 class ProgramWindows {
 public:
-    explicit ProgramWindows(Program& program);
+    ProgramWindows(Program& program, admin::TownHall& townHall);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
