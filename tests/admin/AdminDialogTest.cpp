@@ -1,6 +1,7 @@
 #include "support/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
 #include "admin/TownHall.h"
+#include "admin/TownHallSettings.h"
 #include "admin/ui/AdminDialog.h"
 #include "admin/WorkingPaths.h"
 #include "admin/ui/FeeSettingsDialog.h"
@@ -91,7 +92,7 @@ TEST_F(Admin, loadSettings)
     EXPECT_EQ(townHall.data().judet, 41);
     settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("12.7"));
     townHall.load();
-    EXPECT_EQ(townHall.countyName(), QStringLiteral("CLUJ"));   // the fraction is dropped
+    EXPECT_EQ(townHall.countyName(), QStringLiteral("CLUJ")); // the fraction is dropped
     settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("41"));
     townHall.load();
     EXPECT_EQ(townHall.data().primaria, QStringLiteral("PRIMARIA X"));
@@ -161,19 +162,89 @@ TEST_F(Admin, APastedNameStaysOneLine)
     EXPECT_EQ(settings().readSetting(QStringLiteral("TAXE"), QStringLiteral("V1")), QString());
 }
 
-TEST_F(Admin, CancellingDropsTheEdits)
+// What the rest of the program reads once the dialog has closed: the names
+// and county only as saved (cleaned, then read back), a path the moment it
+// was set, however the dialog closes.
+TEST_F(Admin, WhatOtherPartsReadAfterTheDialogCloses)
 {
-    settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION"));
+    const struct {
+        const char* how;
+        const char* primar;
+        const char* county;
+        bool logged;
+    } cases[] = {
+        {"Esc", "ION", "ALBA", false},
+        {"MemoBut", "ION", "ALBA", false},
+        {"SaveBut", "NOU PRIMAR", "CLUJ", true},
+    };
+    const QString scans = s.path(QStringLiteral("scanari"));
+    QDir().mkpath(scans);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION"));
+        settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("0"));
+        settings().writeLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), QString());
+        s.messages.messages.clear();
+        townHall.load();
+        QString primarWhileOpen;
+        ModalScript editing = whenModal([&](QWidget*) {
+            control<QLineEdit>(form, "Primar")->setText(QStringLiteral("\"NOU\"  PRIMAR"));
+            control<QComboBox>(form, "JudetC")->setCurrentIndex(12);
+            script(s.pickers.answers, {scans});
+            QTest::mouseClick(control<QToolButton>(form, "BitBtn3"), Qt::LeftButton);
+            primarWhileOpen = townHall.data().primar;
+            if (QLatin1String(c.how) == QLatin1String("Esc"))
+                QTest::keyClick(control<QLineEdit>(form, "Primar"), Qt::Key_Escape);
+            else
+                QTest::mouseClick(control<QPushButton>(form, c.how), Qt::LeftButton);
+        });
+        form.showAdministration();
+        EXPECT_EQ(editing.window(), &form);
+        EXPECT_EQ(primarWhileOpen, QStringLiteral("ION")) << "typing alone changes nothing";
+        EXPECT_EQ(townHall.data().primar, QLatin1String(c.primar));
+        EXPECT_EQ(townHall.countyName(), QLatin1String(c.county));
+        EXPECT_EQ(townHall.scansFolder(), scans);
+        EXPECT_EQ(settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), scans);
+        EXPECT_EQ(constant("Primar"), QLatin1String(c.primar));
+        // The dialog shows again what the others read.
+        EXPECT_EQ(control<QLineEdit>(form, "Primar")->text(), QLatin1String(c.primar));
+        EXPECT_EQ(control<QComboBox>(form, "JudetC")->currentText(), QLatin1String(c.county));
+        EXPECT_EQ(control<QLabel>(form, "CaleScanari")->text(), scans);
+        EXPECT_FALSE(form.endProgramRequested());
+        EXPECT_EQ(logActions(s.program()).contains(QStringLiteral("Modificare Setari.")), c.logged);
+    }
+}
+
+// Start-up names the server folder in use before the dialog is ever opened;
+// every load shows the stored values in the controls.
+TEST_F(Admin, TheControlsShowTheTownHall)
+{
+    EXPECT_EQ(townHall.serverFolder(), QStringLiteral("Fara Server"));
+    EXPECT_EQ(townHall.backupFolder(), QStringLiteral(" -   "));
+    EXPECT_EQ(townHall.scansFolder(), QStringLiteral(" -   "));
+    townHall.showServerFolder(QStringLiteral("/srv/date"));
+    EXPECT_EQ(control<QLabel>(form, "CaleServer")->text(), QStringLiteral("/srv/date"));
+
+    writeTownHall(settings(),
+                  {QStringLiteral("ION"), QStringLiteral("ANA"), QStringLiteral("DAN"), 41, QStringLiteral("SEBES")});
+    settings().writeWorkstationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
     townHall.load();
-    const ModalScript editing = whenModal([this](QWidget*) {
-        control<QLineEdit>(form, "Primar")->setText(QStringLiteral("ALTCINEVA"));
-        QTest::keyClick(control<QLineEdit>(form, "Primar"), Qt::Key_Escape);
-    });
-    form.showAdministration();
-    EXPECT_EQ(constant("Primar"), QStringLiteral("ION"));
-    EXPECT_EQ(townHall.data().primar, QStringLiteral("ION"));
-    EXPECT_FALSE(form.endProgramRequested());
-    EXPECT_TRUE(logActions(s.program()).isEmpty());
+    const struct {
+        const char* control;
+        QString shown;
+    } shown[] = {
+        {"Primar", QStringLiteral("ION")},       {"Secretar", QStringLiteral("ANA")},
+        {"ArhitectSef", QStringLiteral("DAN")},  {"Primaria", QStringLiteral("SEBES")},
+        {"JudetC", QStringLiteral("BUCURESTI")}, {"CaleServer", QStringLiteral("-")},
+        {"CaleSalvari", QStringLiteral("-")},    {"CaleScanari", QStringLiteral("-")},
+    };
+    for (const auto& c : shown) {
+        QWidget* w = control<QWidget>(form, c.control);
+        const QString text = qobject_cast<QLineEdit*>(w)   ? qobject_cast<QLineEdit*>(w)->text()
+                             : qobject_cast<QComboBox*>(w) ? qobject_cast<QComboBox*>(w)->currentText()
+                                                           : qobject_cast<QLabel*>(w)->text();
+        EXPECT_EQ(text, c.shown) << c.control;
+    }
 }
 
 TEST_F(Admin, ConnectToAServer)

@@ -288,6 +288,29 @@ TEST_F(StoreTest, DeleteRemovesAllFourTablesAndTheFiles)
     EXPECT_EQ(store().remove(id, scans).outcome, SaveResult::Outcome::Gone);
 }
 
+// The scans folder as the town hall shows it: "-" (none stored), " -   "
+// (before the first load) and empty (cleared) name no folder.
+TEST_F(StoreTest, TheAttachmentGoesOnlyFromAScansFolderInUse)
+{
+    const QString scans = s.root() + "/scanari";
+    QDir().mkpath(scans);
+    const struct {
+        QString folder;
+        bool deleted;
+    } cases[] = {{scans, true}, {" " + scans + " ", true}, {"-", false}, {" -   ", false}, {"", false}};
+    for (const auto& c : cases) {
+        const qint64 id = store().add(typedRequest(), kOfficials);
+        const QString name = QString::number(id) + ".pdf";
+        db::Query q;
+        q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Cereri")) << "SET FISIER=? WHERE IDCERERE=?";
+        q.params = {name, id};
+        q.exec();
+        Sandbox::writeFile(scans + "/" + name, "scan");
+        ASSERT_TRUE(store().remove(id, c.folder).done()) << c.folder.toStdString();
+        EXPECT_EQ(QFile::exists(scans + "/" + name), !c.deleted) << c.folder.toStdString();
+    }
+}
+
 TEST_F(StoreTest, AttachmentNameCannotReachOutsideTheScansFolder)
 {
     const QString scans = s.root() + "/scanari";
