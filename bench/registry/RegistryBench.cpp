@@ -11,7 +11,7 @@
 #include "platform/widgets/BandedGrid.h"
 #include "registry/RegistryWindow.h"
 #include "startup/Program.h"
-#include "startup/app/DesktopPorts.h"
+#include "app/DesktopPorts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -69,7 +69,6 @@ struct Folder {
         ports.clock = &clock;
         program = std::make_unique<Program>(os::ProgramFolders::forExecutableFolder(prog(), env), ports);
         exporter = std::make_unique<TemplateExporter>(*program);
-        program->windows().templateExporter = exporter.get();
         TownHallData th;
         th.primaria = QStringLiteral("Beius");
         th.judet = 4;

@@ -12,7 +12,8 @@
 #include "requestform/RegimePicker.h"
 #include "requestform/RequestForm.h"
 #include "requests/RequestStore.h"
-#include "startup/app/DesktopPorts.h"
+#include "app/DesktopPorts.h"
+#include "app/WindowSlots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -132,8 +133,10 @@ void BM_SaveNewRequestWithRegistryReload(benchmark::State& state)
     RequestForm form(program);
     admin::TownHall townHall(program);
     RegistryWindow registry(program, townHall);
-    program.windows().requestForm = &form;
-    program.windows().registryWindow = &registry;
+    WindowSlots windows;
+    windows.set(&form);
+    windows.set(&registry);
+    program.setWindows(&windows);
     auto* name = form.findChild<QLineEdit*>(QStringLiteral("Subsemn"));
     auto* save = form.findChild<QPushButton*>(QStringLiteral("MemoBut"));
     int n = 0;
@@ -151,7 +154,7 @@ void BM_SaveNewRequestWithRegistryReload(benchmark::State& state)
         registry.reject();
     });
     registry.showRegistry();
-    program.windows() = Windows{};
+    program.setWindows(nullptr);
     state.counters["budget_ms"] = 300;
 }
 BENCHMARK(BM_SaveNewRequestWithRegistryReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

@@ -18,12 +18,18 @@ struct ArchiveEntry {
     qint64 size = 0;
 };
 
-// Writes the archive of the files listDataFiles(folder) returns; nothing at
-// all when there is none. The archive is written beside the target and
-// renamed onto it at the end, so a failure never leaves a half-written file
-// under the target's name (an older file of that name stays as it was).
-// Files are compressed on `threads` worker threads (0: one per core); the
-// bytes do not depend on the number of threads. Throws os::Failure.
+// Writes the archive of `files` (names in folder, with the sizes they must
+// have), in that order; nothing at all when there is none. The archive is
+// written beside the target and read back from the disk; only when it holds
+// every file whole, with its name and size, is it renamed onto the target, so
+// a failure never leaves a half-written or incomplete file under the
+// target's name (an older file of that name stays as it was). A listed file
+// that is gone or has another size fails, naming it. Files are compressed on
+// `threads` worker threads (0: one per core); the bytes do not depend on the
+// number of threads. Throws os::Failure.
+void writeArchive(const QString& target, const QString& folder, const QList<ArchiveEntry>& files,
+                  ProgressPort& progress, int threads = 0);
+// The same for the files listDataFiles(folder) returns, with their sizes now.
 void writeArchive(const QString& target, const QString& folder, ProgressPort& progress, int threads = 0);
 
 // Recreates the archive's files in folder, all or none: every entry is

@@ -6,20 +6,23 @@
 // number of threads, and no file is ever held whole in memory.
 #include "backup/Archive.h"
 
+#include "backup/ArchiveReader.h"
 #include "backup/DataFiles.h"
-#include "platform/os/ProgressPort.h"
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
+#include "platform/os/ProgressPort.h"
+#include "platform/os/RomanianTexts.h"
+#include "platform/os/UniqueFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -27,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace backup {
@@ -165,20 +169,26 @@ struct Item {
 
 class Writer {
 public:
-    Writer(QSaveFile& out, ProgressPort& progress, int threads)
-        : out_(out), progress_(progress), workers_(threads), limit_(3 * threads)
+    Writer(QFile& out, const QString& target, ProgressPort& progress, int threads)
+        : out_(out), target_(target), progress_(progress), workers_(threads), limit_(3 * threads)
     {
     }
 
     void bytes(const QByteArray& b) { items_.push_back({Item::Bytes, b, nullptr, 0}); }
 
-    void file(int index, const QString& path)
+    // The file as it was listed: one that is gone or has another size now
+    // fails, naming it, instead of going into the archive as it is.
+    void file(int index, const QString& path, qint64 size)
     {
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly))
             throw os::Failure(QStringLiteral("Fisierul %1 nu poate fi citit: %2")
                                   .arg(QDir::toNativeSeparators(path), in.errorString()));
-        const qint64 size = in.size();
+        if (in.size() != size)
+            throw os::Failure(QStringLiteral("Fisierul %1 s-a schimbat in timpul salvarii (%2 octeti in loc de %3).")
+                                  .arg(QDir::toNativeSeparators(path))
+                                  .arg(in.size())
+                                  .arg(size));
         if (size > std::numeric_limits<qint32>::max())
             throw os::Failure(QStringLiteral("Fisierul %1 este prea mare pentru o salvare (peste 2 GB).")
                                   .arg(QDir::toNativeSeparators(path)));
@@ -219,7 +229,7 @@ private:
     {
         if (out_.write(b) != b.size())
             throw os::Failure(QStringLiteral("Salvarea %1 nu poate fi scrisa: %2")
-                                  .arg(QDir::toNativeSeparators(out_.fileName()), out_.errorString()));
+                                  .arg(QDir::toNativeSeparators(target_), out_.errorString()));
     }
 
     // Writes items up to and including the next chunk.
@@ -255,7 +265,8 @@ private:
         }
     }
 
-    QSaveFile& out_;
+    QFile& out_;
+    QString target_;
     ProgressPort& progress_;
     Workers workers_;
     int limit_;
@@ -264,31 +275,102 @@ private:
     std::deque<Item> items_;
 };
 
+// Reads the written archive back from the disk: it must hold exactly the
+// listed files, in order, with their sizes, each stream whole (its Adler-32
+// checked by inflate), and nothing after them.
+void verifyArchive(const QString& written, const QString& target, const QList<ArchiveEntry>& files,
+                   ProgressPort& progress)
+{
+    QString problem;
+    QFile in(written);
+    if (!in.open(QIODevice::ReadOnly))
+        problem = in.errorString();
+    try {
+        ArchiveReader reader(in);
+        if (problem.isEmpty() && reader.readCount() != files.size())
+            problem = QStringLiteral("numarul de fisiere nu este %1").arg(files.size());
+        for (qsizetype i = 0; problem.isEmpty() && i < files.size(); ++i) {
+            const ArchiveReader::Header h = reader.readHeader();
+            if (h.rawName != os::toCp1250(files[i].name) || h.size != files[i].size)
+                problem = QStringLiteral("fisierul %1 (%2 octeti) lipseste sau nu este intreg")
+                              .arg(files[i].name)
+                              .arg(files[i].size);
+            else
+                reader.readData(h.size, [](const char*, qsizetype) {}, [&] { progress.keepAlive(); });
+        }
+        if (problem.isEmpty())
+            reader.finish();
+    } catch (const os::Failure& f) {
+        problem = f.message();
+    }
+    if (!problem.isEmpty())
+        throw os::Failure(
+            QStringLiteral("Salvarea %1 nu este completa: %2").arg(QDir::toNativeSeparators(target), problem));
+}
+
+// A symbolic link chosen as the target is written through, as the program
+// always did: the archive replaces the file it names.
+QString finalTarget(const QString& target)
+{
+    const QFileInfo fi(target);
+    return fi.isSymLink() ? fi.symLinkTarget() : target;
+}
+
 } // namespace
 
 void writeArchive(const QString& target, const QString& folder, ProgressPort& progress, int threads)
 {
-    const QStringList files = listDataFiles(folder);
+    QList<ArchiveEntry> files;
+    for (const QString& path : listDataFiles(folder)) {
+        const QFileInfo fi(path);
+        files.append({fi.fileName(), fi.size()});
+    }
+    writeArchive(target, folder, files, progress, threads);
+}
+
+void writeArchive(const QString& target, const QString& folder, const QList<ArchiveEntry>& files,
+                  ProgressPort& progress, int threads)
+{
     if (files.isEmpty())
         return;
     if (threads <= 0)
         threads = std::max(1, QThread::idealThreadCount());
 
-    QSaveFile out(target);
-    // An archive holds citizens' personal data: readable by its owner only,
+    const QString destination = finalTarget(target);
+    const QFileInfo where(destination);
+    // Beside the target, so the final rename stays on one file system; an
+    // archive holds citizens' personal data: readable by its owner only,
     // from its first byte on.
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    os::UniqueFile temp(where.absolutePath(), QLatin1Char('.') + where.fileName() + QLatin1Char('.'),
+                        QStringLiteral(".tmp"), 0600);
+    QFile out;
+    if (!temp.isOpen() || !out.open(temp.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         throw os::Failure(QStringLiteral("Salvarea %1 nu poate fi creata: %2")
-                              .arg(QDir::toNativeSeparators(target), out.errorString()));
+                              .arg(QDir::toNativeSeparators(target),
+                                   temp.isOpen() ? out.errorString() : os::errorText(temp.error())));
     progress.setMaximum(int(files.size()));
-    Writer writer(out, progress, threads);
-    writer.bytes(le32(files.size()));
-    for (int i = 0; i < files.size(); ++i)
-        writer.file(i, files[i]);
-    writer.finish();
-    if (!out.commit())
-        throw os::Failure(QStringLiteral("Salvarea %1 nu poate fi scrisa: %2")
-                              .arg(QDir::toNativeSeparators(target), out.errorString()));
+    {
+        Writer writer(out, target, progress, threads);
+        writer.bytes(le32(files.size()));
+        for (int i = 0; i < files.size(); ++i)
+            writer.file(i, folder + QLatin1Char('/') + files[i].name, files[i].size);
+        writer.finish();
+    }
+    const auto writeFailed = [&](const QString& why) {
+        return os::Failure(
+            QStringLiteral("Salvarea %1 nu poate fi scrisa: %2").arg(QDir::toNativeSeparators(target), why));
+    };
+    if (!out.flush())
+        throw writeFailed(out.errorString());
+    out.close();
+    if (::fsync(temp.fd()) != 0)
+        throw writeFailed(os::errorText(errno));
+    verifyArchive(temp.path(), target, files, progress);
+    if (!temp.close())
+        throw writeFailed(os::errorText(errno));
+    if (::rename(temp.nativePath().constData(), QFile::encodeName(destination).constData()) != 0)
+        throw writeFailed(os::errorText(errno));
+    temp.keep();
 }
 
 } // namespace backup

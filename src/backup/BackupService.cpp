@@ -16,16 +16,6 @@ namespace backup {
 
 namespace {
 
-// Removes the staging folder on every way out.
-struct StagingGuard {
-    QString folder;
-    ~StagingGuard()
-    {
-        if (!folder.isEmpty())
-            deleteFolder(folder);
-    }
-};
-
 QString clean(const QString& path)
 {
     return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -69,19 +59,19 @@ void putBack(const QString& data, const QString& bak)
 
 bool backupToFile(Program& program, ProgressPort& progress, const QString& target)
 {
-    StagingGuard staging;
-    {
+    const auto stage = [&] {
         ProgressScope shown(progress, QStringLiteral("Pregatesc datele..."));
-        staging.folder = stageDataCopy(program.folders(), program.folders().dataInUse);
-    }
-    if (staging.folder.isEmpty()) {
+        return stageDataCopy(program.folders(), program.folders().dataInUse);
+    };
+    StagedCopy staged = stage();
+    if (staged.isEmpty()) {
         program.messages().mesaj(QStringLiteral("Salvare"), QStringLiteral("Nu pot scrie pe harddisk!!"), msg::Error,
                                  msg::OK);
         return false;
     }
-    detachStagedIndexes(staging.folder);
+    detachStagedIndexes(staged);
     ProgressScope shown(progress, QStringLiteral("Salvez datele..."));
-    writeArchive(target, staging.folder, progress);
+    writeArchive(target, staged.path(), staged.files, progress);
     return true;
 }
 
@@ -111,8 +101,9 @@ RestoreResult restoreData(Program& program, ProgressPort& progress, const QStrin
     const QString parent = QFileInfo(data).absolutePath();
     // TMPn of the program folder is also where the engine keeps its private
     // folder; that one is in use and must survive.
-    const QString extraction =
+    const os::NameClaim claim =
         pickNumberedFolder(parent + QStringLiteral("/TMP"), 0, 99, {clean(program.enginePrivateFolder)});
+    const QString extraction = claim.path();
     if (extraction.isEmpty() || !QDir().mkpath(extraction))
         return RestoreResult::NoExtractionFolder;
 
@@ -191,8 +182,10 @@ bool extractBackup(ProgressPort& progress, const QString& archive, const QString
 bool openBackupForWork(Program& program, ProgressPort& progress, const QString& archive)
 {
     os::ProgramFolders& f = program.folders();
-    const QString work =
-        makePrivateFolder(f.systemTemp) ? pickNumberedFolder(f.systemTemp + QStringLiteral("/DIR"), 1, 99) : QString();
+    os::NameClaim claim = makePrivateFolder(f.systemTemp)
+                              ? pickNumberedFolder(f.systemTemp + QStringLiteral("/DIR"), 1, 99)
+                              : os::NameClaim();
+    const QString work = claim.path();
     if (work.isEmpty() || !makePrivateFolder(work) || !QDir().mkpath(work + QStringLiteral("/Data"))) {
         program.messages().mesaj(QStringLiteral("Deschidere Salvare"),
                                  QStringLiteral("\rNu pot scrie in ") + QDir::toNativeSeparators(f.systemTemp) +
@@ -200,6 +193,8 @@ bool openBackupForWork(Program& program, ProgressPort& progress, const QString& 
                                  msg::Error, msg::OK);
         return false;
     }
+    // The working folder lives until the program closes.
+    program.nameClaims().keep(std::move(claim));
     f.openedBackup = clean(archive);
     f.programFolder = work;
     f.localData = work + QStringLiteral("/Data");

@@ -7,13 +7,13 @@
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 #include "platform/os/ProgramFolders.h"
+#include "platform/os/RomanianTexts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 namespace backup {
 
@@ -34,45 +34,95 @@ QStringList listDataFiles(const QString& folder)
     return files;
 }
 
-QString stageDataCopy(const os::ProgramFolders& folders, const QString& folder)
+StagedCopy::~StagedCopy()
 {
-    if (!makePrivateFolder(folders.systemTemp))
-        return QString();
-    const QString staging = pickNumberedFolder(folders.systemTemp + QStringLiteral("/GMT"), 0, 99);
-    if (staging.isEmpty() || !makePrivateFolder(staging))
-        return QString();
-    const QStringList files = listDataFiles(folder);
-    for (const QString& file : files) {
-        const QString copy = staging + QLatin1Char('/') + QFileInfo(file).fileName();
-        if (file.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive)) {
-            // Under the table's lock, and with an interrupted write of a
-            // process that died completed: the table as the program reads it.
-            try {
-                db::copyTableAsRead(file, copy);
-                continue;
-            } catch (const db::Error&) {
-                // Not a table the engine can open: kept byte for byte below.
-            }
-        }
-        std::error_code ec;
-        std::filesystem::copy_file(QFile::encodeName(file).toStdString(), QFile::encodeName(copy).toStdString(),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) {
-            deleteFolder(staging);
-            throw os::Failure(QStringLiteral("Fisierul %1 nu poate fi copiat: %2")
-                                  .arg(QDir::toNativeSeparators(file), QString::fromLocal8Bit(ec.message().c_str())));
-        }
-    }
-    if (files.isEmpty()) {
-        deleteFolder(staging);
-        return QString();
-    }
-    return staging;
+    // Deleted while still claimed: no other backup can take the number
+    // before the folder is gone.
+    if (folder.isHeld())
+        deleteFolder(folder.path());
 }
 
-void detachStagedIndexes(const QString& stagingFolder)
+namespace {
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+os::Failure cannotWrite(const QString& copy, const QString& why)
 {
-    QDir dir(stagingFolder);
+    return os::Failure(QStringLiteral("Copia %1 nu poate fi scrisa: %2").arg(native(copy), why));
+}
+
+// Byte for byte; a failure names the file that failed, the data folder's or
+// the staging copy.
+void copyBytes(const QString& file, const QString& copy)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw os::Failure(QStringLiteral("Fisierul %1 nu poate fi copiat: %2").arg(native(file), in.errorString()));
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw cannotWrite(copy, out.errorString());
+    QByteArray block(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(block.data(), block.size());
+        if (n < 0)
+            throw os::Failure(QStringLiteral("Fisierul %1 nu poate fi copiat: %2").arg(native(file), in.errorString()));
+        if (n == 0)
+            break;
+        if (out.write(block.constData(), n) != n)
+            throw cannotWrite(copy, out.errorString());
+    }
+    if (!out.flush())
+        throw cannotWrite(copy, out.errorString());
+}
+
+void stageFile(const QString& file, const QString& copy)
+{
+    if (file.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive)) {
+        // Under the table's lock, and with an interrupted write of a process
+        // that died completed: the table as the program reads it.
+        try {
+            db::copyTableAsRead(file, copy);
+            return;
+        } catch (const db::Error&) {
+            // Not a table the engine can open, or the copy failed: the byte
+            // copy below keeps the first and names the side that failed.
+        }
+    }
+    copyBytes(file, copy);
+}
+
+} // namespace
+
+StagedCopy stageDataCopy(const os::ProgramFolders& folders, const QString& folder)
+{
+    StagedCopy staged;
+    if (!makePrivateFolder(folders.systemTemp))
+        return staged;
+    staged.folder = pickNumberedFolder(folders.systemTemp + QStringLiteral("/GMT"), 0, 99);
+    if (staged.isEmpty() || !makePrivateFolder(staged.path()))
+        return StagedCopy();
+    for (const QString& file : listDataFiles(folder)) {
+        const QString name = QFileInfo(file).fileName();
+        const QString copy = staged.path() + QLatin1Char('/') + name;
+        stageFile(file, copy);
+        const QFileInfo copied(copy);
+        if (!copied.isFile())
+            throw cannotWrite(copy, os::errorText(ENOENT));
+        // Emptied since it was listed: an archive stores non-empty files only.
+        if (copied.size() == 0) {
+            QFile::remove(copy);
+            continue;
+        }
+        staged.files.append({name, copied.size()});
+    }
+    if (staged.files.isEmpty())
+        return StagedCopy();
+    return staged;
+}
+
+void detachStagedIndexes(StagedCopy& staged)
+{
+    QDir dir(staged.path());
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : names) {
         if (!name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive))
@@ -87,8 +137,8 @@ void detachStagedIndexes(const QString& stagingFolder)
         table.close();
         const QString stem = name.left(name.size() - 4);
         for (const QString& other : names)
-            if (other.compare(stem + QLatin1String(".mdx"), Qt::CaseInsensitive) == 0)
-                dir.remove(other);
+            if (other.compare(stem + QLatin1String(".mdx"), Qt::CaseInsensitive) == 0 && dir.remove(other))
+                staged.files.removeIf([&](const ArchiveEntry& e) { return e.name == other; });
     }
 }
 

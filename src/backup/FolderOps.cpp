@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 
 namespace backup {
 
-static fs::path native(const QString& path)
-{
-    return fs::path(QFile::encodeName(path).toStdString());
-}
+static fs::path native(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
 
 bool deleteFolder(const QString& folder)
 {
@@ -62,8 +59,8 @@ bool moveFolder(const QString& from, const QString& to)
 bool exchangeFolders(const QString& first, const QString& second)
 {
 #if defined(__linux__) && defined(RENAME_EXCHANGE)
-    return ::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD,
-                       QFile::encodeName(second).constData(), RENAME_EXCHANGE) == 0;
+    return ::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD, QFile::encodeName(second).constData(),
+                       RENAME_EXCHANGE) == 0;
 #else
     Q_UNUSED(first);
     Q_UNUSED(second);
@@ -78,18 +75,10 @@ bool makePrivateFolder(const QString& folder)
     return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QString pickNumberedFolder(const QString& base, int first, int last, const QStringList& spare)
+os::NameClaim pickNumberedFolder(const QString& base, int first, int last, const QStringList& spare)
 {
-    for (int n = first; n <= last; ++n) {
-        const QString candidate = base + QString::number(n);
-        if (spare.contains(QDir::cleanPath(candidate)))
-            continue;
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-        if (deleteFolder(candidate))
-            return candidate;
-    }
-    return QString();
+    return os::claimFirstFree(base, first, last, QString(),
+                              [&spare](const QString& old) { return !spare.contains(old) && deleteFolder(old); });
 }
 
 } // namespace backup

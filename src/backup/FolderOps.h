@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/os/NameClaim.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,9 +27,12 @@ bool exchangeFolders(const QString& first, const QString& second);
 // because it holds staging copies or opened archives of personal data.
 bool makePrivateFolder(const QString& folder);
 
-// The first of base + first .. base + last that does not exist or could be
-// deleted with deleteFolder; folders listed in `spare` are skipped because
-// another part of the program is using them. Empty when none is usable.
-QString pickNumberedFolder(const QString& base, int first, int last, const QStringList& spare = {});
+// The first of base + first .. base + last that is not in use (os::NameClaim:
+// another backup, restore or opened archive, of this process or another, is
+// working in it) and that does not exist or could be deleted with
+// deleteFolder, claimed: the holder keeps it while it works there. Existing
+// folders listed in `spare` (clean absolute paths) are skipped because
+// another part of the program uses them without a claim. Holds nothing when none is usable.
+os::NameClaim pickNumberedFolder(const QString& base, int first, int last, const QStringList& spare = {});
 
 } // namespace backup

@@ -214,7 +214,7 @@ void MainWindow::writeClosingBackup()
                                   msg::Error, msg::OK);
         return;
     }
-    if (!program_.windows().backupDialog->backupToFile(target))
+    if (!program_.windows().backupDialog()->backupToFile(target))
         return;
     // The unpacked copy goes only once its data are safely back in the archive,
     // and only where start-up put it.
@@ -291,11 +291,11 @@ void MainWindow::logOut()
     userName_->setFocus();
 }
 
-void MainWindow::openRegistry() { program_.windows().registryWindow->showRegistry(); }
+void MainWindow::openRegistry() { program_.windows().registryWindow()->showRegistry(); }
 
 void MainWindow::openAdministration()
 {
-    AdminDialog* admin = program_.windows().adminDialog;
+    AdminDialog* admin = program_.windows().adminDialog();
     admin->showAdministration();
     if (admin->endProgramRequested())
         endProgram();
@@ -306,22 +306,22 @@ void MainWindow::openAdministration()
 // the old data can be written back over the restored files.
 void MainWindow::openBackup()
 {
-    if (program_.windows().backupDialog->showBackupDialog(townHall_.backupFolder()))
+    if (program_.windows().backupDialog()->showBackupDialog(townHall_.backupFolder()))
         endProgram();
 }
 
-void MainWindow::openAbout() { program_.windows().aboutDialog->exec(); }
+void MainWindow::openAbout() { program_.windows().aboutDialog()->exec(); }
 
 void MainWindow::openPeriodReport(const QString& scope)
 {
-    program_.windows().periodReportDialog->showReportDialog(scope);
+    program_.windows().periodReportDialog()->showReportDialog(scope);
 }
 
-void MainWindow::openHistory() { program_.windows().historyWindow->showHistory(); }
+void MainWindow::openHistory() { program_.windows().historyWindow()->showHistory(); }
 
 void MainWindow::openSuggestions()
 {
-    program_.windows().suggestionDialog->showSuggestions(townHall_.data().primaria, townHall_.countyName());
+    program_.windows().suggestionDialog()->showSuggestions(townHall_.data().primaria, townHall_.countyName());
 }
 
 void MainWindow::openBlankForm(int index)

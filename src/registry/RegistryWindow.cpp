@@ -20,7 +20,7 @@
 #include "requestform/RequestForm.h"
 #include "requests/OperatorRule.h"
 #include "requests/RequestStore.h"
-#include "shared/ProgressWindow.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
@@ -96,7 +96,7 @@ QStringListModel* listModel(QComboBox* box) { return static_cast<QStringListMode
 class RequestWriteProgress {
 public:
     RequestWriteProgress(Program& program, const QString& description, int steps)
-        : port_(ProgressWindow::of(program)), scope_(port_, description)
+        : port_(program.progress()), scope_(port_, description)
     {
         port_.setMaximum(steps);
         port_.setPosition(0);
@@ -520,7 +520,7 @@ void RegistryWindow::reloadRegistry(qint64 requestId)
 
 void RegistryWindow::searchByNumber()
 {
-    NumberSearchDialog* dialog = program_.windows().numberSearchDialog;
+    NumberSearchDialog* dialog = program_.windows().numberSearchDialog();
     const qint64 id = dialog->findByNumber();
     if (id < 0)
         return;
@@ -565,7 +565,7 @@ QString RegistryWindow::requestType(qint64 requestId) const
 
 void RegistryWindow::addRequest()
 {
-    RequestForm* form = program_.windows().requestForm;
+    RequestForm* form = program_.windows().requestForm();
     if (!form)
         return;
     form->clearRequestForm();
@@ -597,7 +597,7 @@ void RegistryWindow::changeRequest()
         program_.messages().warningBalloon(*refusal, changeRequestButton_);
         return;
     }
-    RequestForm* form = program_.windows().requestForm;
+    RequestForm* form = program_.windows().requestForm();
     if (!form)
         return;
     const qint64 id = currentRequestId();

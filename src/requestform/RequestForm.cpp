@@ -795,7 +795,7 @@ void RequestForm::architectChanged()
 
 void RequestForm::pickRegimeText(const QString& kind)
 {
-    RegimePicker* picker = program_.windows().regimePicker;
+    RegimePicker* picker = program_.windows().regimePicker();
     if (!picker)
         return;
     keepAbove(picker, this);
@@ -805,7 +805,7 @@ void RequestForm::pickRegimeText(const QString& kind)
 
 void RequestForm::askFee()
 {
-    FeeDialog* fee = program_.windows().feeDialog;
+    FeeDialog* fee = program_.windows().feeDialog();
     if (!fee)
         return;
     keepAbove(fee, this);

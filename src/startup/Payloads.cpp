@@ -2,6 +2,7 @@
 
 #include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
+#include "platform/os/NameClaim.h"
 #include "startup/Program.h"
 
 #include <QCoreApplication>
@@ -65,14 +66,21 @@ void savePayload(const QString& kind, const QString& name, const QString& file)
 
 QString uniqueTempName(const Program& program, const QString& name, const QString& extension)
 {
-    const QString base = program.folders().tempFolder + QLatin1Char('/') + name;
-    for (int n = 0; n <= 999; ++n) {
-        const QString candidate = base + QString::number(n) + extension;
-        if (!QFileInfo::exists(candidate) || QFile::remove(candidate))
-            return candidate;
-        QCoreApplication::processEvents();
-    }
-    return QString();
+    // Held for the whole run: the file goes to a word processor or a viewer,
+    // and nothing tells when that one is done with it. The folder is emptied
+    // at exit.
+    os::NameClaim claim =
+        os::claimFirstFree(program.folders().tempFolder + QLatin1Char('/') + name, 0, 999, extension,
+                           [](const QString& old) {
+                               if (QFile::remove(old))
+                                   return true;
+                               QCoreApplication::processEvents();
+                               return false;
+                           });
+    const QString path = claim.path();
+    if (claim.isHeld())
+        program.nameClaims().keep(std::move(claim));
+    return path;
 }
 
 void writeInstalledFiles(const Program& program)

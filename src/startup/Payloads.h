@@ -16,7 +16,9 @@ QByteArray data(const QString& kind, const QString& name);
 void savePayload(const QString& kind, const QString& name, const QString& file);
 
 // The temporary folder + "/" + name + N + extension for the first N in 0..999
-// that is free or whose old file can be deleted; empty when none is.
+// that is not in use (os::NameClaim) and whose old file, if any, can be
+// deleted; empty when none is. The name stays claimed until the run ends, so
+// it is never handed out twice in a run.
 QString uniqueTempName(const Program& program, const QString& name, const QString& extension);
 
 // The start-time files: the icon in the program folder and the report and

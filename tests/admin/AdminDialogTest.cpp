@@ -31,7 +31,7 @@ struct Admin : ::testing::Test {
     void SetUp() override
     {
         qputenv("HOME", s.path(QStringLiteral("home")).toUtf8());
-        s.program().windows().adminDialog = &form;
+        s.windows.set(&form);
         s.program().currentUser = QStringLiteral("ADMIN");
     }
     const Settings& settings() { return s.program().settings(); }
@@ -478,7 +478,7 @@ TEST_F(Admin, UsersGroupOnlyForAdmin)
 TEST_F(Admin, FeesButtonOpensTheFeeSettings)
 {
     FeeSettingsDialog fees(s.program());
-    s.program().windows().feeSettingsDialog = &fees;
+    s.windows.set(&fees);
     ModalScript opened = whenModal([](QWidget* d) { d->close(); });
     control<QPushButton>(form, "Button1")->click();
     EXPECT_EQ(opened.window(), &fees);

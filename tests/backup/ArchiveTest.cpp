@@ -1,4 +1,5 @@
 #include "backup/Archive.h"
+#include "backup/DataFiles.h"
 #include "platform/os/ProgressPort.h"
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
@@ -11,6 +12,8 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <functional>
 
 using namespace backup;
 
@@ -171,6 +174,45 @@ TEST(Archive, AFailedWriteLeavesTheOldTargetAndNoPartialFile)
 
     EXPECT_THROW(writeArchive(box.path("no/such/folder/x.pm2"), box.path("Data"), ProgressPort::none()),
                  os::Failure);
+}
+
+// What was staged is what the archive must hold: a staging copy that is gone
+// or changed fails the backup, naming the copy, and no archive is written.
+TEST(Archive, AStagedCopyThatVanishesOrChangesFailsNamingTheCopy)
+{
+    Sandbox box;
+    const os::ProgramFolders folders = box.folders();
+    Sandbox::writeFile(folders.dataInUse + "/Cereri.dbf", tableLike(3000, 4));
+    Sandbox::writeFile(folders.dataInUse + "/Urb.dbf", tableLike(5000, 5));
+    QDir().mkpath(box.path("out"));
+    struct Case {
+        const char* what;
+        std::function<void(const QString& copy)> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"gone", [](const QString& copy) { QFile::remove(copy); }, "nu poate fi citit"},
+        {"shorter", [](const QString& copy) { QFile(copy).resize(4096); }, "s-a schimbat"},
+    };
+    for (const Case& c : cases) {
+        StagedCopy staged = stageDataCopy(folders, folders.dataInUse);
+        ASSERT_FALSE(staged.isEmpty());
+        ASSERT_EQ(staged.files.size(), 2);
+        const QString copy = staged.path() + "/Urb.dbf";
+        c.change(copy);
+        try {
+            writeArchive(box.path("out/b.pm2"), staged.path(), staged.files, ProgressPort::none());
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const os::Failure& f) {
+            EXPECT_TRUE(f.message().contains(QDir::toNativeSeparators(copy))) << f.message().toStdString();
+            EXPECT_TRUE(f.message().contains(c.says)) << f.message().toStdString();
+            EXPECT_FALSE(f.message().contains(folders.dataInUse)) << f.message().toStdString();
+        }
+        EXPECT_EQ(entriesOf(box.path("out")), QStringList{}) << c.what;
+    }
+    // Each staging copy is gone with its claim; the data folder is as it was.
+    EXPECT_EQ(entriesOf(folders.systemTemp), QStringList{});
+    EXPECT_EQ(Sandbox::readFile(folders.dataInUse + "/Urb.dbf"), tableLike(5000, 5));
 }
 
 TEST(Archive, HostileArchivesFailWithoutWritingOutsideOrPastTheSize)

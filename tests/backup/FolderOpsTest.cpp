@@ -1,4 +1,5 @@
 #include "backup/FolderOps.h"
+#include "support/ClaimHolder.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -64,13 +65,32 @@ TEST(FolderOps, PickNumberedFolderTakesFirstFreeOrDeletable)
 {
     Sandbox box;
     const QString base = box.path("TMP");
-    EXPECT_EQ(pickNumberedFolder(base, 0, 99), base + "0");
+    EXPECT_EQ(pickNumberedFolder(base, 0, 99).path(), base + "0");
     Sandbox::writeFile(base + "0/stale", "old");
-    EXPECT_EQ(pickNumberedFolder(base, 0, 99), base + "0");
+    EXPECT_EQ(pickNumberedFolder(base, 0, 99).path(), base + "0");
     EXPECT_FALSE(QFileInfo::exists(base + "0"));
 
     Sandbox::writeFile(base + "0/engine", "in use");
-    EXPECT_EQ(pickNumberedFolder(base, 0, 99, {QDir::cleanPath(base + "0")}), base + "1");
+    EXPECT_EQ(pickNumberedFolder(base, 0, 99, {QDir::cleanPath(base + "0")}).path(), base + "1");
     EXPECT_TRUE(QFileInfo::exists(base + "0/engine"));
-    EXPECT_EQ(pickNumberedFolder(base, 0, 0, {QDir::cleanPath(base + "0")}), QString());
+    EXPECT_FALSE(pickNumberedFolder(base, 0, 0, {QDir::cleanPath(base + "0")}).isHeld());
+}
+
+TEST(FolderOps, AFolderHeldByABackupHereOrElsewhereIsNeitherTakenNorDeleted)
+{
+    Sandbox box;
+    const QString base = box.path("GMT");
+    Sandbox::writeFile(base + "0/Cereri.dbf", "staged by another process");
+    Sandbox::writeFile(base + "1/Cereri.dbf", "left by a backup that ended");
+    ClaimHolder other({base + "0"});
+    ASSERT_TRUE(other.holds());
+    const os::NameClaim mine = pickNumberedFolder(base, 0, 99);
+    ASSERT_EQ(mine.path(), base + "1");
+    EXPECT_FALSE(QFileInfo::exists(base + "1"));   // what an ended backup left is cleared
+    Sandbox::writeFile(base + "1/Cereri.dbf", "staged by this one");
+
+    EXPECT_EQ(pickNumberedFolder(base, 0, 99).path(), base + "2");
+    EXPECT_FALSE(pickNumberedFolder(base, 0, 1).isHeld());
+    EXPECT_EQ(Sandbox::readFile(base + "0/Cereri.dbf"), "staged by another process");
+    EXPECT_EQ(Sandbox::readFile(base + "1/Cereri.dbf"), "staged by this one");
 }

@@ -4,8 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -116,4 +120,41 @@ TEST(BackupTool, ExtractRefusesWhatTheFreeSpaceCannotHold)
     EXPECT_TRUE(r.out.startsWith("exit=1\nCereri.dbf\nold")) << r.out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Spatiu insuficient")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Restaurare esuata!")) << r.err.toStdString();
+}
+
+// The nightly backup, a clerk's closing backup and an administrator's script
+// at once: each takes its own staging folder, and each archive holds every
+// file whole.
+TEST(BackupTool, ConcurrentBackupsOfOneFolderAllHoldEveryFile)
+{
+    Sandbox box;
+    QMap<QString, QByteArray> files;
+    for (const char* name : {"Cereri.dbf", "Aut.dbf", "Urb.dbf", "Regim.dbf", "Log.dbf"}) {
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < 600 * 1024; ++i)
+            bytes += QByteArray(name) + QByteArray::number(i * 7919 % 100003).rightJustified(9) + " STR. HOREA ";
+        bytes[28] = '\0';   // as the archive stores a table: no index flag
+        files.insert(name, bytes);
+        Sandbox::writeFile(box.path(QStringLiteral("d/") + name), bytes);
+    }
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 3; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessEnvironment(box.environment());
+        runs.back()->start(toolPath(), {"backup", box.path("d"), box.path(QStringLiteral("b%1.pm2").arg(i))});
+    }
+    for (int i = 0; i < 3; ++i) {
+        QProcess& p = *runs[size_t(i)];
+        ASSERT_TRUE(p.waitForFinished(-1));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QString out = box.path(QStringLiteral("x%1").arg(i));
+        const ToolRun r = tool(box, {"extract", box.path(QStringLiteral("b%1.pm2").arg(i)), out});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList(files.keys()));
+        for (auto f = files.cbegin(); f != files.cend(); ++f)
+            EXPECT_TRUE(Sandbox::readFile(out + "/" + f.key()) == f.value()) << f.key().toStdString();
+    }
+    // Every staging folder and its lock file is gone again.
+    const QString temp = box.path("cache/Permitra/temp");
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
 }

@@ -159,7 +159,8 @@ TEST(ShippedForms, OpenedFormsGetNamesThatNeverCollide)
     EXPECT_EQ(box.shell.opened, (QStringList{eleventhOfOne, firstOfEleven}));
     EXPECT_EQ(Sandbox::readFile(eleventhOfOne), Payloads::data(QStringLiteral("M1"), QStringLiteral("MODEL")));
     EXPECT_EQ(Sandbox::readFile(firstOfEleven), Payloads::data(QStringLiteral("M11"), QStringLiteral("MODEL")));
-    // A copy no viewer holds any more is replaced.
-    EXPECT_EQ(QFileInfo(documents::openBlankForm(program, 11)).fileName(), "M11_0.pdf");
+    // The same form again while the first may still be shown: a name of its own.
+    EXPECT_EQ(QFileInfo(documents::openBlankForm(program, 11)).fileName(), "M11_1.pdf");
+    EXPECT_EQ(Sandbox::readFile(firstOfEleven), Payloads::data(QStringLiteral("M11"), QStringLiteral("MODEL")));
     EXPECT_THROW(documents::openBlankForm(program, 12), os::Failure);
 }

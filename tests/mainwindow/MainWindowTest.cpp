@@ -40,12 +40,12 @@ struct MainWindowForm : ::testing::Test {
     void SetUp() override
     {
         qputenv("HOME", s.path(QStringLiteral("home")).toUtf8());
-        Windows& w = s.program().windows();
-        w.aboutDialog = &about;
-        w.adminDialog = &admin;
-        w.backupDialog = &backup;
-        w.suggestionDialog = &suggestions;
-        w.mainWindow = &form;
+        WindowSlots& w = s.windows;
+        w.set(&about);
+        w.set(&admin);
+        w.set(&backup);
+        w.set(&suggestions);
+        w.set(&form);
     }
     QString backups() { return s.path(QStringLiteral("home/Salvari_Date")); }
     QStringList questions()
@@ -396,7 +396,7 @@ TEST_F(MainWindowForm, AboutDialog)
 TEST_F(MainWindowForm, EvidentaIsTheFirstCommandAndOpensTheRegistry)
 {
     RegistryWindow registry{s.program(), townHall};
-    s.program().windows().registryWindow = &registry;
+    s.windows.set(&registry);
     createMissingTables(s.program());
     auto* evidenta = form.findChild<QToolButton*>(QStringLiteral("MBut1"));
     ASSERT_NE(evidenta, nullptr);

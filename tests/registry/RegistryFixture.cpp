@@ -29,9 +29,9 @@ QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVarian
 
 void RegistryTest::SetUp()
 {
-    Windows& w = s.program().windows();
-    w.numberSearchDialog = &numberSearch;
-    w.registryWindow = &registry;
+    WindowSlots& w = s.windows;
+    w.set(&numberSearch);
+    w.set(&registry);
     createMissingTables(s.program());
 }
 

@@ -32,7 +32,7 @@ struct PeriodDialog : ::testing::Test {
         reportfolder::prepare(box.program());
         reportfolder::addFixtureRequests(box.program());
         exporter = std::make_unique<TemplateExporter>(box.program());
-        box.program().windows().templateExporter = exporter.get();
+        box.windows.set(exporter.get());
         townHall.load();
         dialog = std::make_unique<PeriodReportDialog>(box.program(), townHall);
     }

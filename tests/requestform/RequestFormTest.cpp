@@ -38,9 +38,9 @@ struct FormTest : ::testing::Test {
         createMissingTables(s.program());
         s.program().currentUser = QStringLiteral("ELENA");
         form = std::make_unique<RequestForm>(s.program());
-        s.program().windows().requestForm = form.get();
+        s.windows.set(form.get());
     }
-    void TearDown() override { s.program().windows() = Windows{}; }
+    void TearDown() override { s.windows = WindowSlots{}; }
 
     template <class T> T* the(const char* name) const
     {
@@ -507,7 +507,7 @@ TEST_F(FormTest, TheFeeButtonPutsTheComputedFee)
 {
     FeeSettingsDialog fees(s.program());
     FeeDialog feeDialog(s.program(), fees);
-    s.program().windows().feeDialog = &feeDialog;
+    s.windows.set(&feeDialog);
     form->clearRequestForm();
     line("Taxa")->setText("3");
     const ModalScript modal2 = whenModal([&](QWidget*) {
@@ -529,7 +529,7 @@ TEST_F(FormTest, APickedRegimeTextReplacesTheBox)
     earlier.regime = {{"REGEC", "Terenul este intravilan"}};
     addStored(earlier);
     RegimePicker picker(s.program());
-    s.program().windows().regimePicker = &picker;
+    s.windows.set(&picker);
     form->clearRequestForm();
     auto* box = the<QPlainTextEdit>("RegEc");
     box->setPlainText("de inlocuit");

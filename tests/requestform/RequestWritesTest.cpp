@@ -29,14 +29,14 @@ struct WritesTest : ::testing::Test {
 
     void SetUp() override
     {
-        Windows& w = s.program().windows();
-        w.registryWindow = &registry;
-        w.requestForm = &form;
+        WindowSlots& w = s.windows;
+        w.set(&registry);
+        w.set(&form);
         createMissingTables(s.program());
         s.program().currentUser = QStringLiteral("ELENA");
         setOfficials("ION PRIMARU", "ANA SECRETARU", "DAN ARHITECTU");
     }
-    void TearDown() override { s.program().windows() = Windows{}; }
+    void TearDown() override { s.windows = WindowSlots{}; }
 
     void setOfficials(const char* mayor, const char* secretary, const char* architect)
     {

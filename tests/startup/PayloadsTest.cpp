@@ -1,4 +1,5 @@
 #include "startup/Payloads.h"
+#include "support/ClaimHolder.h"
 #include "support/Sandbox.h"
 
 #include <QFile>
@@ -16,17 +17,40 @@ TEST(Payloads, LookupIgnoresCaseAndMissingOnesFail)
                  std::exception);
 }
 
-TEST(Payloads, UniqueTempNameTakesFirstFreeOrDeletable)
+TEST(Payloads, UniqueTempNameIsNeverHandedOutTwiceInARun)
 {
     Sandbox box;
     const QString temp = box.program().folders().tempFolder;
-    EXPECT_EQ(Payloads::uniqueTempName(box.program(), QStringLiteral("M1"), QStringLiteral(".pdf")),
-              temp + QStringLiteral("/M10.pdf"));
-    Sandbox::writeFile(temp + QStringLiteral("/M10.pdf"), "old");
-    // An old copy that can be deleted is deleted and its name reused.
-    EXPECT_EQ(Payloads::uniqueTempName(box.program(), QStringLiteral("M1"), QStringLiteral(".pdf")),
-              temp + QStringLiteral("/M10.pdf"));
-    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/M10.pdf")));
+    const auto take = [](const Program& run) {
+        return Payloads::uniqueTempName(run, QStringLiteral("M1_"), QStringLiteral(".pdf"));
+    };
+    EXPECT_EQ(take(box.program()), temp + QStringLiteral("/M1_0.pdf"));
+    Sandbox::writeFile(temp + QStringLiteral("/M1_0.pdf"), "shown in a viewer");
+    EXPECT_EQ(take(box.program()), temp + QStringLiteral("/M1_1.pdf"));   // not even before its file exists
+    EXPECT_EQ(Sandbox::readFile(temp + QStringLiteral("/M1_0.pdf")), "shown in a viewer");
+    {
+        // An earlier run's file, no longer held, is deleted and its name reused.
+        Program earlier(box.folders(), box.program().ports());
+        EXPECT_EQ(take(earlier), temp + QStringLiteral("/M1_2.pdf"));
+        Sandbox::writeFile(temp + QStringLiteral("/M1_2.pdf"), "old");
+    }
+    EXPECT_EQ(take(box.program()), temp + QStringLiteral("/M1_2.pdf"));
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/M1_2.pdf")));
+}
+
+TEST(Payloads, ADocumentOpenElsewhereKeepsItsName)
+{
+    Sandbox box;
+    const QString temp = box.program().folders().tempFolder;
+    Sandbox::writeFile(temp + QStringLiteral("/List0.rtf"), "{\\rtf1 made by another run}");
+    Sandbox::writeFile(temp + QStringLiteral("/List1.rtf"), "{\\rtf1 open in LibreOffice}");
+    Sandbox::writeFile(temp + QStringLiteral("/.~lock.List1.rtf#"), "clerk,pc,21.12.2026 10:00,");
+    ClaimHolder other({temp + QStringLiteral("/List0.rtf")});
+    ASSERT_TRUE(other.holds());
+    EXPECT_EQ(Payloads::uniqueTempName(box.program(), QStringLiteral("List"), QStringLiteral(".rtf")),
+              temp + QStringLiteral("/List2.rtf"));
+    EXPECT_EQ(Sandbox::readFile(temp + QStringLiteral("/List0.rtf")), "{\\rtf1 made by another run}");
+    EXPECT_EQ(Sandbox::readFile(temp + QStringLiteral("/List1.rtf")), "{\\rtf1 open in LibreOffice}");
 }
 
 TEST(Payloads, InstalledFilesWriteWhatIsMissingAndKeepEdits)

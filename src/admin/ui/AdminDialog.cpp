@@ -377,7 +377,7 @@ void AdminDialog::dropScansFolder()
 
 void AdminDialog::openFees()
 {
-    if (FeeSettingsDialog* fees = program_.windows().feeSettingsDialog)
+    if (FeeSettingsDialog* fees = program_.windows().feeSettingsDialog())
         fees->showFeeSettings();
 }
 

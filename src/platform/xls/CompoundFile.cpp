@@ -4,7 +4,6 @@
 #include "platform/xls/XlsError.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace xls {
 
@@ -158,7 +157,7 @@ private:
         e.stateBits = u32(dir_, at + 96);
         e.times = dir_.mid(at + 100, 16);
         if (type == 2) {
-            const qint64 size = u32(dir_, at + 120);   // the high half is unreliable in version 3 files
+            const qint64 size = u32(dir_, at + 120); // the high half is unreliable in version 3 files
             const quint32 start = u32(dir_, at + 116);
             // Streams of a sound file do not share sectors, so together they
             // cannot outgrow the file (and the mini stream inside it).
@@ -228,10 +227,7 @@ const CfbEntry* CfbEntry::child(const QString& n) const
     return nullptr;
 }
 
-CfbEntry* CfbEntry::child(const QString& n)
-{
-    return const_cast<CfbEntry*>(std::as_const(*this).child(n));
-}
+CfbEntry* CfbEntry::child(const QString& n) { return const_cast<CfbEntry*>(std::as_const(*this).child(n)); }
 
 CompoundFile::CompoundFile()
 {
@@ -248,114 +244,163 @@ CompoundFile CompoundFile::parse(const QByteArray& bytes)
     return cf;
 }
 
-QByteArray CompoundFile::serialize() const
-{
-    // Directory records: the root first, then every entry depth first.
-    std::vector<DirRecord> dir;
-    dir.push_back({&root, 5});
-    std::function<quint32(const CfbEntry&)> addChildren = [&](const CfbEntry& storage) -> quint32 {
+namespace {
+
+// The directory: the root first, then every entry depth first, each
+// storage's children as a balanced red-black tree of its sorted siblings.
+class DirectoryTree {
+public:
+    explicit DirectoryTree(const CfbEntry& root)
+    {
+        records_.push_back({&root, 5});
+        records_[0].child = addChildren(root);
+    }
+    std::vector<DirRecord>& records() { return records_; }
+
+private:
+    quint32 addChildren(const CfbEntry& storage)
+    {
         std::vector<const CfbEntry*> kids;
         for (const CfbEntry& c : storage.children)
             kids.push_back(&c);
         std::sort(kids.begin(), kids.end(), siblingLess);
         std::vector<quint32> ids;
         for (const CfbEntry* k : kids) {
-            ids.push_back(quint32(dir.size()));
-            dir.push_back({k, k->storage ? 1 : 2});
+            ids.push_back(quint32(records_.size()));
+            records_.push_back({k, k->storage ? 1 : 2});
         }
         for (size_t i = 0; i < kids.size(); ++i)
             if (kids[i]->storage)
-                dir[ids[i]].child = addChildren(*kids[i]);
-        // A balanced tree from the sorted siblings; the nodes of an incomplete
-        // deepest level are red so every path has the same number of black nodes.
+                records_[ids[i]].child = addChildren(*kids[i]);
         int maxDepth = 0;
-        std::function<quint32(int, int, int)> build = [&](int lo, int hi, int depth) -> quint32 {
-            if (lo > hi)
-                return kNoStream;
-            const int mid = (lo + hi) / 2;
-            maxDepth = std::max(maxDepth, depth);
-            DirRecord& d = dir[ids[mid]];
-            d.left = build(lo, mid - 1, depth + 1);
-            dir[ids[mid]].right = build(mid + 1, hi, depth + 1);
-            return ids[mid];
-        };
-        const quint32 top = build(0, int(kids.size()) - 1, 0);
-        if (maxDepth > 0) {
-            std::function<void(quint32, int)> paint = [&](quint32 id, int depth) {
-                if (id == kNoStream)
-                    return;
-                dir[id].red = depth == maxDepth;
-                paint(dir[id].left, depth + 1);
-                paint(dir[id].right, depth + 1);
-            };
-            paint(top, 0);
-        }
+        const quint32 top = balance(ids, 0, int(ids.size()) - 1, 0, maxDepth);
+        // The nodes of an incomplete deepest level are red, so every path
+        // has the same number of black nodes.
+        if (maxDepth > 0)
+            paint(top, 0, maxDepth);
         return top;
-    };
-    dir[0].child = addChildren(root);
+    }
+    quint32 balance(const std::vector<quint32>& ids, int lo, int hi, int depth, int& maxDepth)
+    {
+        if (lo > hi)
+            return kNoStream;
+        const int mid = (lo + hi) / 2;
+        maxDepth = std::max(maxDepth, depth);
+        const quint32 left = balance(ids, lo, mid - 1, depth + 1, maxDepth);
+        const quint32 right = balance(ids, mid + 1, hi, depth + 1, maxDepth);
+        records_[ids[mid]].left = left;
+        records_[ids[mid]].right = right;
+        return ids[mid];
+    }
+    void paint(quint32 id, int depth, int maxDepth)
+    {
+        if (id == kNoStream)
+            return;
+        records_[id].red = depth == maxDepth;
+        paint(records_[id].left, depth + 1, maxDepth);
+        paint(records_[id].right, depth + 1, maxDepth);
+    }
 
-    // Small streams go to the mini stream, the others straight into sectors.
-    QByteArray mini;
-    std::vector<quint32> miniFat;
+    std::vector<DirRecord> records_;
+};
+
+quint32 sectorsFor(qint64 bytes) { return quint32((bytes + kSector - 1) / kSector); }
+
+// Small streams packed into the mini stream, with its chain table.
+struct MiniStream {
+    QByteArray bytes;
+    std::vector<quint32> fat;
+};
+
+MiniStream packSmallStreams(std::vector<DirRecord>& dir)
+{
+    MiniStream mini;
     for (DirRecord& d : dir) {
         if (d.type != 2)
             continue;
         d.size = quint32(d.e->data.size());
         if (d.size == 0 || d.size >= kMiniCutoff)
             continue;
-        const quint32 first = quint32(mini.size() / kMini);
+        const quint32 first = quint32(mini.bytes.size() / kMini);
         const quint32 count = (d.size + kMini - 1) / kMini;
         d.start = first;
         for (quint32 i = 0; i < count; ++i)
-            miniFat.push_back(i + 1 < count ? first + i + 1 : kEnd);
-        mini.append(d.e->data);
-        mini.append(QByteArray(qsizetype(count) * kMini - d.size, '\0'));
+            mini.fat.push_back(i + 1 < count ? first + i + 1 : kEnd);
+        mini.bytes.append(d.e->data);
+        mini.bytes.append(QByteArray(qsizetype(count) * kMini - d.size, '\0'));
     }
-    auto sectorsFor = [](qint64 bytes) { return quint32((bytes + kSector - 1) / kSector); };
+    return mini;
+}
 
-    quint32 dataSectors = 0;
-    for (const DirRecord& d : dir)
-        if (d.type == 2 && d.size >= kMiniCutoff)
-            dataSectors += sectorsFor(d.size);
-    const quint32 miniSectors = sectorsFor(mini.size());
-    const quint32 miniFatSectors = sectorsFor(qint64(miniFat.size()) * 4);
-    const quint32 dirSectors = sectorsFor(qint64(dir.size()) * 128);
-    const quint32 used = dataSectors + miniSectors + miniFatSectors + dirSectors;
-    quint32 fatSectors = 1, difatSectors = 0;
-    for (;;) {
-        difatSectors = fatSectors > 109 ? (fatSectors - 109 + 126) / 127 : 0;
-        if (quint64(fatSectors) * 128 >= quint64(used) + fatSectors + difatSectors)
-            break;
-        ++fatSectors;
+// The sectors after the header, laid one run after another, with the FAT
+// that chains them. The FAT's own size is fixed first, since it has to
+// count its own sectors and those of the DIFAT.
+class SectorLayout {
+public:
+    explicit SectorLayout(quint32 usedSectors)
+    {
+        for (;;) {
+            difatSectors_ = fatSectors_ > 109 ? (fatSectors_ - 109 + 126) / 127 : 0;
+            if (quint64(fatSectors_) * 128 >= quint64(usedSectors) + fatSectors_ + difatSectors_)
+                break;
+            ++fatSectors_;
+        }
+        fat_.assign(size_t(fatSectors_) * 128, kFree);
+        body_.reserve(qsizetype(usedSectors + fatSectors_ + difatSectors_) * kSector);
     }
-    const quint32 total = used + fatSectors + difatSectors;
-    std::vector<quint32> fat(size_t(fatSectors) * 128, kFree);
-    QByteArray body;
-    body.reserve(qsizetype(total) * kSector);
-    quint32 next = 0;
-    auto place = [&](const QByteArray& bytes) -> quint32 {
+
+    // Appends a run of sectors holding `bytes`; kEnd for no bytes.
+    quint32 place(const QByteArray& bytes)
+    {
         const quint32 n = sectorsFor(bytes.size());
         if (n == 0)
             return kEnd;
-        const quint32 first = next;
+        const quint32 first = next_;
         for (quint32 i = 0; i < n; ++i)
-            fat[first + i] = i + 1 < n ? first + i + 1 : kEnd;
-        body.append(bytes);
-        body.append(QByteArray(qsizetype(n) * kSector - bytes.size(), '\0'));
-        next += n;
+            fat_[first + i] = i + 1 < n ? first + i + 1 : kEnd;
+        body_.append(bytes);
+        body_.append(QByteArray(qsizetype(n) * kSector - bytes.size(), '\0'));
+        next_ += n;
         return first;
-    };
-    for (DirRecord& d : dir)
-        if (d.type == 2 && d.size >= kMiniCutoff)
-            d.start = place(d.e->data);
-    dir[0].start = place(mini);
-    dir[0].size = quint32(mini.size());
-    QByteArray miniFatBytes;
-    for (quint32 v : miniFat)
-        add32(miniFatBytes, v);
-    const quint32 miniFatStart = place(miniFatBytes);
+    }
 
-    QByteArray dirBytes;
+    // Ends the body with the FAT and DIFAT sectors.
+    void finish()
+    {
+        fatStart_ = next_;
+        for (quint32 i = 0; i < fatSectors_; ++i)
+            fat_[fatStart_ + i] = kFatSect;
+        for (quint32 i = 0; i < difatSectors_; ++i)
+            fat_[difatStart() + i] = kDifSect;
+        for (quint32 v : fat_)
+            add32(body_, v);
+        for (quint32 i = 0; i < difatSectors_; ++i) {
+            for (quint32 j = 0; j < 127; ++j) {
+                const quint32 k = 109 + i * 127 + j;
+                add32(body_, k < fatSectors_ ? fatStart_ + k : kFree);
+            }
+            add32(body_, i + 1 < difatSectors_ ? difatStart() + i + 1 : kEnd);
+        }
+    }
+
+    const QByteArray& body() const { return body_; }
+    quint32 fatSectors() const { return fatSectors_; }
+    quint32 fatStart() const { return fatStart_; }
+    quint32 difatSectors() const { return difatSectors_; }
+    quint32 difatStart() const { return fatStart_ + fatSectors_; }
+
+private:
+    quint32 fatSectors_ = 1;
+    quint32 difatSectors_ = 0;
+    std::vector<quint32> fat_;
+    QByteArray body_;
+    quint32 next_ = 0;
+    quint32 fatStart_ = 0;
+};
+
+QByteArray directoryBytes(const std::vector<DirRecord>& dir)
+{
+    QByteArray bytes;
     for (const DirRecord& d : dir) {
         QByteArray rec(128, '\0');
         const QString name = d.e->name.left(31);
@@ -373,38 +418,24 @@ QByteArray CompoundFile::serialize() const
             rec.replace(100, 16, d.e->times.leftJustified(16, '\0', true));
         put32(rec, 116, d.type == 1 ? 0 : d.start);
         put32(rec, 120, d.type == 1 ? 0 : d.size);
-        dirBytes.append(rec);
+        bytes.append(rec);
     }
-    while (dirBytes.size() % kSector) {
+    while (bytes.size() % kSector) {
         QByteArray empty(128, '\0');
         put32(empty, 68, kNoStream);
         put32(empty, 72, kNoStream);
         put32(empty, 76, kNoStream);
-        dirBytes.append(empty);
+        bytes.append(empty);
     }
-    const quint32 dirStart = place(dirBytes);
+    return bytes;
+}
 
-    const quint32 fatStart = next;
-    for (quint32 i = 0; i < fatSectors; ++i)
-        fat[fatStart + i] = kFatSect;
-    const quint32 difatStart = fatStart + fatSectors;
-    for (quint32 i = 0; i < difatSectors; ++i)
-        fat[difatStart + i] = kDifSect;
-    QByteArray fatBytes;
-    fatBytes.reserve(qsizetype(fat.size()) * 4);
-    for (quint32 v : fat)
-        add32(fatBytes, v);
-    body.append(fatBytes);
-    QByteArray difatBytes;
-    for (quint32 i = 0; i < difatSectors; ++i) {
-        for (quint32 j = 0; j < 127; ++j) {
-            const quint32 k = 109 + i * 127 + j;
-            add32(difatBytes, k < fatSectors ? fatStart + k : kFree);
-        }
-        add32(difatBytes, i + 1 < difatSectors ? difatStart + i + 1 : kEnd);
-    }
-    body.append(difatBytes);
+struct HeaderFields {
+    quint32 dirStart, miniFatStart, miniFatSectors;
+};
 
+QByteArray headerBytes(const SectorLayout& layout, const HeaderFields& h)
+{
     QByteArray header(512, '\0');
     header.replace(0, 8, QByteArray(kSignature, 8));
     put16(header, 0x18, 0x003E);
@@ -412,16 +443,50 @@ QByteArray CompoundFile::serialize() const
     put16(header, 0x1C, 0xFFFE);
     put16(header, 0x1E, 9);
     put16(header, 0x20, 6);
-    put32(header, 0x2C, fatSectors);
-    put32(header, 0x30, dirStart);
+    put32(header, 0x2C, layout.fatSectors());
+    put32(header, 0x30, h.dirStart);
     put32(header, 0x38, kMiniCutoff);
-    put32(header, 0x3C, miniFat.empty() ? kEnd : miniFatStart);
-    put32(header, 0x40, miniFatSectors);
-    put32(header, 0x44, difatSectors ? difatStart : kEnd);
-    put32(header, 0x48, difatSectors);
+    put32(header, 0x3C, h.miniFatStart);
+    put32(header, 0x40, h.miniFatSectors);
+    put32(header, 0x44, layout.difatSectors() ? layout.difatStart() : kEnd);
+    put32(header, 0x48, layout.difatSectors());
     for (quint32 i = 0; i < 109; ++i)
-        put32(header, 0x4C + 4 * i, i < fatSectors ? fatStart + i : kFree);
-    return header + body;
+        put32(header, 0x4C + 4 * i, i < layout.fatSectors() ? layout.fatStart() + i : kFree);
+    return header;
+}
+
+} // namespace
+
+QByteArray CompoundFile::serialize() const
+{
+    DirectoryTree tree(root);
+    std::vector<DirRecord>& dir = tree.records();
+    const MiniStream mini = packSmallStreams(dir);
+
+    quint32 dataSectors = 0;
+    for (const DirRecord& d : dir)
+        if (d.type == 2 && d.size >= kMiniCutoff)
+            dataSectors += sectorsFor(d.size);
+    const quint32 miniFatSectors = sectorsFor(qint64(mini.fat.size()) * 4);
+    const quint32 dirSectors = sectorsFor(qint64(dir.size()) * 128);
+    SectorLayout layout(dataSectors + sectorsFor(mini.bytes.size()) + miniFatSectors + dirSectors);
+
+    // Large streams first, then the mini stream, its chain and the directory,
+    // which must be written last because it holds every start sector.
+    for (DirRecord& d : dir)
+        if (d.type == 2 && d.size >= kMiniCutoff)
+            d.start = layout.place(d.e->data);
+    dir[0].start = layout.place(mini.bytes);
+    dir[0].size = quint32(mini.bytes.size());
+    QByteArray miniFatBytes;
+    for (quint32 v : mini.fat)
+        add32(miniFatBytes, v);
+    const quint32 miniFatStart = layout.place(miniFatBytes);
+    const quint32 dirStart = layout.place(directoryBytes(dir));
+    layout.finish();
+
+    const HeaderFields h{dirStart, mini.fat.empty() ? kEnd : miniFatStart, miniFatSectors};
+    return headerBytes(layout, h) + layout.body();
 }
 
 } // namespace xls

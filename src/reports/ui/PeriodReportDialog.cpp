@@ -7,7 +7,6 @@
 #include "platform/os/MessagePort.h"
 #include "platform/widgets/CapsEdit.h"
 #include "reports/TemplateExporter.h"
-#include "shared/ProgressWindow.h"
 #include "startup/Program.h"
 
 #include <QAbstractItemView>
@@ -187,7 +186,7 @@ QString PeriodReportDialog::showReportDialog(const QString& scope)
     exec();
     if (!confirmed_)
         return {};
-    TemplateExporter* exporter = program_.windows().templateExporter;
-    PeriodReport report(program_, ProgressWindow::of(program_), *exporter, townHall_.data());
+    TemplateExporter* exporter = program_.windows().templateExporter();
+    PeriodReport report(program_, program_.progress(), *exporter, townHall_.data());
     return report.produce(request(scope));
 }

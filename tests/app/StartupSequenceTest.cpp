@@ -1,5 +1,5 @@
-#include "startup/app/StartupSequence.h"
-#include "startup/app/SplashWindow.h"
+#include "app/StartupSequence.h"
+#include "app/SplashWindow.h"
 #include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "startup/app/StartupHooks.h"
+#include "app/StartupHooks.h"
 
 class Program;
 namespace admin { class TownHall; }

@@ -1,10 +1,9 @@
-#include "startup/app/SubsystemHooks.h"
+#include "app/SubsystemHooks.h"
 
 #include "admin/TownHall.h"
 #include "admin/UsersFile.h"
 #include "backup/BackupService.h"
 #include "backup/FolderOps.h"
-#include "shared/ProgressWindow.h"
 #include "database/ChangeLog.h"
 #include "database/DailyPacking.h"
 #include "database/Schema.h"
@@ -27,7 +26,7 @@ StartupHooks subsystemHooks(Program& program, admin::TownHall& townHall)
     };
     h.recoverDataFolder = [&program] { backup::finishInterruptedRestore(program.folders()); };
     h.openBackupForWork = [&program](const QString& archive) {
-        return backup::openBackupForWork(program, *program.windows().progressWindow, archive);
+        return backup::openBackupForWork(program, program.progress(), archive);
     };
     h.createMissingTables = [&program] { createMissingTables(program); };
     h.createUsersFile = [&program] { users::createUsersFile(program); };
@@ -38,14 +37,14 @@ StartupHooks subsystemHooks(Program& program, admin::TownHall& townHall)
     h.dailyPacking = [&program](const std::function<void(int)>& progress) {
         packDataFolderOncePerDay(program, progress);
     };
-    h.setStatusText = [&program](const QString& text) { program.windows().mainWindow->setStatusText(text); };
+    h.setStatusText = [&program](const QString& text) { program.windows().mainWindow()->setStatusText(text); };
     h.showServerFolder = [&townHall](const QString& folder) { townHall.showServerFolder(folder); };
     h.resetRequestCounter = [&program] { resetRequestCounter(program); };
     h.setVersionTexts = [&program](const QString& about, const QString& caption) {
-        program.windows().aboutDialog->setVersionText(about);
-        program.windows().mainWindow->setWindowTitle(caption);
+        program.windows().aboutDialog()->setVersionText(about);
+        program.windows().mainWindow()->setWindowTitle(caption);
     };
-    h.showMainWindow = [&program] { program.windows().mainWindow->showMainWindow(); };
+    h.showMainWindow = [&program] { program.windows().mainWindow()->showMainWindow(); };
     h.startUpdater = [&program, &townHall] { startUpdater(program, townHall.data().judet, townHall.data().primaria); };
     h.removeTemporaryFolder = [](const QString& folder) {
         backup::deleteFilesIn(folder);

@@ -2,7 +2,7 @@
 // can say: its hint, its caption or the label that names it.
 #include "admin/TownHall.h"
 #include "platform/widgets/AccessibleNames.h"
-#include "startup/app/ProgramWindows.h"
+#include "app/ProgramWindows.h"
 #include "support/AccessibleControls.h"
 #include "support/Sandbox.h"
 

@@ -4,10 +4,10 @@
 #include "dbengine/RequestData.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/ProgramFolders.h"
-#include "startup/app/DesktopPorts.h"
-#include "startup/app/ProgramWindows.h"
-#include "startup/app/StartupSequence.h"
-#include "startup/app/SubsystemHooks.h"
+#include "app/DesktopPorts.h"
+#include "app/ProgramWindows.h"
+#include "app/StartupSequence.h"
+#include "app/SubsystemHooks.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "startup/app/StartupSequence.h"
+#include "app/StartupSequence.h"
 
 #include "platform/os/FileNames.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
-#include "startup/app/StartupView.h"
+#include "app/StartupView.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,13 +5,12 @@
 #include "platform/os/RomanianTexts.h"
 #include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/OfficeHints.h"
-#include "startup/app/DesktopPorts.h"
-#include "startup/app/PrmApplication.h"
-#include "startup/app/ProgramWindows.h"
-#include "startup/app/StartupSequence.h"
-#include "startup/app/SubsystemHooks.h"
-#include "startup/app/SplashWindow.h"
-
+#include "app/DesktopPorts.h"
+#include "app/PrmApplication.h"
+#include "app/ProgramWindows.h"
+#include "app/StartupSequence.h"
+#include "app/SubsystemHooks.h"
+#include "app/SplashWindow.h"
 
 int main(int argc, char** argv)
 {
