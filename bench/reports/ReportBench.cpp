@@ -101,7 +101,7 @@ void BM_PermitReport(benchmark::State& state)
     qint64 totalNs = 0;
     for (auto _ : state) {
         clock.start();
-        PeriodReport report(*f.program, ProgressPort::none(), *f.exporter);
+        PeriodReport report(*f.program, ProgressPort::none(), *f.exporter, readTownHall(f.program->settings()));
         if (report.produce(r, out).isEmpty())
             state.SkipWithError("no report");
         totalNs += clock.nsecsElapsed();

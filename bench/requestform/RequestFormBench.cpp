@@ -3,6 +3,7 @@
 // 150 ms, saving a new request with the registry reloaded on it 300 ms (the
 // writes alone 20 ms), one keystroke in the designer box 5 ms, the picker
 // opened with one search keystroke 100 ms.
+#include "admin/TownHall.h"
 #include "dbengine/RequestData.h"
 #include "database/Schema.h"
 #include "platform/os/MessagePort.h"
@@ -130,7 +131,8 @@ void BM_SaveNewRequestWithRegistryReload(benchmark::State& state)
 {
     Program& program = *world().program;
     RequestForm form(program);
-    RegistryWindow registry(program);
+    admin::TownHall townHall(program);
+    RegistryWindow registry(program, townHall);
     WindowSlots windows;
     windows.set(&form);
     windows.set(&registry);

@@ -29,16 +29,16 @@ template <class T> T* ProgramWindows::keep(std::unique_ptr<T> window)
     return raw;
 }
 
-ProgramWindows::ProgramWindows(Program& program) : program_(program)
+ProgramWindows::ProgramWindows(Program& program, admin::TownHall& townHall) : program_(program)
 {
     // Named before the first window is made, so a window can find the ones made before it.
     program.setWindows(&windows_);
     WindowSlots& w = windows_;
     w.set(keep(std::make_unique<AboutDialog>()));
-    w.set(keep(std::make_unique<MainWindow>(program)));
-    w.set(keep(std::make_unique<AdminDialog>(program)));
+    w.set(keep(std::make_unique<MainWindow>(program, townHall)));
+    w.set(keep(std::make_unique<AdminDialog>(program, townHall)));
     w.set(keep(std::make_unique<BackupDialog>(program)));
-    w.set(keep(std::make_unique<RegistryWindow>(program)));
+    w.set(keep(std::make_unique<RegistryWindow>(program, townHall)));
     w.set(keep(std::make_unique<NumberSearchDialog>(program)));
     program.ports().progress = keep(std::make_unique<ProgressWindow>());
     w.set(keep(std::make_unique<TemplateExporter>(program)));
@@ -46,7 +46,7 @@ ProgramWindows::ProgramWindows(Program& program) : program_(program)
     FeeSettingsDialog* feeSettings = keep(std::make_unique<FeeSettingsDialog>(program));
     w.set(feeSettings);
     w.set(keep(std::make_unique<FeeDialog>(program, *feeSettings)));
-    w.set(keep(std::make_unique<PeriodReportDialog>(program)));
+    w.set(keep(std::make_unique<PeriodReportDialog>(program, townHall)));
     w.set(keep(std::make_unique<HistoryWindow>(program)));
     w.set(keep(std::make_unique<RequestForm>(program)));
     w.set(keep(std::make_unique<RegimePicker>(program)));

@@ -7,13 +7,15 @@
 class Program;
 class ProgressWindow;
 class QObject;
+namespace admin { class TownHall; }
 
 // Creates every window of the run once, in the fixed order, and names them to
 // the Program (its window lookup and its progress port); they live until this
-// object goes.
+// object goes. The windows that show or edit the town hall's data get
+// `townHall`, which outlives them.
 class ProgramWindows {
 public:
-    explicit ProgramWindows(Program& program);
+    ProgramWindows(Program& program, admin::TownHall& townHall);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;

@@ -1,4 +1,5 @@
 // PRM2: the records program of the urbanism office.
+#include "admin/TownHall.h"
 #include "platform/os/ProgramFolders.h"
 #include "platform/os/desktop/SingleInstance.h"
 #include "platform/os/RomanianTexts.h"
@@ -33,8 +34,9 @@ int main(int argc, char** argv)
     app.setErrorReport(&desktop.messages);
 
     Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), desktop.ports());
-    SplashWindow splash(program, subsystemHooks(program), app.arguments().mid(1));
-    ProgramWindows windows(program);
+    admin::TownHall townHall(program);
+    SplashWindow splash(program, subsystemHooks(program, townHall), app.arguments().mid(1));
+    ProgramWindows windows(program, townHall);
     QObject::connect(&splash, &SplashWindow::sequenceFinished, &app, &QCoreApplication::exit);
     QObject::connect(&splash, &QDialog::rejected, &app, &QCoreApplication::quit);
     splash.show();

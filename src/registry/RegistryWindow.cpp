@@ -1,6 +1,6 @@
 #include "registry/RegistryWindow.h"
 
-#include "admin/ui/AdminDialog.h"
+#include "admin/TownHall.h"
 #include "admin/UsersFile.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
@@ -114,10 +114,11 @@ private:
 
 } // namespace
 
-RegistryWindow::RegistryWindow(Program& program, QWidget* parent)
+RegistryWindow::RegistryWindow(Program& program, const admin::TownHall& townHall, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      program_(program)
+      program_(program),
+      townHall_(townHall)
 {
     setObjectName(QStringLiteral("Evidente"));
     setWindowTitle(QStringLiteral("Permitra"));
@@ -348,11 +349,7 @@ QString RegistryWindow::cereriTable() const { return quotedTable(tableFile(progr
 
 QString RegistryWindow::dataFolder() const { return program_.folders().dataInUse; }
 QString RegistryWindow::operatorName() const { return program_.currentUser; }
-QString RegistryWindow::scansFolder() const
-{
-    const AdminDialog* admin = program_.windows().adminDialog();
-    return admin ? admin->scansFolder() : QString();
-}
+QString RegistryWindow::scansFolder() const { return townHall_.scansFolder(); }
 
 bool RegistryWindow::hasRequests() const { return list_.isActive() && list_.recordCount() > 0; }
 bool RegistryWindow::canChangeRequest() const { return changeRequestButton_->isEnabled(); }
@@ -681,7 +678,7 @@ void RegistryWindow::deleteRequest()
         return;
     requests::SaveResult result;
     try {
-        result = requests::RequestStore(program_).remove(currentRequestId());
+        result = requests::RequestStore(program_).remove(currentRequestId(), scansFolder());
     } catch (const std::exception& e) {
         program_.messages().showError(QString::fromUtf8(e.what()));
         return;
@@ -707,10 +704,8 @@ requests::Row RegistryWindow::currentRow() const
 
 requests::Officials RegistryWindow::currentOfficials() const
 {
-    const AdminDialog* admin = program_.windows().adminDialog();
-    if (!admin)
-        return {};
-    return {admin->primar(), admin->secretar(), admin->arhitect()};
+    const TownHallData& d = townHall_.data();
+    return {d.primar, d.secretar, d.arhitect};
 }
 
 void RegistryWindow::showWrittenRequest(qint64 id, const QString& applicant, bool locateAgain)
@@ -734,9 +729,7 @@ void RegistryWindow::issueDocument(int item)
 {
     if (!hasRequests() || item < 0 || item > 2)
         return;
-    const AdminDialog* admin = program_.windows().adminDialog();
-    const documents::IssueContext context{admin ? admin->judetName() : QString(), admin ? admin->primaria() : QString(),
-                                          program_.currentUser};
+    const documents::IssueContext context{townHall_.countyName(), townHall_.data().primaria, program_.currentUser};
     documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), documents::currentRow(list_),
                                               context);
 }

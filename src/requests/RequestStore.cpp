@@ -134,13 +134,13 @@ QString documentFile(const Program& program, qint64 id)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-// The attachment named in FISIER, in the scans folder in use; empty when
-// there is none. FISIER comes from a table other programs also write, so
-// only a plain file name inside the scans folder is taken.
-QString attachmentFile(const Program& program, const QString& fisier)
+// The attachment named in FISIER, in the scans folder; empty when there is
+// none. FISIER comes from a table other programs also write, so only a plain
+// file name inside the scans folder is taken.
+QString attachmentFile(const QString& scansFolder, const QString& fisier)
 {
     const QString name = fisier.trimmed();
-    const QString scans = program.settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
+    const QString scans = scansFolder.trimmed();
     if (name.isEmpty() || scans.size() <= 1 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
@@ -323,7 +323,7 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     return {SaveResult::Outcome::Done, id, QString()};
 }
 
-SaveResult RequestStore::remove(qint64 id)
+SaveResult RequestStore::remove(qint64 id, const QString& scansFolder)
 {
     db::WriteGroup group(program_.folders().dataInUse);
     group.include(requestTables(program_));
@@ -334,7 +334,7 @@ SaveResult RequestStore::remove(qint64 id)
         return {SaveResult::Outcome::NotAllowed, id, *refusal};
     writeLog(program_, logText("Stergere ", disk->tipcere, disk->subsemn));
     group.removeFile(documentFile(program_, id));
-    group.removeFile(attachmentFile(program_, disk->fisier));
+    group.removeFile(attachmentFile(scansFolder, disk->fisier));
     for (const char* name : {"Cereri", "Aut", "Urb", "Regim"})
         deleteRows(table(program_, name), id);
     group.commit();

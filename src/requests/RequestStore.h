@@ -80,9 +80,11 @@ public:
     SaveResult change(const Request& request, const Officials& officials, bool overwrite = false, const Step& step = {});
 
     // Deletes request `id`: the log entry "Stergere " + TIPCERE + " - " +
-    // SUBSEMN, its kept document, its attachment in the scans folder and its
-    // rows in CERERI, AUT, URB and REGIM. NotAllowed / Gone as for change().
-    SaveResult remove(qint64 id);
+    // SUBSEMN, its kept document, its attachment in `scansFolder` (the scans
+    // folder in use, as the town hall has it; none unless longer than one
+    // character once trimmed) and its rows in CERERI, AUT, URB and REGIM.
+    // NotAllowed / Gone as for change().
+    SaveResult remove(qint64 id, const QString& scansFolder);
 
 private:
     // The next IDCERERE: the counter "IDCERERE" taken under its lock, but

@@ -1,5 +1,6 @@
 // "Modele de Listare" of the administration dialog, and the workstation's
 // choice of a PDF copy of every issued document.
+#include "admin/TownHall.h"
 #include "admin/ui/AdminDialog.h"
 #include "documents/PdfCopy.h"
 #include "platform/os/FileNames.h"
@@ -15,7 +16,8 @@
 TEST(TemplatesMenu, ModeleDeListareOpensEachTemplateOfTheDataFolder)
 {
     Sandbox s;
-    AdminDialog admin(s.program());
+    admin::TownHall townHall(s.program());
+    AdminDialog admin(s.program(), townHall);
     auto* button = admin.findChild<QPushButton*>(QStringLiteral("ModeleB"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Modele de Listare"));
@@ -53,10 +55,11 @@ TEST(TemplatesMenu, ModeleDeListareOpensEachTemplateOfTheDataFolder)
 TEST(TemplatesMenu, ThePdfCopyIsAWorkstationChoiceSavedWithTheDialog)
 {
     Sandbox s;
-    AdminDialog admin(s.program());
+    admin::TownHall townHall(s.program());
+    AdminDialog admin(s.program(), townHall);
     auto* box = admin.findChild<QCheckBox*>(QStringLiteral("CopiePDF"));
     ASSERT_NE(box, nullptr);
-    admin.loadSettings();
+    townHall.load();
     EXPECT_FALSE(box->isChecked()) << "off by default";
     EXPECT_EQ(box->isEnabled(), !documents::officeProgram().isEmpty());
     box->setChecked(true);
@@ -64,6 +67,6 @@ TEST(TemplatesMenu, ThePdfCopyIsAWorkstationChoiceSavedWithTheDialog)
     EXPECT_TRUE(documents::pdfCopyEnabled(s.program()));
     EXPECT_EQ(s.program().settings().readWorkstationSetting(QStringLiteral("COPIEPDF")), QStringLiteral("DA"));
     box->setChecked(false);
-    admin.loadSettings();
+    townHall.load();
     EXPECT_TRUE(box->isChecked()) << "what is stored comes back";
 }

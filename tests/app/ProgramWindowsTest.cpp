@@ -1,3 +1,4 @@
+#include "admin/TownHall.h"
 #include "app/ProgramWindows.h"
 #include "platform/os/ProgressPort.h"
 #include "shared/ProgressWindow.h"
@@ -24,8 +25,9 @@ TEST(ProgramWindows, NameEveryWindowAndTheProgressPortForTheirLifetime)
 {
     Sandbox box;
     Program& program = box.program();
+    admin::TownHall townHall(program);
     {
-        ProgramWindows windows(program);
+        ProgramWindows windows(program, townHall);
         const std::vector<const void*> found = lookups(program.windows());
         for (size_t i = 0; i < found.size(); ++i)
             EXPECT_NE(found[i], nullptr) << "window lookup " << i;

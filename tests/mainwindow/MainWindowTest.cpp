@@ -1,5 +1,6 @@
 #include "support/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
+#include "admin/TownHall.h"
 #include "admin/ui/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/Archive.h"
@@ -30,10 +31,11 @@ namespace {
 struct MainWindowForm : ::testing::Test {
     Sandbox s;
     AboutDialog about;
-    AdminDialog admin{s.program()};
+    admin::TownHall townHall{s.program()};
+    AdminDialog admin{s.program(), townHall};
     BackupDialog backup{s.program()};
     SuggestionDialog suggestions{s.program()};
-    MainWindow form{s.program()};
+    MainWindow form{s.program(), townHall};
 
     void SetUp() override
     {
@@ -230,7 +232,10 @@ TEST_F(MainWindowForm, CloseQuestions)
         f = local;
         f.dataInUse = c.onServer ? server : local.localData;
         f.openedBackup = c.inArchive ? archive : QString();
-        control<QLabel>(admin, "CaleSalvari")->setText(c.backupFolder ? s.path(QStringLiteral("home")) : QStringLiteral("-"));
+        if (c.backupFolder)
+            townHall.setBackupFolder(s.path(QStringLiteral("home")));
+        else
+            townHall.switchOffBackups();
         s.messages.messages.clear();
         script(s.messages.answers, {c.answer});
         EXPECT_EQ(form.confirmClose(), c.closes) << c.question << c.answer;
@@ -390,7 +395,7 @@ TEST_F(MainWindowForm, AboutDialog)
 
 TEST_F(MainWindowForm, EvidentaIsTheFirstCommandAndOpensTheRegistry)
 {
-    RegistryWindow registry{s.program()};
+    RegistryWindow registry{s.program(), townHall};
     s.windows.set(&registry);
     createMissingTables(s.program());
     auto* evidenta = form.findChild<QToolButton*>(QStringLiteral("MBut1"));

@@ -22,7 +22,7 @@ const QString kHome = QStringLiteral("jud.SIBIU orasul Cisnadie str.Mare nr.10")
 struct PeriodReportFixture : ::testing::Test {
     Sandbox box;
     TemplateExporter exporter{box.program()};
-    PeriodReport report{box.program(), ProgressPort::none(), exporter};
+    PeriodReport report{box.program(), ProgressPort::none(), exporter, reportfolder::townHall()};
 
     void SetUp() override
     {

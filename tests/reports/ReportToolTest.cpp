@@ -66,7 +66,9 @@ TEST_F(ReportTool, WritesTheSameCellsAsTheProgram)
         EXPECT_EQ(r.out.trimmed(), out);
 
         TemplateExporter exporter(box.program());
-        const QString fromProgram = PeriodReport(box.program(), ProgressPort::none(), exporter).produce(c.request);
+        const QString fromProgram =
+            PeriodReport(box.program(), ProgressPort::none(), exporter, readTownHall(box.program().settings()))
+                .produce(c.request);
         const QStringList expected = reportfolder::cells(fromProgram);
         EXPECT_GT(expected.size(), 20);
         EXPECT_EQ(reportfolder::cells(out), expected);

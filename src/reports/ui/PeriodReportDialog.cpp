@@ -1,5 +1,6 @@
 #include "reports/ui/PeriodReportDialog.h"
 
+#include "admin/TownHall.h"
 #include "database/Schema.h"
 #include "database/ui/ListFill.h"
 #include "platform/os/ClockPort.h"
@@ -46,9 +47,9 @@ QString chosen(const QComboBox* list)
 
 } // namespace
 
-PeriodReportDialog::PeriodReportDialog(Program& program, QWidget* parent)
+PeriodReportDialog::PeriodReportDialog(Program& program, const admin::TownHall& townHall, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      program_(program)
+      program_(program), townHall_(townHall)
 {
     setObjectName(QStringLiteral("PerSelect"));
     setWindowTitle(QStringLiteral("Raportare "));
@@ -186,6 +187,6 @@ QString PeriodReportDialog::showReportDialog(const QString& scope)
     if (!confirmed_)
         return {};
     TemplateExporter* exporter = program_.windows().templateExporter();
-    PeriodReport report(program_, program_.progress(), *exporter);
+    PeriodReport report(program_, program_.progress(), *exporter, townHall_.data());
     return report.produce(request(scope));
 }
