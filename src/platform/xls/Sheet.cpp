@@ -11,7 +11,7 @@ namespace xls {
 
 namespace {
 
-constexpr int kMaxRows = 65536;
+constexpr int kMaxRows = Sheet::kMaxRows;
 
 void need(const Record& r, qsizetype n)
 {

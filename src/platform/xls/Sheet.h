@@ -20,6 +20,7 @@ struct CellRange {
 class Sheet {
 public:
     enum class Kind { Empty, Blank, Number, Text, BoolErr, Formula };
+    static constexpr int kMaxRows = 65536;   // what a BIFF8 sheet can hold
 
     const QString& name() const { return name_; }
     bool isWorksheet() const { return worksheet_; }
