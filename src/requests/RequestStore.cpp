@@ -18,7 +18,10 @@ namespace {
 
 const QString kId = QStringLiteral("IDCERERE");
 
-QString table(const Program& program, const char* name) { return quotedTable(tableFile(program, QString::fromLatin1(name))); }
+QString table(const Program& program, const char* name)
+{
+    return quotedTable(tableFile(program, QString::fromLatin1(name)));
+}
 
 // Every table a request operation writes, recorded in one go when its group begins.
 QStringList requestTables(const Program& program)
@@ -64,19 +67,10 @@ std::vector<Row> readRows(const QString& file, qint64 id, QCryptographicHash* di
     return rows;
 }
 
-QString placeholders(qsizetype n)
-{
-    QString s;
-    for (qsizetype i = 0; i < n; ++i)
-        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    return s;
-}
-
 void insertRow(const QString& file, const QStringList& columns, const Row& values)
 {
     db::Query q;
-    q.sql << QStringLiteral("INSERT INTO ") + file << QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')')
-          << QStringLiteral("VALUES (") + placeholders(columns.size()) + QLatin1Char(')');
+    q.sql = insertStatement(file, columns);
     for (const QString& c : columns)
         q.addParam(storedValue(c, values.value(c)));
     q.exec();
@@ -86,10 +80,7 @@ void insertRow(const QString& file, const QStringList& columns, const Row& value
 int updateRow(const QString& file, const QStringList& columns, const Row& values, qint64 id)
 {
     db::Query q;
-    q.sql << QStringLiteral("UPDATE ") + file << QStringLiteral("SET");
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        q.sql << columns.at(i) + (i + 1 < columns.size() ? QStringLiteral("=?,") : QStringLiteral("=?"));
-    q.sql << QStringLiteral("WHERE IDCERERE=?");
+    q.sql = updateStatement(file, columns);
     for (const QString& c : columns)
         q.addParam(storedValue(c, values.value(c)));
     q.addParam(id);
@@ -117,8 +108,9 @@ std::optional<DiskRow> diskRow(const Program& program, qint64 id)
     q.open();
     if (q.eof())
         return std::nullopt;
-    return DiskRow{q.fieldByName(QStringLiteral("TIPCERE")).asString(), q.fieldByName(QStringLiteral("SUBSEMN")).asString(),
-                   q.fieldByName(QStringLiteral("UTZ")).asString(), q.fieldByName(QStringLiteral("FISIER")).asString()};
+    return DiskRow{q.fieldByName(QStringLiteral("TIPCERE")).asString(),
+                   q.fieldByName(QStringLiteral("SUBSEMN")).asString(), q.fieldByName(QStringLiteral("UTZ")).asString(),
+                   q.fieldByName(QStringLiteral("FISIER")).asString()};
 }
 
 QString logText(const char* verb, const QString& type, const QString& applicant)
@@ -140,9 +132,10 @@ QString documentFile(const Program& program, qint64 id)
 QString attachmentFile(const Program& program, const QString& fisier)
 {
     const QString name = fisier.trimmed();
-    const QString scans = program.settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
-    if (name.isEmpty() || scans.size() <= 1 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name == QLatin1String(".") || name == QLatin1String(".."))
+    const QString scans =
+        program.settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
+    if (name.isEmpty() || scans.size() <= 1 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
     const QString path = scans + QLatin1Char('/') + name;
     return QFileInfo(path).isFile() ? path : QString();
@@ -164,10 +157,30 @@ std::pair<QString, QString> lastChange(const Program& program, const DiskRow& ro
         return {};
     q.last();
     return {q.fieldByName(QStringLiteral("UTILIZATOR")).asString(),
-            q.fieldByName(QStringLiteral("DATAL")).asString() + QLatin1Char(' ') + q.fieldByName(QStringLiteral("ORA")).asString()};
+            q.fieldByName(QStringLiteral("DATAL")).asString() + QLatin1Char(' ') +
+                q.fieldByName(QStringLiteral("ORA")).asString()};
 }
 
 } // namespace
+
+QStringList insertStatement(const QString& file, const QStringList& columns)
+{
+    QString marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return {QStringLiteral("INSERT INTO ") + file,
+            QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            QStringLiteral("VALUES (") + marks + QLatin1Char(')')};
+}
+
+QStringList updateStatement(const QString& file, const QStringList& columns)
+{
+    QStringList sql{QStringLiteral("UPDATE ") + file, QStringLiteral("SET")};
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        sql << columns.at(i) + (i + 1 < columns.size() ? QStringLiteral("=?,") : QStringLiteral("=?"));
+    sql << QStringLiteral("WHERE IDCERERE=?");
+    return sql;
+}
 
 QString changedMeanwhileText(const QString& who, const QString& when)
 {

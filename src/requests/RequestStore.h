@@ -7,6 +7,7 @@
 #include "requests/Request.h"
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -35,16 +36,22 @@ inline constexpr char kRequestGoneText[] = "Cererea nu mai exista: a fost stears
 
 struct SaveResult {
     enum class Outcome {
-        Done,              // written; id is the request's IDCERERE
-        NotAllowed,        // the operator rule refused: message is the balloon text
-        ChangedMeanwhile,  // nothing written: message is the question to ask
-        Gone,              // nothing written: message is kRequestGoneText
+        Done, // written; id is the request's IDCERERE
+        NotAllowed, // the operator rule refused: message is the balloon text
+        ChangedMeanwhile, // nothing written: message is the question to ask
+        Gone, // nothing written: message is kRequestGoneText
     };
     Outcome outcome = Outcome::Done;
     qint64 id = 0;
     QString message;
     bool done() const { return outcome == Outcome::Done; }
 };
+
+// The statements a request's row is written with, `file` as SQL names it:
+// the columns in the order given, each value bound with "?" (the update
+// binds IDCERERE last).
+QStringList insertStatement(const QString& file, const QStringList& columns);
+QStringList updateStatement(const QString& file, const QStringList& columns);
 
 // The question text for a change found on disk (who as the log names them,
 // empty for kSomeoneElse; when, as "dd.MM.yyyy HH:mm:ss" or empty).
@@ -77,7 +84,8 @@ public:
     // change it (the rule is checked against the operator on disk);
     // ChangedMeanwhile when the request on disk is no longer what load() read,
     // unless `overwrite`; Gone when it was deleted.
-    SaveResult change(const Request& request, const Officials& officials, bool overwrite = false, const Step& step = {});
+    SaveResult change(const Request& request, const Officials& officials, bool overwrite = false,
+                      const Step& step = {});
 
     // Deletes request `id`: the log entry "Stergere " + TIPCERE + " - " +
     // SUBSEMN, its kept document, its attachment in the scans folder and its
