@@ -17,7 +17,7 @@ namespace requests {
 using Row = QVariantMap;
 
 struct Request {
-    qint64 id = 0;   // IDCERERE; 0 for a request not added yet
+    qint64 id = 0; // IDCERERE; 0 for a request not added yet
     Row cereri;
     Row aut;
     Row urb;
@@ -34,21 +34,12 @@ struct Request {
     QByteArray loadedDigest;
 };
 
-// Column lists in the order the rows are written.
-// CERERI on adding: IDCERERE ... SCOPT (FISIER left empty).
-const QStringList& cereriInsertColumns();
-// CERERI on changing: NRCERE ... ARHSEF (not IDCERERE, UTZ, FISIER).
-const QStringList& cereriUpdateColumns();
-const QStringList& autInsertColumns();
-const QStringList& autUpdateColumns();
-const QStringList& urbInsertColumns();
-const QStringList& urbUpdateColumns();
-
 // The value a column is written with, from what the form handed in:
 // whole numbers cut (fraction dropped), VALOARE and TAXA to four decimals,
 // dates without time, check boxes "X" or " ", POATEFI and AVIZM "DA"/"NU",
 // CHITNR, NRPR, OBS and NRAUT through the SQL text sanitiser, other texts
-// as given. A missing value gives the blank of its kind.
+// as given (the kinds of database/Columns.h). A missing value gives the
+// blank of its kind.
 QVariant storedValue(const QString& column, const QVariant& given);
 
 // The value load() gives for a column read from the table (the inverse

@@ -1,6 +1,7 @@
 #include "requests/RequestStore.h"
 
 #include "database/ChangeLog.h"
+#include "database/Columns.h"
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/WriteGroup.h"
@@ -18,10 +19,7 @@ namespace {
 
 const QString kId = QStringLiteral("IDCERERE");
 
-QString table(const Program& program, const char* name)
-{
-    return quotedTable(tableFile(program, QString::fromLatin1(name)));
-}
+QString table(const Program& program, const char* name) { return quotedTable(tableFile(program, QString::fromLatin1(name))); }
 
 // Every table a request operation writes, recorded in one go when its group begins.
 QStringList requestTables(const Program& program)
@@ -108,9 +106,8 @@ std::optional<DiskRow> diskRow(const Program& program, qint64 id)
     q.open();
     if (q.eof())
         return std::nullopt;
-    return DiskRow{q.fieldByName(QStringLiteral("TIPCERE")).asString(),
-                   q.fieldByName(QStringLiteral("SUBSEMN")).asString(), q.fieldByName(QStringLiteral("UTZ")).asString(),
-                   q.fieldByName(QStringLiteral("FISIER")).asString()};
+    return DiskRow{q.fieldByName(QStringLiteral("TIPCERE")).asString(), q.fieldByName(QStringLiteral("SUBSEMN")).asString(),
+                   q.fieldByName(QStringLiteral("UTZ")).asString(), q.fieldByName(QStringLiteral("FISIER")).asString()};
 }
 
 QString logText(const char* verb, const QString& type, const QString& applicant)
@@ -132,10 +129,9 @@ QString documentFile(const Program& program, qint64 id)
 QString attachmentFile(const Program& program, const QString& fisier)
 {
     const QString name = fisier.trimmed();
-    const QString scans =
-        program.settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
-    if (name.isEmpty() || scans.size() <= 1 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name == QLatin1String(".") || name == QLatin1String(".."))
+    const QString scans = program.settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
+    if (name.isEmpty() || scans.size() <= 1 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
     const QString path = scans + QLatin1Char('/') + name;
     return QFileInfo(path).isFile() ? path : QString();
@@ -157,8 +153,7 @@ std::pair<QString, QString> lastChange(const Program& program, const DiskRow& ro
         return {};
     q.last();
     return {q.fieldByName(QStringLiteral("UTILIZATOR")).asString(),
-            q.fieldByName(QStringLiteral("DATAL")).asString() + QLatin1Char(' ') +
-                q.fieldByName(QStringLiteral("ORA")).asString()};
+            q.fieldByName(QStringLiteral("DATAL")).asString() + QLatin1Char(' ') + q.fieldByName(QStringLiteral("ORA")).asString()};
 }
 
 } // namespace
@@ -263,17 +258,17 @@ qint64 RequestStore::add(const Request& request, const Officials& officials, con
     cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
     cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
     cereri.insert(QStringLiteral("UTZ"), program_.currentUser);
-    insertRow(table(program_, "Cereri"), cereriInsertColumns(), cereri);
+    insertRow(table(program_, "Cereri"), columns::insertColumns(columns::Table::Cereri), cereri);
     stepDone(step);
     saveRegimeText(program_, id, request.regime.value(QStringLiteral("LUCSCOP")), false, QStringLiteral("LUCSCOP"));
     stepDone(step);
     Row aut = request.aut;
     aut.insert(kId, id);
-    insertRow(table(program_, "Aut"), autInsertColumns(), aut);
+    insertRow(table(program_, "Aut"), columns::insertColumns(columns::Table::Aut), aut);
     stepDone(step);
     Row urb = request.urb;
     urb.insert(kId, id);
-    insertRow(table(program_, "Urb"), urbInsertColumns(), urb);
+    insertRow(table(program_, "Urb"), columns::insertColumns(columns::Table::Urb), urb);
     stepDone(step);
     for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
         saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));
@@ -309,7 +304,7 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     cereri.insert(QStringLiteral("PRIMAR"), officials.primar);
     cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
     cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
-    updateRow(table(program_, "Cereri"), cereriUpdateColumns(), cereri, id);
+    updateRow(table(program_, "Cereri"), columns::updateColumns(columns::Table::Cereri), cereri, id);
     stepDone(step);
     // All four texts are replaced: their earlier lines go in one pass over
     // REGIM rather than one per text; the new lines follow in the usual order.
@@ -320,13 +315,13 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     // details typed for it get a row instead of being dropped.
     Row aut = request.aut;
     aut.insert(kId, id);
-    if (updateRow(table(program_, "Aut"), autUpdateColumns(), aut, id) == 0)
-        insertRow(table(program_, "Aut"), autInsertColumns(), aut);
+    if (updateRow(table(program_, "Aut"), columns::updateColumns(columns::Table::Aut), aut, id) == 0)
+        insertRow(table(program_, "Aut"), columns::insertColumns(columns::Table::Aut), aut);
     stepDone(step);
     Row urb = request.urb;
     urb.insert(kId, id);
-    if (updateRow(table(program_, "Urb"), urbUpdateColumns(), urb, id) == 0)
-        insertRow(table(program_, "Urb"), urbInsertColumns(), urb);
+    if (updateRow(table(program_, "Urb"), columns::updateColumns(columns::Table::Urb), urb, id) == 0)
+        insertRow(table(program_, "Urb"), columns::insertColumns(columns::Table::Urb), urb);
     stepDone(step);
     for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
         saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));

@@ -36,10 +36,10 @@ inline constexpr char kRequestGoneText[] = "Cererea nu mai exista: a fost stears
 
 struct SaveResult {
     enum class Outcome {
-        Done, // written; id is the request's IDCERERE
-        NotAllowed, // the operator rule refused: message is the balloon text
-        ChangedMeanwhile, // nothing written: message is the question to ask
-        Gone, // nothing written: message is kRequestGoneText
+        Done,              // written; id is the request's IDCERERE
+        NotAllowed,        // the operator rule refused: message is the balloon text
+        ChangedMeanwhile,  // nothing written: message is the question to ask
+        Gone,              // nothing written: message is kRequestGoneText
     };
     Outcome outcome = Outcome::Done;
     qint64 id = 0;
@@ -84,8 +84,7 @@ public:
     // change it (the rule is checked against the operator on disk);
     // ChangedMeanwhile when the request on disk is no longer what load() read,
     // unless `overwrite`; Gone when it was deleted.
-    SaveResult change(const Request& request, const Officials& officials, bool overwrite = false,
-                      const Step& step = {});
+    SaveResult change(const Request& request, const Officials& officials, bool overwrite = false, const Step& step = {});
 
     // Deletes request `id`: the log entry "Stergere " + TIPCERE + " - " +
     // SUBSEMN, its kept document, its attachment in the scans folder and its

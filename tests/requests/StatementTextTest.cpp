@@ -1,8 +1,8 @@
 // The tables a data folder is created with and the statements a request is
 // written with are what other workstations, older versions and the upgrade
 // expect on disk: their text is held to a copy taken from a release.
+#include "database/Columns.h"
 #include "database/Schema.h"
-#include "requests/Request.h"
 #include "requests/RequestStore.h"
 
 #include <QFile>
@@ -16,15 +16,17 @@ QString statementsNow()
     QStringList out;
     for (const char* table : {"CERERI", "AUT", "URB", "REGIM", "LOG"})
         out << createTableStatement(QLatin1String(table), QStringLiteral("/date/Tabela.dbf")).join(QLatin1Char('\n'));
-    const std::pair<const char*, const QStringList&> inserts[] = {{"CERERI", requests::cereriInsertColumns()},
-                                                                  {"AUT", requests::autInsertColumns()},
-                                                                  {"URB", requests::urbInsertColumns()}};
+    const std::pair<const char*, const QStringList> inserts[] = {
+        {"CERERI", columns::insertColumns(columns::Table::Cereri)},
+        {"AUT", columns::insertColumns(columns::Table::Aut)},
+        {"URB", columns::insertColumns(columns::Table::Urb)}};
     for (const auto& [name, columns] : inserts)
         out << QLatin1String(name) + QLatin1Char('\n') +
                    requests::insertStatement(file, columns).join(QLatin1Char('\n'));
-    const std::pair<const char*, const QStringList&> updates[] = {{"CERERI", requests::cereriUpdateColumns()},
-                                                                  {"AUT", requests::autUpdateColumns()},
-                                                                  {"URB", requests::urbUpdateColumns()}};
+    const std::pair<const char*, const QStringList> updates[] = {
+        {"CERERI", columns::updateColumns(columns::Table::Cereri)},
+        {"AUT", columns::updateColumns(columns::Table::Aut)},
+        {"URB", columns::updateColumns(columns::Table::Urb)}};
     for (const auto& [name, columns] : updates)
         out << QLatin1String(name) + QLatin1Char('\n') +
                    requests::updateStatement(file, columns).join(QLatin1Char('\n'));
