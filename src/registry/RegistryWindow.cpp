@@ -7,7 +7,6 @@
 #include "database/ui/ListFill.h"
 #include "database/ui/QueryGrid.h"
 #include "documents/DocumentIssuer.h"
-#include "documents/RequestRow.h"
 #include "platform/dbengine/QueryModel.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/ShellPort.h"
@@ -737,8 +736,7 @@ void RegistryWindow::issueDocument(int item)
     const AdminDialog* admin = program_.windows().adminDialog;
     const documents::IssueContext context{admin ? admin->judetName() : QString(), admin ? admin->primaria() : QString(),
                                           program_.currentUser};
-    documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), documents::currentRow(list_),
-                                              context);
+    documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), currentRequestId(), context);
 }
 
 void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& storedName)

@@ -25,6 +25,17 @@ struct Request {
     // a kind left out is an empty text.
     QMap<QString, QString> regime;
 
+    // Set by load(): the three rows again, each column as the text its table
+    // holds (dates "dd.MM.yyyy", numbers with ".", no blanks at the end). The
+    // documents print these: their rules read the stored spellings, which the
+    // form values do not keep (an empty POATEFI prints "poate fi utilizat",
+    // the form reads it as the second item).
+    struct Texts {
+        Row cereri;
+        Row aut;
+        Row urb;
+    } stored;
+
     // Set by load(): whether the AUT and URB rows were there (a change of a
     // request without one of them leaves that table alone), and a digest of
     // what was read, so a change can tell whether another workstation saved

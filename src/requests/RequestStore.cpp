@@ -36,9 +36,15 @@ void stepDone(const RequestStore::Step& step)
         step();
 }
 
-// The rows of one SELECT bound to an IDCERERE, as form values, with the raw
-// texts fed to `digest` in column order.
-std::vector<Row> readRows(const QString& file, qint64 id, QCryptographicHash* digest)
+// One row of a request's table as load() keeps it.
+struct ReadRow {
+    Row values;   // as form values
+    Row texts;    // as the table holds them
+};
+
+// The rows of one SELECT bound to an IDCERERE, with the texts fed to
+// `digest` in column order.
+std::vector<ReadRow> readRows(const QString& file, qint64 id, QCryptographicHash& digest)
 {
     db::Query q;
     // The id is a number of ours, not typed text: written as a constant, the
@@ -46,20 +52,20 @@ std::vector<Row> readRows(const QString& file, qint64 id, QCryptographicHash* di
     q.sql << QStringLiteral("SELECT * FROM ") + file << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
     q.open();
     const QStringList names = q.fieldNames();
-    std::vector<Row> rows;
+    std::vector<ReadRow> rows;
     for (; !q.eof(); q.next()) {
-        Row row;
+        ReadRow row;
         for (int c = 0; c < names.size(); ++c) {
             const db::Field f = q.field(c);
-            row.insert(names.at(c).toUpper(), formValue(names.at(c), f.value()));
-            if (digest) {
-                digest->addData(f.asString().toUtf8());
-                digest->addData(QByteArrayView("\x1f", 1));
-            }
+            const QString name = names.at(c).toUpper();
+            const QString text = f.asString();
+            row.values.insert(name, formValue(names.at(c), f.value()));
+            row.texts.insert(name, text);
+            digest.addData(text.toUtf8());
+            digest.addData(QByteArrayView("\x1f", 1));
         }
         rows.push_back(std::move(row));
-        if (digest)
-            digest->addData(QByteArrayView("\x1e", 1));
+        digest.addData(QByteArrayView("\x1e", 1));
     }
     q.close();
     return rows;
@@ -191,20 +197,25 @@ std::optional<Request> RequestStore::load(qint64 id) const
     // No request of another workstation lands between the four reads.
     const db::GroupReadLock steady(program_.folders().dataInUse);
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    std::vector<Row> cereri = readRows(table(program_, "Cereri"), id, &digest);
+    std::vector<ReadRow> cereri = readRows(table(program_, "Cereri"), id, digest);
     if (cereri.empty())
         return std::nullopt;
     Request r;
     r.id = id;
-    r.cereri = std::move(cereri.front());
-    std::vector<Row> aut = readRows(table(program_, "Aut"), id, &digest);
-    std::vector<Row> urb = readRows(table(program_, "Urb"), id, &digest);
+    r.cereri = std::move(cereri.front().values);
+    r.stored.cereri = std::move(cereri.front().texts);
+    std::vector<ReadRow> aut = readRows(table(program_, "Aut"), id, digest);
+    std::vector<ReadRow> urb = readRows(table(program_, "Urb"), id, digest);
     r.hasAut = !aut.empty();
     r.hasUrb = !urb.empty();
-    if (r.hasAut)
-        r.aut = std::move(aut.front());
-    if (r.hasUrb)
-        r.urb = std::move(urb.front());
+    if (r.hasAut) {
+        r.aut = std::move(aut.front().values);
+        r.stored.aut = std::move(aut.front().texts);
+    }
+    if (r.hasUrb) {
+        r.urb = std::move(urb.front().values);
+        r.stored.urb = std::move(urb.front().texts);
+    }
 
     // The four texts in one pass over REGIM.
     db::Query q;
