@@ -10,6 +10,7 @@
 #include "platform/os/MessagePort.h"
 #include "requests/RequestStore.h"
 #include "startup/Payloads.h"
+#include "support/RegimeLines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -225,6 +226,25 @@ TEST(DocumentIssuer, FillersComeBackAndFillEmptyFieldsAndUnusedRegimeSlots)
         EXPECT_TRUE(rtf.contains("\\li567\\fi-283 s" + QByteArray::number(k) + ";\\par")) << k;
     EXPECT_TRUE(rtf.contains("s7;\\par s8\\par")) << "slot 7 holds the last two segments, a paragraph between";
     EXPECT_EQ(braceBalance(rtf), 0);
+}
+
+TEST(DocumentIssuer, RegimeTextsPrintInLineOrderWhateverTheOrderOnDisk)
+{
+    DocumentFixture f;
+    QStringList words;
+    for (int i = 1; i <= 70; ++i)
+        words << QStringLiteral("teren%1").arg(i);
+    RequestData d = DocumentFixture::fullRequest(2);
+    d.regime[QStringLiteral("REGJUR")] = words.join(QLatin1Char(' '));   // four lines, no ";": all in slot 1
+    d.regime[QStringLiteral("REGTEH")] = words.mid(0, 40).join(QStringLiteral("; "));
+    f.addRequest(6, d);
+    shuffleRegimeLines(f.program);
+
+    const QByteArray rtf = readAll(DocumentIssuer(f.program).issue(DocumentKind::Act, 6, kContext));
+    EXPECT_TRUE(rtf.contains(words.join(QLatin1Char(' ')).toLatin1()));
+    EXPECT_TRUE(rtf.contains(" teren6;"));
+    const QString rest = words.mid(6, 34).join(QStringLiteral("; "));   // slot 7, a paragraph after each ";"
+    EXPECT_TRUE(rtf.contains(QString(rest).replace(QLatin1Char(';'), QStringLiteral(";\\par ")).toLatin1()));
 }
 
 TEST(DocumentIssuer, CertificateRulesReachTheDocument)
