@@ -19,8 +19,9 @@ constexpr Storage Day = Storage::Date;
 // Each line: table, name, storage, width, decimals, kind, place in the
 // INSERT, place in the UPDATE, form control, document placeholder.
 
-// The request itself. IDCERERE, TIPCERE and STATUT fill no placeholder; UTZ and FISIER
-// are kept by the store, the officials stamped by it.
+// The request itself. IDCERERE, TIPCERE and STATUT fill no placeholder. A
+// change keeps IDCERERE and UTZ (the operator who added the request); FISIER
+// is written by the attachments only.
 constexpr Column kCereri[] = {
     {CE, "IDCERERE", Dec, 10, 0, Kind::Whole, 1, 0, "", ""},
     {CE, "NRCERE", Dec, 10, 0, Kind::Whole, 2, 1, "NrCere", "NRCERE"},
