@@ -1,7 +1,6 @@
 #include "database/Schema.h"
 
 #include "database/Columns.h"
-
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/Table.h"
 #include "platform/os/FileNames.h"
@@ -15,9 +14,9 @@
 namespace {
 
 struct TableDef {
-    const char* table; // as statements and callers name it
-    const char* createdAs; // file name of a new table
-    bool bracketOwnLine; // "(" on a line of its own, else before the first field
+    const char* table;       // as statements and callers name it
+    const char* createdAs;   // file name of a new table
+    bool bracketOwnLine;     // "(" on a line of its own, else before the first field
     columns::Table columns;
 };
 

@@ -21,7 +21,7 @@ QString environmentFiller();     // a dot, 181 blanks, a dot: an empty APM
 // word and swallow the text after it, so it is written as an escaped one.
 QString rtfText(const QString& text);
 
-// The rows are a request's as its tables hold them (Request::stored, texts).
+// A row here is a request's row as its table holds it (Request::stored).
 
 // The CERERI row's pairs, in the order of the table's columns, for the
 // columns that have a placeholder (not IDCERERE, STATUT and TIPCERE): an
@@ -29,11 +29,11 @@ QString rtfText(const QString& text);
 // `small` too.
 PairList cereriPairs(const requests::Row& row, const QString& small);
 
-// The pairs of the AUT (types 0 and 1) or URB (type 2) row, in field order,
-// with the rules of the check boxes, the "[XA1]" family, the environment
-// authority, the numbers and dates of the works, POATEFI with "[PTCA]",
-// AVIZM and E.
-// An empty row (a request without one) gives every pair its filler.
+// The pairs of the AUT (types 0 and 1) or URB (type 2) row, in the order of
+// the table's columns, with the rules of the check boxes, the "[XA1]"
+// family, the environment authority, the numbers and dates of the works,
+// POATEFI with "[PTCA]", AVIZM and E. An empty row (a request without one)
+// gives every placeholder of the table its filler.
 PairList detailPairs(const requests::Row& row, int type, const QString& small);
 
 // One regime text split into the ten slots of the templates: up to six

@@ -53,7 +53,7 @@ PickerSearch pickerSearch(const QString& searchText);
 
 // The picker's rows for `kind` and `searchText`, as the list query gives them.
 struct PickerRow {
-    qint64 id = 0; // newest request whose text opens with `line`
+    qint64 id = 0;   // newest request whose text opens with `line`
     QString line;
 };
 std::vector<PickerRow> pickerRows(const Program& program, const QString& kind, const QString& searchText);

@@ -17,7 +17,7 @@ namespace requests {
 using Row = QVariantMap;
 
 struct Request {
-    qint64 id = 0; // IDCERERE; 0 for a request not added yet
+    qint64 id = 0;   // IDCERERE; 0 for a request not added yet
     Row cereri;
     Row aut;
     Row urb;
