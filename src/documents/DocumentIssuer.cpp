@@ -58,7 +58,11 @@ QString DocumentIssuer::filler(const QString& key, const QString& fallback) cons
 QString DocumentIssuer::issue(DocumentKind kind, qint64 id, const IssueContext& context)
 {
     const QString number = requestId(id);
-    const std::optional<requests::Request> request = requests::RequestStore(program_).load(id);
+    // A kept document is reopened as it is: of the request, only what the
+    // log entry names is read.
+    const bool reopening = kind == DocumentKind::Act && QFileInfo(keptDocument(number)).isFile();
+    const requests::RequestStore store(program_);
+    const std::optional<requests::Request> request = reopening ? store.loadHeader(id) : store.load(id);
     if (!request)
         throw os::Failure(QString::fromLatin1(requests::kRequestGoneText));
     const QString tipcere = request->cereri.value(QStringLiteral("TIPCERE")).toString();

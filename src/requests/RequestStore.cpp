@@ -236,6 +236,19 @@ std::optional<Request> RequestStore::load(qint64 id) const
     return r;
 }
 
+std::optional<Request> RequestStore::loadHeader(qint64 id) const
+{
+    QCryptographicHash unused(QCryptographicHash::Sha256);
+    std::vector<ReadRow> cereri = readRows(table(program_, "Cereri"), id, unused);
+    if (cereri.empty())
+        return std::nullopt;
+    Request r;
+    r.id = id;
+    r.cereri = std::move(cereri.front().values);
+    r.stored.cereri = std::move(cereri.front().texts);
+    return r;
+}
+
 qint64 RequestStore::drawId()
 {
     db::Query q;

@@ -70,6 +70,11 @@ public:
     // CERERI has no row with that IDCERERE.
     std::optional<Request> load(qint64 id) const;
 
+    // The CERERI row alone, as load() gives it (AUT, URB and the texts left
+    // empty, no digest): for what names the request only by its type and
+    // applicant. nullopt as for load().
+    std::optional<Request> loadHeader(qint64 id) const;
+
     // A new request: draws IDCERERE, writes the log entry "Adaugare " + TIPCERE
     // + " - " + SUBSEMN, the CERERI row (UTZ the current user, the officials
     // stamped), LUCSCOP, the AUT row, the URB row, REGJUR, REGEC, REGTEH.
