@@ -1,6 +1,6 @@
 #include "documents/DocumentPairs.h"
 
-#include "documents/RequestRow.h"
+#include "database/Columns.h"
 
 #include <QDate>
 
@@ -39,31 +39,31 @@ QString rtfText(const QString& text)
     return t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
-PairList cereriPairs(const RequestRow& row, const QString& small)
+PairList cereriPairs(const requests::Row& row, const QString& small)
 {
     PairList pairs;
-    const bool noReceipt = row.text(QStringLiteral("CHITNR")).trimmed().isEmpty();
-    for (qsizetype i = 0; i < row.names.size(); ++i) {
-        const QString name = row.names[i].toUpper();
-        if (name == QLatin1String("IDCERERE") || name == QLatin1String("STATUT") || name == QLatin1String("TIPCERE"))
+    const bool noReceipt = row.value(QStringLiteral("CHITNR")).toString().trimmed().isEmpty();
+    for (const columns::Column& c : columns::columnsOf(columns::Table::Cereri)) {
+        if (!*c.placeholder)
             continue;
-        QString value = rtfText(i < row.texts.size() ? row.texts[i] : QString());
+        const QString name = QLatin1String(c.name);
+        QString value = rtfText(row.value(name).toString());
         if (value.isEmpty() || (noReceipt && name == QLatin1String("CHITDATA")))
             value = small;
-        pairs.append({placeholder(row.names[i]), value});
+        pairs.append({placeholder(QLatin1String(c.placeholder)), value});
     }
     return pairs;
 }
 
-PairList detailPairs(const RequestRow& row, int type, const QString& small)
+PairList detailPairs(const requests::Row& row, int type, const QString& small)
 {
     PairList pairs;
     const bool certificate = type == 2;
-    for (qsizetype i = 0; i < row.names.size(); ++i) {
-        QString name = row.names[i].toUpper();
-        if (name == QLatin1String("IDCERERE"))
+    for (const columns::Column& c : columns::columnsOf(certificate ? columns::Table::Urb : columns::Table::Aut)) {
+        if (!*c.placeholder)
             continue;
-        const QString stored = i < row.texts.size() ? row.texts[i] : QString();
+        const QString name = QLatin1String(c.name);
+        const QString stored = row.value(name).toString();
         QString value = rtfText(stored);
         if (name.startsWith(QLatin1Char('X')) && value.trimmed().isEmpty())
             value = QStringLiteral(" ");
@@ -99,22 +99,11 @@ PairList detailPairs(const RequestRow& row, int type, const QString& small)
         } else if (name == QLatin1String("AVIZM")) {
             value = stored.trimmed().toUpper() == QLatin1String("DA") ? QStringLiteral("X") : QStringLiteral(" ");
         } else if (name == QLatin1String("E")) {
-            name = QStringLiteral("EE");
             value += QLatin1Char(' ');
-            pairs.append({placeholder(name), value});
-            continue;
         }
-        pairs.append({placeholder(row.names[i]), value});
+        pairs.append({placeholder(QLatin1String(c.placeholder)), value});
     }
     return pairs;
-}
-
-QString joinRegimeLines(const QStringList& lines, int width)
-{
-    QString text;
-    for (const QString& l : lines)
-        text += l.leftJustified(width, QLatin1Char(' '));
-    return text;
 }
 
 QStringList regimeSlots(const QString& text, const QString& large)

@@ -7,7 +7,6 @@
 #include "database/ui/ListFill.h"
 #include "database/ui/QueryGrid.h"
 #include "documents/DocumentIssuer.h"
-#include "documents/RequestRow.h"
 #include "platform/dbengine/QueryModel.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/ShellPort.h"
@@ -730,8 +729,7 @@ void RegistryWindow::issueDocument(int item)
     if (!hasRequests() || item < 0 || item > 2)
         return;
     const documents::IssueContext context{townHall_.countyName(), townHall_.data().primaria, program_.currentUser};
-    documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), documents::currentRow(list_),
-                                              context);
+    documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), currentRequestId(), context);
 }
 
 void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& storedName)

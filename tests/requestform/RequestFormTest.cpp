@@ -11,6 +11,7 @@
 #include "requestform/RegimePicker.h"
 #include "requests/RequestStore.h"
 #include "support/FormTestSupport.h"
+#include "support/RegimeLines.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -519,6 +520,28 @@ TEST_F(FormTest, TheFeeButtonPutsTheComputedFee)
     const ModalScript modal3 = whenModal([&](QWidget*) { feeDialog.reject(); });
     QTest::mouseClick(the<QToolButton>("AutoCalcB"), Qt::LeftButton);
     EXPECT_EQ(textOf("Taxa"), "8");   // cancelled: the fee stays
+}
+
+TEST_F(FormTest, RegimeTextsLoadInLineOrderWhateverTheOrderOnDisk)
+{
+    QStringList words;
+    for (int i = 1; i <= 80; ++i)
+        words << QStringLiteral("rand%1").arg(i);
+    const QString juridic = words.join(QLatin1Char(' '));   // five lines of REGIM
+    const QString tehnic = words.mid(0, 30).join(QStringLiteral(" / "));
+    requests::Request r;
+    r.cereri = {{"SUBSEMN", "X"}, {"TIPCERE", "Certificat de urbanism"}};
+    r.urb = {{"X2", false}};
+    r.regime = {{"REGJUR", juridic}, {"REGTEH", tehnic}, {"LUCSCOP", juridic.toUpper()}};
+    const qint64 id = addStored(r);
+    shuffleRegimeLines(s.program());
+
+    form->clearRequestForm();
+    form->loadRequest(*store().load(id));
+    EXPECT_EQ(the<QPlainTextEdit>("RegJur")->toPlainText(), juridic);
+    EXPECT_EQ(the<QPlainTextEdit>("RegTeh")->toPlainText(), tehnic);
+    EXPECT_EQ(the<QPlainTextEdit>("LucScop")->toPlainText(), juridic.toUpper());
+    EXPECT_EQ(the<QPlainTextEdit>("RegEc")->toPlainText(), "");
 }
 
 TEST_F(FormTest, APickedRegimeTextReplacesTheBox)
