@@ -2,7 +2,7 @@
 
 #include "backup/ArchiveNames.h"
 #include "backup/FolderOps.h"
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include "platform/dbengine/TableFile.h"
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
@@ -50,7 +50,7 @@ QString stageDataCopy(const os::ProgramFolders& folders, const QString& folder)
             try {
                 db::copyTableAsRead(file, copy);
                 continue;
-            } catch (const db::Error&) {
+            } catch (const os::Failure&) {
                 // Not a table the engine can open: kept byte for byte below.
             }
         }

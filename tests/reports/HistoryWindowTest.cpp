@@ -159,6 +159,6 @@ TEST_F(HistoryFixture, EmptyLogExportsTheTitlesOnly)
 TEST_F(HistoryFixture, MissingLogIsTheEnginesErrorAndShowsNothing)
 {
     ASSERT_TRUE(QFile::remove(tableFile(box.program(), QStringLiteral("Log"))));
-    EXPECT_THROW(window->showHistory(), db::Error);
+    EXPECT_THROW(window->showHistory(), os::Failure);
     EXPECT_FALSE(window->isVisible());
 }
