@@ -1,6 +1,7 @@
 #include "requestform/RegimePicker.h"
 
 #include "platform/dbengine/QueryModel.h"
+#include "platform/os/ErrorReport.h"
 #include "requestform/LineBreaks.h"
 #include "requests/RegimeText.h"
 #include "startup/Program.h"
@@ -93,22 +94,22 @@ RegimePicker::RegimePicker(Program& program, QWidget* parent) : QDialog(parent),
 
     list_.afterOpen = [this] { listOpened(); };
     list_.afterScroll = [this] { showPreview(); };
-    connect(model_, &db::QueryModel::currentRowChanged, this, [this](int row) {
-        if (row < 0 || row >= model_->rowCount())
-            return;
-        const QModelIndex at = model_->index(row, 0);
-        if (grid_->currentIndex().row() != row)
-            grid_->setCurrentIndex(at);
-        grid_->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    });
+    connect(model_, &db::QueryModel::currentRowChanged, this, os::guarded(program_.messages(), [this](int row) {
+                if (row < 0 || row >= model_->rowCount())
+                    return;
+                const QModelIndex at = model_->index(row, 0);
+                if (grid_->currentIndex().row() != row)
+                    grid_->setCurrentIndex(at);
+                grid_->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }));
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { rowChosenInGrid(current.row()); });
-    connect(grid_, &QTableView::doubleClicked, this, [this] {
-        if (chooseButton_->isEnabled())
-            choose();
-    });
-    connect(search_, &QLineEdit::textChanged, this, &RegimePicker::search);
-    connect(chooseButton_, &QPushButton::clicked, this, &RegimePicker::choose);
+            os::guarded(program_.messages(), [this](const QModelIndex& current) { rowChosenInGrid(current.row()); }));
+    connect(grid_, &QTableView::doubleClicked, this, os::guarded(program_.messages(), [this] {
+                if (chooseButton_->isEnabled())
+                    choose();
+            }));
+    connect(search_, &QLineEdit::textChanged, this, os::guarded(program_.messages(), this, &RegimePicker::search));
+    connect(chooseButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &RegimePicker::choose));
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
