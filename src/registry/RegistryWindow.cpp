@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStringListModel>
 #include <QStyle>
 #include <QToolButton>
@@ -405,6 +406,8 @@ void RegistryWindow::openList()
 void RegistryWindow::fillFilterLists()
 {
     busy_ = 1;
+    // Also when a list cannot be read: the filters work again after it.
+    const auto ended = qScopeGuard([this] { busy_ = 0; });
     const QString cereri = tableFile(program_, QStringLiteral("Cereri"));
     const struct {
         QComboBox* box;
@@ -442,7 +445,6 @@ void RegistryWindow::fillFilterLists()
     userBox_->addItem(kAnyUser);
     userBox_->addItems(users);
     userBox_->setCurrentIndex(0);
-    busy_ = 0;
 }
 
 void RegistryWindow::applyFilters()
@@ -549,12 +551,14 @@ void RegistryWindow::searchByNumber()
                                   msg::Error, msg::OK);
         return;
     }
-    busy_ = 1;
     // Both permit types share one table, and every request has a certificate
     // row: the act found may belong to a request of another type than the
     // one asked for. The type filter follows the request found, so the
-    // request shown is the one that carries the act.
-    typeBox_->setCurrentIndex(std::max(0, typeBox_->findText(requestType(id))));
+    // request shown is the one that carries the act. It is read before the
+    // filters are held: a read that fails leaves them working.
+    const QString type = requestType(id);
+    busy_ = 1;
+    typeBox_->setCurrentIndex(std::max(0, typeBox_->findText(type)));
     numberBox_->setCurrentIndex(-1);
     numberBox_->setEditText(QString());
     yearBox_->setCurrentIndex(0);

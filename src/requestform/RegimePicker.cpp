@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -146,6 +147,8 @@ void RegimePicker::showPreview()
 {
     if (previewing_++ > 0)
         return;
+    // A text the engine cannot read ends the preview; the next one runs.
+    const auto ended = qScopeGuard([this] { previewing_ = 0; });
     for (;;) {
         qint64 id = 0;
         if (list_.isActive() && list_.recordCount() > 0)
@@ -173,6 +176,14 @@ void RegimePicker::search()
     previewing_ = 1;   // one preview when the list stands again
     if (searching_++ > 0)
         return;
+    // A search the engine refuses ends at the error, leaving the picker as a
+    // search that ran does: the next one runs and the list's views follow it.
+    const auto ended = qScopeGuard([this] {
+        searching_ = 0;
+        previewing_ = 0;
+        if (list_.controlsDisabled())
+            list_.enableControls();
+    });
     for (;;) {
         qint64 remembered = 0;
         if (list_.isActive() && list_.recordCount() > 0)
