@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -25,7 +26,7 @@ QString textOf(const std::function<void()>& thrower)
     return QStringLiteral("(nothing thrown)");
 }
 
-// A QObject whose slots fail on demand; objectNameChanged is the signal.
+// The owner of a member slot that fails on a name it does not take.
 struct Target {
     QStringList heard;
     void take(const QString& name)
@@ -36,8 +37,7 @@ struct Target {
     }
 };
 
-// Every call that connects a slot, with its top-level arguments, as written
-// in `code`; comments and the insides of literals are left out first.
+// A call that may connect a slot: the function and its top-level arguments.
 struct Call {
     QString function;
     int line = 0;
@@ -121,6 +121,7 @@ QString withoutCommentsAndLiterals(const QString& code)
     return out;
 }
 
+// Every such call in `source`, with comments and the insides of literals left out.
 QList<Call> connectingCalls(const QString& source)
 {
     const QString code = withoutCommentsAndLiterals(source);
