@@ -35,7 +35,7 @@ const TableDef& tableDef(const QString& table)
     for (const TableDef& t : tables())
         if (table.compare(QLatin1String(t.table), Qt::CaseInsensitive) == 0)
             return t;
-    throw db::Error(QStringLiteral("Tabela necunoscuta: %1").arg(table));
+    throw os::Failure(QStringLiteral("Tabela necunoscuta: %1").arg(table));
 }
 
 } // namespace
@@ -63,7 +63,7 @@ QString tableFile(const Program& program, const QString& name)
 QString quotedTable(const QString& file)
 {
     if (file.contains(QLatin1Char('"')))
-        throw db::Error(QStringLiteral("Numele tabelei %1 contine ghilimele si nu poate fi folosit.").arg(file));
+        throw os::Failure(QStringLiteral("Numele tabelei %1 contine ghilimele si nu poate fi folosit.").arg(file));
     return QLatin1Char('"') + file + QLatin1Char('"');
 }
 

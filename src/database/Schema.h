@@ -21,7 +21,7 @@ QString tableFile(const Program& program, const QString& name);
 
 // A table file as SQL names it: the full path between double quotes. A path
 // holding a double quote could end the name early and change the statement,
-// so it is refused with a db::Error instead.
+// so it is refused with an os::Failure instead.
 QString quotedTable(const QString& file);
 
 // The CREATE TABLE statement of one of the five tables ("CERERI", "AUT",
@@ -36,7 +36,7 @@ void createMissingTables(Program& program);
 void resetRequestCounter(Program& program);
 
 // Removes the rows marked as deleted; nothing when the file does not exist.
-// A table held elsewhere raises the engine's db::Error.
+// A table held elsewhere raises the engine's os::Failure.
 void packTable(const QString& file);
 
 // Makes a table forget its index: clears the production index flag of the

@@ -16,7 +16,7 @@ QString regimFile(const Program& program) { return tableFile(program, QStringLit
 const QString& checkedKind(const QString& kind)
 {
     if (!regimeKinds().contains(kind))
-        throw db::Error(QStringLiteral("Tip de text necunoscut: \"%1\".").arg(kind));
+        throw os::Failure(QStringLiteral("Tip de text necunoscut: \"%1\".").arg(kind));
     return kind;
 }
 

@@ -36,8 +36,6 @@ int runHistory(const QStringList& args)
         TemplateExporter exporter(session->program());
         toolPrint(exportHistory(session->program(), exporter, out));
         return 0;
-    } catch (const db::Error& e) {
-        toolError(e.message());
     } catch (const os::Failure& e) {
         toolError(e.message());
     }

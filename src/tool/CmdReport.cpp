@@ -70,8 +70,6 @@ int runReport(const QStringList& args)
             return 1;
         toolPrint(written);
         return 0;
-    } catch (const db::Error& e) {
-        toolError(e.message());
     } catch (const os::Failure& e) {
         toolError(e.message());
     }

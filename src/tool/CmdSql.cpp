@@ -62,7 +62,7 @@ int runSql(const QStringList& arguments)
         } else {
             toolPrint(QString::number(db::runStatement(statement, params)));
         }
-    } catch (const db::Error& e) {
+    } catch (const os::Failure& e) {
         toolError(e.message());
         return 1;
     }

@@ -349,11 +349,11 @@ TEST_F(StoreTest, AFailureHalfwayLeavesTheFolderAsItWas)
     // entry, the CERERI row and the first text were written.
     Request bad = typedRequest();
     bad.aut["DURATA"] = 1e12;
-    EXPECT_THROW(store().add(bad, kOfficials), db::Error);
+    EXPECT_THROW(store().add(bad, kOfficials), os::Failure);
     EXPECT_EQ(tables(), before);
     Request changed = *store().load(kept);
     changed.cereri["SUBSEMN"] = "ALTUL";
     changed.aut["DURATA"] = 1e12;
-    EXPECT_THROW(store().change(changed, kOfficials), db::Error);
+    EXPECT_THROW(store().change(changed, kOfficials), os::Failure);
     EXPECT_EQ(tables(), before) << "the document is back, the rows untouched";
 }

@@ -1,6 +1,6 @@
 #include "platform/dbengine/DbfFormat.h"
 #include "platform/dbengine/TextCodec.h"
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include "platform/dbengine/TablePath.h"
 #include <QDate>
 #include <cmath>
@@ -31,9 +31,9 @@ void put16(char* p, int v)
     p[1] = char((v >> 8) & 0xFF);
 }
 
-Error badFile(const QString& fileName, const QString& why)
+os::Failure badFile(const QString& fileName, const QString& why)
 {
-    return Error(QStringLiteral("Fisierul \"%1\" nu este o tabela dBASE valida: %2.").arg(fileName, why));
+    return os::Failure(QStringLiteral("Fisierul \"%1\" nu este o tabela dBASE valida: %2.").arg(fileName, why));
 }
 
 } // namespace
@@ -63,17 +63,25 @@ void DbfHeader::checkWritable(const QString& table) const
 {
     const QString name = tableDisplayName(table);
     if (fields.empty())
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate ramane fara campuri.").arg(name));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate ramane fara campuri.").arg(name));
     if (fields.size() > size_t(kMaxFields))
-        throw Error(QStringLiteral("Tabela \"%1\": %2 campuri, cel mult %3 sunt permise.").arg(name).arg(fields.size()).arg(kMaxFields));
+        throw os::Failure(QStringLiteral("Tabela \"%1\": %2 campuri, cel mult %3 sunt permise.")
+                              .arg(name)
+                              .arg(fields.size())
+                              .arg(kMaxFields));
     for (size_t i = 0; i < fields.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (fields[i].name.compare(fields[j].name, Qt::CaseInsensitive) == 0)
-                throw Error(QStringLiteral("Tabela \"%1\": campul %2 apare de doua ori.").arg(name, fields[i].name));
+                throw os::Failure(
+                    QStringLiteral("Tabela \"%1\": campul %2 apare de doua ori.").arg(name, fields[i].name));
     if (recordLength > 65535)
-        throw Error(QStringLiteral("Tabela \"%1\": inregistrarea ar avea %2 octeti, cel mult 65535 sunt permisi.").arg(name).arg(recordLength));
+        throw os::Failure(QStringLiteral("Tabela \"%1\": inregistrarea ar avea %2 octeti, cel mult 65535 sunt permisi.")
+                              .arg(name)
+                              .arg(recordLength));
     if (headerLength > 65535)
-        throw Error(QStringLiteral("Tabela \"%1\": antetul ar avea %2 octeti, cel mult 65535 sunt permisi.").arg(name).arg(headerLength));
+        throw os::Failure(QStringLiteral("Tabela \"%1\": antetul ar avea %2 octeti, cel mult 65535 sunt permisi.")
+                              .arg(name)
+                              .arg(headerLength));
 }
 
 int headerLengthOf(const char* first32) { return le16(first32 + 8); }
@@ -265,9 +273,9 @@ Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record
     }
 }
 
-static Error fieldError(const QString& table, const FieldDesc& f, const QString& why)
+static os::Failure fieldError(const QString& table, const FieldDesc& f, const QString& why)
 {
-    return Error(QStringLiteral("Tabela \"%1\", campul %2: %3.").arg(table, f.name, why));
+    return os::Failure(QStringLiteral("Tabela \"%1\", campul %2: %3.").arg(table, f.name, why));
 }
 
 void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, char* record, const QString& table)

@@ -1,7 +1,7 @@
 #include "platform/dbengine/Evaluator.h"
 #include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Lexer.h"
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
@@ -88,7 +88,8 @@ void Evaluator::bind(Expr& e, const Scope& scope)
                 if (f < 0)
                     continue;
                 if (foundSource >= 0)
-                    throw Error(QStringLiteral("Campul %1 este ambiguu: exista in mai multe tabele (%2).").arg(e.name.toUpper(), sourceList(*sc)));
+                    throw os::Failure(QStringLiteral("Campul %1 este ambiguu: exista in mai multe tabele (%2).")
+                                          .arg(e.name.toUpper(), sourceList(*sc)));
                 foundSource = int(i);
                 foundField = f;
             }
@@ -106,7 +107,8 @@ void Evaluator::bind(Expr& e, const Scope& scope)
                 if (qualifierHere) {
                     for (const auto& src : sc->sources)
                         if (src.matches(e.qualifier))
-                            throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(e.name.toUpper(), tableDisplayName(src.data->path)));
+                            throw os::Failure(QStringLiteral("Campul %1 nu exista in tabela \"%2\".")
+                                                  .arg(e.name.toUpper(), tableDisplayName(src.data->path)));
                 }
             }
         }
@@ -117,11 +119,12 @@ void Evaluator::bind(Expr& e, const Scope& scope)
                     if (src.matches(e.qualifier))
                         known = true;
             if (!known)
-                throw Error(QStringLiteral("Tabela sau aliasul %1 (la campul %2) nu apare in instructiune.").arg(e.qualifier, e.name.toUpper()));
+                throw os::Failure(QStringLiteral("Tabela sau aliasul %1 (la campul %2) nu apare in instructiune.")
+                                      .arg(e.qualifier, e.name.toUpper()));
         }
         if (scope.sources.empty() && !scope.outer)
-            throw Error(QStringLiteral("Campul %1 nu poate fi folosit aici: instructiunea nu citeste nicio tabela.").arg(e.name.toUpper()));
-        throw Error(QStringLiteral("Campul %1 nu exista in tabela %2.").arg(e.name.toUpper(), sourceList(scope)));
+            throw os::Failure(QStringLiteral("Campul %1 nu poate fi folosit aici: instructiunea nu citeste nicio tabela.").arg(e.name.toUpper()));
+        throw os::Failure(QStringLiteral("Campul %1 nu exista in tabela %2.").arg(e.name.toUpper(), sourceList(scope)));
     }
     case Expr::Func:
         checkCall(e);
@@ -136,7 +139,7 @@ void Evaluator::bind(Expr& e, const Scope& scope)
         buildScope(s, p.scope, &scope);
         for (auto& it : s.items) {
             if (it.star)
-                throw Error(QStringLiteral("O subinterogare trebuie sa aleaga un singur camp."));
+                throw os::Failure(QStringLiteral("O subinterogare trebuie sa aleaga un singur camp."));
             bind(*it.expr, p.scope);
             collectAggregates(*it.expr, p.aggs);
         }
@@ -203,15 +206,15 @@ void Evaluator::checkCall(const Expr& e)
     const size_t n = e.args.size();
     if (f == QLatin1String("UPPER") || f == QLatin1String("LOWER")) {
         if (n != 1)
-            throw Error(QStringLiteral("Functia %1 cere un singur argument, nu %2.").arg(f).arg(n));
+            throw os::Failure(QStringLiteral("Functia %1 cere un singur argument, nu %2.").arg(f).arg(n));
         return;
     }
     if (f == QLatin1String("SUBSTRING")) {
         if (n < 2 || n > 3)
-            throw Error(QStringLiteral("Functia SUBSTRING cere textul, pozitia si, daca e cazul, lungimea."));
+            throw os::Failure(QStringLiteral("Functia SUBSTRING cere textul, pozitia si, daca e cazul, lungimea."));
         return;
     }
-    throw Error(QStringLiteral("Functia %1 nu este cunoscuta.").arg(f));
+    throw os::Failure(QStringLiteral("Functia %1 nu este cunoscuta.").arg(f));
 }
 
 void Evaluator::collectAggregates(Expr& e, std::vector<Expr*>& out)
@@ -275,10 +278,10 @@ int compareValues(const Value& a, const Value& b)
         const Value& d = a.kind == Value::Date ? a : b;
         const Value& o = a.kind == Value::Date ? b : a;
         if (o.kind != Value::Text)
-            throw Error(QStringLiteral("O data nu poate fi comparata cu un numar."));
+            throw os::Failure(QStringLiteral("O data nu poate fi comparata cu un numar."));
         const QDate od = parseDateText(o.text);
         if (!od.isValid())
-            throw Error(QStringLiteral("\"%1\" nu este o data (se asteapta zz.ll.aaaa).").arg(o.text));
+            throw os::Failure(QStringLiteral("\"%1\" nu este o data (se asteapta zz.ll.aaaa).").arg(o.text));
         const int c = cmp(d.day, od.toJulianDay());
         return a.kind == Value::Date ? c : -c;
     }
@@ -384,7 +387,8 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
     case Expr::Literal: return e.literal;
     case Expr::Param:
         if (e.paramIndex >= params_.size())
-            throw Error(QStringLiteral("Instructiunea are mai multe semne \"?\" decat valori (%1).").arg(params_.size()));
+            throw os::Failure(
+                QStringLiteral("Instructiunea are mai multe semne \"?\" decat valori (%1).").arg(params_.size()));
         return paramValues_[size_t(e.paramIndex)];
     case Expr::Column: {
         const RowCtx* c = &ctx;
@@ -403,7 +407,8 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         const Value v = eval(*e.args[0], ctx);
         double d;
         if (v.isNull()) return {};
-        if (!asNumber(v, d)) throw Error(QStringLiteral("\"%1\" nu este un numar.").arg(valueToText(v)));
+        if (!asNumber(v, d))
+            throw os::Failure(QStringLiteral("\"%1\" nu este un numar.").arg(valueToText(v)));
         return Value::ofNumber(-d);
     }
     case Expr::Not: {
@@ -447,17 +452,20 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
             if (e.kind == Expr::Add && a.kind == Value::Date && asNumber(b, n)) return Value::ofDate(a.day + clampedWhole(n));
             if (e.kind == Expr::Add && b.kind == Value::Date && asNumber(a, n)) return Value::ofDate(b.day + clampedWhole(n));
             if (e.kind == Expr::Sub && a.kind == Value::Date && asNumber(b, n)) return Value::ofDate(a.day - clampedWhole(n));
-            throw Error(QStringLiteral("Operatie nepermisa cu o data."));
+            throw os::Failure(QStringLiteral("Operatie nepermisa cu o data."));
         }
         double x, y;
-        if (!asNumber(a, x)) throw Error(QStringLiteral("\"%1\" nu este un numar.").arg(valueToText(a)));
-        if (!asNumber(b, y)) throw Error(QStringLiteral("\"%1\" nu este un numar.").arg(valueToText(b)));
+        if (!asNumber(a, x))
+            throw os::Failure(QStringLiteral("\"%1\" nu este un numar.").arg(valueToText(a)));
+        if (!asNumber(b, y))
+            throw os::Failure(QStringLiteral("\"%1\" nu este un numar.").arg(valueToText(b)));
         switch (e.kind) {
         case Expr::Add: return Value::ofNumber(x + y);
         case Expr::Sub: return Value::ofNumber(x - y);
         case Expr::Mul: return Value::ofNumber(x * y);
         default:
-            if (y == 0) throw Error(QStringLiteral("Impartire la zero."));
+            if (y == 0)
+                throw os::Failure(QStringLiteral("Impartire la zero."));
             return Value::ofNumber(x / y);
         }
     }
@@ -536,11 +544,11 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
             const qsizetype s0 = std::max<qsizetype>(0, qsizetype(clampedWhole(start)) - 1);
             return Value::ofText(len < 0 ? t.mid(s0) : t.mid(s0, qsizetype(clampedWhole(std::max(0.0, len)))));
         }
-        throw Error(QStringLiteral("Functia %1 nu este cunoscuta.").arg(f));
+        throw os::Failure(QStringLiteral("Functia %1 nu este cunoscuta.").arg(f));
     }
     case Expr::Aggregate:
         if (!ctx.aggs)
-            throw Error(QStringLiteral("Functia %1 nu este permisa aici.").arg(e.name));
+            throw os::Failure(QStringLiteral("Functia %1 nu este permisa aici.").arg(e.name));
         return (*ctx.aggs)[size_t(e.aggSlot)];
     case Expr::Cast: {
         const Value v = eval(*e.args[0], ctx);
@@ -585,7 +593,8 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         QDate d;
         if (v.kind == Value::Date) d = QDate::fromJulianDay(v.day);
         else d = parseDateText(valueToText(v));
-        if (!d.isValid()) throw Error(QStringLiteral("EXTRACT cere o data, nu \"%1\".").arg(valueToText(v)));
+        if (!d.isValid())
+            throw os::Failure(QStringLiteral("EXTRACT cere o data, nu \"%1\".").arg(valueToText(v)));
         if (e.option == QLatin1String("YEAR")) return Value::ofNumber(d.year());
         if (e.option == QLatin1String("MONTH")) return Value::ofNumber(d.month());
         return Value::ofNumber(d.day());
@@ -656,7 +665,7 @@ Value Evaluator::evalSubQuery(const Expr& e, const RowCtx& ctx)
     SubPlan& p = plan(e.sub.get());
     Select& s = *e.sub;
     if (s.items.size() != 1)
-        throw Error(QStringLiteral("O subinterogare trebuie sa aleaga un singur camp."));
+        throw os::Failure(QStringLiteral("O subinterogare trebuie sa aleaga un singur camp."));
     std::vector<qint32> rows;
     const size_t stride = p.scope.sources.size();
     if (p.innerKey) {

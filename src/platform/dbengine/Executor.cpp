@@ -1,7 +1,7 @@
 #include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Evaluator.h"
 #include "platform/dbengine/Parser.h"
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include "platform/dbengine/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
@@ -16,7 +16,9 @@ namespace {
 void checkParams(const Statement& st, const QVariantList& params)
 {
     if (st.paramCount != params.size())
-        throw Error(QStringLiteral("Instructiunea are %1 semne \"?\" si %2 valori legate.").arg(st.paramCount).arg(params.size()));
+        throw os::Failure(QStringLiteral("Instructiunea are %1 semne \"?\" si %2 valori legate.")
+                              .arg(st.paramCount)
+                              .arg(params.size()));
 }
 
 std::vector<int> targetFields(const Statement& st, const DbfHeader& h, const QString& table)
@@ -30,7 +32,8 @@ std::vector<int> targetFields(const Statement& st, const DbfHeader& h, const QSt
     for (const QString& c : st.columns) {
         const int f = h.fieldIndex(c);
         if (f < 0)
-            throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(c.toUpper(), tableDisplayName(table)));
+            throw os::Failure(
+                QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(c.toUpper(), tableDisplayName(table)));
         fields.push_back(f);
     }
     return fields;
@@ -64,8 +67,9 @@ int insertSelected(Statement& st, const QVariantList& params)
     ev.releaseTables();
     TableFile file(st.table.path, TableFile::Mode::Write);
     if (!sameRecordLayout(file.header(), layout))
-        throw Error(QStringLiteral("Structura tabelei \"%1\" s-a schimbat in timpul instructiunii; nimic nu a fost adaugat. Reluati operatia.")
-                        .arg(name));
+        throw os::Failure(QStringLiteral("Structura tabelei \"%1\" s-a schimbat in timpul instructiunii; nimic nu a "
+                                         "fost adaugat. Reluati operatia.")
+                              .arg(name));
     file.appendRecords(buf.get(), rows);
     return int(rows);
 }
@@ -90,7 +94,10 @@ int runInsert(Statement& st, const QVariantList& params)
     buf.assign(st.values.size() * width, ' ');
     for (size_t r = 0; r < st.values.size(); ++r) {
         if (st.values[r].size() != fields.size())
-            throw Error(QStringLiteral("Tabela \"%1\": %2 valori pentru %3 campuri.").arg(name).arg(st.values[r].size()).arg(fields.size()));
+            throw os::Failure(QStringLiteral("Tabela \"%1\": %2 valori pentru %3 campuri.")
+                                  .arg(name)
+                                  .arg(st.values[r].size())
+                                  .arg(fields.size()));
         for (size_t c = 0; c < fields.size(); ++c)
             encodeField(h.fields[size_t(fields[c])], codec, ev.eval(*st.values[r][c], ctx), buf.data() + r * width, name);
     }
@@ -130,19 +137,19 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params)
     if (st.where) {
         ev.bind(*st.where, scope);
         if (Evaluator::hasAggregate(*st.where))
-            throw Error(QStringLiteral("Functiile de agregare nu sunt permise in WHERE."));
+            throw os::Failure(QStringLiteral("Functiile de agregare nu sunt permise in WHERE."));
     }
     std::vector<int> setFields;
     for (auto& a : st.sets) {
         if (!a.qualifier.isEmpty() && !scope.sources[0].matches(a.qualifier))
-            throw Error(QStringLiteral("Aliasul %1 nu este tabela \"%2\".").arg(a.qualifier, name));
+            throw os::Failure(QStringLiteral("Aliasul %1 nu este tabela \"%2\".").arg(a.qualifier, name));
         const int f = h.fieldIndex(a.column);
         if (f < 0)
-            throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(a.column.toUpper(), name));
+            throw os::Failure(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(a.column.toUpper(), name));
         setFields.push_back(f);
         ev.bind(*a.value, scope);
         if (Evaluator::hasAggregate(*a.value))
-            throw Error(QStringLiteral("Functiile de agregare nu sunt permise in SET."));
+            throw os::Failure(QStringLiteral("Functiile de agregare nu sunt permise in SET."));
     }
     const size_t width = size_t(h.recordLength);
     std::vector<quint32> changed;
@@ -222,7 +229,7 @@ int runAlter(Statement& st)
             const ColumnDef& d = st.defs[di++];
             for (const auto& f : fields)
                 if (f.name.compare(d.name, Qt::CaseInsensitive) == 0)
-                    throw Error(QStringLiteral("Tabela \"%1\": campul %2 exista deja.").arg(name, d.name));
+                    throw os::Failure(QStringLiteral("Tabela \"%1\": campul %2 exista deja.").arg(name, d.name));
             FieldDesc f;
             f.name = d.name;
             f.type = d.type;
@@ -236,7 +243,7 @@ int runAlter(Statement& st)
             while (i < fields.size() && fields[i].name.compare(drop, Qt::CaseInsensitive) != 0)
                 ++i;
             if (i == fields.size())
-                throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(drop.toUpper(), name));
+                throw os::Failure(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(drop.toUpper(), name));
             fields.erase(fields.begin() + qsizetype(i));
             from.erase(from.begin() + qsizetype(i));
         }
@@ -256,7 +263,7 @@ int runDrop(Statement& st)
     if (const WriteGroup* group = WriteGroup::activeFor(file.path()))
         group->refuseReplace(file.path());
     if (!QFile::remove(file.path()))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi stearsa.").arg(tableDisplayName(file.path())));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi stearsa.").arg(tableDisplayName(file.path())));
     const QString mdx = companionFile(file.path(), QStringLiteral(".mdx"));
     if (!mdx.isEmpty())
         QFile::remove(mdx);
@@ -269,7 +276,7 @@ std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantLi
 {
     Statement st = parseStatement(text);
     if (st.kind != Statement::SelectStmt)
-        throw Error(QStringLiteral("Doar o instructiune SELECT poate fi deschisa; celelalte se executa."));
+        throw os::Failure(QStringLiteral("Doar o instructiune SELECT poate fi deschisa; celelalte se executa."));
     checkParams(st, params);
     Evaluator ev(params, rowLimit);
     return ev.select(*st.select, nullptr, nullptr);

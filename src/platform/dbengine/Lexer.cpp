@@ -1,5 +1,5 @@
 #include "platform/dbengine/Lexer.h"
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 
 namespace db {
 
@@ -8,9 +8,8 @@ void syntaxError(const QString& statement, int pos, const QString& what)
     pos = std::max(0, std::min<int>(pos, int(statement.size())));
     const QString before = statement.mid(std::max(0, pos - 30), std::min(pos, 30)).simplified();
     const QString after = statement.mid(pos, 30).simplified();
-    throw Error(QStringLiteral("Eroare de sintaxa la pozitia %1 (%2): ...%3 >>%4...")
-                    .arg(pos + 1)
-                    .arg(what, before, after));
+    throw os::Failure(
+        QStringLiteral("Eroare de sintaxa la pozitia %1 (%2): ...%3 >>%4...").arg(pos + 1).arg(what, before, after));
 }
 
 static bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }

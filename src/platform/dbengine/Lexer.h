@@ -14,7 +14,7 @@ struct Token {
     int pos = 0;      // offset in the statement
 };
 
-// A syntax error is a db::Error that shows where.
+// A syntax error is an os::Failure that shows where.
 std::vector<Token> tokenize(const QString& statement);
 [[noreturn]] void syntaxError(const QString& statement, int pos, const QString& what);
 

@@ -1,6 +1,6 @@
 #include "platform/dbengine/Parser.h"
 #include "platform/dbengine/Lexer.h"
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -654,7 +654,9 @@ Statement parseStatement(const QString& text)
     // before it is split into tokens.
     constexpr qsizetype kMaxLength = 1000000;
     if (text.size() > kMaxLength)
-        throw Error(QStringLiteral("Instructiunea SQL are %1 caractere; cel mult %2 sunt permise.").arg(text.size()).arg(kMaxLength));
+        throw os::Failure(QStringLiteral("Instructiunea SQL are %1 caractere; cel mult %2 sunt permise.")
+                              .arg(text.size())
+                              .arg(kMaxLength));
     Parser p(text);
     return p.statement();
 }

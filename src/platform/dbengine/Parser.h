@@ -3,7 +3,7 @@
 
 namespace db {
 
-// Parses one statement of the local SQL; a syntax error is a db::Error
+// Parses one statement of the local SQL; a syntax error is an os::Failure
 // showing the place.
 Statement parseStatement(const QString& text);
 

@@ -184,17 +184,17 @@ QStringList Query::fieldNames() const { return d->rs ? d->rs->columnNames() : QS
 Field Query::fieldByName(const QString& name) const
 {
     if (!d->rs)
-        throw Error(QStringLiteral("Interogarea nu este deschisa (campul %1).").arg(name));
+        throw os::Failure(QStringLiteral("Interogarea nu este deschisa (campul %1).").arg(name));
     const int c = d->rs->columnIndex(name);
     if (c < 0)
-        throw Error(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(name.toUpper()));
+        throw os::Failure(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(name.toUpper()));
     return field(c);
 }
 
 Field Query::field(int column) const
 {
     if (!d->rs || column < 0 || column >= d->rs->columnCount())
-        throw Error(QStringLiteral("Coloana %1 nu exista in rezultatul interogarii.").arg(column));
+        throw os::Failure(QStringLiteral("Coloana %1 nu exista in rezultatul interogarii.").arg(column));
     const QString& name = d->rs->column(column).name;
     if (d->rs->rowCount() == 0)
         return Field(name, QVariant());
@@ -207,7 +207,7 @@ bool Query::locate(const QString& fieldName, const QVariant& value)
         return false;
     const int c = d->rs->columnIndex(fieldName);
     if (c < 0)
-        throw Error(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(fieldName.toUpper()));
+        throw os::Failure(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(fieldName.toUpper()));
     const Value want = valueFromVariant(value);
     const int n = d->rs->rowCount();
     for (int r = 0; r < n; ++r) {

@@ -1,7 +1,7 @@
 #pragma once
 // Public face of the database engine's query object. The engine behind it
 // (storage, lexer, parser, executor) lives beside this header.
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -70,7 +70,7 @@ public:
     void moveTo(int row);
 
     QStringList fieldNames() const;
-    Field fieldByName(const QString& name) const;    // db::Error for an unknown field
+    Field fieldByName(const QString& name) const;    // os::Failure for an unknown field
     Field field(int column) const;
     bool locate(const QString& fieldName, const QVariant& value);   // exact, case-sensitive
 

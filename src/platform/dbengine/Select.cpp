@@ -1,5 +1,5 @@
 // The SELECT statement: the description of its columns and its phases.
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include "platform/dbengine/SelectRun.h"
 #include "platform/dbengine/TextCodec.h"
 #include <QSet>
@@ -166,7 +166,7 @@ void SelectRun::bindSources()
     if (s_.where) {
         ev_.bind(*s_.where, scope_);
         if (Evaluator::hasAggregate(*s_.where))
-            throw Error(QStringLiteral("Functiile de agregare nu sunt permise in WHERE."));
+            throw os::Failure(QStringLiteral("Functiile de agregare nu sunt permise in WHERE."));
     }
 }
 
@@ -219,7 +219,7 @@ void SelectRun::expandStar(const SelectItem& item)
         }
     }
     if (!any)
-        throw Error(QStringLiteral("Tabela sau aliasul %1 nu apare in instructiune.").arg(item.starQualifier));
+        throw os::Failure(QStringLiteral("Tabela sau aliasul %1 nu apare in instructiune.").arg(item.starQualifier));
 }
 
 // GROUP BY may name an output alias.
@@ -259,7 +259,7 @@ void SelectRun::bindOrderBy()
         if (e.kind == Expr::Literal && e.literal.kind == Value::Number) {
             const qint64 pos = clampedWhole(e.literal.num) - 1;
             if (pos < 0 || pos >= int(outs_.size()))
-                throw Error(QStringLiteral("ORDER BY %1: coloana nu exista.").arg(formatNumber(e.literal.num)));
+                throw os::Failure(QStringLiteral("ORDER BY %1: coloana nu exista.").arg(formatNumber(e.literal.num)));
             k.out = int(pos);
         } else if (e.kind == Expr::Column && e.qualifier.isEmpty()) {
             for (size_t i = 0; i < outs_.size(); ++i)
@@ -390,7 +390,7 @@ void SelectRun::groupAndAggregate()
                 double d = 0;
                 if (v.kind == Value::Number) d = v.num;
                 else if (!parseNumberText(valueToText(v), d))
-                    throw Error(QStringLiteral("%1: \"%2\" nu este un numar.").arg(ag.name, valueToText(v)));
+                    throw os::Failure(QStringLiteral("%1: \"%2\" nu este un numar.").arg(ag.name, valueToText(v)));
                 f.sums[a] += d;
             }
         }
@@ -417,8 +417,10 @@ void SelectRun::groupAndAggregate()
 void checkResultValues(size_t values)
 {
     if (values > kMaxResultValues)
-        throw Error(QStringLiteral("Rezultatul interogarii ar avea prea multe valori (peste %1); restrangeti-l printr-o conditie WHERE.")
-                        .arg(kMaxResultValues));
+        throw os::Failure(
+            QStringLiteral(
+                "Rezultatul interogarii ar avea prea multe valori (peste %1); restrangeti-l printr-o conditie WHERE.")
+                .arg(kMaxResultValues));
 }
 
 // The output values of the current row (or group), unless DISTINCT has

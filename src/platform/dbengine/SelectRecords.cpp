@@ -4,7 +4,7 @@
 // evaluated: a period report copies tens of thousands of joined rows of
 // thirty fields, and decoding each value only to encode it again costs
 // more than the rest of the statement.
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include "platform/dbengine/SelectRun.h"
 #include <cstring>
 
@@ -29,7 +29,10 @@ std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vec
 {
     prepare();
     if (outs_.size() != fields.size())
-        throw Error(QStringLiteral("Tabela \"%1\": SELECT-ul da %2 coloane pentru %3 campuri.").arg(table).arg(outs_.size()).arg(fields.size()));
+        throw os::Failure(QStringLiteral("Tabela \"%1\": SELECT-ul da %2 coloane pentru %3 campuri.")
+                              .arg(table)
+                              .arg(outs_.size())
+                              .arg(fields.size()));
     const TextCodec& codec = target.codec();
     const size_t width = size_t(target.recordLength);
     if (grouped_ || s_.distinct) {

@@ -1,6 +1,6 @@
 // Row sources of a statement: FROM (tables side by side), the joins and
 // WHERE, flattened to one record number per source and row.
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include "platform/dbengine/FieldIndex.h"
 #include "platform/dbengine/SelectRun.h"
 #include "platform/dbengine/SharedWork.h"
@@ -251,8 +251,10 @@ private:
 void checkRowCells(size_t cells)
 {
     if (cells > kMaxRowCells)
-        throw Error(QStringLiteral("Interogarea ar cuprinde prea multe randuri (peste %1 de referinte la randuri); "
-                                   "restrangeti-o printr-o conditie JOIN ... ON sau WHERE.").arg(kMaxRowCells));
+        throw os::Failure(
+            QStringLiteral("Interogarea ar cuprinde prea multe randuri (peste %1 de referinte la randuri); "
+                           "restrangeti-o printr-o conditie JOIN ... ON sau WHERE.")
+                .arg(kMaxRowCells));
 }
 
 // Splits a WHERE into its conjuncts and plans each as a test on record

@@ -1,5 +1,5 @@
 #include "platform/dbengine/TableFile.h"
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/dbengine/TextCodec.h"
 #include "platform/dbengine/FileIo.h"
@@ -220,20 +220,20 @@ void TableFile::open(int waitMs)
         fd_ = ::open(native.constData(), (mode_ == Mode::Write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
         if (fd_ < 0) {
             if (errno == ENOENT)
-                throw Error(QStringLiteral("Tabela \"%1\" nu exista (%2).").arg(name, path_));
-            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi deschisa: %2.").arg(name, sysError()));
+                throw os::Failure(QStringLiteral("Tabela \"%1\" nu exista (%2).").arg(name, path_));
+            throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi deschisa: %2.").arg(name, sysError()));
         }
         while (!tryLock(fd_, mode_ == Mode::Write)) {
             if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
                 const QString why = sysError();
                 ::close(fd_);
                 fd_ = -1;
-                throw Error(QStringLiteral("Tabela \"%1\" nu poate fi blocata: %2.").arg(name, why));
+                throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi blocata: %2.").arg(name, why));
             }
             if (waited >= waitMs) {
                 ::close(fd_);
                 fd_ = -1;
-                throw Error(QStringLiteral("Tabela \"%1\" este folosita de alt utilizator.").arg(name));
+                throw os::Failure(QStringLiteral("Tabela \"%1\" este folosita de alt utilizator.").arg(name));
             }
             QThread::msleep(10);
             waited += 10;
@@ -245,7 +245,7 @@ void TableFile::open(int waitMs)
             const QString why = sysError();
             ::close(fd_);
             fd_ = -1;
-            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(name, why));
+            throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(name, why));
         }
         if (::stat(native.constData(), &byPath) == 0 && byPath.st_dev == byFd.st_dev && byPath.st_ino == byFd.st_ino) {
             if (WriteGroup::mustSettle(path_)) {
@@ -299,13 +299,15 @@ void TableFile::readHeader()
     char first[32];
     const qint64 avail = std::min<qint64>(size_, 32);
     if (avail > 0 && !preadAll(fd_, first, size_t(avail), 0))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
     if (avail < 32)
         header_ = parseHeader(first, avail, size_, path_);   // throws: too short
     const int hl = std::max(32, std::min<int>(headerLengthOf(first), int(std::min<qint64>(size_, 65535))));
     QByteArray buf(hl, '\0');
     if (!preadAll(fd_, buf.data(), size_t(hl), 0))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
     header_ = parseHeader(buf.constData(), hl, size_, path_);
 }
 
@@ -349,7 +351,8 @@ std::shared_ptr<TableData> TableFile::readAll() const
     const size_t n = size_t(header_.recordCount) * size_t(header_.recordLength);
     auto buf = allocateRecords(n);
     if (n && !preadAll(fd_, buf.get(), n, header_.headerLength))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
     if (!pendingRedo_.isEmpty()) {
         char* records = buf.get();
         forEachRedoRun(pendingRedo_, [&](off_t at, const char* bytes, size_t len) {
@@ -386,9 +389,9 @@ void TableFile::copyTo(int out) const
     for (off_t at = 0; at < size_;) {
         const size_t chunk = size_t(std::min<qint64>(size_ - at, qint64(buf.size())));
         if (!preadAll(fd_, buf.data(), chunk, at))
-            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(name, sysError()));
+            throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(name, sysError()));
         if (!pwriteAll(out, buf.data(), chunk, at))
-            throw Error(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+            throw os::Failure(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
         at += off_t(chunk);
     }
     if (!pendingRedo_.isEmpty()) {
@@ -396,20 +399,22 @@ void TableFile::copyTo(int out) const
             return at + off_t(n) > size_ || pwriteAll(out, data, n, at);
         });
         if (!done)
-            throw Error(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+            throw os::Failure(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     }
 }
 
 void TableFile::prepareWrite()
 {
     if (mode_ != Mode::Write)
-        throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
     if (WriteGroup* group = WriteGroup::activeFor(path_))
         group->beforeWrite(path_, fd_, size_, header_);
     if (header_.productionIndex && !indexDetached_) {
         const char zero = 0;
         if (!pwriteAll(fd_, &zero, 1, 28))
-            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+            throw os::Failure(
+                QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
         const QString mdx = companionFile(path_, QStringLiteral(".mdx"));
         if (!mdx.isEmpty())
             QFile::remove(mdx);
@@ -436,13 +441,14 @@ void TableFile::appendRecords(const char* records, quint32 count)
     // ones for another program to read, and the end marker in its place.
     QByteArray overwritten(qsizetype(std::clamp<qint64>(size_ - at, 0, tailSize)), '\0');
     if (!overwritten.isEmpty() && !preadAll(fd_, overwritten.data(), size_t(overwritten.size()), at))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
     const auto undo = [&] {
         const QString why = sysError();
         while (::ftruncate(fd_, off_t(size_)) != 0 && errno == EINTR) {
         }
         pwriteAll(fd_, overwritten.constData(), size_t(overwritten.size()), at);
-        return Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), why));
+        return os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), why));
     };
     if (!pwriteAll(fd_, records, bytes, at) || !pwriteAll(fd_, &kEnd, 1, at + off_t(bytes)))
         throw undo();
@@ -495,10 +501,10 @@ bool TableFile::finishInterruptedWrite()
     if (!bytes.isEmpty()) {
         const bool done = forEachRedoRun(bytes, [&](off_t at, const char* data, size_t n) { return pwriteAll(fd_, data, n, at); });
         if (!done)
-            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+            throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     }
     if (::unlink(redo.constData()) != 0 && errno != ENOENT)
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     return true;
 }
 
@@ -514,7 +520,7 @@ void TableFile::writeRecords(const char* records, const std::vector<std::pair<qu
         total += r.second;
     struct stat self;
     if (fstat(fd_, &self) != 0)
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     if (WriteGroup* group = WriteGroup::activeFor(path_))
         group->beforeInPlace(path_, fd_, header_, runs);
     // A write in place stops at a page of the file when the process is
@@ -543,7 +549,7 @@ void TableFile::writeRecords(const char* records, const std::vector<std::pair<qu
     os::UniqueFile redo(fi.path(), QStringLiteral(".") + fi.fileName() + QStringLiteral(".redo."));
     if (!redo.isOpen()) {
         errno = redo.error();
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     }
     // Whoever may write the table may have to complete this.
     const mode_t mode = self.st_mode & 0666;
@@ -553,14 +559,15 @@ void TableFile::writeRecords(const char* records, const std::vector<std::pair<qu
         && pwriteAll(rfd, records, bytes, prefix.size()) && pwriteAll(rfd, reinterpret_cast<const char*>(&sum), 8, tail);
     kept = redo.close() && kept && ::rename(redo.nativePath().constData(), redoName.constData()) == 0;
     if (!kept)
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     redo.keep();
     // Adjacent records go out in one write each.
     const char* p = records;
     for (const auto& [first, count] : runs) {
         const size_t n = size_t(count) * width;
         if (!pwriteAll(fd_, p, n, off_t(header_.headerLength) + off_t(first) * off_t(width)))
-            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));   // the redo file stays for the next opener
+            throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.")
+                                  .arg(name, sysError())); // the redo file stays for the next opener
         p += n;
     }
     ::unlink(redoName.constData());
@@ -572,7 +579,8 @@ void TableFile::writeRecords(const char* records, const std::vector<std::pair<qu
 bool TableFile::restampIfRewriteWouldMatch()
 {
     if (mode_ != Mode::Write)
-        throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
     if (const WriteGroup* group = WriteGroup::activeFor(path_))
         group->refuseReplace(path_);
     DbfHeader h = header_;
@@ -589,7 +597,8 @@ bool TableFile::restampIfRewriteWouldMatch()
     if (now.left(1) != wanted.left(1) || now.mid(4) != wanted.mid(4))
         return false;
     if (now.mid(1, 3) != wanted.mid(1, 3) && !pwriteAll(fd_, wanted.constData() + 1, 3, 1))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
     return true;
 }
 
@@ -611,7 +620,7 @@ static void writeWholeFile(const QString& target, const DbfHeader& h, const Body
                        creating ? mode : 0600);
     if (!tmp.isOpen()) {
         errno = tmp.error();
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     }
     const int fd = tmp.fd();
     const QByteArray head = buildHeader(h);
@@ -626,18 +635,19 @@ static void writeWholeFile(const QString& target, const DbfHeader& h, const Body
     ok = ok && ::fsync(fd) == 0;
     ok = tmp.close() && ok;
     if (!ok)
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     if (creating) {
         // link() refuses an existing name, so two creators cannot both win.
         if (::link(tmp.nativePath().constData(), ntarget.constData()) == 0)
             return;   // the temporary name goes with `tmp`
         if (errno == EEXIST)
-            throw Error(QStringLiteral("Tabela \"%1\" exista deja.").arg(name));
+            throw os::Failure(QStringLiteral("Tabela \"%1\" exista deja.").arg(name));
     } else if (!namesHeldFile(ntarget, held)) {
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi inlocuita: %2 nu mai este fisierul tabelei.").arg(name, target));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" nu poate fi inlocuita: %2 nu mai este fisierul tabelei.").arg(name, target));
     }
     if (::rename(tmp.nativePath().constData(), ntarget.constData()) != 0)
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     tmp.keep();
 }
 
@@ -692,7 +702,8 @@ void TableFile::replaceWithRuns(DbfHeader h, const std::vector<std::pair<quint32
 void TableFile::replaceUsing(DbfHeader h, quint32 count, const std::function<off_t(int, off_t)>& body)
 {
     if (mode_ != Mode::Write)
-        throw Error(QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" este deschisa doar pentru citire.").arg(tableDisplayName(path_)));
     if (const WriteGroup* group = WriteGroup::activeFor(path_))
         group->refuseReplace(path_);
     h.recordCount = count;
@@ -712,7 +723,7 @@ void TableFile::replaceUsing(DbfHeader h, quint32 count, const std::function<off
 void checkRecordCount(const DbfHeader& h, const QString& path, quint32 limit)
 {
     if (h.recordCount > limit)
-        throw Error(QStringLiteral("Tabela \"%1\" are %2 de inregistrari: prea multe randuri pentru aceasta operatie (cel mult %3).")
+        throw os::Failure(QStringLiteral("Tabela \"%1\" are %2 de inregistrari: prea multe randuri pentru aceasta operatie (cel mult %3).")
                         .arg(tableDisplayName(path))
                         .arg(h.recordCount)
                         .arg(limit));
@@ -740,9 +751,10 @@ void createTableFile(const QString& path, DbfHeader h)
 {
     const QString target = resolveTablePath(path);
     if (QFileInfo::exists(target))
-        throw Error(QStringLiteral("Tabela \"%1\" exista deja.").arg(tableDisplayName(target)));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" exista deja.").arg(tableDisplayName(target)));
     if (!QFileInfo(QFileInfo(target).path()).isDir())
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi creata: dosarul %2 nu exista.").arg(tableDisplayName(target), QFileInfo(target).path()));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi creata: dosarul %2 nu exista.")
+                              .arg(tableDisplayName(target), QFileInfo(target).path()));
     h.recordCount = 0;
     h.layout();
     writeWholeFile(target, h, nullptr, 0666, -1);
@@ -755,10 +767,12 @@ void copyTableAsRead(const QString& path, const QString& target)
     const TableFile file(path, TableFile::Mode::Read);
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Copia tabelei \"%1\" nu poate fi creata: %2.").arg(tableDisplayName(file.path()), out.errorString()));
+        throw os::Failure(QStringLiteral("Copia tabelei \"%1\" nu poate fi creata: %2.")
+                              .arg(tableDisplayName(file.path()), out.errorString()));
     file.copyTo(out.handle());
     if (!out.flush())
-        throw Error(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(file.path()), out.errorString()));
+        throw os::Failure(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.")
+                              .arg(tableDisplayName(file.path()), out.errorString()));
 }
 
 bool isEngineWorkFile(const QString& fileName)

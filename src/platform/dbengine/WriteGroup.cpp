@@ -238,12 +238,14 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
 {
     struct stat st;
     if (fstat(jfd, &st) != 0)
-        throw Error(QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi citit: %2.").arg(folder, sysError()));
+        throw os::Failure(
+            QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi citit: %2.").arg(folder, sysError()));
     if (st.st_size == 0)
         return;
     QByteArray bytes(qsizetype(st.st_size), '\0');
     if (!preadAll(jfd, bytes.data(), size_t(bytes.size()), 0))
-        throw Error(QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi citit: %2.").arg(folder, sysError()));
+        throw os::Failure(
+            QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi citit: %2.").arg(folder, sysError()));
     const std::vector<Entry> entries = parseJournal(bytes);
     if (!entries.empty() && entries.back().kind == Committed) {
         // The group ended; only the files it set aside were still to go.
@@ -257,7 +259,8 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
                 ::unlink(QFile::encodeName(aside).constData());
         }
         if (!emptyJournal(jfd))
-            throw Error(QStringLiteral("Jurnalul scrierii din %1 nu poate fi golit: %2.").arg(folder, sysError()));
+            throw os::Failure(
+                QStringLiteral("Jurnalul scrierii din %1 nu poate fi golit: %2.").arg(folder, sysError()));
         return;
     }
 
@@ -282,14 +285,15 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
             if (r.ok() && isAsideName(path, aside) && ::lstat(QFile::encodeName(aside).constData(), &x) == 0
                 && ::lstat(QFile::encodeName(path).constData(), &x) != 0
                 && ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) != 0)
-                throw Error(QStringLiteral("Fisierul %1 nu poate fi pus la loc: %2.").arg(path, sysError()));
+                throw os::Failure(QStringLiteral("Fisierul %1 nu poate fi pus la loc: %2.").arg(path, sysError()));
             continue;
         }
         if (!isTableOf(folder, path))
             continue;
         if (e->kind == Created) {
             if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-                throw Error(QStringLiteral("Tabela \"%1\" nu poate fi stearsa: %2.").arg(tableDisplayName(path), sysError()));
+                throw os::Failure(
+                    QStringLiteral("Tabela \"%1\" nu poate fi stearsa: %2.").arg(tableDisplayName(path), sysError()));
             continue;
         }
         struct stat x;
@@ -323,7 +327,8 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
             for (const auto& [first, count] : runs) {
                 const size_t n = size_t(count) * recordLength;
                 if (!pwriteAll(file.fd_, data, n, off_t(headerLength) + off_t(first) * off_t(recordLength)))
-                    throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path), sysError()));
+                    throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.")
+                                          .arg(tableDisplayName(path), sysError()));
                 data += n;
             }
         } else if (e->kind == State) {
@@ -336,7 +341,8 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
             const off_t tailAt = off_t(size - tail.size());
             if (::ftruncate(file.fd_, off_t(size)) != 0 || !pwriteAll(file.fd_, header.constData(), size_t(header.size()), 0)
                 || !pwriteAll(file.fd_, tail.constData(), size_t(tail.size()), tailAt))
-                throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path), sysError()));
+                throw os::Failure(
+                    QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path), sysError()));
         }
     }
     for (const QString& t : touched) {
@@ -347,30 +353,32 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
         }
     }
     if (!emptyJournal(jfd))
-        throw Error(QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi golit: %2.").arg(folder, sysError()));
+        throw os::Failure(
+            QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi golit: %2.").arg(folder, sysError()));
 }
 
 WriteGroup::WriteGroup(const QString& folder, int waitMs) : folder_(QFileInfo(folder).absoluteFilePath())
 {
     struct stat st;
     if (::stat(QFile::encodeName(folder_).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw Error(QStringLiteral("Dosarul de date %1 nu exista.").arg(folder_));
+        throw os::Failure(QStringLiteral("Dosarul de date %1 nu exista.").arg(folder_));
     folderDevice_ = quint64(st.st_dev);
     folderInode_ = quint64(st.st_ino);
     for (WriteGroup* g = t_group; g; g = g->outer_)
         if (g->folderDevice_ == folderDevice_ && g->folderInode_ == folderInode_)
-            throw Error(QStringLiteral("Dosarul de date %1 are deja un grup de scrieri deschis.").arg(folder_));
+            throw os::Failure(QStringLiteral("Dosarul de date %1 are deja un grup de scrieri deschis.").arg(folder_));
     bool writable = false;
     journalFd_ = openJournal(folder_, &writable);
     if (journalFd_ < 0 || !writable) {
         const QString why = sysError();
         if (journalFd_ >= 0)
             ::close(journalFd_);
-        throw Error(QStringLiteral("In dosarul de date %1 nu se poate scrie: %2.").arg(folder_, why));
+        throw os::Failure(QStringLiteral("In dosarul de date %1 nu se poate scrie: %2.").arg(folder_, why));
     }
     if (!lockWaiting(journalFd_, true, waitMs)) {
         ::close(journalFd_);
-        throw Error(QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(folder_));
+        throw os::Failure(
+            QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(folder_));
     }
     try {
         rollBack(folder_, journalFd_);   // a group that a dead process left
@@ -409,11 +417,11 @@ void WriteGroup::end()
 void WriteGroup::append(const QByteArray& entries)
 {
     if (ended_)
-        throw Error(QStringLiteral("Grupul de scrieri din %1 s-a incheiat.").arg(folder_));
+        throw os::Failure(QStringLiteral("Grupul de scrieri din %1 s-a incheiat.").arg(folder_));
     const QByteArray bytes = journalSize_ == 0 ? QByteArray(kMagic, 8) + entries : entries;
     // Nothing the entries guard is written before they are on the disk.
     if (!pwriteAll(journalFd_, bytes.constData(), size_t(bytes.size()), off_t(journalSize_)) || ::fdatasync(journalFd_) != 0)
-        throw Error(QStringLiteral("Jurnalul de scriere din %1 nu poate fi scris: %2.").arg(folder_, sysError()));
+        throw os::Failure(QStringLiteral("Jurnalul de scriere din %1 nu poate fi scris: %2.").arg(folder_, sysError()));
     journalSize_ += bytes.size();
 }
 
@@ -421,7 +429,7 @@ WriteGroup::Table* WriteGroup::known(int fd)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
-        throw Error(QStringLiteral("Grupul de scrieri din %1: %2.").arg(folder_, sysError()));
+        throw os::Failure(QStringLiteral("Grupul de scrieri din %1: %2.").arg(folder_, sysError()));
     for (Table& t : tables_)
         if (t.device == quint64(st.st_dev) && t.inode == quint64(st.st_ino))
             return &t;
@@ -432,14 +440,16 @@ void WriteGroup::recordState(const QString& path, int fd, qint64 size, const Dbf
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
     const qint64 headerLength = std::min<qint64>(header.headerLength, size);
     const qint64 recordsEnd = std::min<qint64>(size, qint64(header.headerLength) + qint64(header.recordCount) * header.recordLength);
     const qint64 tailAt = std::max(recordsEnd, size - kTailKept);
     QByteArray head(qsizetype(headerLength), '\0');
     QByteArray tail(qsizetype(size - tailAt), '\0');
     if (!preadAll(fd, head.data(), size_t(head.size()), 0) || !preadAll(fd, tail.data(), size_t(tail.size()), off_t(tailAt)))
-        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
     Writer w;
     w.text(QFileInfo(path).absoluteFilePath());   // the next opener may work elsewhere
     w.u64(quint64(size));
@@ -496,7 +506,8 @@ void WriteGroup::beforeInPlace(const QString& path, int fd, const DbfHeader& hea
     for (const auto& [first, count] : runs) {
         const size_t n = size_t(count) * size_t(header.recordLength);
         if (!preadAll(fd, out, n, off_t(header.headerLength) + off_t(first) * off_t(header.recordLength)))
-            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
+            throw os::Failure(
+                QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
         out += n;
     }
     dirty_ = true;
@@ -513,7 +524,8 @@ void WriteGroup::created(const QString& path)
 
 void WriteGroup::refuseReplace(const QString& path) const
 {
-    throw Error(QStringLiteral("Tabela \"%1\" nu poate fi rescrisa sau stearsa in timpul unei scrieri de grup.").arg(tableDisplayName(path)));
+    throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi rescrisa sau stearsa in timpul unei scrieri de grup.")
+                          .arg(tableDisplayName(path)));
 }
 
 void WriteGroup::removeFile(const QString& path)
@@ -537,7 +549,7 @@ void WriteGroup::removeFile(const QString& path)
 void WriteGroup::commit()
 {
     if (ended_)
-        throw Error(QStringLiteral("Grupul de scrieri din %1 s-a incheiat.").arg(folder_));
+        throw os::Failure(QStringLiteral("Grupul de scrieri din %1 s-a incheiat.").arg(folder_));
     // The tables reach the disk before the journal that could undo them goes.
     for (const Table& t : tables_) {
         if (!t.written)
@@ -548,7 +560,8 @@ void WriteGroup::commit()
         if (fd >= 0)
             ::close(fd);
         if (!synced)
-            throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(t.path), why));
+            throw os::Failure(
+                QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(t.path), why));
     }
     // With files set aside the group ends in two steps, so that a process
     // killed in between leaves them for the next opener to remove rather
@@ -563,7 +576,7 @@ void WriteGroup::commit()
     const QString why = emptied ? QString() : sysError();
     ::close(journalFd_);
     if (!emptied && removed_.empty())
-        throw Error(QStringLiteral("Jurnalul de scriere din %1 nu poate fi golit: %2.").arg(folder_, why));
+        throw os::Failure(QStringLiteral("Jurnalul de scriere din %1 nu poate fi golit: %2.").arg(folder_, why));
 }
 
 WriteGroup* WriteGroup::activeFor(const QString& tablePath)
@@ -594,18 +607,21 @@ void WriteGroup::settle(const QString& folder, int waitMs)
     bool writable = false;
     const int fd = openJournal(folder, &writable);
     if (fd < 0)
-        throw Error(QStringLiteral("Datele din %1 au o scriere neterminata: %2.").arg(folder, sysError()));
+        throw os::Failure(QStringLiteral("Datele din %1 au o scriere neterminata: %2.").arg(folder, sysError()));
     struct Close {
         int fd;
         ~Close() { ::close(fd); }
     } close{fd};
     if (!lockWaiting(fd, writable, waitMs))
-        throw Error(QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(folder));
+        throw os::Failure(
+            QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(folder));
     if (!journalPending(folder))
         return;   // the group ended meanwhile
     if (!writable)
-        throw Error(QStringLiteral("Datele din %1 au o scriere neterminata a unui post de lucru oprit; ele pot fi citite "
-                                   "dupa ce le deschide un post care are dreptul sa scrie in dosar.").arg(folder));
+        throw os::Failure(
+            QStringLiteral("Datele din %1 au o scriere neterminata a unui post de lucru oprit; ele pot fi citite "
+                           "dupa ce le deschide un post care are dreptul sa scrie in dosar.")
+                .arg(folder));
     rollBack(folder, fd);
 }
 
@@ -623,7 +639,8 @@ GroupReadLock::GroupReadLock(const QString& folder, int waitMs)
         if (!lockWaiting(fd_, false, waitMs)) {
             ::close(fd_);
             fd_ = -1;
-            throw Error(QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(dir));
+            throw os::Failure(
+                QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(dir));
         }
         if (!journalPending(dir) || attempt > 0)
             return;

@@ -162,10 +162,10 @@ TEST_F(GroupTest, WhatCannotBeUndoneIsRefusedAndTheGroupStillRollsBack)
     {
         db::WriteGroup group(folder);
         db::runStatement("INSERT INTO " + quoted(a) + " VALUES (50, \"x\")", {});
-        EXPECT_THROW(db::packTable(a), db::Error);
-        EXPECT_THROW(db::runStatement("ALTER TABLE " + quoted(a) + " ADD Y CHAR(2)", {}), db::Error);
-        EXPECT_THROW(db::runStatement("DROP TABLE " + quoted(b), {}), db::Error);
-        EXPECT_THROW(db::WriteGroup nested(folder), db::Error);
+        EXPECT_THROW(db::packTable(a), os::Failure);
+        EXPECT_THROW(db::runStatement("ALTER TABLE " + quoted(a) + " ADD Y CHAR(2)", {}), os::Failure);
+        EXPECT_THROW(db::runStatement("DROP TABLE " + quoted(b), {}), os::Failure);
+        EXPECT_THROW(db::WriteGroup nested(folder), os::Failure);
     }
     EXPECT_EQ(files(), before);
 }
