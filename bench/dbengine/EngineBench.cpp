@@ -6,7 +6,7 @@
 // request and packing; and a few shapes as whole processes, prm2-tool sql
 // against the sqlite3 shell, so start-up is counted too.
 #include "RequestData.h"
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/dbengine/Table.h"

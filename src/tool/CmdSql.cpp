@@ -1,6 +1,6 @@
 // prm2-tool sql: runs one statement of the engine's local SQL.
 #include "tool/ToolCommand.h"
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 

@@ -1,5 +1,5 @@
 #include "platform/dbengine/Query.h"
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/ResultSet.h"
 #include <map>
 

@@ -2,7 +2,7 @@
 // The rows an open SELECT works on: a snapshot that no longer depends on
 // any file. Rows of a plain one-table query stay raw records decoded on
 // demand; computed results hold their values.
-#include "platform/dbengine/TableData.h"
+#include "storage/TableData.h"
 #include <QStringList>
 #include <memory>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "platform/dbengine/Table.h"
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/TableFile.h"
+#include "sql/Executor.h"
+#include "storage/TableFile.h"
 #include "platform/dbengine/TablePath.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TextCodec.h"
 #include <QFile>
 #include <algorithm>
 #include <cerrno>

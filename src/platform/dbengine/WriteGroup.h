@@ -21,7 +21,7 @@
 // its folder are then read and written through it. Renaming a new file over
 // a table (pack, ALTER) and dropping a table cannot be undone, so they are
 // refused inside a group.
-#include "platform/dbengine/TableData.h"
+#include "storage/TableData.h"
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Every row of a SELECT as "a|b|c", the form the engine tests compare with.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/ResultSet.h"
 
 #include <QStringList>

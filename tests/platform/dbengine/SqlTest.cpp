@@ -1,10 +1,10 @@
 // The local SQL over real table files.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "SelectRows.h"
 #include "support/Sandbox.h"
-#include "platform/dbengine/DbfFormat.h"
+#include "storage/DbfFormat.h"
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>

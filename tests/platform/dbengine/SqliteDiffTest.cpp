@@ -4,8 +4,8 @@
 // texts. Every comparison operator is tried with the constant on either
 // side, as a literal and as a bound value; the rows kept by a table's
 // in-memory index must be those a scan keeps.
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/FieldIndex.h"
+#include "sql/Executor.h"
+#include "storage/FieldIndex.h"
 #include "platform/dbengine/ResultSet.h"
 #include "SelectRows.h"
 #include "support/Sandbox.h"

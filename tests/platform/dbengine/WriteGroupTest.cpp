@@ -1,6 +1,6 @@
 // Write groups: statements over several tables of one folder that land
 // together or not at all, for this process and for the next opener.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/Table.h"
 #include "platform/dbengine/WriteGroup.h"

@@ -10,7 +10,7 @@
 // seconds before the index would be built may change again within the same
 // tick of its clock, unseen; such a file gets no index and is scanned. A
 // field gets its index the second time a statement asks for it.
-#include "platform/dbengine/TableData.h"
+#include "storage/TableData.h"
 #include <vector>
 
 namespace db {

@@ -5,7 +5,7 @@
 // thirty fields, and decoding each value only to encode it again costs
 // more than the rest of the statement.
 #include "platform/dbengine/Error.h"
-#include "platform/dbengine/SelectRun.h"
+#include "sql/SelectRun.h"
 #include <cstring>
 
 namespace db {

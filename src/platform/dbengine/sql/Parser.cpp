@@ -1,5 +1,5 @@
-#include "platform/dbengine/Parser.h"
-#include "platform/dbengine/Lexer.h"
+#include "sql/Parser.h"
+#include "sql/Lexer.h"
 #include "platform/dbengine/Error.h"
 #include <QSet>
 #include <algorithm>

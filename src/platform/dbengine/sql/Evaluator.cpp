@@ -1,10 +1,10 @@
-#include "platform/dbengine/Evaluator.h"
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/Lexer.h"
+#include "sql/Evaluator.h"
+#include "sql/Executor.h"
+#include "sql/Lexer.h"
 #include "platform/dbengine/Error.h"
-#include "platform/dbengine/TableFile.h"
+#include "storage/TableFile.h"
 #include "platform/dbengine/TablePath.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TextCodec.h"
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>

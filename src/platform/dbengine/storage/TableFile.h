@@ -2,7 +2,7 @@
 // One table file held for one statement: opened, locked (shared to read,
 // exclusive to write), checked to be still the file its path names, and
 // its header read afresh. The lock is given up when the object goes.
-#include "platform/dbengine/TableData.h"
+#include "storage/TableData.h"
 #include <sys/types.h>
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "platform/dbengine/WriteGroup.h"
 
-#include "platform/dbengine/FileIo.h"
-#include "platform/dbengine/DbfFormat.h"
+#include "platform/os/FileIo.h"
+#include "storage/DbfFormat.h"
 #include "platform/dbengine/Query.h"
-#include "platform/dbengine/TableFile.h"
+#include "storage/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/os/RomanianTexts.h"
 #include <QFile>

@@ -1,9 +1,9 @@
 // The fast paths of SELECT for the program's big one-table queries: the
 // registry list copied as record bytes, and the distinct text lists
 // (names, streets, land registers) found on record bytes.
-#include "platform/dbengine/SelectRun.h"
-#include "platform/dbengine/SharedWork.h"
-#include "platform/dbengine/TextCodec.h"
+#include "sql/SelectRun.h"
+#include "storage/SharedWork.h"
+#include "storage/TextCodec.h"
 #include <QHash>
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 #pragma once
 // Binding of expressions to the tables of a statement and their evaluation
 // row by row.
-#include "platform/dbengine/Ast.h"
+#include "sql/Ast.h"
 #include "platform/dbengine/ResultSet.h"
-#include "platform/dbengine/TableData.h"
+#include "storage/TableData.h"
 #include <QHash>
 #include <QVariantList>
 #include <functional>

@@ -2,8 +2,8 @@
 // bytes: the constant is converted once per statement instead of decoding
 // the field of every row. Whatever these cannot decide exactly as the
 // general evaluation would goes the general way.
-#include "platform/dbengine/Evaluator.h"
-#include "platform/dbengine/TextCodec.h"
+#include "sql/Evaluator.h"
+#include "storage/TextCodec.h"
 #include <cmath>
 #include <cstring>
 

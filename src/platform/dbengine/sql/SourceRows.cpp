@@ -1,9 +1,9 @@
 // Row sources of a statement: FROM (tables side by side), the joins and
 // WHERE, flattened to one record number per source and row.
 #include "platform/dbengine/Error.h"
-#include "platform/dbengine/FieldIndex.h"
-#include "platform/dbengine/SelectRun.h"
-#include "platform/dbengine/SharedWork.h"
+#include "storage/FieldIndex.h"
+#include "sql/SelectRun.h"
+#include "storage/SharedWork.h"
 #include <QHash>
 #include <algorithm>
 #include <cmath>

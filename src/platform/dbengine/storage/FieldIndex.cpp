@@ -1,5 +1,5 @@
-#include "platform/dbengine/FieldIndex.h"
-#include "platform/dbengine/SharedWork.h"
+#include "storage/FieldIndex.h"
+#include "storage/SharedWork.h"
 #include <QDateTime>
 #include <algorithm>
 #include <list>

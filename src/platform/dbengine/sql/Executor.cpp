@@ -1,10 +1,10 @@
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/Evaluator.h"
-#include "platform/dbengine/Parser.h"
+#include "sql/Executor.h"
+#include "sql/Evaluator.h"
+#include "sql/Parser.h"
 #include "platform/dbengine/Error.h"
-#include "platform/dbengine/TableFile.h"
+#include "storage/TableFile.h"
 #include "platform/dbengine/TablePath.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TextCodec.h"
 #include "platform/dbengine/WriteGroup.h"
 #include <QFile>
 #include <QFileInfo>

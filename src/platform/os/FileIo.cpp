@@ -1,4 +1,4 @@
-#include "platform/dbengine/FileIo.h"
+#include "platform/os/FileIo.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The SELECT statement: the description of its columns and its phases.
 #include "platform/dbengine/Error.h"
-#include "platform/dbengine/SelectRun.h"
-#include "platform/dbengine/TextCodec.h"
+#include "sql/SelectRun.h"
+#include "storage/TextCodec.h"
 #include <QSet>
 #include <algorithm>
 #include <limits>

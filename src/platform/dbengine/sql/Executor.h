@@ -1,6 +1,6 @@
 #pragma once
 // Runs one parsed statement against the tables it names.
-#include "platform/dbengine/Ast.h"
+#include "sql/Ast.h"
 #include "platform/dbengine/ResultSet.h"
 #include <QVariantList>
 #include <memory>
