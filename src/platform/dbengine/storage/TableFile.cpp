@@ -1,4 +1,5 @@
 #include "storage/TableFile.h"
+#include "platform/dbengine/Table.h"
 #include "platform/dbengine/Error.h"
 #include "platform/dbengine/TablePath.h"
 #include "storage/TextCodec.h"

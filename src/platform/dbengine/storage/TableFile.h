@@ -86,14 +86,4 @@ private:
 std::shared_ptr<const TableData> viewTable(const QString& path);
 // Creates an empty table; an existing file is an error.
 void createTableFile(const QString& path, DbfHeader header);
-// Writes the table at `path` into the new file `target` as this engine reads
-// it, under its shared lock: the file's bytes, with the in-place write of a
-// process that died completed (or, for a reader that cannot write, applied
-// to the copy). Throws Error.
-void copyTableAsRead(const QString& path, const QString& target);
-// Whether a file of a data folder is one of the engine's own passing files
-// (the redo file of an in-place write, a new file being built), which belong
-// to no copy of the folder.
-bool isEngineWorkFile(const QString& fileName);
-
 } // namespace db
