@@ -110,7 +110,7 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
     addAll(rtf, cereriPairs(row, small));
 
     {
-        db::Query q;
+        db::Query q(program_.engine());
         q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program_, type == 2 ? QStringLiteral("URB")
                                                                                              : QStringLiteral("Aut")))
               << QStringLiteral("WHERE IDCERERE=") + id;
@@ -127,7 +127,7 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
     }
 
     {
-        db::Query q;
+        db::Query q(program_.engine());
         q.sql << QStringLiteral("SELECT DENUM, NRLINIE, LINIE FROM ") + quotedTable(tableFile(program_, QStringLiteral("REGIM")))
               << QStringLiteral("WHERE IDCERERE=") + id << QStringLiteral("ORDER BY DENUM, NRLINIE");
         q.open();

@@ -117,7 +117,7 @@ private:
 RegistryWindow::RegistryWindow(Program& program, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      program_(program)
+      program_(program), list_(program.engine())
 {
     setObjectName(QStringLiteral("Evidente"));
     setWindowTitle(QStringLiteral("Permitra"));
@@ -405,7 +405,7 @@ void RegistryWindow::fillFilterLists()
         l.box->setEditText(QString());
     }
 
-    db::Query years;
+    db::Query years(program_.engine());
     years.sql = {QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE"), QStringLiteral("FROM ") + quotedTable(cereri),
                  QStringLiteral("ORDER BY ANCERE")};
     years.open();
@@ -558,7 +558,7 @@ void RegistryWindow::searchByNumber()
 
 QString RegistryWindow::requestType(qint64 requestId) const
 {
-    db::Query q;
+    db::Query q(program_.engine());
     q.sql = QStringList{QStringLiteral("SELECT TIPCERE"), QStringLiteral("FROM ") + cereriTable(), QStringLiteral("WHERE IDCERERE=?")};
     q.params = {requestId};
     q.open();
@@ -747,7 +747,7 @@ void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& stored
     {
         HeldDisplay hold(list_);
         list_.close();
-        db::Query update;
+        db::Query update(program_.engine());
         update.sql = st.sql;
         update.params = st.params;
         update.exec();

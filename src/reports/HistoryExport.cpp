@@ -17,7 +17,7 @@ QStringList historyStatement(const Program& program)
 
 QString exportHistory(Program& program, TemplateExporter& exporter, const QString& outFile)
 {
-    db::Query entries;
+    db::Query entries(program.engine());
     entries.sql = historyStatement(program);
     entries.open();
 

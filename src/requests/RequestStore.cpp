@@ -37,9 +37,9 @@ void stepDone(const RequestStore::Step& step)
 
 // The rows of one SELECT bound to an IDCERERE, as form values, with the raw
 // texts fed to `digest` in column order.
-std::vector<Row> readRows(const QString& file, qint64 id, QCryptographicHash* digest)
+std::vector<Row> readRows(db::Engine& engine, const QString& file, qint64 id, QCryptographicHash* digest)
 {
-    db::Query q;
+    db::Query q(engine);
     // The id is a number of ours, not typed text: written as a constant, the
     // engine can find its rows through its kept index of the field.
     q.sql << QStringLiteral("SELECT * FROM ") + file << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
@@ -72,9 +72,9 @@ QString placeholders(qsizetype n)
     return s;
 }
 
-void insertRow(const QString& file, const QStringList& columns, const Row& values)
+void insertRow(db::Engine& engine, const QString& file, const QStringList& columns, const Row& values)
 {
-    db::Query q;
+    db::Query q(engine);
     q.sql << QStringLiteral("INSERT INTO ") + file << QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')')
           << QStringLiteral("VALUES (") + placeholders(columns.size()) + QLatin1Char(')');
     for (const QString& c : columns)
@@ -83,9 +83,9 @@ void insertRow(const QString& file, const QStringList& columns, const Row& value
 }
 
 // Returns the rows touched.
-int updateRow(const QString& file, const QStringList& columns, const Row& values, qint64 id)
+int updateRow(db::Engine& engine, const QString& file, const QStringList& columns, const Row& values, qint64 id)
 {
-    db::Query q;
+    db::Query q(engine);
     q.sql << QStringLiteral("UPDATE ") + file << QStringLiteral("SET");
     for (qsizetype i = 0; i < columns.size(); ++i)
         q.sql << columns.at(i) + (i + 1 < columns.size() ? QStringLiteral("=?,") : QStringLiteral("=?"));
@@ -96,9 +96,9 @@ int updateRow(const QString& file, const QStringList& columns, const Row& values
     return q.exec();
 }
 
-void deleteRows(const QString& file, qint64 id)
+void deleteRows(db::Engine& engine, const QString& file, qint64 id)
 {
-    db::Query q;
+    db::Query q(engine);
     q.sql << QStringLiteral("DELETE FROM ") + file << QStringLiteral("WHERE IDCERERE=?");
     q.params = {id};
     q.exec();
@@ -110,7 +110,7 @@ struct DiskRow {
 
 std::optional<DiskRow> diskRow(const Program& program, qint64 id)
 {
-    db::Query q;
+    db::Query q(program.engine());
     q.sql << QStringLiteral("SELECT TIPCERE, SUBSEMN, UTZ, FISIER FROM ") + table(program, "Cereri")
           << QStringLiteral("WHERE IDCERERE=?");
     q.params = {id};
@@ -155,7 +155,7 @@ std::pair<QString, QString> lastChange(const Program& program, const DiskRow& ro
     const QString log = tableFile(program, QStringLiteral("Log"));
     if (!QFileInfo::exists(log))
         return {};
-    db::Query q;
+    db::Query q(program.engine());
     q.sql << QStringLiteral("SELECT IDLOG, DATAL, ORA, UTILIZATOR FROM ") + quotedTable(log)
           << QStringLiteral("WHERE ACTIUNE=?") << QStringLiteral("ORDER BY IDLOG");
     q.params = {logText("Modificare ", row.tipcere, row.subsemn).left(120)};
@@ -183,14 +183,14 @@ std::optional<Request> RequestStore::load(qint64 id) const
     // No request of another workstation lands between the four reads.
     const db::GroupReadLock steady(program_.folders().dataInUse);
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    std::vector<Row> cereri = readRows(table(program_, "Cereri"), id, &digest);
+    std::vector<Row> cereri = readRows(program_.engine(), table(program_, "Cereri"), id, &digest);
     if (cereri.empty())
         return std::nullopt;
     Request r;
     r.id = id;
     r.cereri = std::move(cereri.front());
-    std::vector<Row> aut = readRows(table(program_, "Aut"), id, &digest);
-    std::vector<Row> urb = readRows(table(program_, "Urb"), id, &digest);
+    std::vector<Row> aut = readRows(program_.engine(), table(program_, "Aut"), id, &digest);
+    std::vector<Row> urb = readRows(program_.engine(), table(program_, "Urb"), id, &digest);
     r.hasAut = !aut.empty();
     r.hasUrb = !urb.empty();
     if (r.hasAut)
@@ -199,7 +199,7 @@ std::optional<Request> RequestStore::load(qint64 id) const
         r.urb = std::move(urb.front());
 
     // The four texts in one pass over REGIM.
-    db::Query q;
+    db::Query q(program_.engine());
     q.sql << QStringLiteral("SELECT DENUM, NRLINIE, LINIE FROM ") + table(program_, "Regim")
           << QStringLiteral("WHERE IDCERERE=") + QString::number(id) << QStringLiteral("ORDER BY DENUM, NRLINIE");
     q.open();
@@ -219,7 +219,7 @@ std::optional<Request> RequestStore::load(qint64 id) const
 
 qint64 RequestStore::drawId()
 {
-    db::Query q;
+    db::Query q(program_.engine());
     q.sql << QStringLiteral("SELECT MAX(IDCERERE) AS MAX1") << QStringLiteral("FROM ") + table(program_, "Cereri");
     q.open();
     const qint64 highest = q.eof() ? 0 : q.fieldByName(QStringLiteral("MAX1")).asInteger();
@@ -250,17 +250,17 @@ qint64 RequestStore::add(const Request& request, const Officials& officials, con
     cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
     cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
     cereri.insert(QStringLiteral("UTZ"), program_.currentUser);
-    insertRow(table(program_, "Cereri"), cereriInsertColumns(), cereri);
+    insertRow(program_.engine(), table(program_, "Cereri"), cereriInsertColumns(), cereri);
     stepDone(step);
     saveRegimeText(program_, id, request.regime.value(QStringLiteral("LUCSCOP")), false, QStringLiteral("LUCSCOP"));
     stepDone(step);
     Row aut = request.aut;
     aut.insert(kId, id);
-    insertRow(table(program_, "Aut"), autInsertColumns(), aut);
+    insertRow(program_.engine(), table(program_, "Aut"), autInsertColumns(), aut);
     stepDone(step);
     Row urb = request.urb;
     urb.insert(kId, id);
-    insertRow(table(program_, "Urb"), urbInsertColumns(), urb);
+    insertRow(program_.engine(), table(program_, "Urb"), urbInsertColumns(), urb);
     stepDone(step);
     for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
         saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));
@@ -296,7 +296,7 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     cereri.insert(QStringLiteral("PRIMAR"), officials.primar);
     cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
     cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
-    updateRow(table(program_, "Cereri"), cereriUpdateColumns(), cereri, id);
+    updateRow(program_.engine(), table(program_, "Cereri"), cereriUpdateColumns(), cereri, id);
     stepDone(step);
     // All four texts are replaced: their earlier lines go in one pass over
     // REGIM rather than one per text; the new lines follow in the usual order.
@@ -307,13 +307,13 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     // details typed for it get a row instead of being dropped.
     Row aut = request.aut;
     aut.insert(kId, id);
-    if (updateRow(table(program_, "Aut"), autUpdateColumns(), aut, id) == 0)
-        insertRow(table(program_, "Aut"), autInsertColumns(), aut);
+    if (updateRow(program_.engine(), table(program_, "Aut"), autUpdateColumns(), aut, id) == 0)
+        insertRow(program_.engine(), table(program_, "Aut"), autInsertColumns(), aut);
     stepDone(step);
     Row urb = request.urb;
     urb.insert(kId, id);
-    if (updateRow(table(program_, "Urb"), urbUpdateColumns(), urb, id) == 0)
-        insertRow(table(program_, "Urb"), urbInsertColumns(), urb);
+    if (updateRow(program_.engine(), table(program_, "Urb"), urbUpdateColumns(), urb, id) == 0)
+        insertRow(program_.engine(), table(program_, "Urb"), urbInsertColumns(), urb);
     stepDone(step);
     for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
         saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));
@@ -336,7 +336,7 @@ SaveResult RequestStore::remove(qint64 id)
     group.removeFile(documentFile(program_, id));
     group.removeFile(attachmentFile(program_, disk->fisier));
     for (const char* name : {"Cereri", "Aut", "Urb", "Regim"})
-        deleteRows(table(program_, name), id);
+        deleteRows(program_.engine(), table(program_, name), id);
     group.commit();
     return {SaveResult::Outcome::Done, id, QString()};
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/dbengine/Engine.h"
 #include "platform/os/ProgramFolders.h"
 #include "startup/Settings.h"
 
@@ -77,6 +78,11 @@ public:
     os::WebPort& web() const { return *ports_.web; }
     Windows& windows() { return windows_; }
 
+    // The run's database engine: what its statements keep between them (the
+    // tables' kept indexes). The program's queries run on it; a one-off
+    // statement (a schema step, a distinct list) may run without.
+    db::Engine& engine() const { return *engine_; }
+
     // The database engine's private folder for its temporary files; empty when unset.
     QString enginePrivateFolder;
 
@@ -88,4 +94,5 @@ private:
     Settings settings_;
     Ports ports_;
     Windows windows_;
+    std::unique_ptr<db::Engine> engine_;
 };

@@ -11,7 +11,8 @@
 
 namespace db {
 
-class ResultSet;   // the snapshot an open SELECT works on
+class Engine; // what statements keep between them (Engine.h)
+class ResultSet; // the snapshot an open SELECT works on
 
 // A value of the current row, read the ways the program reads fields.
 // NULL (a blank field) reads as an empty text, 0, or no date.
@@ -36,7 +37,11 @@ private:
 // Every value a user typed is bound with "?" and addParam, never spliced in.
 class Query {
 public:
+    // The statements of a query on an engine share its kept indexes; those
+    // of a query without one (a single statement of a tool, a schema step)
+    // keep nothing.
     Query();
+    explicit Query(Engine& engine);
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;

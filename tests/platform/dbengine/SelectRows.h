@@ -5,9 +5,9 @@
 
 #include <QStringList>
 
-inline QStringList selectRows(const QString& text, const QVariantList& params = {})
+inline QStringList selectRows(const QString& text, const QVariantList& params = {}, db::Engine* engine = nullptr)
 {
-    const auto rs = db::runSelect(text, params);
+    const auto rs = db::runSelect(text, params, engine);
     QStringList out;
     for (int r = 0; r < rs->rowCount(); ++r) {
         QStringList cells;

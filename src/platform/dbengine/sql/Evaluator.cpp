@@ -1,4 +1,5 @@
 #include "sql/Evaluator.h"
+#include "platform/dbengine/Engine.h"
 #include "sql/Executor.h"
 #include "sql/Lexer.h"
 #include "platform/dbengine/Error.h"
@@ -20,7 +21,8 @@ bool Source::matches(const QString& q) const
     return baseName.compare(q, Qt::CaseInsensitive) == 0;
 }
 
-Evaluator::Evaluator(const QVariantList& params) : params_(params)
+Evaluator::Evaluator(const QVariantList& params, Engine* engine)
+    : params_(params), indexes_(engine ? engine->indexes() : nullptr), fastPaths_(!engine || engine->fastPaths())
 {
     paramValues_.reserve(size_t(params.size()));
     for (const QVariant& p : params)

@@ -13,6 +13,9 @@
 
 namespace db {
 
+class Engine;
+class FieldIndex;
+
 struct Source {
     std::shared_ptr<const TableData> data;
     QString alias;       // as written, or empty
@@ -39,7 +42,11 @@ class Evaluator {
 public:
     // Tables are read once per statement; `pinned` supplies tables the
     // statement already holds locked (the target of UPDATE/DELETE).
-    explicit Evaluator(const QVariantList& params);
+    // With an engine, the statement uses its kept indexes and follows its
+    // choice of the fast paths; without one it keeps nothing.
+    explicit Evaluator(const QVariantList& params, Engine* engine = nullptr);
+
+    bool fastPaths() const { return fastPaths_; }
 
     std::shared_ptr<const TableData> table(const QString& path);
     void pin(const std::shared_ptr<const TableData>& data);
@@ -79,7 +86,7 @@ private:
         QHash<QString, std::vector<quint32>> index;
     };
 
-    // Tests decided on record bytes (RecordTests.cpp): 1 true, 0 false,
+    // Tests decided on record bytes (ByteComparisons.cpp): 1 true, 0 false,
     // 2 NULL, -1 when this row or shape goes the general way.
     int compareRaw(const Expr& comparison, const RowCtx& ctx);
     int likeRaw(const Expr& like, const RowCtx& ctx);
@@ -99,7 +106,9 @@ private:
     SubPlan& plan(const Select* s);
 
     QVariantList params_;
-    std::vector<Value> paramValues_;   // the bound values, converted once
+    FieldIndex* indexes_ = nullptr;
+    bool fastPaths_ = true;
+    std::vector<Value> paramValues_; // the bound values, converted once
     std::map<QString, std::shared_ptr<const TableData>> tables_;
     std::map<const Select*, std::unique_ptr<SubPlan>> plans_;
 };

@@ -52,13 +52,13 @@ bool sameRecordLayout(const DbfHeader& a, const DbfHeader& b)
 // The new records are made in the target's layout while the tables read are
 // held, and written once those are given up, so a table may be copied into
 // itself. The layout is read before and checked again under the lock.
-int insertSelected(Statement& st, const QVariantList& params)
+int insertSelected(Statement& st, const QVariantList& params, Engine* engine)
 {
     const QString path = resolveTablePath(st.table.path);
     const DbfHeader layout = TableFile(path, TableFile::Mode::Read).header();
     const QString name = tableDisplayName(path);
     const std::vector<int> fields = targetFields(st, layout, path);
-    Evaluator ev(params);
+    Evaluator ev(params, engine);
     quint32 rows = 0;
     const std::shared_ptr<char> buf = ev.selectRecords(*st.select, layout, fields, name, rows);
     ev.releaseTables();
@@ -70,11 +70,11 @@ int insertSelected(Statement& st, const QVariantList& params)
     return int(rows);
 }
 
-int runInsert(Statement& st, const QVariantList& params)
+int runInsert(Statement& st, const QVariantList& params, Engine* engine)
 {
     if (st.select)
-        return insertSelected(st, params);
-    Evaluator ev(params);
+        return insertSelected(st, params, engine);
+    Evaluator ev(params, engine);
     TableFile file(st.table.path, TableFile::Mode::Write);
     const DbfHeader& h = file.header();
     const TextCodec& codec = h.codec();
@@ -98,7 +98,7 @@ int runInsert(Statement& st, const QVariantList& params)
 // UPDATE and DELETE: the target is locked and read whole; every new record
 // is built before the first byte is written, so a failing value leaves the
 // table as it was.
-int runUpdateOrDelete(Statement& st, const QVariantList& params)
+int runUpdateOrDelete(Statement& st, const QVariantList& params, Engine* engine)
 {
     TableFile file(st.table.path, TableFile::Mode::Write);
     // The rows are read from the mapped file; nothing is written until every
@@ -113,7 +113,7 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params)
     } else {
         data = file.readAll();
     }
-    Evaluator ev(params);
+    Evaluator ev(params, engine);
     ev.pin(data);
     Scope scope;
     Source src;
@@ -260,28 +260,28 @@ int runDrop(Statement& st)
 
 } // namespace
 
-std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params)
+std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params, Engine* engine)
 {
     Statement st = parseStatement(text);
     if (st.kind != Statement::SelectStmt)
         throw Error(QStringLiteral("Doar o instructiune SELECT poate fi deschisa; celelalte se executa."));
     checkParams(st, params);
-    Evaluator ev(params);
+    Evaluator ev(params, engine);
     return ev.select(*st.select, nullptr, nullptr);
 }
 
-int runStatement(const QString& text, const QVariantList& params)
+int runStatement(const QString& text, const QVariantList& params, Engine* engine)
 {
     Statement st = parseStatement(text);
     checkParams(st, params);
     switch (st.kind) {
     case Statement::SelectStmt: {
-        Evaluator ev(params);
+        Evaluator ev(params, engine);
         return ev.select(*st.select, nullptr, nullptr)->rowCount();
     }
-    case Statement::Insert: return runInsert(st, params);
+    case Statement::Insert: return runInsert(st, params, engine);
     case Statement::Update:
-    case Statement::Delete: return runUpdateOrDelete(st, params);
+    case Statement::Delete: return runUpdateOrDelete(st, params, engine);
     case Statement::Create: return runCreate(st);
     case Statement::Alter: return runAlter(st);
     case Statement::Drop: return runDrop(st);

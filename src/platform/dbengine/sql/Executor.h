@@ -7,10 +7,13 @@
 
 namespace db {
 
-// SELECT: the snapshot of its rows.
-std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params);
+class Engine;
+
+// SELECT: the snapshot of its rows. With an engine, its kept indexes serve
+// the statement; without one nothing is kept.
+std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params, Engine* engine = nullptr);
 // Any statement: the rows it touched (a SELECT counts its rows).
-int runStatement(const QString& text, const QVariantList& params);
+int runStatement(const QString& text, const QVariantList& params, Engine* engine = nullptr);
 
 // Value of a bound parameter: texts, numbers, dates; a null or empty
 // variant is a blank.

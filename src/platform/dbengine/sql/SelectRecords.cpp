@@ -32,8 +32,9 @@ std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vec
         throw Error(QStringLiteral("Tabela \"%1\": SELECT-ul da %2 coloane pentru %3 campuri.").arg(table).arg(outs_.size()).arg(fields.size()));
     const TextCodec& codec = target.codec();
     const size_t width = size_t(target.recordLength);
-    if (grouped_ || s_.distinct) {
-        // Groups and distinct rows are made of their values.
+    if (grouped_ || s_.distinct || !ev_.fastPaths()) {
+        // Groups and distinct rows are made of their values (and every row,
+        // when the fast paths are off).
         const std::shared_ptr<ResultSet> rs = produce();
         count = quint32(rs->rowCount());
         auto out = allocateRecords(size_t(count) * width);

@@ -104,7 +104,8 @@ bool safeJoinCondition(const Scope& scope, const Expr* on)
 // The rows of `t` that its tests (all record tests on source `source`) can
 // keep, from the table's kept index: an equality, or the range a date or
 // number field is held in. False when no test has an index to answer it.
-bool indexCandidates(const TableData& t, int source, const std::vector<const Expr*>& tests, std::vector<quint32>& rows)
+bool indexCandidates(FieldIndex& index, const TableData& t, int source, const std::vector<const Expr*>& tests,
+                     std::vector<quint32>& rows)
 {
     // A number (an identifier) usually keeps fewer rows than a text.
     for (const char kind : {'N', 'C'})
@@ -112,8 +113,8 @@ bool indexCandidates(const TableData& t, int source, const std::vector<const Exp
             const Expr* col = testedColumn(*c);
             if (c->kind != Expr::Eq || c->raw.kind != kind || !col || col->depth != 0 || col->source != source)
                 continue;
-            if (kind == 'N' ? FieldIndex::rowsWith(t, col->field, c->raw.number, rows)
-                            : FieldIndex::rowsWith(t, col->field, c->raw.bytes, rows))
+            if (kind == 'N' ? index.rowsWith(t, col->field, c->raw.number, rows)
+                            : index.rowsWith(t, col->field, c->raw.bytes, rows))
                 return true;
         }
     // Bounds on one date or number field: the tightest of each side.
@@ -146,7 +147,7 @@ bool indexCandidates(const TableData& t, int source, const std::vector<const Exp
         }
         if (std::isinf(low) && std::isinf(high))
             continue;
-        return FieldIndex::rowsBetween(t, field->field, low, withLow, high, withHigh, rows);
+        return index.rowsBetween(t, field->field, low, withLow, high, withHigh, rows);
     }
     return false;
 }
@@ -339,7 +340,7 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
         auto keep = [&](const RowCtx& c) { return passes(bySource[k], c); };
         if (bySource[k].empty())
             rows = liveRows(t);
-        else if (indexCandidates(t, int(k), bySource[k], candidates))
+        else if (indexes_ && indexCandidates(*indexes_, t, int(k), bySource[k], candidates))
             rows = scanRows(scope, k, outer, true, keep, &candidates);
         else
             rows = scanRows(scope, k, outer, true, keep);
@@ -352,7 +353,7 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
 // kept index, when one can be trusted.
 bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows)
 {
-    if (!s.where)
+    if (!s.where || !indexes_)
         return false;
     std::vector<const Expr*> tests;
     conjuncts(s.where.get(), tests);
@@ -369,8 +370,8 @@ bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, 
         if (!col || col->depth != 0)
             continue;
         const TableData& t = *scope.sources[0].data;
-        if (c->raw.kind == 'N' ? FieldIndex::rowsWith(t, col->field, c->raw.number, rows)
-                               : FieldIndex::rowsWith(t, col->field, c->raw.bytes, rows))
+        if (c->raw.kind == 'N' ? indexes_->rowsWith(t, col->field, c->raw.number, rows)
+                               : indexes_->rowsWith(t, col->field, c->raw.bytes, rows))
             return true;
     }
     return false;
@@ -453,7 +454,7 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
         // record bytes.
         const FieldDesc* leftField = nullptr;
         std::optional<NumberKeys> byNumber;
-        if (rightKey && leftKey->kind == Expr::Column && leftKey->depth == 0) {
+        if (fastPaths_ && rightKey && leftKey->kind == Expr::Column && leftKey->depth == 0) {
             const FieldDesc& rf = rt.header.fields[size_t(rightKey->field)];
             const FieldDesc& lf = scope.sources[size_t(leftKey->source)].data->header.fields[size_t(leftKey->field)];
             auto numeric = [](char t) { return t == 'N' || t == 'F'; };
