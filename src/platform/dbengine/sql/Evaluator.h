@@ -95,12 +95,22 @@ private:
     // Row sources (SourceRows.cpp).
     bool narrowSources(Select& s, const Scope& scope, const RowCtx* outer, std::vector<std::vector<qint32>>& filtered,
                        std::vector<char>& tested);
+    std::vector<qint32> joinRows(const Join& join, int si, const Scope& scope, const std::vector<qint32>& rows, size_t stride,
+                                 const std::vector<qint32>& right, std::vector<const char*>& recs, const RowCtx& ctx);
     bool indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows);
     bool recordTests(const Expr& where, const Scope& scope, const RowCtx* outer, std::vector<const Expr*>& tests);
     bool passes(const std::vector<const Expr*>& tests, const RowCtx& ctx);
     // The record holding `column` in the current row (null for a row made up
     // by an outer join); `field` is left alone when there is no row at all.
     const char* recordOf(const Expr& column, const RowCtx& ctx, const FieldDesc*& field) const;
+    // eval by the kind of expression.
+    Value evalArithmetic(const Expr& e, const RowCtx& ctx);
+    Value evalLogical(const Expr& e, const RowCtx& ctx);
+    Value evalComparison(const Expr& e, const RowCtx& ctx);
+    Value evalLike(const Expr& e, const RowCtx& ctx);
+    Value evalTextFunction(const Expr& e, const RowCtx& ctx);
+    Value evalCast(const Expr& e, const RowCtx& ctx);
+    Value evalExtract(const Expr& e, const RowCtx& ctx);
     Value evalSubQuery(const Expr& e, const RowCtx& ctx);
     std::vector<Value> subQueryColumn(const Expr& e, const RowCtx& ctx);
     SubPlan& plan(const Select* s);
