@@ -1,6 +1,7 @@
 #pragma once
 // Public face of the database engine's query object. The engine behind it
-// (storage, lexer, parser, executor) lives beside this header.
+// lives in sql/ (lexer, parser, evaluation) and storage/ (the table files),
+// which only the engine itself includes.
 #include "platform/dbengine/Error.h"
 #include <QDate>
 #include <QString>
