@@ -92,7 +92,7 @@ void createMissingTables(Program& program)
         const QString name = QLatin1String(def.createdAs);
         if (QFileInfo::exists(os::findNoCase(folder, name)))
             continue;
-        db::Query q;
+        db::Query q(program.engine());
         q.sql = createTableStatement(QLatin1String(def.table), folder + QLatin1Char('/') + name);
         q.exec();
     }
@@ -100,7 +100,7 @@ void createMissingTables(Program& program)
 
 void resetRequestCounter(Program& program)
 {
-    db::Query q;
+    db::Query q(program.engine());
     q.sql << QStringLiteral("SELECT MAX(IDCERERE) AS MAX1")
           << QStringLiteral("FROM ") + quotedTable(tableFile(program, QStringLiteral("Cereri")));
     q.open();

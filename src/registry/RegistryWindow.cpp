@@ -119,7 +119,7 @@ RegistryWindow::RegistryWindow(Program& program, const admin::TownHall& townHall
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
       program_(program),
-      townHall_(townHall)
+      townHall_(townHall), list_(program.engine())
 {
     setObjectName(QStringLiteral("Evidente"));
     setWindowTitle(QStringLiteral("Permitra"));
@@ -419,7 +419,7 @@ void RegistryWindow::fillFilterLists()
         l.box->setEditText(QString());
     }
 
-    db::Query years;
+    db::Query years(program_.engine());
     years.sql = {QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE"), QStringLiteral("FROM ") + quotedTable(cereri),
                  QStringLiteral("ORDER BY ANCERE")};
     years.open();
@@ -573,7 +573,7 @@ void RegistryWindow::searchByNumber()
 
 QString RegistryWindow::requestType(qint64 requestId) const
 {
-    db::Query q;
+    db::Query q(program_.engine());
     q.sql = QStringList{QStringLiteral("SELECT TIPCERE"), QStringLiteral("FROM ") + cereriTable(), QStringLiteral("WHERE IDCERERE=?")};
     q.params = {requestId};
     q.open();
@@ -757,7 +757,7 @@ void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& stored
     {
         HeldDisplay hold(list_);
         list_.close();
-        db::Query update;
+        db::Query update(program_.engine());
         update.sql = st.sql;
         update.params = st.params;
         update.exec();

@@ -1,4 +1,5 @@
 #include "platform/dbengine/ResultSet.h"
+#include "storage/TableData.h"
 
 namespace db {
 

@@ -1,6 +1,6 @@
 // Tables shared with other programs: python-dbf and dbfread write and read
 // them, LibreOffice reads them.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "SelectRows.h"

@@ -1,10 +1,11 @@
 // The local SQL over real table files.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
+#include "platform/dbengine/Engine.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "SelectRows.h"
 #include "support/Sandbox.h"
-#include "platform/dbengine/DbfFormat.h"
+#include "storage/DbfFormat.h"
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -22,10 +23,11 @@ namespace {
 class Sql : public ::testing::Test {
 protected:
     Sandbox box;
+    db::Engine engine; // the statements share its kept indexes, as a program's do
     QString t(const QString& name) const { return QLatin1Char('"') + box.path(name) + QLatin1Char('"'); }
-    int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params); }
+    int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params, &engine); }
     // Every row of a SELECT as "a|b|c".
-    QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params); }
+    QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params, &engine); }
     // Runs `sql` (%T standing for CERERI) and expects an error whose message mentions `mentions`.
     void expectRefused(QString sql, const char* mentions, Qt::CaseSensitivity cs)
     {

@@ -1,10 +1,11 @@
 // Write groups: statements over several tables of one folder that land
 // together or not at all, for this process and for the next opener.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/Table.h"
 #include "platform/dbengine/WriteGroup.h"
 #include "SelectRows.h"
+#include "support/PowerLossFileSystem.h"
 #include "support/Sandbox.h"
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,23 @@ struct GroupTest : ::testing::Test {
         db::runStatement("CREATE TABLE " + quoted(folder + "/C.dbf") + " (X CHAR(3))", {});
         db::runStatement("INSERT INTO " + quoted(folder + "/C.dbf") + " VALUES (\"c\")", {});
         group.removeFile(folder + "/12.rtf");
+    }
+    // What a reader of the folder sees: the rows of every table, and which
+    // of the files a group may add or remove are there.
+    QStringList seen() const
+    {
+        QStringList out = selectRows("SELECT ID, TXT FROM " + quoted(a) + " ORDER BY ID");
+        out << selectRows("SELECT ID, TXT FROM " + quoted(b) + " ORDER BY ID");
+        out << (QFile::exists(folder + "/C.dbf") ? selectRows("SELECT X FROM " + quoted(folder + "/C.dbf")).join(',') : "no C");
+        out << (QFile::exists(folder + "/12.rtf") ? "12.rtf" : "no 12.rtf");
+        return out;
+    }
+    void putBack(const QMap<QString, QByteArray>& bytes)
+    {
+        for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder + "/" + n);
+        for (auto it = bytes.begin(); it != bytes.end(); ++it)
+            Sandbox::writeFile(folder + "/" + it.key(), it.value());
     }
 };
 
@@ -133,6 +151,48 @@ TEST_F(GroupTest, AGroupLeftByADeadProcessIsRolledBackByTheNextOpener)
     auto before = pristine;
     before.remove("B.dbf");
     EXPECT_EQ(now, before);
+}
+
+// The power goes before each step of a group in turn (every write, sync,
+// truncation and rename of the group and its commit): what the disk keeps,
+// read by the next opener, is the folder before the group or after it.
+TEST_F(GroupTest, APowerLossAtAnyStepLeavesTheWholeGroupOrNone)
+{
+    Sandbox::writeFile(folder + "/12.rtf", "{\\rtf1 document}");
+    const auto pristine = files();
+    const QStringList before = seen();
+    const auto runGroup = [&](int lossAt) {
+        PowerLossFileSystem disk(box.path("spare"));
+        disk.loseAtStep(lossAt);
+        {
+            const os::FileSystem::Override in(disk);
+            try {
+                db::WriteGroup group(folder);
+                writeEverything(group);
+                group.commit();
+            } catch (const os::Failure& e) {
+                EXPECT_TRUE(disk.powerLost()) << e.message().toStdString();
+            }
+        }
+        return disk.steps();
+    };
+    const int steps = runGroup(0);
+    const QStringList after = seen();
+    ASSERT_NE(after, before);
+    ASSERT_GT(steps, 10);
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE(step);
+        putBack(pristine);
+        runGroup(step);
+        QStringList now = seen();
+        // Lost between making a new table and noting it in the journal, the
+        // group leaves that table empty (never a table deleted).
+        const qsizetype c = now.size() - 2;
+        if (now[c].isEmpty())
+            now[c] = "no C";
+        EXPECT_TRUE(now == before || now == after) << now.join('\n').toStdString();
+        EXPECT_FALSE(pending());
+    }
 }
 
 TEST_F(GroupTest, AReaderElsewhereWaitsForTheWholeGroup)

@@ -1,10 +1,11 @@
-#include "platform/dbengine/Evaluator.h"
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/Lexer.h"
+#include "sql/Evaluator.h"
+#include "platform/dbengine/Engine.h"
+#include "sql/Executor.h"
+#include "sql/Lexer.h"
 #include "platform/os/Failure.h"
-#include "platform/dbengine/TableFile.h"
+#include "storage/TableFile.h"
 #include "platform/dbengine/TablePath.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TextCodec.h"
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,9 @@ bool Source::matches(const QString& q) const
     return baseName.compare(q, Qt::CaseInsensitive) == 0;
 }
 
-Evaluator::Evaluator(const QVariantList& params, quint32 rowLimit) : params_(params), rowLimit_(rowLimit)
+Evaluator::Evaluator(const QVariantList& params, Engine* engine, quint32 rowLimit)
+    : params_(params), rowLimit_(rowLimit), indexes_(engine ? engine->indexes() : nullptr),
+      fastPaths_(!engine || engine->fastPaths())
 {
     paramValues_.reserve(size_t(params.size()));
     for (const QVariant& p : params)
@@ -403,6 +406,35 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         return decodeField(src.data->header.fields[size_t(e.field)], *src.data->codec, rec);
     }
     case Expr::Star: return Value::ofNumber(1);
+    case Expr::Neg: case Expr::Add: case Expr::Sub: case Expr::Mul: case Expr::Div: case Expr::Concat:
+        return evalArithmetic(e, ctx);
+    case Expr::Not: case Expr::And: case Expr::Or:
+        return evalLogical(e, ctx);
+    case Expr::Eq: case Expr::Ne: case Expr::Lt: case Expr::Le: case Expr::Gt: case Expr::Ge:
+    case Expr::IsNull: case Expr::Between: case Expr::InList:
+        return evalComparison(e, ctx);
+    case Expr::Like:
+        return evalLike(e, ctx);
+    case Expr::Func: case Expr::Trim:
+        return evalTextFunction(e, ctx);
+    case Expr::Cast:
+        return evalCast(e, ctx);
+    case Expr::Extract:
+        return evalExtract(e, ctx);
+    case Expr::Aggregate:
+        if (!ctx.aggs)
+            throw os::Failure(QStringLiteral("Functia %1 nu este permisa aici.").arg(e.name));
+        return (*ctx.aggs)[size_t(e.aggSlot)];
+    case Expr::SubQuery:
+        return evalSubQuery(e, ctx);
+    }
+    return {};
+}
+
+// Signs, the four operations (also on dates) and ||.
+Value Evaluator::evalArithmetic(const Expr& e, const RowCtx& ctx)
+{
+    switch (e.kind) {
     case Expr::Neg: {
         const Value v = eval(*e.args[0], ctx);
         double d;
@@ -411,34 +443,6 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
             throw os::Failure(QStringLiteral("\"%1\" nu este un numar.").arg(valueToText(v)));
         return Value::ofNumber(-d);
     }
-    case Expr::Not: {
-        const Value v = eval(*e.args[0], ctx);
-        if (v.isNull()) return {};
-        return Value::ofBool(!v.truth());
-    }
-    case Expr::And: {
-        const Value a = eval(*e.args[0], ctx);
-        if (!a.isNull() && !a.truth()) return Value::ofBool(false);
-        const Value b = eval(*e.args[1], ctx);
-        if (!b.isNull() && !b.truth()) return Value::ofBool(false);
-        if (a.isNull() || b.isNull()) return {};
-        return Value::ofBool(true);
-    }
-    case Expr::Or: {
-        const Value a = eval(*e.args[0], ctx);
-        if (a.truth()) return Value::ofBool(true);
-        const Value b = eval(*e.args[1], ctx);
-        if (b.truth()) return Value::ofBool(true);
-        if (a.isNull() || b.isNull()) return {};
-        return Value::ofBool(false);
-    }
-    case Expr::Eq: case Expr::Ne: case Expr::Lt: case Expr::Le: case Expr::Gt: case Expr::Ge:
-        if (e.raw.state != Expr::RawTest::General) {
-            const int r = compareRaw(e, ctx);
-            if (r == 2) return {};
-            if (r >= 0) return Value::ofBool(r == 1);
-        }
-        return truth(compareValues(eval(*e.args[0], ctx), eval(*e.args[1], ctx)), e.kind);
     case Expr::Add: case Expr::Sub: case Expr::Mul: case Expr::Div: {
         const Value a = eval(*e.args[0], ctx);
         const Value b = eval(*e.args[1], ctx);
@@ -475,23 +479,51 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         if (a.isNull() && b.isNull()) return {};
         return Value::ofText(valueToText(a) + valueToText(b));
     }
-    case Expr::Like: {
+    default: return {};
+    }
+}
+
+// NOT, AND and OR with NULL as unknown.
+Value Evaluator::evalLogical(const Expr& e, const RowCtx& ctx)
+{
+    switch (e.kind) {
+    case Expr::Not: {
+        const Value v = eval(*e.args[0], ctx);
+        if (v.isNull()) return {};
+        return Value::ofBool(!v.truth());
+    }
+    case Expr::And: {
+        const Value a = eval(*e.args[0], ctx);
+        if (!a.isNull() && !a.truth()) return Value::ofBool(false);
+        const Value b = eval(*e.args[1], ctx);
+        if (!b.isNull() && !b.truth()) return Value::ofBool(false);
+        if (a.isNull() || b.isNull()) return {};
+        return Value::ofBool(true);
+    }
+    case Expr::Or: {
+        const Value a = eval(*e.args[0], ctx);
+        if (a.truth()) return Value::ofBool(true);
+        const Value b = eval(*e.args[1], ctx);
+        if (b.truth()) return Value::ofBool(true);
+        if (a.isNull() || b.isNull()) return {};
+        return Value::ofBool(false);
+    }
+    default: return {};
+    }
+}
+
+// Comparisons (on the record bytes where they can be decided there), IS NULL,
+// BETWEEN and IN.
+Value Evaluator::evalComparison(const Expr& e, const RowCtx& ctx)
+{
+    switch (e.kind) {
+    case Expr::Eq: case Expr::Ne: case Expr::Lt: case Expr::Le: case Expr::Gt: case Expr::Ge:
         if (e.raw.state != Expr::RawTest::General) {
-            const int r = likeRaw(e, ctx);
+            const int r = compareRaw(e, ctx);
             if (r == 2) return {};
             if (r >= 0) return Value::ofBool(r == 1);
         }
-        const Value v = eval(*e.args[0], ctx);
-        const Value p = eval(*e.args[1], ctx);
-        if (v.isNull() || p.isNull()) {
-            // A blank field matches only the pattern made of "%" alone.
-            if (!p.isNull() && v.isNull() && !p.text.isEmpty() && p.text.count(QLatin1Char('%')) == p.text.size())
-                return Value::ofBool(!e.negated);
-            return {};
-        }
-        const bool m = likeMatch(valueToText(v), valueToText(p));
-        return Value::ofBool(m != e.negated);
-    }
+        return truth(compareValues(eval(*e.args[0], ctx), eval(*e.args[1], ctx)), e.kind);
     case Expr::IsNull: {
         const Value v = eval(*e.args[0], ctx);
         return Value::ofBool(v.isNull() != e.negated);
@@ -522,6 +554,39 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         if (sawNull) return {};
         return Value::ofBool(e.negated);
     }
+    default: return {};
+    }
+}
+
+// LIKE, on the record bytes where it can be decided there.
+Value Evaluator::evalLike(const Expr& e, const RowCtx& ctx)
+{
+    switch (e.kind) {
+    case Expr::Like: {
+        if (e.raw.state != Expr::RawTest::General) {
+            const int r = likeRaw(e, ctx);
+            if (r == 2) return {};
+            if (r >= 0) return Value::ofBool(r == 1);
+        }
+        const Value v = eval(*e.args[0], ctx);
+        const Value p = eval(*e.args[1], ctx);
+        if (v.isNull() || p.isNull()) {
+            // A blank field matches only the pattern made of "%" alone.
+            if (!p.isNull() && v.isNull() && !p.text.isEmpty() && p.text.count(QLatin1Char('%')) == p.text.size())
+                return Value::ofBool(!e.negated);
+            return {};
+        }
+        const bool m = likeMatch(valueToText(v), valueToText(p));
+        return Value::ofBool(m != e.negated);
+    }
+    default: return {};
+    }
+}
+
+// UPPER, LOWER, SUBSTRING and TRIM.
+Value Evaluator::evalTextFunction(const Expr& e, const RowCtx& ctx)
+{
+    switch (e.kind) {
     case Expr::Func: {
         const QString& f = e.name;
         if (f == QLatin1String("UPPER") || f == QLatin1String("LOWER")) {
@@ -546,10 +611,31 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         }
         throw os::Failure(QStringLiteral("Functia %1 nu este cunoscuta.").arg(f));
     }
-    case Expr::Aggregate:
-        if (!ctx.aggs)
-            throw os::Failure(QStringLiteral("Functia %1 nu este permisa aici.").arg(e.name));
-        return (*ctx.aggs)[size_t(e.aggSlot)];
+    case Expr::Trim: {
+        const Value v = eval(*e.args[0], ctx);
+        if (v.isNull()) return {};
+        QString chars = QStringLiteral(" ");
+        if (e.args[1]) {
+            const Value c = eval(*e.args[1], ctx);
+            chars = c.isNull() ? QStringLiteral(" ") : valueToText(c);
+            if (chars.isEmpty()) chars = QStringLiteral(" ");
+        }
+        const QString t = valueToText(v);
+        qsizetype b = 0, n = t.size();
+        if (e.option != QLatin1String("TRAILING"))
+            while (b < n && chars.contains(t.at(b))) ++b;
+        if (e.option != QLatin1String("LEADING"))
+            while (n > b && chars.contains(t.at(n - 1))) --n;
+        Value r = Value::ofText(t.mid(b, n - b));
+        return r.text.isEmpty() ? Value() : r;
+    }
+    default: return {};
+    }
+}
+
+Value Evaluator::evalCast(const Expr& e, const RowCtx& ctx)
+{
+    switch (e.kind) {
     case Expr::Cast: {
         const Value v = eval(*e.args[0], ctx);
         if (v.isNull()) return {};
@@ -575,6 +661,14 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         }
         }
     }
+    default: return {};
+    }
+}
+
+// EXTRACT(YEAR|MONTH|DAY FROM ...); a date field is read from its digits.
+Value Evaluator::evalExtract(const Expr& e, const RowCtx& ctx)
+{
+    switch (e.kind) {
     case Expr::Extract: {
         if (e.args[0]->kind == Expr::Column) {
             // A date field: its parts are read from the record's digits.
@@ -599,28 +693,8 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         if (e.option == QLatin1String("MONTH")) return Value::ofNumber(d.month());
         return Value::ofNumber(d.day());
     }
-    case Expr::Trim: {
-        const Value v = eval(*e.args[0], ctx);
-        if (v.isNull()) return {};
-        QString chars = QStringLiteral(" ");
-        if (e.args[1]) {
-            const Value c = eval(*e.args[1], ctx);
-            chars = c.isNull() ? QStringLiteral(" ") : valueToText(c);
-            if (chars.isEmpty()) chars = QStringLiteral(" ");
-        }
-        const QString t = valueToText(v);
-        qsizetype b = 0, n = t.size();
-        if (e.option != QLatin1String("TRAILING"))
-            while (b < n && chars.contains(t.at(b))) ++b;
-        if (e.option != QLatin1String("LEADING"))
-            while (n > b && chars.contains(t.at(n - 1))) --n;
-        Value r = Value::ofText(t.mid(b, n - b));
-        return r.text.isEmpty() ? Value() : r;
+    default: return {};
     }
-    case Expr::SubQuery:
-        return evalSubQuery(e, ctx);
-    }
-    return {};
 }
 
 static QString indexKey(const Value& v, char type)

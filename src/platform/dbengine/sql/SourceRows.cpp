@@ -1,9 +1,9 @@
 // Row sources of a statement: FROM (tables side by side), the joins and
 // WHERE, flattened to one record number per source and row.
 #include "platform/os/Failure.h"
-#include "platform/dbengine/FieldIndex.h"
-#include "platform/dbengine/SelectRun.h"
-#include "platform/dbengine/SharedWork.h"
+#include "storage/FieldIndex.h"
+#include "sql/SelectRun.h"
+#include "storage/SharedWork.h"
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -104,7 +104,8 @@ bool safeJoinCondition(const Scope& scope, const Expr* on)
 // The rows of `t` that its tests (all record tests on source `source`) can
 // keep, from the table's kept index: an equality, or the range a date or
 // number field is held in. False when no test has an index to answer it.
-bool indexCandidates(const TableData& t, int source, const std::vector<const Expr*>& tests, std::vector<quint32>& rows)
+bool indexCandidates(FieldIndex& index, const TableData& t, int source, const std::vector<const Expr*>& tests,
+                     std::vector<quint32>& rows)
 {
     // A number (an identifier) usually keeps fewer rows than a text.
     for (const char kind : {'N', 'C'})
@@ -112,8 +113,8 @@ bool indexCandidates(const TableData& t, int source, const std::vector<const Exp
             const Expr* col = testedColumn(*c);
             if (c->kind != Expr::Eq || c->raw.kind != kind || !col || col->depth != 0 || col->source != source)
                 continue;
-            if (kind == 'N' ? FieldIndex::rowsWith(t, col->field, c->raw.number, rows)
-                            : FieldIndex::rowsWith(t, col->field, c->raw.bytes, rows))
+            if (kind == 'N' ? index.rowsWith(t, col->field, c->raw.number, rows)
+                            : index.rowsWith(t, col->field, c->raw.bytes, rows))
                 return true;
         }
     // Bounds on one date or number field: the tightest of each side.
@@ -146,7 +147,7 @@ bool indexCandidates(const TableData& t, int source, const std::vector<const Exp
         }
         if (std::isinf(low) && std::isinf(high))
             continue;
-        return FieldIndex::rowsBetween(t, field->field, low, withLow, high, withHigh, rows);
+        return index.rowsBetween(t, field->field, low, withLow, high, withHigh, rows);
     }
     return false;
 }
@@ -341,7 +342,7 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
         auto keep = [&](const RowCtx& c) { return passes(bySource[k], c); };
         if (bySource[k].empty())
             rows = liveRows(t);
-        else if (indexCandidates(t, int(k), bySource[k], candidates))
+        else if (indexes_ && indexCandidates(*indexes_, t, int(k), bySource[k], candidates))
             rows = scanRows(scope, k, outer, true, keep, &candidates);
         else
             rows = scanRows(scope, k, outer, true, keep);
@@ -354,7 +355,7 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
 // kept index, when one can be trusted.
 bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows)
 {
-    if (!s.where)
+    if (!s.where || !indexes_)
         return false;
     std::vector<const Expr*> tests;
     conjuncts(s.where.get(), tests);
@@ -371,11 +372,129 @@ bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, 
         if (!col || col->depth != 0)
             continue;
         const TableData& t = *scope.sources[0].data;
-        if (c->raw.kind == 'N' ? FieldIndex::rowsWith(t, col->field, c->raw.number, rows)
-                               : FieldIndex::rowsWith(t, col->field, c->raw.bytes, rows))
+        if (c->raw.kind == 'N' ? indexes_->rowsWith(t, col->field, c->raw.number, rows)
+                               : indexes_->rowsWith(t, col->field, c->raw.bytes, rows))
             return true;
     }
     return false;
+}
+
+// One JOIN: each row so far (`stride` sources wide) with the rows `right` of
+// source `si` it meets, and the unmatched rows its kind keeps. `ctx` reads
+// the current record of every source from `recs`.
+std::vector<qint32> Evaluator::joinRows(const Join& join, int si, const Scope& scope, const std::vector<qint32>& rows,
+                                        size_t stride, const std::vector<qint32>& right, std::vector<const char*>& recs,
+                                        const RowCtx& ctx)
+{
+    const size_t n = scope.sources.size();
+    auto setRecs = [&](const qint32* row, size_t width) {
+        for (size_t i = 0; i < n; ++i)
+            recs[i] = (i < width && row[i] >= 0) ? scope.sources[i].data->record(quint32(row[i])) : nullptr;
+    };
+    const TableData& rt = *scope.sources[size_t(si)].data;
+    std::vector<char> rightMatched(rt.count(), 0);
+    std::vector<qint32> out;
+    // Any join may multiply the rows (CROSS JOIN, an ON that is always true).
+    auto pushRow = [&](size_t r, qint32 x) {
+        if (out.size() + stride + 1 > kMaxRowCells)
+            checkRowCells(out.size() + stride + 1);
+        if (r == size_t(-1))
+            out.insert(out.end(), stride, -1);
+        else
+            out.insert(out.end(), rows.begin() + qsizetype(r), rows.begin() + qsizetype(r + stride));
+        out.push_back(x);
+    };
+    // An equality between a column of the new table and an expression of
+    // the earlier ones is answered by a hash of the new table.
+    const Expr* rightKey = nullptr;
+    const Expr* leftKey = nullptr;
+    if (join.on && join.on->kind == Expr::Eq) {
+        const Expr* a = join.on->args[0].get();
+        const Expr* b = join.on->args[1].get();
+        if (b->kind == Expr::Column && b->depth == 0 && b->source == si) std::swap(a, b);
+        if (a->kind == Expr::Column && a->depth == 0 && a->source == si && !refersTo(*b, si)) {
+            rightKey = a;
+            leftKey = b;
+        }
+    }
+    // Two fields of numbers, or two of dates: the keys come from the
+    // record bytes.
+    const FieldDesc* leftField = nullptr;
+    std::optional<NumberKeys> byNumber;
+    if (fastPaths_ && rightKey && leftKey->kind == Expr::Column && leftKey->depth == 0) {
+        const FieldDesc& rf = rt.header.fields[size_t(rightKey->field)];
+        const FieldDesc& lf = scope.sources[size_t(leftKey->source)].data->header.fields[size_t(leftKey->field)];
+        auto numeric = [](char t) { return t == 'N' || t == 'F'; };
+        if ((numeric(rf.type) && numeric(lf.type)) || (rf.type == 'D' && lf.type == 'D')) {
+            leftField = &lf;
+            byNumber.emplace(rt, rf, right);
+        }
+    }
+    // Otherwise numbers and dates are hashed as numbers (a date by its
+    // day), texts by their text; a text never meets a number here.
+    QHash<QString, std::vector<qint32>> hash;
+    std::unordered_map<double, std::vector<qint32>> numbers;
+    const char keyType = rightKey ? rt.header.fields[size_t(rightKey->field)].type : 0;
+    const bool numericKey = keyType == 'N' || keyType == 'F' || keyType == 'D';
+    auto numberOf = [](const Value& v) { return v.kind == Value::Date ? double(v.day) : v.num; };
+    if (rightKey && !byNumber) {
+        for (qint32 x : right) {
+            const Value v = rt.value(quint32(x), rightKey->field);
+            if (v.isNull())
+                continue;
+            if (numericKey && v.kind != Value::Text)
+                numbers[numberOf(v)].push_back(x);
+            else
+                hash[groupKey({v.kind == Value::Text ? v : Value::ofNumber(numberOf(v))})].push_back(x);
+        }
+    }
+    for (size_t r = 0; r < rows.size(); r += stride) {
+        setRecs(&rows[r], stride);
+        bool matched = false;
+        auto consider = [&](qint32 x) {
+            recs[size_t(si)] = rt.record(quint32(x));
+            if (join.type == Join::Cross || !join.on || test(*join.on, ctx)) {
+                pushRow(r, x);
+                rightMatched[size_t(x)] = 1;
+                matched = true;
+            }
+        };
+        if (byNumber) {
+            const char* left = recs[size_t(leftKey->source)];
+            double key;
+            if (left && numberKey(*leftField, left, key))
+                byNumber->forEach(key, [&](qint32 x) {
+                    pushRow(r, x);
+                    rightMatched[size_t(x)] = 1;
+                    matched = true;
+                });
+        } else if (rightKey) {
+            const Value v = eval(*leftKey, ctx);
+            if (v.isNull()) {
+            } else if (numericKey && v.kind != Value::Text) {
+                auto it = numbers.find(numberOf(v));
+                if (it != numbers.end())
+                    for (qint32 x : it->second)
+                        consider(x);
+            } else {
+                const QString k = groupKey({v.kind == Value::Text ? v : Value::ofNumber(numberOf(v))});
+                auto it = hash.constFind(k);
+                if (it != hash.constEnd())
+                    for (qint32 x : *it)
+                        consider(x);
+            }
+        } else {
+            for (qint32 x : right)
+                consider(x);
+        }
+        if (!matched && (join.type == Join::Left || join.type == Join::Full))
+            pushRow(r, -1);
+    }
+    if (join.type == Join::Right || join.type == Join::Full)
+        for (qint32 x : right)
+            if (!rightMatched[size_t(x)])
+                pushRow(size_t(-1), x);
+    return out;
 }
 
 std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const RowCtx* outer)
@@ -422,113 +541,8 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
         ++stride;
     }
     for (size_t j = 0; j < s.joins.size(); ++j) {
-        const Join& join = s.joins[j];
         const int si = int(s.from.size() + j);
-        const TableData& rt = *scope.sources[size_t(si)].data;
-        const std::vector<qint32> right = rowsOf(size_t(si));
-        std::vector<char> rightMatched(rt.count(), 0);
-        std::vector<qint32> out;
-        // Any join may multiply the rows (CROSS JOIN, an ON that is always true).
-        auto pushRow = [&](size_t r, qint32 x) {
-            if (out.size() + stride + 1 > kMaxRowCells)
-                checkRowCells(out.size() + stride + 1);
-            if (r == size_t(-1))
-                out.insert(out.end(), stride, -1);
-            else
-                out.insert(out.end(), rows.begin() + qsizetype(r), rows.begin() + qsizetype(r + stride));
-            out.push_back(x);
-        };
-        // An equality between a column of the new table and an expression of
-        // the earlier ones is answered by a hash of the new table.
-        const Expr* rightKey = nullptr;
-        const Expr* leftKey = nullptr;
-        if (join.on && join.on->kind == Expr::Eq) {
-            const Expr* a = join.on->args[0].get();
-            const Expr* b = join.on->args[1].get();
-            if (b->kind == Expr::Column && b->depth == 0 && b->source == si) std::swap(a, b);
-            if (a->kind == Expr::Column && a->depth == 0 && a->source == si && !refersTo(*b, si)) {
-                rightKey = a;
-                leftKey = b;
-            }
-        }
-        // Two fields of numbers, or two of dates: the keys come from the
-        // record bytes.
-        const FieldDesc* leftField = nullptr;
-        std::optional<NumberKeys> byNumber;
-        if (rightKey && leftKey->kind == Expr::Column && leftKey->depth == 0) {
-            const FieldDesc& rf = rt.header.fields[size_t(rightKey->field)];
-            const FieldDesc& lf = scope.sources[size_t(leftKey->source)].data->header.fields[size_t(leftKey->field)];
-            auto numeric = [](char t) { return t == 'N' || t == 'F'; };
-            if ((numeric(rf.type) && numeric(lf.type)) || (rf.type == 'D' && lf.type == 'D')) {
-                leftField = &lf;
-                byNumber.emplace(rt, rf, right);
-            }
-        }
-        // Otherwise numbers and dates are hashed as numbers (a date by its
-        // day), texts by their text; a text never meets a number here.
-        QHash<QString, std::vector<qint32>> hash;
-        std::unordered_map<double, std::vector<qint32>> numbers;
-        const char keyType = rightKey ? rt.header.fields[size_t(rightKey->field)].type : 0;
-        const bool numericKey = keyType == 'N' || keyType == 'F' || keyType == 'D';
-        auto numberOf = [](const Value& v) { return v.kind == Value::Date ? double(v.day) : v.num; };
-        if (rightKey && !byNumber) {
-            for (qint32 x : right) {
-                const Value v = rt.value(quint32(x), rightKey->field);
-                if (v.isNull())
-                    continue;
-                if (numericKey && v.kind != Value::Text)
-                    numbers[numberOf(v)].push_back(x);
-                else
-                    hash[groupKey({v.kind == Value::Text ? v : Value::ofNumber(numberOf(v))})].push_back(x);
-            }
-        }
-        for (size_t r = 0; r < rows.size(); r += stride) {
-            setRecs(&rows[r], stride);
-            bool matched = false;
-            auto consider = [&](qint32 x) {
-                recs[size_t(si)] = rt.record(quint32(x));
-                if (join.type == Join::Cross || !join.on || test(*join.on, ctx)) {
-                    pushRow(r, x);
-                    rightMatched[size_t(x)] = 1;
-                    matched = true;
-                }
-            };
-            if (byNumber) {
-                const char* left = recs[size_t(leftKey->source)];
-                double key;
-                if (left && numberKey(*leftField, left, key))
-                    byNumber->forEach(key, [&](qint32 x) {
-                        pushRow(r, x);
-                        rightMatched[size_t(x)] = 1;
-                        matched = true;
-                    });
-            } else if (rightKey) {
-                const Value v = eval(*leftKey, ctx);
-                if (v.isNull()) {
-                } else if (numericKey && v.kind != Value::Text) {
-                    auto it = numbers.find(numberOf(v));
-                    if (it != numbers.end())
-                        for (qint32 x : it->second)
-                            consider(x);
-                } else {
-                    const QString k = groupKey({v.kind == Value::Text ? v : Value::ofNumber(numberOf(v))});
-                    auto it = hash.constFind(k);
-                    if (it != hash.constEnd())
-                        for (qint32 x : *it)
-                            consider(x);
-                }
-            } else {
-                for (qint32 x : right)
-                    consider(x);
-            }
-            if (!matched && (join.type == Join::Left || join.type == Join::Full))
-                pushRow(r, -1);
-        }
-        if (join.type == Join::Right || join.type == Join::Full)
-            for (qint32 x : right)
-                if (!rightMatched[size_t(x)])
-                    pushRow(size_t(-1), x);
-        rows.swap(out);
+        rows = joinRows(s.joins[j], si, scope, rows, stride, rowsOf(size_t(si)), recs, ctx);
         ++stride;
     }
     if (!s.where)

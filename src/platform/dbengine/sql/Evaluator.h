@@ -1,9 +1,9 @@
 #pragma once
 // Binding of expressions to the tables of a statement and their evaluation
 // row by row.
-#include "platform/dbengine/Ast.h"
+#include "sql/Ast.h"
 #include "platform/dbengine/ResultSet.h"
-#include "platform/dbengine/TableData.h"
+#include "storage/TableData.h"
 #include <QHash>
 #include <QVariantList>
 #include <functional>
@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace db {
+
+class Engine;
+class FieldIndex;
 
 struct Source {
     std::shared_ptr<const TableData> data;
@@ -38,10 +41,14 @@ struct RowCtx {
 class Evaluator {
 public:
     // Tables are read once per statement; `pinned` supplies tables the
-    // statement already holds locked (the target of UPDATE/DELETE). A table
-    // whose header promises more than `rowLimit` records is refused when it
-    // is taken, before any of them is read.
-    explicit Evaluator(const QVariantList& params, quint32 rowLimit = kMaxStatementRows);
+    // statement already holds locked (the target of UPDATE/DELETE).
+    // With an engine, the statement uses its kept indexes and follows its
+    // choice of the fast paths; without one it keeps nothing. A table whose
+    // header promises more than `rowLimit` records is refused when it is
+    // taken, before any of them is read.
+    explicit Evaluator(const QVariantList& params, Engine* engine = nullptr, quint32 rowLimit = kMaxStatementRows);
+
+    bool fastPaths() const { return fastPaths_; }
 
     std::shared_ptr<const TableData> table(const QString& path);
     void pin(const std::shared_ptr<const TableData>& data);
@@ -84,7 +91,7 @@ private:
         QHash<QString, std::vector<quint32>> index;
     };
 
-    // Tests decided on record bytes (RecordTests.cpp): 1 true, 0 false,
+    // Tests decided on record bytes (ByteComparisons.cpp): 1 true, 0 false,
     // 2 NULL, -1 when this row or shape goes the general way.
     int compareRaw(const Expr& comparison, const RowCtx& ctx);
     int likeRaw(const Expr& like, const RowCtx& ctx);
@@ -93,19 +100,31 @@ private:
     // Row sources (SourceRows.cpp).
     bool narrowSources(Select& s, const Scope& scope, const RowCtx* outer, std::vector<std::vector<qint32>>& filtered,
                        std::vector<char>& tested);
+    std::vector<qint32> joinRows(const Join& join, int si, const Scope& scope, const std::vector<qint32>& rows, size_t stride,
+                                 const std::vector<qint32>& right, std::vector<const char*>& recs, const RowCtx& ctx);
     bool indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows);
     bool recordTests(const Expr& where, const Scope& scope, const RowCtx* outer, std::vector<const Expr*>& tests);
     bool passes(const std::vector<const Expr*>& tests, const RowCtx& ctx);
     // The record holding `column` in the current row (null for a row made up
     // by an outer join); `field` is left alone when there is no row at all.
     const char* recordOf(const Expr& column, const RowCtx& ctx, const FieldDesc*& field) const;
+    // eval by the kind of expression.
+    Value evalArithmetic(const Expr& e, const RowCtx& ctx);
+    Value evalLogical(const Expr& e, const RowCtx& ctx);
+    Value evalComparison(const Expr& e, const RowCtx& ctx);
+    Value evalLike(const Expr& e, const RowCtx& ctx);
+    Value evalTextFunction(const Expr& e, const RowCtx& ctx);
+    Value evalCast(const Expr& e, const RowCtx& ctx);
+    Value evalExtract(const Expr& e, const RowCtx& ctx);
     Value evalSubQuery(const Expr& e, const RowCtx& ctx);
     std::vector<Value> subQueryColumn(const Expr& e, const RowCtx& ctx);
     SubPlan& plan(const Select* s);
 
     QVariantList params_;
     quint32 rowLimit_;
-    std::vector<Value> paramValues_;   // the bound values, converted once
+    FieldIndex* indexes_ = nullptr;
+    bool fastPaths_ = true;
+    std::vector<Value> paramValues_; // the bound values, converted once
     std::map<QString, std::shared_ptr<const TableData>> tables_;
     std::map<const Select*, std::unique_ptr<SubPlan>> plans_;
 };

@@ -2,7 +2,7 @@
 // The records of a table as one statement sees them: either a read-only
 // view of the file, valid while the statement holds its lock, or a private
 // copy that no longer depends on the file (result sets keep only those).
-#include "platform/dbengine/DbfFormat.h"
+#include "storage/DbfFormat.h"
 #include <memory>
 
 namespace db {

@@ -2,8 +2,8 @@
 // bytes: the constant is converted once per statement instead of decoding
 // the field of every row. Whatever these cannot decide exactly as the
 // general evaluation would goes the general way.
-#include "platform/dbengine/Evaluator.h"
-#include "platform/dbengine/TextCodec.h"
+#include "sql/Evaluator.h"
+#include "storage/TextCodec.h"
 #include <cmath>
 #include <cstring>
 
@@ -116,6 +116,8 @@ void Evaluator::planCompare(const Expr& e, const RowCtx& ctx)
 {
     Expr::RawTest& r = e.raw;
     r.state = Expr::RawTest::General;
+    if (!fastPaths_)
+        return;
     const Expr* lhs = e.args[0].get();
     const Expr* rhs = e.args[1].get();
     r.flipped = !fieldOperand(*lhs) && isConstant(*lhs);
@@ -263,6 +265,8 @@ void Evaluator::planLike(const Expr& e, const RowCtx& ctx)
 {
     Expr::RawTest& r = e.raw;
     r.state = Expr::RawTest::General;
+    if (!fastPaths_)
+        return;
     const Expr* lhs = e.args[0].get();
     r.upper = lhs->kind == Expr::Func && lhs->name == QLatin1String("UPPER") && lhs->args.size() == 1;
     const Expr* col = r.upper ? lhs->args[0].get() : lhs;

@@ -1,10 +1,10 @@
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/Evaluator.h"
-#include "platform/dbengine/Parser.h"
+#include "sql/Executor.h"
+#include "sql/Evaluator.h"
+#include "sql/Parser.h"
 #include "platform/os/Failure.h"
-#include "platform/dbengine/TableFile.h"
+#include "storage/TableFile.h"
 #include "platform/dbengine/TablePath.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TextCodec.h"
 #include "platform/dbengine/WriteGroup.h"
 #include <QFile>
 #include <QFileInfo>
@@ -55,13 +55,13 @@ bool sameRecordLayout(const DbfHeader& a, const DbfHeader& b)
 // The new records are made in the target's layout while the tables read are
 // held, and written once those are given up, so a table may be copied into
 // itself. The layout is read before and checked again under the lock.
-int insertSelected(Statement& st, const QVariantList& params)
+int insertSelected(Statement& st, const QVariantList& params, Engine* engine)
 {
     const QString path = resolveTablePath(st.table.path);
     const DbfHeader layout = TableFile(path, TableFile::Mode::Read).header();
     const QString name = tableDisplayName(path);
     const std::vector<int> fields = targetFields(st, layout, path);
-    Evaluator ev(params);
+    Evaluator ev(params, engine);
     quint32 rows = 0;
     const std::shared_ptr<char> buf = ev.selectRecords(*st.select, layout, fields, name, rows);
     ev.releaseTables();
@@ -74,11 +74,11 @@ int insertSelected(Statement& st, const QVariantList& params)
     return int(rows);
 }
 
-int runInsert(Statement& st, const QVariantList& params)
+int runInsert(Statement& st, const QVariantList& params, Engine* engine)
 {
     if (st.select)
-        return insertSelected(st, params);
-    Evaluator ev(params);
+        return insertSelected(st, params, engine);
+    Evaluator ev(params, engine);
     Scope empty;
     for (auto& row : st.values)
         for (auto& v : row)
@@ -108,7 +108,7 @@ int runInsert(Statement& st, const QVariantList& params)
 // UPDATE and DELETE: the target is locked and read whole; every new record
 // is built before the first byte is written, so a failing value leaves the
 // table as it was.
-int runUpdateOrDelete(Statement& st, const QVariantList& params)
+int runUpdateOrDelete(Statement& st, const QVariantList& params, Engine* engine)
 {
     TableFile file(st.table.path, TableFile::Mode::Write);
     checkRecordCount(file.header(), file.path());
@@ -124,7 +124,7 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params)
     } else {
         data = file.readAll();
     }
-    Evaluator ev(params);
+    Evaluator ev(params, engine);
     ev.pin(data);
     Scope scope;
     Source src;
@@ -272,28 +272,28 @@ int runDrop(Statement& st)
 
 } // namespace
 
-std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params, quint32 rowLimit)
+std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params, Engine* engine, quint32 rowLimit)
 {
     Statement st = parseStatement(text);
     if (st.kind != Statement::SelectStmt)
         throw os::Failure(QStringLiteral("Doar o instructiune SELECT poate fi deschisa; celelalte se executa."));
     checkParams(st, params);
-    Evaluator ev(params, rowLimit);
+    Evaluator ev(params, engine, rowLimit);
     return ev.select(*st.select, nullptr, nullptr);
 }
 
-int runStatement(const QString& text, const QVariantList& params)
+int runStatement(const QString& text, const QVariantList& params, Engine* engine)
 {
     Statement st = parseStatement(text);
     checkParams(st, params);
     switch (st.kind) {
     case Statement::SelectStmt: {
-        Evaluator ev(params);
+        Evaluator ev(params, engine);
         return ev.select(*st.select, nullptr, nullptr)->rowCount();
     }
-    case Statement::Insert: return runInsert(st, params);
+    case Statement::Insert: return runInsert(st, params, engine);
     case Statement::Update:
-    case Statement::Delete: return runUpdateOrDelete(st, params);
+    case Statement::Delete: return runUpdateOrDelete(st, params, engine);
     case Statement::Create: return runCreate(st);
     case Statement::Alter: return runAlter(st);
     case Statement::Drop: return runDrop(st);

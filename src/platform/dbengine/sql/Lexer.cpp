@@ -1,4 +1,4 @@
-#include "platform/dbengine/Lexer.h"
+#include "sql/Lexer.h"
 #include "platform/os/Failure.h"
 
 namespace db {

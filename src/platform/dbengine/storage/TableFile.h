@@ -2,7 +2,7 @@
 // One table file held for one statement: opened, locked (shared to read,
 // exclusive to write), checked to be still the file its path names, and
 // its header read afresh. The lock is given up when the object goes.
-#include "platform/dbengine/TableData.h"
+#include "storage/TableData.h"
 #include <sys/types.h>
 #include <functional>
 #include <memory>
@@ -91,14 +91,4 @@ void checkRecordCount(const DbfHeader& h, const QString& path, quint32 limit = k
 std::shared_ptr<const TableData> viewTable(const QString& path, quint32 limit = kMaxStatementRows);
 // Creates an empty table; an existing file is an error.
 void createTableFile(const QString& path, DbfHeader header);
-// Writes the table at `path` into the new file `target` as this engine reads
-// it, under its shared lock: the file's bytes, with the in-place write of a
-// process that died completed (or, for a reader that cannot write, applied
-// to the copy). Throws os::Failure.
-void copyTableAsRead(const QString& path, const QString& target);
-// Whether a file of a data folder is one of the engine's own passing files
-// (the redo file of an in-place write, a new file being built), which belong
-// to no copy of the folder.
-bool isEngineWorkFile(const QString& fileName);
-
 } // namespace db

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/dbengine/Ast.h"
+#include "sql/Ast.h"
 
 namespace db {
 

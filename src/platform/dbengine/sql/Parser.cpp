@@ -1,5 +1,5 @@
-#include "platform/dbengine/Parser.h"
-#include "platform/dbengine/Lexer.h"
+#include "sql/Parser.h"
+#include "sql/Lexer.h"
 #include "platform/os/Failure.h"
 #include <QSet>
 #include <algorithm>
@@ -23,6 +23,51 @@ bool isReserved(const QString& upper)
     return words.contains(upper);
 }
 
+// The local SQL, as this recursive-descent parser reads it (one method per
+// rule; words without regard to case, [ ] optional, { } repeated, | or):
+//
+//   statement  := (select
+//                 | INSERT INTO table [ "(" name {"," name} ")" ]
+//                       ( VALUES row {"," row} | select | "(" select ")" )
+//                 | UPDATE table [alias] SET assign {"," assign} [WHERE expr]
+//                 | DELETE FROM table [alias] [WHERE expr]
+//                 | CREATE TABLE table "(" columnDef {"," columnDef} ")"
+//                 | ALTER TABLE table alter {"," alter}
+//                 | DROP TABLE table) [";"]
+//   row        := "(" expr {"," expr} ")"
+//   assign     := [name "."] name "=" expr
+//   alter      := ADD [COLUMN] columnDef | DROP [COLUMN] name
+//   columnDef  := name typeSpec                      (a name of at most 10 characters)
+//   typeSpec   := CHAR|CHARACTER|VARCHAR ["(" n ")"] | DECIMAL|NUMERIC|NUMBER ["(" p ["," s] ")"]
+//               | FLOAT|DOUBLE|REAL ["(" p ["," s] ")"] | INTEGER|INT | SMALLINT | DATE | BOOLEAN|LOGICAL
+//   table      := "file name" | 'file name' | name   (an alias after it where the statement allows one:
+//                                                    [AS] name)
+//   select     := SELECT [DISTINCT|ALL] item {"," item} FROM table [alias] {"," table [alias] | join}
+//                 [WHERE expr] [GROUP BY expr {"," expr}] [HAVING expr]
+//                 [ORDER BY expr [ASC|DESC] {"," expr [ASC|DESC]}]
+//   item       := "*" | name "." "*" | expr [[AS] alias]
+//   join       := [FULL [OUTER] | LEFT [OUTER] | RIGHT [OUTER] | INNER] JOIN table [alias] ON expr
+//               | CROSS JOIN table [alias]
+//   expr       := orExpr
+//   orExpr     := andExpr {OR andExpr}
+//   andExpr    := notExpr {AND notExpr}
+//   notExpr    := NOT notExpr | comparison
+//   comparison := additive [ ("=" | "<>" | "!=" | "<" | "<=" | ">" | ">=") additive
+//                          | [NOT] LIKE additive | [NOT] BETWEEN additive AND additive
+//                          | [NOT] IN "(" (select | expr {"," expr}) ")" | IS [NOT] NULL ]
+//   additive   := multiplicative {("+" | "-" | "||") multiplicative}
+//   multiplicative := unary {("*" | "/") unary}
+//   unary      := ("-" | "+") unary | primary
+//   primary    := number | "text" | 'text' | "?" | NULL | "(" select ")" | "(" expr ")"
+//               | call | [name "."] name
+//   call       := (COUNT|MAX|MIN|SUM|AVG) "(" ("*" | [DISTINCT] expr) ")"   (only COUNT takes "*")
+//               | EXTRACT "(" (YEAR|MONTH|DAY) FROM expr ")"
+//               | TRIM "(" [BOTH|LEADING|TRAILING] [expr] [FROM expr] ")"
+//               | CAST "(" expr AS typeSpec ")" | SUBSTRING "(" expr [(FROM|",") expr] [(FOR|",") expr] ")"
+//               | name "(" [expr {"," expr}] ")"
+//
+// A text in double quotes is a text constant where an expression stands and
+// a table's file name after FROM, INTO, UPDATE and TABLE; ":" means nothing.
 class Parser {
 public:
     explicit Parser(const QString& text) : text_(text), toks_(tokenize(text)) {}

@@ -1,8 +1,9 @@
-#include "platform/dbengine/TableFile.h"
+#include "storage/TableFile.h"
+#include "platform/dbengine/Table.h"
 #include "platform/os/Failure.h"
 #include "platform/dbengine/TablePath.h"
-#include "platform/dbengine/TextCodec.h"
-#include "platform/dbengine/FileIo.h"
+#include "storage/TextCodec.h"
+#include "platform/os/FileSystem.h"
 #include "platform/dbengine/WriteGroup.h"
 #include "platform/os/UniqueFile.h"
 #include "platform/os/RomanianTexts.h"
@@ -125,14 +126,14 @@ QByteArray validRedo(const QByteArray& path, int fd)
         return {};
     RedoHead head;
     QByteArray bytes;
-    bool whole = size_t(st.st_size) >= sizeof head + 8 && preadAll(rfd, reinterpret_cast<char*>(&head), sizeof head, 0)
+    bool whole = size_t(st.st_size) >= sizeof head + 8 && os::preadAll(rfd, reinterpret_cast<char*>(&head), sizeof head, 0)
         && std::memcmp(head.magic, kRedoMagic, 8) == 0 && head.device == quint64(self.st_dev) && head.inode == quint64(self.st_ino)
         && head.recordLength > 0
         && quint64(st.st_size) == sizeof head + quint64(head.runCount) * 8 + quint64(head.recordCount) * head.recordLength + 8;
     if (whole) {
         bytes.resize(qsizetype(st.st_size));
         quint64 sum;
-        whole = preadAll(rfd, bytes.data(), size_t(bytes.size()), 0);
+        whole = os::preadAll(rfd, bytes.data(), size_t(bytes.size()), 0);
         std::memcpy(&sum, bytes.constData() + bytes.size() - 8, 8);
         whole = whole && sum == fnv1a(bytes.constData(), size_t(bytes.size()) - 8);
     }
@@ -223,7 +224,7 @@ void TableFile::open(int waitMs)
                 throw os::Failure(QStringLiteral("Tabela \"%1\" nu exista (%2).").arg(name, path_));
             throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi deschisa: %2.").arg(name, sysError()));
         }
-        while (!tryLock(fd_, mode_ == Mode::Write)) {
+        while (!os::tryLock(fd_, mode_ == Mode::Write)) {
             if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
                 const QString why = sysError();
                 ::close(fd_);
@@ -298,16 +299,14 @@ void TableFile::readHeader()
 {
     char first[32];
     const qint64 avail = std::min<qint64>(size_, 32);
-    if (avail > 0 && !preadAll(fd_, first, size_t(avail), 0))
-        throw os::Failure(
-            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+    if (avail > 0 && !os::preadAll(fd_, first, size_t(avail), 0))
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
     if (avail < 32)
         header_ = parseHeader(first, avail, size_, path_);   // throws: too short
     const int hl = std::max(32, std::min<int>(headerLengthOf(first), int(std::min<qint64>(size_, 65535))));
     QByteArray buf(hl, '\0');
-    if (!preadAll(fd_, buf.data(), size_t(hl), 0))
-        throw os::Failure(
-            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+    if (!os::preadAll(fd_, buf.data(), size_t(hl), 0))
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
     header_ = parseHeader(buf.constData(), hl, size_, path_);
 }
 
@@ -350,9 +349,8 @@ std::shared_ptr<TableData> TableFile::readAll() const
     t->codec = &TextCodec::forLanguage(header_.language);
     const size_t n = size_t(header_.recordCount) * size_t(header_.recordLength);
     auto buf = allocateRecords(n);
-    if (n && !preadAll(fd_, buf.get(), n, header_.headerLength))
-        throw os::Failure(
-            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+    if (n && !os::preadAll(fd_, buf.get(), n, header_.headerLength))
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
     if (!pendingRedo_.isEmpty()) {
         char* records = buf.get();
         forEachRedoRun(pendingRedo_, [&](off_t at, const char* bytes, size_t len) {
@@ -388,15 +386,15 @@ void TableFile::copyTo(int out) const
     std::vector<char> buf(size_t(std::min<qint64>(size_, qint64(8) << 20)));
     for (off_t at = 0; at < size_;) {
         const size_t chunk = size_t(std::min<qint64>(size_ - at, qint64(buf.size())));
-        if (!preadAll(fd_, buf.data(), chunk, at))
+        if (!os::preadAll(fd_, buf.data(), chunk, at))
             throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(name, sysError()));
-        if (!pwriteAll(out, buf.data(), chunk, at))
+        if (!os::pwriteAll(out, buf.data(), chunk, at))
             throw os::Failure(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
         at += off_t(chunk);
     }
     if (!pendingRedo_.isEmpty()) {
         const bool done = forEachRedoRun(pendingRedo_, [&](off_t at, const char* data, size_t n) {
-            return at + off_t(n) > size_ || pwriteAll(out, data, n, at);
+            return at + off_t(n) > size_ || os::pwriteAll(out, data, n, at);
         });
         if (!done)
             throw os::Failure(QStringLiteral("Copia tabelei \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
@@ -412,9 +410,8 @@ void TableFile::prepareWrite()
         group->beforeWrite(path_, fd_, size_, header_);
     if (header_.productionIndex && !indexDetached_) {
         const char zero = 0;
-        if (!pwriteAll(fd_, &zero, 1, 28))
-            throw os::Failure(
-                QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+        if (!os::pwriteAll(fd_, &zero, 1, 28))
+            throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
         const QString mdx = companionFile(path_, QStringLiteral(".mdx"));
         if (!mdx.isEmpty())
             QFile::remove(mdx);
@@ -440,21 +437,20 @@ void TableFile::appendRecords(const char* records, quint32 count)
     // can put the file back as it was: no partial rows after the counted
     // ones for another program to read, and the end marker in its place.
     QByteArray overwritten(qsizetype(std::clamp<qint64>(size_ - at, 0, tailSize)), '\0');
-    if (!overwritten.isEmpty() && !preadAll(fd_, overwritten.data(), size_t(overwritten.size()), at))
-        throw os::Failure(
-            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
+    if (!overwritten.isEmpty() && !os::preadAll(fd_, overwritten.data(), size_t(overwritten.size()), at))
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path_), sysError()));
     const auto undo = [&] {
         const QString why = sysError();
-        while (::ftruncate(fd_, off_t(size_)) != 0 && errno == EINTR) {
+        while (os::FileSystem::current().truncate(fd_, off_t(size_)) != 0 && errno == EINTR) {
         }
-        pwriteAll(fd_, overwritten.constData(), size_t(overwritten.size()), at);
+        os::pwriteAll(fd_, overwritten.constData(), size_t(overwritten.size()), at);
         return os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), why));
     };
-    if (!pwriteAll(fd_, records, bytes, at) || !pwriteAll(fd_, &kEnd, 1, at + off_t(bytes)))
+    if (!os::pwriteAll(fd_, records, bytes, at) || !os::pwriteAll(fd_, &kEnd, 1, at + off_t(bytes)))
         throw undo();
     char stamp[7];
     stampCountAndDate(stamp, header_.recordCount + count);
-    if (!pwriteAll(fd_, stamp, 7, 1))
+    if (!os::pwriteAll(fd_, stamp, 7, 1))
         throw undo();
     header_.recordCount += count;
     size_ = std::max<qint64>(size_, qint64(at) + tailSize);
@@ -484,7 +480,7 @@ void TableFile::removeDeadPassingFiles() const
     }
     ::closedir(dir);
     for (const QByteArray& n : dead)
-        ::unlink(QFile::encodeName(fi.path() + QLatin1Char('/')).append(n).constData());   // a reader without rights leaves them
+        os::FileSystem::current().unlink(QFile::encodeName(fi.path() + QLatin1Char('/')).append(n).constData());   // a reader without rights leaves them
 }
 
 bool TableFile::finishInterruptedWrite()
@@ -499,11 +495,11 @@ bool TableFile::finishInterruptedWrite()
     const QString name = tableDisplayName(path_);
     const QByteArray bytes = validRedo(redo, fd_);
     if (!bytes.isEmpty()) {
-        const bool done = forEachRedoRun(bytes, [&](off_t at, const char* data, size_t n) { return pwriteAll(fd_, data, n, at); });
+        const bool done = forEachRedoRun(bytes, [&](off_t at, const char* data, size_t n) { return os::pwriteAll(fd_, data, n, at); });
         if (!done)
             throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     }
-    if (::unlink(redo.constData()) != 0 && errno != ENOENT)
+    if (os::FileSystem::current().unlink(redo.constData()) != 0 && errno != ENOENT)
         throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     return true;
 }
@@ -555,9 +551,9 @@ void TableFile::writeRecords(const char* records, const std::vector<std::pair<qu
     const mode_t mode = self.st_mode & 0666;
     const int rfd = redo.fd();
     const off_t tail = off_t(prefix.size()) + off_t(bytes);
-    bool kept = ::fchmod(rfd, mode) == 0 && pwriteAll(rfd, prefix.constData(), size_t(prefix.size()), 0)
-        && pwriteAll(rfd, records, bytes, prefix.size()) && pwriteAll(rfd, reinterpret_cast<const char*>(&sum), 8, tail);
-    kept = redo.close() && kept && ::rename(redo.nativePath().constData(), redoName.constData()) == 0;
+    bool kept = ::fchmod(rfd, mode) == 0 && os::pwriteAll(rfd, prefix.constData(), size_t(prefix.size()), 0)
+        && os::pwriteAll(rfd, records, bytes, prefix.size()) && os::pwriteAll(rfd, reinterpret_cast<const char*>(&sum), 8, tail);
+    kept = redo.close() && kept && os::FileSystem::current().rename(redo.nativePath().constData(), redoName.constData()) == 0;
     if (!kept)
         throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     redo.keep();
@@ -565,15 +561,14 @@ void TableFile::writeRecords(const char* records, const std::vector<std::pair<qu
     const char* p = records;
     for (const auto& [first, count] : runs) {
         const size_t n = size_t(count) * width;
-        if (!pwriteAll(fd_, p, n, off_t(header_.headerLength) + off_t(first) * off_t(width)))
-            throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.")
-                                  .arg(name, sysError())); // the redo file stays for the next opener
+        if (!os::pwriteAll(fd_, p, n, off_t(header_.headerLength) + off_t(first) * off_t(width)))
+            throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));   // the redo file stays for the next opener
         p += n;
     }
-    ::unlink(redoName.constData());
+    os::FileSystem::current().unlink(redoName.constData());
     char stamp[7];
     stampCountAndDate(stamp, header_.recordCount);
-    pwriteAll(fd_, stamp, 3, 1);
+    os::pwriteAll(fd_, stamp, 3, 1);
 }
 
 bool TableFile::restampIfRewriteWouldMatch()
@@ -591,14 +586,13 @@ bool TableFile::restampIfRewriteWouldMatch()
         return false;
     QByteArray now(wanted.size(), '\0');
     char last = 0;
-    if (!preadAll(fd_, now.data(), size_t(now.size()), 0) || !preadAll(fd_, &last, 1, end) || last != 0x1A)
+    if (!os::preadAll(fd_, now.data(), size_t(now.size()), 0) || !os::preadAll(fd_, &last, 1, end) || last != 0x1A)
         return false;
     // Bytes 1..3 hold the date, the only thing a rewrite changes here.
     if (now.left(1) != wanted.left(1) || now.mid(4) != wanted.mid(4))
         return false;
-    if (now.mid(1, 3) != wanted.mid(1, 3) && !pwriteAll(fd_, wanted.constData() + 1, 3, 1))
-        throw os::Failure(
-            QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
+    if (now.mid(1, 3) != wanted.mid(1, 3) && !os::pwriteAll(fd_, wanted.constData() + 1, 3, 1))
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
     return true;
 }
 
@@ -625,20 +619,20 @@ static void writeWholeFile(const QString& target, const DbfHeader& h, const Body
     const int fd = tmp.fd();
     const QByteArray head = buildHeader(h);
     const char eof = 0x1A;
-    bool ok = pwriteAll(fd, head.constData(), size_t(head.size()), 0);
+    bool ok = os::pwriteAll(fd, head.constData(), size_t(head.size()), 0);
     off_t at = head.size();
     if (ok && body)
         at = body(fd, at);
-    ok = ok && at >= 0 && pwriteAll(fd, &eof, 1, at);
+    ok = ok && at >= 0 && os::pwriteAll(fd, &eof, 1, at);
     // The temporary file is this process's own, just made: its mode may be set.
     ok = ok && (creating || ::fchmod(fd, mode) == 0);
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && os::FileSystem::current().sync(fd) == 0;
     ok = tmp.close() && ok;
     if (!ok)
         throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     if (creating) {
         // link() refuses an existing name, so two creators cannot both win.
-        if (::link(tmp.nativePath().constData(), ntarget.constData()) == 0)
+        if (os::FileSystem::current().link(tmp.nativePath().constData(), ntarget.constData()) == 0)
             return;   // the temporary name goes with `tmp`
         if (errno == EEXIST)
             throw os::Failure(QStringLiteral("Tabela \"%1\" exista deja.").arg(name));
@@ -646,7 +640,7 @@ static void writeWholeFile(const QString& target, const DbfHeader& h, const Body
         throw os::Failure(
             QStringLiteral("Tabela \"%1\" nu poate fi inlocuita: %2 nu mai este fisierul tabelei.").arg(name, target));
     }
-    if (::rename(tmp.nativePath().constData(), ntarget.constData()) != 0)
+    if (os::FileSystem::current().rename(tmp.nativePath().constData(), ntarget.constData()) != 0)
         throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(name, sysError()));
     tmp.keep();
 }
@@ -655,7 +649,7 @@ void TableFile::replaceWith(DbfHeader h, const char* records, quint32 count)
 {
     const size_t bytes = size_t(count) * size_t(h.recordLength);
     replaceUsing(std::move(h), count, [records, bytes](int fd, off_t at) -> off_t {
-        if (bytes && !pwriteAll(fd, records, bytes, at))
+        if (bytes && !os::pwriteAll(fd, records, bytes, at))
             return -1;
         return at + off_t(bytes);
     });
@@ -674,7 +668,7 @@ void TableFile::replaceWithRuns(DbfHeader h, const std::vector<std::pair<quint32
             loff_t out = at;
             size_t left = size_t(n) * width;
             while (left > 0) {
-                const ssize_t r = ::copy_file_range(src, &in, fd, &out, std::min(left, kWriteSlice), 0);
+                const ssize_t r = os::FileSystem::current().copyRange(src, &in, fd, &out, std::min(left, kWriteSlice));
                 if (r > 0) {
                     left -= size_t(r);
                     feeder.writtenUpTo(out);
@@ -686,7 +680,7 @@ void TableFile::replaceWithRuns(DbfHeader h, const std::vector<std::pair<quint32
                 std::vector<char> buf(std::min<size_t>(left, size_t(8) << 20));
                 while (left > 0) {
                     const size_t chunk = std::min(left, buf.size());
-                    if (!preadAll(src, buf.data(), chunk, in) || !pwriteAll(fd, buf.data(), chunk, out))
+                    if (!os::preadAll(src, buf.data(), chunk, in) || !os::pwriteAll(fd, buf.data(), chunk, out))
                         return -1;
                     in += off_t(chunk);
                     out += off_t(chunk);

@@ -1,7 +1,7 @@
 // The SELECT statement: the description of its columns and its phases.
 #include "platform/os/Failure.h"
-#include "platform/dbengine/SelectRun.h"
-#include "platform/dbengine/TextCodec.h"
+#include "sql/SelectRun.h"
+#include "storage/TextCodec.h"
 #include <QSet>
 #include <algorithm>
 #include <limits>
@@ -139,11 +139,11 @@ std::shared_ptr<ResultSet> SelectRun::produce()
     rows_ = ev_.sourceRows(s_, scope_, outerCtx_);
     recs_.assign(scope_.sources.size(), nullptr);
 
-    if (copiesRecords())
+    if (ev_.fastPaths() && copiesRecords())
         return copyRecords();
     if (s_.distinct)
         distinctSlots_.assign(size_t(64), UINT32_MAX);
-    if (distinctOnRecordBytes()) {
+    if (ev_.fastPaths() && distinctOnRecordBytes()) {
         if (auto list = distinctTexts())
             return list;
     } else if (!grouped_) {

@@ -1,5 +1,5 @@
-#include "platform/dbengine/DbfFormat.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/DbfFormat.h"
+#include "storage/TextCodec.h"
 #include "platform/os/Failure.h"
 #include "platform/dbengine/TablePath.h"
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TextCodec.h"
 #include "platform/os/Cp1250.h"
 #include <QHash>
 #include <QStringDecoder>

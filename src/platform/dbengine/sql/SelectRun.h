@@ -3,7 +3,7 @@
 // the output list (with * expanded), GROUP BY and the aggregates, DISTINCT,
 // ORDER BY. The fast paths for plain one-table queries are in
 // SelectFastPaths.cpp.
-#include "platform/dbengine/Evaluator.h"
+#include "sql/Evaluator.h"
 #include <memory>
 #include <vector>
 

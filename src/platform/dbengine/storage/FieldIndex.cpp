@@ -1,5 +1,5 @@
-#include "platform/dbengine/FieldIndex.h"
-#include "platform/dbengine/SharedWork.h"
+#include "storage/FieldIndex.h"
+#include "storage/SharedWork.h"
 #include <QDateTime>
 #include <algorithm>
 #include <list>
@@ -17,7 +17,9 @@ namespace {
 constexpr qint64 kSettleNs = qint64(3) * 1000000000;
 constexpr size_t kKept = 16;
 
-struct Entry {
+} // namespace
+
+struct FieldIndex::Entry {
     QString path;
     int field = -1;
     FileStamp stamp;
@@ -28,10 +30,9 @@ struct Entry {
     std::vector<std::pair<std::string, quint32>> texts;  // C: sorted by bytes, then row
 };
 
-std::mutex lock;
-std::list<Entry> entries;   // most recently used first
+namespace {
 
-bool sameFile(const Entry& e, const TableData& t, int field)
+bool sameFile(const FieldIndex::Entry& e, const TableData& t, int field)
 {
     const FieldDesc& f = t.header.fields[size_t(field)];
     return e.stamp == t.stamp && e.count == t.header.recordCount && e.headerLength == t.header.headerLength
@@ -59,7 +60,7 @@ std::vector<std::pair<Key, quint32>> keysOf(const TableData& t, const Read& read
     return all;
 }
 
-void build(Entry& e, const TableData& t, const FieldDesc& f)
+void build(FieldIndex::Entry& e, const TableData& t, const FieldDesc& f)
 {
     if (f.type == 'C') {
         e.texts = keysOf<std::string>(t, [&](const char* rec, std::string& key) {
@@ -77,9 +78,24 @@ void build(Entry& e, const TableData& t, const FieldDesc& f)
     e.numbers = keysOf<double>(t, [&](const char* rec, double& key) { return numberKey(f, rec, key); });
 }
 
+template <typename Key, typename Stored>
+void collect(const std::vector<std::pair<Stored, quint32>>& keys, const Key& key, std::vector<quint32>& rows)
+{
+    auto lo = std::lower_bound(keys.begin(), keys.end(), key,
+                               [](const std::pair<Stored, quint32>& a, const Key& k) { return a.first < k; });
+    rows.clear();
+    for (; lo != keys.end() && lo->first == key; ++lo)
+        rows.push_back(lo->second);
+}
+
+} // namespace
+
+FieldIndex::FieldIndex() = default;
+FieldIndex::~FieldIndex() = default;
+
 // The index of the field for this view, built when there is none that fits;
 // null when the file is too fresh to be trusted. Called with the lock held.
-const Entry* indexFor(const TableData& t, int field, char type)
+const FieldIndex::Entry* FieldIndex::indexFor(const TableData& t, int field, char type)
 {
     if (!t.stamp.valid || field < 0 || size_t(field) >= t.header.fields.size())
         return nullptr;
@@ -90,14 +106,15 @@ const Entry* indexFor(const TableData& t, int field, char type)
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
     if (t.stamp.modified > now - kSettleNs)
         return nullptr;
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.field == field && e.path == t.path; });
-    if (it != entries.end() && !sameFile(*it, t, field)) {
-        entries.erase(it);
-        it = entries.end();
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return e.field == field && e.path == t.path; });
+    if (it != entries_.end() && !sameFile(*it, t, field)) {
+        entries_.erase(it);
+        it = entries_.end();
     }
     // The first question only marks the field: building costs more than one
     // scan, which a process asking once (prm2-tool) would never win back.
-    if (it == entries.end()) {
+    if (it == entries_.end()) {
         Entry e;
         e.path = t.path;
         e.field = field;
@@ -107,14 +124,14 @@ const Entry* indexFor(const TableData& t, int field, char type)
         e.recordLength = t.header.recordLength;
         e.offset = f.offset;
         e.width = f.width;
-        entries.push_front(std::move(e));
-        if (entries.size() > kKept)
-            entries.pop_back();
+        entries_.push_front(std::move(e));
+        if (entries_.size() > kKept)
+            entries_.pop_back();
         return nullptr;
     }
-    if (it != entries.begin())
-        entries.splice(entries.begin(), entries, it);
-    Entry& e = entries.front();
+    if (it != entries_.begin())
+        entries_.splice(entries_.begin(), entries_, it);
+    Entry& e = entries_.front();
     if (!e.built) {
         build(e, t, f);
         e.built = true;
@@ -122,20 +139,9 @@ const Entry* indexFor(const TableData& t, int field, char type)
     return &e;
 }
 
-template <typename Key, typename Stored>
-void collect(const std::vector<std::pair<Stored, quint32>>& keys, const Key& key, std::vector<quint32>& rows)
-{
-    auto lo = std::lower_bound(keys.begin(), keys.end(), key, [](const std::pair<Stored, quint32>& a, const Key& k) { return a.first < k; });
-    rows.clear();
-    for (; lo != keys.end() && lo->first == key; ++lo)
-        rows.push_back(lo->second);
-}
-
-} // namespace
-
 bool FieldIndex::rowsWith(const TableData& t, int field, double key, std::vector<quint32>& rows)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock_);
     const Entry* e = indexFor(t, field, 'N');
     if (!e)
         return false;
@@ -145,7 +151,7 @@ bool FieldIndex::rowsWith(const TableData& t, int field, double key, std::vector
 
 bool FieldIndex::rowsWith(const TableData& t, int field, const QByteArray& key, std::vector<quint32>& rows)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock_);
     const Entry* e = indexFor(t, field, 'C');
     if (!e)
         return false;
@@ -156,7 +162,7 @@ bool FieldIndex::rowsWith(const TableData& t, int field, const QByteArray& key, 
 bool FieldIndex::rowsBetween(const TableData& t, int field, double low, bool withLow, double high, bool withHigh,
                              std::vector<quint32>& rows)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock_);
     if (field < 0 || size_t(field) >= t.header.fields.size())
         return false;
     const Entry* e = indexFor(t, field, t.header.fields[size_t(field)].type == 'D' ? 'D' : 'N');
@@ -170,12 +176,6 @@ bool FieldIndex::rowsBetween(const TableData& t, int field, double low, bool wit
             rows.push_back(lo->second);
     std::sort(rows.begin(), rows.end());
     return true;
-}
-
-void FieldIndex::clear()
-{
-    std::lock_guard<std::mutex> guard(lock);
-    entries.clear();
 }
 
 } // namespace db

@@ -1,9 +1,9 @@
 #include "platform/dbengine/WriteGroup.h"
 
-#include "platform/dbengine/FileIo.h"
-#include "platform/dbengine/DbfFormat.h"
+#include "platform/os/FileSystem.h"
+#include "storage/DbfFormat.h"
 #include "platform/dbengine/Query.h"
-#include "platform/dbengine/TableFile.h"
+#include "storage/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/os/RomanianTexts.h"
 #include <QFile>
@@ -155,22 +155,13 @@ std::vector<Entry> parseJournal(const QByteArray& bytes)
     return out;
 }
 
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // The journal file of a folder, made on first use.
 int openJournal(const QString& folder, bool* writable)
 {
     const QByteArray name = QFile::encodeName(folder + kJournal);
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0)
-        syncFolder(folder);   // its name must outlive a crash before it is first written
+        os::FileSystem::current().syncFolder(folder);   // its name must outlive a crash before it is first written
     else if (errno == EEXIST)
         fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     *writable = fd >= 0;
@@ -183,7 +174,7 @@ int openJournal(const QString& folder, bool* writable)
 bool lockWaiting(int fd, bool exclusive, int waitMs)
 {
     for (int waited = 0;; waited += 10) {
-        if (tryLock(fd, exclusive))
+        if (os::tryLock(fd, exclusive))
             return true;
         if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited >= waitMs)
             return false;
@@ -200,7 +191,7 @@ bool journalPending(const QString& folder)
     return ::lstat(QFile::encodeName(folder + kJournal).constData(), &st) == 0 && st.st_size > 0;
 }
 
-bool emptyJournal(int fd) { return ::ftruncate(fd, 0) == 0 && ::fdatasync(fd) == 0; }
+bool emptyJournal(int fd) { return os::FileSystem::current().truncate(fd, 0) == 0 && os::FileSystem::current().syncData(fd) == 0; }
 
 bool sameFolder(const QString& folder, quint64 device, quint64 inode)
 {
@@ -243,9 +234,8 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
     if (st.st_size == 0)
         return;
     QByteArray bytes(qsizetype(st.st_size), '\0');
-    if (!preadAll(jfd, bytes.data(), size_t(bytes.size()), 0))
-        throw os::Failure(
-            QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi citit: %2.").arg(folder, sysError()));
+    if (!os::preadAll(jfd, bytes.data(), size_t(bytes.size()), 0))
+        throw os::Failure(QStringLiteral("Jurnalul scrierii neterminate din %1 nu poate fi citit: %2.").arg(folder, sysError()));
     const std::vector<Entry> entries = parseJournal(bytes);
     if (!entries.empty() && entries.back().kind == Committed) {
         // The group ended; only the files it set aside were still to go.
@@ -256,7 +246,7 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
             const QString path = r.text();
             const QString aside = r.text();
             if (r.ok() && isAsideName(path, aside))
-                ::unlink(QFile::encodeName(aside).constData());
+                os::FileSystem::current().unlink(QFile::encodeName(aside).constData());
         }
         if (!emptyJournal(jfd))
             throw os::Failure(
@@ -284,16 +274,15 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
             // Never over a file that is there again.
             if (r.ok() && isAsideName(path, aside) && ::lstat(QFile::encodeName(aside).constData(), &x) == 0
                 && ::lstat(QFile::encodeName(path).constData(), &x) != 0
-                && ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) != 0)
+                && os::FileSystem::current().rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) != 0)
                 throw os::Failure(QStringLiteral("Fisierul %1 nu poate fi pus la loc: %2.").arg(path, sysError()));
             continue;
         }
         if (!isTableOf(folder, path))
             continue;
         if (e->kind == Created) {
-            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-                throw os::Failure(
-                    QStringLiteral("Tabela \"%1\" nu poate fi stearsa: %2.").arg(tableDisplayName(path), sysError()));
+            if (os::FileSystem::current().unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+                throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi stearsa: %2.").arg(tableDisplayName(path), sysError()));
             continue;
         }
         struct stat x;
@@ -326,9 +315,8 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
                 continue;   // not this file's records: nothing is written past its end
             for (const auto& [first, count] : runs) {
                 const size_t n = size_t(count) * recordLength;
-                if (!pwriteAll(file.fd_, data, n, off_t(headerLength) + off_t(first) * off_t(recordLength)))
-                    throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.")
-                                          .arg(tableDisplayName(path), sysError()));
+                if (!os::pwriteAll(file.fd_, data, n, off_t(headerLength) + off_t(first) * off_t(recordLength)))
+                    throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path), sysError()));
                 data += n;
             }
         } else if (e->kind == State) {
@@ -339,16 +327,15 @@ void WriteGroup::rollBack(const QString& folder, int jfd)
             if (!r.ok() || fstat(file.fd_, &now) != 0 || size < header.size() || size < tail.size() || size > qint64(now.st_size))
                 continue;   // a group only ever made its tables longer
             const off_t tailAt = off_t(size - tail.size());
-            if (::ftruncate(file.fd_, off_t(size)) != 0 || !pwriteAll(file.fd_, header.constData(), size_t(header.size()), 0)
-                || !pwriteAll(file.fd_, tail.constData(), size_t(tail.size()), tailAt))
-                throw os::Failure(
-                    QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path), sysError()));
+            if (os::FileSystem::current().truncate(file.fd_, off_t(size)) != 0 || !os::pwriteAll(file.fd_, header.constData(), size_t(header.size()), 0)
+                || !os::pwriteAll(file.fd_, tail.constData(), size_t(tail.size()), tailAt))
+                throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path), sysError()));
         }
     }
     for (const QString& t : touched) {
         const int fd = ::open(QFile::encodeName(t).constData(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
-            ::fdatasync(fd);
+            os::FileSystem::current().syncData(fd);
             ::close(fd);
         }
     }
@@ -401,7 +388,7 @@ WriteGroup::~WriteGroup()
         if (dirty_)
             rollBack(folder_, journalFd_);
         else if (journalSize_ > 0)
-            (void)::ftruncate(journalFd_, 0);   // it only recorded states: nothing to put back
+            (void)os::FileSystem::current().truncate(journalFd_, 0);   // it only recorded states: nothing to put back
     } catch (...) {
     }
     ::close(journalFd_);
@@ -420,7 +407,7 @@ void WriteGroup::append(const QByteArray& entries)
         throw os::Failure(QStringLiteral("Grupul de scrieri din %1 s-a incheiat.").arg(folder_));
     const QByteArray bytes = journalSize_ == 0 ? QByteArray(kMagic, 8) + entries : entries;
     // Nothing the entries guard is written before they are on the disk.
-    if (!pwriteAll(journalFd_, bytes.constData(), size_t(bytes.size()), off_t(journalSize_)) || ::fdatasync(journalFd_) != 0)
+    if (!os::pwriteAll(journalFd_, bytes.constData(), size_t(bytes.size()), off_t(journalSize_)) || os::FileSystem::current().syncData(journalFd_) != 0)
         throw os::Failure(QStringLiteral("Jurnalul de scriere din %1 nu poate fi scris: %2.").arg(folder_, sysError()));
     journalSize_ += bytes.size();
 }
@@ -447,9 +434,8 @@ void WriteGroup::recordState(const QString& path, int fd, qint64 size, const Dbf
     const qint64 tailAt = std::max(recordsEnd, size - kTailKept);
     QByteArray head(qsizetype(headerLength), '\0');
     QByteArray tail(qsizetype(size - tailAt), '\0');
-    if (!preadAll(fd, head.data(), size_t(head.size()), 0) || !preadAll(fd, tail.data(), size_t(tail.size()), off_t(tailAt)))
-        throw os::Failure(
-            QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
+    if (!os::preadAll(fd, head.data(), size_t(head.size()), 0) || !os::preadAll(fd, tail.data(), size_t(tail.size()), off_t(tailAt)))
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
     Writer w;
     w.text(QFileInfo(path).absoluteFilePath());   // the next opener may work elsewhere
     w.u64(quint64(size));
@@ -505,9 +491,8 @@ void WriteGroup::beforeInPlace(const QString& path, int fd, const DbfHeader& hea
     char* out = w.bytes.data() + at;
     for (const auto& [first, count] : runs) {
         const size_t n = size_t(count) * size_t(header.recordLength);
-        if (!preadAll(fd, out, n, off_t(header.headerLength) + off_t(first) * off_t(header.recordLength)))
-            throw os::Failure(
-                QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
+        if (!os::preadAll(fd, out, n, off_t(header.headerLength) + off_t(first) * off_t(header.recordLength)))
+            throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi citita: %2.").arg(tableDisplayName(path), sysError()));
         out += n;
     }
     dirty_ = true;
@@ -542,7 +527,7 @@ void WriteGroup::removeFile(const QString& path)
     append(entry(SetAside, w.bytes));
     // A file that cannot be moved (locked, no right) stays, as a plain
     // delete of it would have been skipped.
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0)
+    if (os::FileSystem::current().rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0)
         removed_.emplace_back(fi.absoluteFilePath(), aside);
 }
 
@@ -555,7 +540,7 @@ void WriteGroup::commit()
         if (!t.written)
             continue;
         const int fd = ::open(QFile::encodeName(t.path).constData(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fdatasync(fd) == 0;
+        const bool synced = fd >= 0 && os::FileSystem::current().syncData(fd) == 0;
         const QString why = synced ? QString() : sysError();
         if (fd >= 0)
             ::close(fd);
@@ -565,11 +550,15 @@ void WriteGroup::commit()
     }
     // With files set aside the group ends in two steps, so that a process
     // killed in between leaves them for the next opener to remove rather
-    // than forgotten.
+    // than forgotten. Their new names must be on the disk first: a rename
+    // the folder does not yet hold may be undone by a power cut, bringing a
+    // removed file back after the group ended.
     if (!removed_.empty()) {
+        if (!os::FileSystem::current().syncFolder(folder_))
+            throw os::Failure(QStringLiteral("Grupul de scrieri din %1 nu poate fi incheiat: %2.").arg(folder_, sysError()));
         append(entry(Committed, QByteArray()));
         for (const auto& r : removed_)
-            ::unlink(QFile::encodeName(r.second).constData());
+            os::FileSystem::current().unlink(QFile::encodeName(r.second).constData());
     }
     end();
     const bool emptied = emptyJournal(journalFd_);

@@ -5,7 +5,7 @@
 // thirty fields, and decoding each value only to encode it again costs
 // more than the rest of the statement.
 #include "platform/os/Failure.h"
-#include "platform/dbengine/SelectRun.h"
+#include "sql/SelectRun.h"
 #include <cstring>
 
 namespace db {
@@ -35,8 +35,9 @@ std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vec
                               .arg(fields.size()));
     const TextCodec& codec = target.codec();
     const size_t width = size_t(target.recordLength);
-    if (grouped_ || s_.distinct) {
-        // Groups and distinct rows are made of their values.
+    if (grouped_ || s_.distinct || !ev_.fastPaths()) {
+        // Groups and distinct rows are made of their values (and every row,
+        // when the fast paths are off).
         const std::shared_ptr<ResultSet> rs = produce();
         count = quint32(rs->rowCount());
         auto out = allocateRecords(size_t(count) * width);

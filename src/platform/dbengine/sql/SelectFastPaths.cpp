@@ -1,9 +1,9 @@
 // The fast paths of SELECT for the program's big one-table queries: the
 // registry list copied as record bytes, and the distinct text lists
 // (names, streets, land registers) found on record bytes.
-#include "platform/dbengine/SelectRun.h"
-#include "platform/dbengine/SharedWork.h"
-#include "platform/dbengine/TextCodec.h"
+#include "sql/SelectRun.h"
+#include "storage/SharedWork.h"
+#include "storage/TextCodec.h"
 #include <QHash>
 #include <algorithm>
 #include <cstring>
@@ -48,6 +48,65 @@ struct KeySet {
         hash.push_back(h);
     }
 };
+
+// The key of a row for DISTINCT: per column its length and its bytes; an
+// upper-cased column gives the UTF-8 of its upper case (plain ASCII needs no
+// decoding for that).
+void distinctKey(const std::vector<std::pair<const FieldDesc*, bool>>& fields, const TextCodec& codec, const char* rec,
+                 std::string& key)
+{
+    key.clear();
+    for (const auto& [f, upper] : fields) {
+        const char* p = rec + f->offset;
+        qsizetype m = trimBlankWords(p, f->width);
+        while (m > 0 && (p[m - 1] == ' ' || p[m - 1] == '\0'))
+            --m;
+        const size_t at = key.size();
+        key.append(4, '\0');
+        if (!upper) {
+            key.append(p, size_t(m));
+        } else {
+            bool ascii = true;
+            for (qsizetype i = 0; i < m && ascii; ++i)
+                ascii = static_cast<unsigned char>(p[i]) < 0x80;
+            if (ascii) {
+                key.resize(at + 4 + size_t(m));
+                char* d = &key[at + 4];
+                for (qsizetype i = 0; i < m; ++i)
+                    d[i] = (p[i] >= 'a' && p[i] <= 'z') ? char(p[i] - 32) : p[i];
+            } else {
+                const QByteArray u = codec.decode(p, m).toUpper().toUtf8();
+                key.append(u.constData(), size_t(u.size()));
+            }
+        }
+        const quint32 len = quint32(key.size() - at - 4);
+        std::memcpy(&key[at], &len, 4);
+    }
+}
+
+// Whether the code page reads printable ASCII as itself and every key (of
+// one column) holds only such bytes: then the byte order of the keys is the
+// order of their texts.
+bool printableKeys(const TextCodec& codec, const std::string& keys)
+{
+    static const QByteArray printable = [] {
+        QByteArray b;
+        for (char c = 0x20; c < 0x7F; ++c)
+            b += c;
+        return b;
+    }();
+    if (codec.decode(printable.constData(), printable.size()) != QLatin1String(printable))
+        return false;
+    for (size_t i = 0; i < keys.size(); i += 4) {
+        quint32 len;
+        std::memcpy(&len, keys.data() + i, 4);
+        for (size_t j = i + 4; j < i + 4 + len; ++j)
+            if (keys[j] < 0x20 || keys[j] > 0x7E)
+                return false;
+        i += len;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -128,42 +187,10 @@ std::shared_ptr<ResultSet> SelectRun::distinctTexts()
 {
     const TableData& t = *scope_.sources[0].data;
     const size_t nk = keys_.size();
-    // The key of a row: per column its length and its bytes; an upper-cased
-    // column gives the UTF-8 of its upper case (plain ASCII needs no
-    // decoding for that).
-    auto makeKey = [&](const char* rec, std::string& key) {
-        key.clear();
-        for (const auto& [f, upper] : keyFields_) {
-            const char* p = rec + f->offset;
-            qsizetype m = trimBlankWords(p, f->width);
-            while (m > 0 && (p[m - 1] == ' ' || p[m - 1] == '\0'))
-                --m;
-            const size_t at = key.size();
-            key.append(4, '\0');
-            if (!upper) {
-                key.append(p, size_t(m));
-            } else {
-                bool ascii = true;
-                for (qsizetype i = 0; i < m && ascii; ++i)
-                    ascii = static_cast<unsigned char>(p[i]) < 0x80;
-                if (ascii) {
-                    key.resize(at + 4 + size_t(m));
-                    char* d = &key[at + 4];
-                    for (qsizetype i = 0; i < m; ++i)
-                        d[i] = (p[i] >= 'a' && p[i] <= 'z') ? char(p[i] - 32) : p[i];
-                } else {
-                    const QByteArray u = t.codec->decode(p, m).toUpper().toUtf8();
-                    key.append(u.constData(), size_t(u.size()));
-                }
-            }
-            const quint32 len = quint32(key.size() - at - 4);
-            std::memcpy(&key[at], &len, 4);
-        }
-    };
     auto scan = [&](size_t from, size_t to, KeySet& set) {
         std::string key;
         for (size_t r = from; r < to; ++r) {
-            makeKey(t.record(quint32(rows_[r])), key);
+            distinctKey(keyFields_, *t.codec, t.record(quint32(rows_[r])), key);
             set.add(quint32(rows_[r]), key.data(), key.size(), qHashBits(key.data(), key.size()));
         }
     };
@@ -187,24 +214,8 @@ std::shared_ptr<ResultSet> SelectRun::distinctTexts()
     // ASCII: the byte order of the keys is the order of the texts, so the
     // values are sorted and kept as bytes and decoded only when read.
     const FieldDesc* only = outs_.size() == 1 && nk == 1 && keys_[0].out == 0 ? keyFields_[0].first : nullptr;
-    if (only) {
-        static const QByteArray printable = [] {
-            QByteArray b;
-            for (char c = 0x20; c < 0x7F; ++c)
-                b += c;
-            return b;
-        }();
-        if (t.codec->decode(printable.constData(), printable.size()) != QLatin1String(printable))
-            only = nullptr;
-        for (size_t i = 0; only && i < keptKeys.size(); i += 4) {
-            quint32 len;
-            std::memcpy(&len, keptKeys.data() + i, 4);
-            for (size_t j = i + 4; j < i + 4 + len && only; ++j)
-                if (keptKeys[j] < 0x20 || keptKeys[j] > 0x7E)
-                    only = nullptr;
-            i += len;
-        }
-    }
+    if (only && !printableKeys(*t.codec, keptKeys))
+        only = nullptr;
     if (!only) {
         RowCtx ctx{&scope_, recs_.data(), outerCtx_, nullptr};
         for (quint32 rec : kept) {
