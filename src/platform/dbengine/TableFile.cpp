@@ -766,8 +766,9 @@ bool isEngineWorkFile(const QString& fileName)
     if (!fileName.startsWith(QLatin1Char('.')))
         return false;
     // ".T.dbf.redo" and its passing name ".T.dbf.redo.RANDOM", a new file
-    // ".T.dbf.RANDOM.tmp", and a write group's journal and files set aside.
-    for (const char* end : {".redo", ".tmp", ".undo", ".removed"})
+    // ".T.dbf.RANDOM.tmp", and a write group's journal, files set aside and
+    // a damaged journal set aside.
+    for (const char* end : {".redo", ".tmp", ".undo", ".removed", ".damaged"})
         if (fileName.endsWith(QLatin1String(end), Qt::CaseInsensitive))
             return true;
     return fileName.contains(QLatin1String(".redo."), Qt::CaseInsensitive);
