@@ -407,8 +407,10 @@ void TableFile::prepareWrite()
     if (WriteGroup* group = WriteGroup::activeFor(path_))
         group->beforeWrite(path_, fd_, size_, header_);
     if (header_.productionIndex && !indexDetached_) {
-        const char zero = 0;
-        if (!pwriteAll(fd_, &zero, 1, 28))
+        // Only the index bit goes: FoxPro's other flags (a memo file, a
+        // database) still hold.
+        const char flags = char(header_.otherFlags);
+        if (!pwriteAll(fd_, &flags, 1, 28))
             throw Error(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
         const QString mdx = companionFile(path_, QStringLiteral(".mdx"));
         if (!mdx.isEmpty())
@@ -709,19 +711,26 @@ void TableFile::replaceUsing(DbfHeader h, quint32 count, const std::function<off
     header_ = h;
 }
 
-void checkRecordCount(const DbfHeader& h, const QString& path, quint32 limit)
+void checkStatementTable(const DbfHeader& h, const QString& path, quint32 limit)
 {
     if (h.recordCount > limit)
         throw Error(QStringLiteral("Tabela \"%1\" are %2 de inregistrari: prea multe randuri pentru aceasta operatie (cel mult %3).")
                         .arg(tableDisplayName(path))
                         .arg(h.recordCount)
                         .arg(limit));
+    if (!h.codec().known())
+        throw Error(QStringLiteral("Tabela \"%1\" are textele intr-o pagina de cod necunoscuta (octetul de limba 0x%2).")
+                        .arg(tableDisplayName(path))
+                        .arg(h.language, 2, 16, QLatin1Char('0')));
+    const QString field = fieldNotRead(h);
+    if (!field.isEmpty())
+        throw Error(QStringLiteral("Tabela \"%1\" nu poate fi folosita: %2.").arg(tableDisplayName(path), field));
 }
 
 std::shared_ptr<const TableData> viewTable(const QString& path, quint32 limit)
 {
     auto file = std::make_shared<TableFile>(path, TableFile::Mode::Read);
-    checkRecordCount(file->header(), file->path(), limit);
+    checkStatementTable(file->header(), file->path(), limit);
     const char* base = file->mappedRecords();
     if (!base && file->header().recordCount > 0)
         return file->readAll();   // a file system without mapping

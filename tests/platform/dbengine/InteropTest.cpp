@@ -88,6 +88,145 @@ TEST(Interop, TablesWrittenByPythonDbfReadCorrectly)
     EXPECT_EQ(a[3].toArray()[3].toString(), "2021-04-03");
 }
 
+const QString kOthersPython = QStringLiteral(R"(
+import sys, datetime, dbf
+folder = sys.argv[1]
+t = dbf.Table(folder + '/VFPB.DBF', 'NUME C(10); NR I; BANI Y; CAND T; REAL B', dbf_type='vfp', codepage='cp1250')
+t.open(dbf.READ_WRITE)
+t.append(('unu', -5, 12.5, datetime.datetime(2020, 1, 2, 3, 4, 5), 2.5))
+t.append(('doi', 7, 0, None, -0.125))
+t.close()
+m = dbf.Table(folder + '/MEMO3.DBF', 'NUME C(10); NOTA M', dbf_type='db3')
+m.open(dbf.READ_WRITE)
+m.append(('a', 'un text lung'))
+m.close()
+n = dbf.Table(folder + '/NULLS.DBF', 'NUME C(10) NULL; NR I NULL', dbf_type='vfp')
+n.open(dbf.READ_WRITE)
+n.append(('a', None))
+n.close()
+r = dbf.Table(folder + '/RU.DBF', 'NUME C(20)', dbf_type='db3', codepage='cp866')
+r.open(dbf.READ_WRITE)
+r.append(('Привет',))
+r.close()
+g = dbf.Table(folder + '/ZH.DBF', 'NUME C(20)', dbf_type='db3', codepage='cp936')
+g.open(dbf.READ_WRITE)
+g.append(('中文 abc',))
+g.close()
+)");
+
+// Sets byte `at` of a file to `value`.
+void patchByte(const QString& file, qint64 at, char value)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(at) && f.write(&value, 1) == 1);
+}
+
+// Runs `sql` and expects it refused with a message naming each of `mentions`.
+void expectRefused(const QString& sql, const QStringList& mentions)
+{
+    try {
+        if (sql.startsWith(QLatin1String("SELECT")))
+            rows(sql);
+        else
+            db::runStatement(sql, {});
+        ADD_FAILURE() << "accepted: " << sql.toStdString();
+    } catch (const db::Error& e) {
+        for (const QString& m : mentions)
+            EXPECT_TRUE(e.message().contains(m)) << sql.toStdString() << " -> " << e.message().toStdString();
+    }
+}
+
+// Other programs' tables: fields of binary layouts are decoded, those whose
+// values live elsewhere (memo) or may be NULL are refused naming field and
+// type, never read or written as something else; code pages come from the
+// language byte, unknown ones are refused.
+TEST(Interop, OtherProgramsFieldsAndCodePagesAreDecodedOrRefusedNamingThem)
+{
+    Sandbox box;
+    bool skipped;
+    python(kOthersPython, {box.root()}, &skipped);
+    if (skipped)
+        GTEST_SKIP() << "python3-dbf is not installed";
+    const QString vfp = box.path("VFPB.DBF"), memo = box.path("MEMO3.DBF");
+    const QString q = "\"" + vfp + "\"";
+    EXPECT_EQ(rows("SELECT * FROM " + q), (QStringList{"unu|-5|12.5|02.01.2020 03:04:05|2.5", "doi|7|0||-0.125"}));
+    EXPECT_EQ(rows("SELECT NUME FROM " + q + " WHERE NR > 0 AND BANI = 0"), QStringList{"doi"});
+
+    // Writes that would fill in a field the engine does not write, refused
+    // before anything is written; others keep those fields' bytes.
+    const QByteArray before = Sandbox::readFile(vfp);
+    expectRefused("INSERT INTO " + q + " (NUME) VALUES (\"trei\")", {"NR", "I"});
+    expectRefused("INSERT INTO " + q + " SELECT * FROM " + q, {"NR", "I"});
+    expectRefused("UPDATE " + q + " SET BANI = 1", {"BANI", "Y"});
+    expectRefused("UPDATE " + q + " SET NUME = \"x\", CAND = NULL", {"CAND", "T"});
+    EXPECT_EQ(Sandbox::readFile(vfp), before);
+    for (const char flags : {'\x06', '\x07'}) {
+        // Byte 28: FoxPro's memo and database flags stay, a production index is detached.
+        patchByte(vfp, 28, flags);
+        Sandbox::writeFile(box.path("VFPB.mdx"), "index");
+        EXPECT_EQ(db::runStatement("UPDATE " + q + " SET NUME = \"UNU\" WHERE NR = -5", {}), 1);
+        EXPECT_EQ(Sandbox::readFile(vfp).at(28), '\x06');
+        EXPECT_EQ(QFile::exists(box.path("VFPB.mdx")), flags == '\x06');
+    }
+    const QByteArray theirs = python(QStringLiteral("import sys, dbfread\n"
+                                                    "for r in dbfread.DBF(sys.argv[1], ignore_missing_memofile=True): print(r['NUME'], r['NR'], r['BANI'], r['REAL'])\n"),
+                                     {vfp}, &skipped);
+    EXPECT_EQ(QString::fromUtf8(theirs).trimmed().split('\n'), (QStringList{"UNU -5 12.5 2.5", "doi 7 0 -0.125"}));
+
+    const QByteArray memoBefore = Sandbox::readFile(memo);
+    expectRefused("SELECT * FROM \"" + memo + "\"", {"NOTA", "M", "memo"});
+    expectRefused("UPDATE \"" + memo + "\" SET NOTA = \"x\"", {"NOTA"});
+    expectRefused("INSERT INTO \"" + memo + "\" (NUME) VALUES (\"b\")", {"NOTA"});
+    EXPECT_EQ(Sandbox::readFile(memo), memoBefore);
+    expectRefused("SELECT NR FROM \"" + box.path("NULLS.DBF") + "\"", {"NUME", "NULL"});
+
+    EXPECT_EQ(rows("SELECT NUME FROM \"" + box.path("RU.DBF") + "\""), QStringList{QString::fromUtf8("Привет")});
+    EXPECT_EQ(rows("SELECT NUME FROM \"" + box.path("RU.DBF") + "\" WHERE NUME = " + QString::fromUtf8("\"Привет\"")),
+              QStringList{QString::fromUtf8("Привет")});
+    EXPECT_EQ(rows("SELECT NUME FROM \"" + box.path("ZH.DBF") + "\" WHERE NUME LIKE \"%abc%\""), QStringList{QString::fromUtf8("中文 abc")});
+    db::runStatement("INSERT INTO \"" + box.path("ZH.DBF") + "\" VALUES (?)", {QString::fromUtf8("汉字")});
+    const QByteArray zh = python(QStringLiteral("import sys, dbfread\n"
+                                                "for r in dbfread.DBF(sys.argv[1], encoding='gbk'): print(r['NUME'])\n"),
+                                 {box.path("ZH.DBF")}, &skipped);
+    EXPECT_EQ(QString::fromUtf8(zh).trimmed().split('\n'), (QStringList{QString::fromUtf8("中文 abc"), QString::fromUtf8("汉字")}));
+
+    // A language byte no converter knows (Mazovia), and the layout of dBASE II.
+    ASSERT_TRUE(QFile::copy(box.path("RU.DBF"), box.path("MAZ.DBF")));
+    patchByte(box.path("MAZ.DBF"), 29, '\x69');
+    expectRefused("SELECT * FROM \"" + box.path("MAZ.DBF") + "\"", {"MAZ.DBF", "0x69"});
+    expectRefused("INSERT INTO \"" + box.path("MAZ.DBF") + "\" VALUES (\"x\")", {"0x69"});
+    ASSERT_TRUE(QFile::copy(box.path("RU.DBF"), box.path("DB2.DBF")));
+    patchByte(box.path("DB2.DBF"), 0, '\x02');
+    expectRefused("SELECT * FROM \"" + box.path("DB2.DBF") + "\"", {"DB2.DBF", "dBASE II"});
+}
+
+// Field names other programs give, with "-" or letters beyond ASCII in the
+// table's code page: after an alias such a name stands between double
+// quotes, as it does in INSERT's field list and as SET's target.
+TEST(Interop, FieldNamesWithDashesOrLettersBeyondAsciiCanBeNamed)
+{
+    Sandbox box;
+    const QString t = box.path("NUME.DBF");
+    db::runStatement("CREATE TABLE \"" + t + "\" (A CHAR(5), B CHAR(5))", {});
+    {
+        QFile f(t);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(32);
+        f.write(QByteArray("NR-CAD\0\0\0\0\0", 11));
+        f.seek(64);
+        f.write(QByteArray("\xaa" "EF\0\0\0\0\0\0\0\0", 11));   // "ŞEF" in Windows-1250
+    }
+    const QString q = "\"" + t + "\" X";
+    EXPECT_EQ(db::runStatement("INSERT INTO \"" + t + "\" (\"NR-CAD\", " + QString::fromUtf8("ŞEF") + ") VALUES (\"a-1\", \"b\")", {}), 1);
+    EXPECT_EQ(db::runStatement("UPDATE " + q + " SET X.\"NR-CAD\" = \"a-2\" WHERE " + QString::fromUtf8("X.ŞEF") + " = \"b\"", {}), 1);
+    EXPECT_EQ(rows("SELECT X.\"NR-CAD\", " + QString::fromUtf8("ŞEF") + " FROM " + q), QStringList{"a-2|b"});
+    db::Query query;
+    query.sql = QStringList{"SELECT * FROM " + q};
+    query.open();
+    EXPECT_EQ(query.fieldNames(), (QStringList{"NR-CAD", QString::fromUtf8("ŞEF")}));
+}
+
 class WrittenHere : public ::testing::Test {
 protected:
     Sandbox box;
