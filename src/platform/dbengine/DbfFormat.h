@@ -122,6 +122,20 @@ inline bool recordDate(const char* p, int& ymd)
     return true;
 }
 
+// A date field that holds something other than blanks and is no date
+// either: it reads as NULL, and those who show the values may say so.
+inline bool storedNoDate(const FieldDesc& f, const char* record)
+{
+    if (f.type != 'D')
+        return false;
+    const char* p = record + f.offset;
+    int ymd;
+    for (int i = 0; i < 8; ++i)
+        if (p[i] != ' ' && p[i] != '\0')
+            return !recordDate(p, ymd);
+    return false;
+}
+
 // Number parsing straight from record bytes (no allocation).
 bool parseNumberBytes(const char* p, int n, double& out);
 
