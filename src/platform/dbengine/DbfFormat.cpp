@@ -87,15 +87,17 @@ QString fieldNotRead(const DbfHeader& h)
         switch (f.type) {
         case 'C': case 'N': case 'F': case 'D': case 'L':
             break;
-        case 'M': case 'G': case 'P': case 'W':
-            return field + QStringLiteral(" (valorile lui sunt in fisierul memo al tabelei)");
+        case 'M':
+            break;   // its texts come from the memo file (MemoFile)
+        case 'G': case 'P': case 'W':
+            return field + QStringLiteral(" (obiecte sau imagini din fisierul memo al tabelei)");
         case 'I':
             if (f.width != 4)
                 return field + QStringLiteral(" (latimea %1)").arg(f.width);
             break;
         case 'B':
             if (!h.visualFoxPro())
-                return field + QStringLiteral(" (valorile lui sunt in fisierul memo al tabelei)");
+                return field + QStringLiteral(" (date binare din fisierul memo al tabelei)");
             [[fallthrough]];
         case 'Y': case 'T':
             if (f.width != 8)
@@ -300,16 +302,22 @@ Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record
         case 'F': case 'f': case 'N': case 'n': return Value::ofBool(false);
         default: return {};
         }
-    // Visual FoxPro's binary layouts, little-endian (fieldNotRead() keeps
-    // every other width and a double 'B' of other formats away).
+    // Visual FoxPro's binary layouts, little-endian (fieldNotRead() keeps a
+    // 'B' of other formats away; other widths are not these layouts).
     case 'I':
+        if (n != 4)
+            return {};
         return Value::ofNumber(double(qint32(le32(p))));
     case 'Y': {
+        if (n != 8)
+            return {};
         qint64 units;
         std::memcpy(&units, p, 8);
         return Value::ofNumber(double(qFromLittleEndian(units)) / 10000.0);
     }
     case 'B': {
+        if (n != 8)
+            return {};
         quint64 bits;
         std::memcpy(&bits, p, 8);
         bits = qFromLittleEndian(bits);
@@ -318,6 +326,8 @@ Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record
         return std::isfinite(d) ? Value::ofNumber(d) : Value();
     }
     case 'T': {
+        if (n != 8)
+            return {};
         // The day as a Julian day number, then milliseconds after midnight;
         // an empty value is all zeros. The time goes with the date, as text.
         const qint64 day = qint32(le32(p));

@@ -46,9 +46,9 @@ struct DbfHeader {
 };
 
 // The first field of `h` that this engine cannot read as what it holds, as
-// "campul X (...)" for a message, or an empty text: memo and picture fields,
-// whose values live in another file, binary fields of layouts it does not
-// decode, and Visual FoxPro fields that may hold NULL.
+// "campul X (...)" for a message, or an empty text: objects, pictures and
+// binary data in the memo file, binary fields of layouts it does not decode,
+// and Visual FoxPro fields that may hold NULL. (Memo texts it reads.)
 QString fieldNotRead(const DbfHeader& h);
 // Whether the engine writes values of this field (C, N, F, D, L); the
 // others are copied as they are, never filled in.

@@ -136,6 +136,7 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params)
         data->header = file.header();
         data->codec = &data->header.codec();
         data->base = base;
+        data->memo = MemoFile::forTable(data->path, data->header);
     } else {
         data = file.readAll();
     }

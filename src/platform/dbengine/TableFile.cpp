@@ -361,6 +361,7 @@ std::shared_ptr<TableData> TableFile::readAll() const
     }
     t->base = buf.get();
     t->owner = buf;
+    t->memo = MemoFile::forTable(path_, header_);
     return t;
 }
 
@@ -741,6 +742,7 @@ std::shared_ptr<const TableData> viewTable(const QString& path, quint32 limit)
     static const char none = 0;
     t->base = base ? base : &none;
     t->stamp = file->stamp();
+    t->memo = MemoFile::forTable(t->path, t->header);
     t->owner = file;
     return t;
 }

@@ -96,10 +96,12 @@ t.open(dbf.READ_WRITE)
 t.append(('unu', -5, 12.5, datetime.datetime(2020, 1, 2, 3, 4, 5), 2.5))
 t.append(('doi', 7, 0, None, -0.125))
 t.close()
-m = dbf.Table(folder + '/MEMO3.DBF', 'NUME C(10); NOTA M', dbf_type='db3')
-m.open(dbf.READ_WRITE)
-m.append(('a', 'un text lung'))
-m.close()
+for name, kind in (('MEMO3', 'db3'), ('MEMOF', 'fp'), ('MEMOV', 'vfp')):
+    m = dbf.Table(folder + '/' + name + '.DBF', 'NUME C(10); NOTA M', dbf_type=kind, codepage='cp1250')
+    m.open(dbf.READ_WRITE)
+    m.append(('a', 'un text lung ' * 100 + 'Ţară'))
+    m.append(('b', ''))
+    m.close()
 n = dbf.Table(folder + '/NULLS.DBF', 'NUME C(10) NULL; NR I NULL', dbf_type='vfp')
 n.open(dbf.READ_WRITE)
 n.append(('a', None))
@@ -137,10 +139,10 @@ void expectRefused(const QString& sql, const QStringList& mentions)
     }
 }
 
-// Other programs' tables: fields of binary layouts are decoded, those whose
-// values live elsewhere (memo) or may be NULL are refused naming field and
-// type, never read or written as something else; code pages come from the
-// language byte, unknown ones are refused.
+// Other programs' tables: memo texts are read from the memo file, fields of
+// binary layouts are decoded, those that may be NULL are refused naming
+// field and type, none is read or written as something else; code pages
+// come from the language byte, unknown ones are refused.
 TEST(Interop, OtherProgramsFieldsAndCodePagesAreDecodedOrRefusedNamingThem)
 {
     Sandbox box;
@@ -174,11 +176,27 @@ TEST(Interop, OtherProgramsFieldsAndCodePagesAreDecodedOrRefusedNamingThem)
                                      {vfp}, &skipped);
     EXPECT_EQ(QString::fromUtf8(theirs).trimmed().split('\n'), (QStringList{"UNU -5 12.5 2.5", "doi 7 0 -0.125"}));
 
-    const QByteArray memoBefore = Sandbox::readFile(memo);
-    expectRefused("SELECT * FROM \"" + memo + "\"", {"NOTA", "M", "memo"});
-    expectRefused("UPDATE \"" + memo + "\" SET NOTA = \"x\"", {"NOTA"});
-    expectRefused("INSERT INTO \"" + memo + "\" (NUME) VALUES (\"b\")", {"NOTA"});
-    EXPECT_EQ(Sandbox::readFile(memo), memoBefore);
+    // Memos of dBASE III (.dbt), FoxPro and Visual FoxPro (.fpt), read; never written.
+    const QString longText = QString::fromUtf8("un text lung ").repeated(100) + QString::fromUtf8("Ţară");
+    for (const char* name : {"MEMO3.DBF", "MEMOF.DBF", "MEMOV.DBF"}) {
+        SCOPED_TRACE(name);
+        const QString m = "\"" + box.path(name) + "\"";
+        EXPECT_EQ(rows("SELECT NUME, NOTA FROM " + m), (QStringList{"a|" + longText, "b|"}));
+        EXPECT_EQ(rows("SELECT NUME FROM " + m + " WHERE NOTA LIKE \"%Ţară\""), QStringList{"a"});
+        const QByteArray memoBefore = Sandbox::readFile(box.path(name));
+        expectRefused("UPDATE " + m + " SET NOTA = \"x\"", {"NOTA", "M"});
+        expectRefused("INSERT INTO " + m + " (NUME) VALUES (\"c\")", {"NOTA", "M"});
+        EXPECT_EQ(Sandbox::readFile(box.path(name)), memoBefore);
+    }
+    // A memo pointer past the memo file's end, and a memo file gone.
+    const QByteArray memo3 = Sandbox::readFile(memo);
+    const int firstRecord = quint8(memo3[8]) | quint8(memo3[9]) << 8;
+    QFile f(memo);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(firstRecord + 11) && f.write("      9999") == 10);
+    f.close();
+    expectRefused("SELECT NOTA FROM \"" + memo + "\"", {"MEMO3.DBF", "NOTA"});
+    ASSERT_TRUE(QFile::remove(box.path("MEMO3.DBT")));
+    expectRefused("SELECT NUME FROM \"" + memo + "\"", {"MEMO3.DBF", ".dbt"});
     expectRefused("SELECT NR FROM \"" + box.path("NULLS.DBF") + "\"", {"NUME", "NULL"});
 
     EXPECT_EQ(rows("SELECT NUME FROM \"" + box.path("RU.DBF") + "\""), QStringList{QString::fromUtf8("Привет")});
