@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     t.close();
     m.close();
     try {
-        const auto rs = db::runSelect(QStringLiteral("SELECT NOTA FROM \"%1\" WHERE NOTA LIKE \"%a%\" OR NOTA IS NULL").arg(dbf), {});
+        const auto rs = db::runSelect(
+            QStringLiteral("SELECT NOTA FROM \"%1\" WHERE NOTA LIKE \"%a%\" OR NOTA IS NULL").arg(dbf), {});
         for (int r = 0; r < rs->rowCount(); ++r)
             (void)db::valueToText(rs->value(r, 0));
     } catch (const db::Error&) {

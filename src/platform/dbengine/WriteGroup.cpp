@@ -254,6 +254,8 @@ bool onlyZerosFrom(int fd, off_t at, off_t size)
         if (data < 0)
             return errno == ENXIO;   // a hole to the end
         const off_t hole = std::min<off_t>(size, ::lseek(fd, data, SEEK_HOLE));
+        if (hole <= data)
+            return false;
         for (at = data; at < hole;) {
             const size_t n = size_t(std::min<off_t>(hole - at, off_t(buf.size())));
             if (!preadAll(fd, buf.data(), n, at))
