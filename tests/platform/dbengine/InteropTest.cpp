@@ -188,6 +188,17 @@ TEST(Interop, OtherProgramsFieldsAndCodePagesAreDecodedOrRefusedNamingThem)
         expectRefused("INSERT INTO " + m + " (NUME) VALUES (\"c\")", {"NOTA", "M"});
         EXPECT_EQ(Sandbox::readFile(box.path(name)), memoBefore);
     }
+    // dBASE IV: blocks of the size its header gives, each memo led by FF FF 08 00 and its length.
+    ASSERT_TRUE(QFile::copy(memo, box.path("MEMO4.DBF")));
+    patchByte(box.path("MEMO4.DBF"), 0, '\x8b');
+    QByteArray dbt(256, '\0');
+    dbt[20] = '\x00';
+    dbt[21] = '\x01';   // 256-byte blocks
+    const QByteArray text("al patrulea \xde");   // "Ţ" in Windows-1250
+    const quint32 length = quint32(text.size() + 8);
+    dbt += QByteArray("\xff\xff\x08\x00", 4) + QByteArray(reinterpret_cast<const char*>(&length), 4) + text;
+    Sandbox::writeFile(box.path("MEMO4.DBT"), dbt);
+    EXPECT_EQ(rows("SELECT NOTA FROM \"" + box.path("MEMO4.DBF") + "\" WHERE NUME = \"a\""), QStringList{QString::fromUtf8("al patrulea Ţ")});
     // A memo pointer past the memo file's end, and a memo file gone.
     const QByteArray memo3 = Sandbox::readFile(memo);
     const int firstRecord = quint8(memo3[8]) | quint8(memo3[9]) << 8;
