@@ -402,8 +402,7 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         const char* rec = c->recs[e.source];
         if (!rec)
             return {};
-        const Source& src = c->scope->sources[size_t(e.source)];
-        return decodeField(src.data->header.fields[size_t(e.field)], *src.data->codec, rec);
+        return c->scope->sources[size_t(e.source)].data->valueOf(rec, e.field);
     }
     case Expr::Star: return Value::ofNumber(1);
     case Expr::Neg: case Expr::Add: case Expr::Sub: case Expr::Mul: case Expr::Div: case Expr::Concat:
@@ -748,7 +747,7 @@ Value Evaluator::evalSubQuery(const Expr& e, const RowCtx& ctx)
         if (!p.indexBuilt) {
             for (quint32 i = 0; i < src.data->count(); ++i) {
                 if (src.data->deleted(i)) continue;
-                const QString k = indexKey(decodeField(fd, *src.data->codec, src.data->record(i)), fd.type);
+                const QString k = indexKey(src.data->value(i, p.innerKey->field), fd.type);
                 if (!k.isEmpty()) p.index[k].push_back(i);
             }
             p.indexBuilt = true;
