@@ -122,6 +122,14 @@ int findUser(const Program& program, const QString& name, const QString& passwor
     return -1;
 }
 
+bool adminPasswordIsEmpty(const Program& program)
+{
+    for (const UserRecord& r : readUsers(program))
+        if (r.name == kAdmin && r.password.isEmpty())
+            return true;
+    return false;
+}
+
 void setUserPassword(const Program& program, const QString& name, const QString& password)
 {
     const QList<UserRecord> records = readUsers(program);

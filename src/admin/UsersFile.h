@@ -41,6 +41,10 @@ void createUsersFile(const Program& program);
 // digest in that record.
 int findUser(const Program& program, const QString& name, const QString& password);
 
+// Whether ADMIN can log in with an empty password (a record of that name
+// with an empty field), as the file is created at a first start.
+bool adminPasswordIsEmpty(const Program& program);
+
 // Rewrites in place the first record of that name with the protected form of
 // `password`; nothing when there is none.
 void setUserPassword(const Program& program, const QString& name, const QString& password);

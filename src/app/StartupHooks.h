@@ -10,6 +10,8 @@ struct StartupHooks {
     std::function<bool()> runUpdatePackage;
     // Puts back a data folder that an interrupted restore left aside.
     std::function<void()> recoverDataFolder;
+    // Offers to move a data folder left beside the executable by an earlier version.
+    std::function<void()> offerOldDataFolder;
     // The file association for backup archives (errors are ignored by the caller).
     std::function<void(const QString& extension, const QString& programFile)> registerBackupExtension;
     // Works inside the archive: moves the folders to its extracted data; false

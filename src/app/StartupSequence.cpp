@@ -110,6 +110,7 @@ std::vector<StartupSequence::Step> StartupSequence::steps()
         {QStringLiteral("windows folder"), [&f] { QDir().mkpath(f.windowsFolder); }},
         {QStringLiteral("folders"),
          [&f] {
+             QDir().mkpath(f.programFolder);
              f.localData = f.programFolder + QStringLiteral("/Data");
              f.dataInUse = f.localData;
          }},
@@ -117,6 +118,7 @@ std::vector<StartupSequence::Step> StartupSequence::steps()
         {QStringLiteral("local data and temporary folders"),
          [this, call, &f] {
              call(hooks_.recoverDataFolder)();
+             call(hooks_.offerOldDataFolder)();
              QDir().mkpath(f.localData);
              QDir().mkpath(f.tempFolder);
          }},

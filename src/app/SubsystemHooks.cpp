@@ -4,6 +4,7 @@
 #include "admin/UsersFile.h"
 #include "backup/BackupService.h"
 #include "backup/FolderOps.h"
+#include "backup/OldDataFolder.h"
 #include "database/ChangeLog.h"
 #include "database/DailyPacking.h"
 #include "database/Schema.h"
@@ -21,10 +22,13 @@ StartupHooks subsystemHooks(Program& program, admin::TownHall& townHall)
 {
     StartupHooks h;
     h.runUpdatePackage = [&program] { return runUpdatePackage(program, QCoreApplication::applicationFilePath()); };
-    h.registerBackupExtension = [](const QString& extension, const QString& programFile) {
-        os::registerBackupExtension(extension, programFile);
-    };
+    // The package brings the association with its MIME type; a build tree writes its own.
+    if (!program.folders().packaged)
+        h.registerBackupExtension = [](const QString& extension, const QString& programFile) {
+            os::registerBackupExtension(extension, programFile);
+        };
     h.recoverDataFolder = [&program] { backup::finishInterruptedRestore(program.folders()); };
+    h.offerOldDataFolder = [&program] { backup::offerOldDataFolder(program); };
     h.openBackupForWork = [&program](const QString& archive) {
         return backup::openBackupForWork(program, program.progress(), archive);
     };

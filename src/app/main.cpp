@@ -35,9 +35,10 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &os::SingleInstance::activationRequested, &app,
                      os::guarded(desktop.messages, &os::raiseApplicationWindow));
 
-    Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), desktop.ports());
+    QStringList arguments = app.arguments().mid(1);
+    Program program(os::ProgramFolders::forRun(QCoreApplication::applicationDirPath(), arguments), desktop.ports());
     admin::TownHall townHall(program);
-    SplashWindow splash(program, subsystemHooks(program, townHall), app.arguments().mid(1));
+    SplashWindow splash(program, subsystemHooks(program, townHall), arguments);
     ProgramWindows windows(program, townHall);
     QObject::connect(&splash, &SplashWindow::sequenceFinished, &app, &QCoreApplication::exit);
     QObject::connect(&splash, &QDialog::rejected, &app, &QCoreApplication::quit);

@@ -147,6 +147,11 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     statusBar_->setAutoFillBackground(true);
     statusBar_->addWidget(panel0);
     statusBar_->addWidget(statusPanel1_, 1);
+    adminNotice_ = new QLabel(kAdminWithoutPassword, statusBar_);
+    adminNotice_->setObjectName(QStringLiteral("AdminFaraParola"));
+    adminNotice_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    adminNotice_->hide();
+    statusBar_->addPermanentWidget(adminNotice_);
 
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +194,11 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     connect(aboutButton_, &QToolButton::clicked, this, os::guarded(program_.messages(), this, &MainWindow::openAbout));
     connect(logoutButton_, &QToolButton::clicked, this, os::guarded(program_.messages(), this, &MainWindow::logOut));
 }
+
+const QString MainWindow::kAdminWithoutPassword =
+    QStringLiteral("Contul de administrator nu are parola: setati una din Setari.");
+
+QString MainWindow::statusNotice() const { return adminNotice_->isHidden() ? QString() : adminNotice_->text(); }
 
 void MainWindow::setStatusText(const QString& text) { statusPanel1_->setText(text); }
 QString MainWindow::statusText() const { return statusPanel1_->text(); }
@@ -293,11 +303,14 @@ void MainWindow::logIn()
     writeLog(program_, QStringLiteral("Pornire program."));
     loginPanel_->hide();
     commandPanel_->show();
+    // A reminder, not a barrier: the first login of a new office is exactly this one.
+    adminNotice_->setVisible(users::adminPasswordIsEmpty(program_));
 }
 
 void MainWindow::logOut()
 {
     commandPanel_->hide();
+    adminNotice_->hide();
     password_->clear();
     loginPanel_->show();
     userName_->setFocus();

@@ -28,6 +28,9 @@ public:
     // Status panel 1: the working mode.
     void setStatusText(const QString& text);
     QString statusText() const;
+    // The notice beside the status text; empty when none is shown.
+    QString statusNotice() const;
+    static const QString kAdminWithoutPassword;
 
     // Closes the window at once, without the closing questions and without a
     // backup (the server folder changed: the program must start again).
@@ -85,6 +88,7 @@ private:
     QToolButton* formsButton_;
     QMenu* formsMenu_;
     QLabel* statusPanel1_;
+    QLabel* adminNotice_;
     bool closingBackup_ = false;
     QAction* permitReportAction_;
     QAction* certificateReportAction_;

@@ -1,6 +1,7 @@
 #include "platform/os/ProgramFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace os {
 
@@ -22,6 +23,26 @@ ProgramFolders ProgramFolders::forExecutableFolder(const QString& executableFold
     f.dataInUse = f.localData;
     f.tempFolder = f.programFolder + QStringLiteral("/TEMP");
     f.systemTemp = xdgFolder(env, "XDG_CACHE_HOME", ".cache") + QStringLiteral("/Permitra/temp");
+    return f;
+}
+
+ProgramFolders ProgramFolders::forRun(const QString& executableFolder, QStringList& arguments,
+                                      const QProcessEnvironment& env)
+{
+    ProgramFolders f = forExecutableFolder(executableFolder, env);
+    f.packaged = QFileInfo(QDir::cleanPath(f.executableFolder + QStringLiteral("/../share/permitra/packaged"))).isFile();
+    QString writable = env.value(QStringLiteral("PERMITRA_PROGRAM_FOLDER"));
+    const qsizetype option = arguments.indexOf(QStringLiteral("--program-folder"));
+    if (option >= 0 && option + 1 < arguments.size()) {
+        writable = arguments.at(option + 1);
+        arguments.remove(option, 2);
+    }
+    if (writable.isEmpty())
+        writable = f.packaged ? kPackagedFolder : xdgFolder(env, "XDG_DATA_HOME", ".local/share") + QStringLiteral("/Permitra");
+    f.programFolder = QDir::cleanPath(QFileInfo(writable).absoluteFilePath());
+    f.localData = f.programFolder + QStringLiteral("/Data");
+    f.dataInUse = f.localData;
+    f.tempFolder = f.programFolder + QStringLiteral("/TEMP");
     return f;
 }
 

@@ -34,6 +34,43 @@ TEST(ProgramFolders, MapTheOriginalFoldersOntoXdgFolders)
     EXPECT_FALSE(f.worksLocally());
 }
 
+TEST(ProgramFolders, TheWritableFolderOfARun)
+{
+    Sandbox box;
+    Sandbox::writeFile(box.path("usr/share/permitra/packaged"), "");
+    QDir().mkpath(box.path("build/bin"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), QStringLiteral("/home/ana"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("/xdg/data"));
+    QProcessEnvironment named = env;
+    named.insert(QStringLiteral("PERMITRA_PROGRAM_FOLDER"), QStringLiteral("/srv/permitra"));
+    const QStringList option{QStringLiteral("--program-folder"), QStringLiteral("/tmp/w/"), QStringLiteral("a.pm2")};
+    struct Case {
+        const char* name;
+        QString executable;
+        QStringList arguments;
+        QProcessEnvironment env;
+        QString writable;
+        bool packaged;
+    } cases[] = {
+        {"build tree", box.path("build/bin"), {}, env, QStringLiteral("/xdg/data/Permitra"), false},
+        {"package", box.path("usr/bin"), {}, env, QStringLiteral("/var/lib/permitra"), true},
+        {"environment", box.path("usr/bin"), {}, named, QStringLiteral("/srv/permitra"), true},
+        {"option before environment", box.path("build/bin"), option, named, QStringLiteral("/tmp/w"), false},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const os::ProgramFolders f = os::ProgramFolders::forRun(c.executable, c.arguments, c.env);
+        EXPECT_EQ(f.programFolder, c.writable);
+        EXPECT_EQ(f.localData, c.writable + QStringLiteral("/Data"));
+        EXPECT_EQ(f.tempFolder, c.writable + QStringLiteral("/TEMP"));
+        EXPECT_EQ(f.executableFolder, c.executable);   // the updater stays beside the program
+        EXPECT_EQ(f.packaged, c.packaged);
+        EXPECT_FALSE(c.arguments.contains(QStringLiteral("--program-folder")));
+    }
+    EXPECT_EQ(cases[3].arguments, QStringList{QStringLiteral("a.pm2")});   // the rest is the start's own
+}
+
 TEST(FileNames, FoundWithoutRegardToCase)
 {
     Sandbox box;
