@@ -11,6 +11,7 @@
 #include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/MessagePort.h"
+#include "platform/os/ReplacingFile.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
 
@@ -70,6 +71,10 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
     RtfReplacer rtf;
     if (kind == DocumentKind::Act) {
         rtf.destination = keptDocument(id);
+        // A link planted in the document's place is neither opened nor written through.
+        if (const QString refusal = os::notAPlainFile(rtf.destination); !refusal.isEmpty())
+            throw os::Failure(QStringLiteral("Documentul %1 nu este deschis: %2")
+                                  .arg(QDir::toNativeSeparators(rtf.destination), refusal));
         if (QFileInfo(rtf.destination).isFile()) {
             rtf.openResult(program_.shell());
             requestPdfCopy(program_, rtf.destination);
@@ -98,9 +103,7 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
         return QString();
     }
     if (!rtf.start())
-        throw os::Failure(QStringLiteral("Modelul %1 nu este un document RTF care poate fi completat, sau documentul %2 "
-                                         "nu poate fi scris.")
-                              .arg(QDir::toNativeSeparators(rtf.source), QDir::toNativeSeparators(rtf.destination)));
+        throw os::Failure(rtf.error());
 
     rtf.addPair(QStringLiteral("[DENJUDET]"), rtfText(context.county));
     rtf.addPair(QStringLiteral("[DENPRIMARIE]"), rtfText(context.townHall));
