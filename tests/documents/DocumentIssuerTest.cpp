@@ -12,6 +12,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -398,4 +400,36 @@ TEST(DocumentIssuer, FieldsThatTakeInAFileAreDroppedFromThePdfCopyAndOtherFields
     };
     for (const Case& c : cases)
         EXPECT_EQ(withoutFileFields(c.rtf), c.expected) << c.what;
+}
+
+TEST(DocumentIssuer, APictureOfTheWorkstationNamedByATemplateDoesNotReachThePdf)
+{
+    const QString office = officeProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("local.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    const QByteArray rtf = "{\\rtf1\\ansi{\\field{\\*\\fldinst { INCLUDEPICTURE \"" + QFile::encodeName(picture)
+                           + "\" }}{\\fldrslt x}}\\par Text\\par}\r\n";
+    // The same document converted as it is, and as the PDF copy converts it.
+    const auto pdfOf = [&](const QByteArray& bytes, const QString& name) {
+        const QString folder = dir.filePath(name);
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/document.rtf"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QProcess p;
+        p.start(office, pdfCopyArguments(f.fileName(), folder, dir.filePath(QStringLiteral("profile"))));
+        EXPECT_TRUE(p.waitForFinished(300000));
+        return readAll(folder + QStringLiteral("/document.pdf"));
+    };
+    const QByteArray asIs = pdfOf(rtf, QStringLiteral("as-is"));
+    const QByteArray copy = pdfOf(withoutFileFields(rtf), QStringLiteral("copy"));
+    ASSERT_TRUE(asIs.startsWith("%PDF") && copy.startsWith("%PDF"));
+    EXPECT_TRUE(asIs.contains("/Image")) << "the field does take the picture in";
+    EXPECT_FALSE(copy.contains("/Image"));
 }

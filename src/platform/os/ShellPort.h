@@ -16,9 +16,10 @@ public:
     // Starts `program` detached with `arguments` in `workingFolder`.
     virtual bool startProgram(const QString& program, const QStringList& arguments,
                               const QString& workingFolder) = 0;
-    // Starts `program` without waiting for it and calls `finished` on this
-    // thread when it ends, true when it ended normally with exit code 0.
-    // False, and no call, when it cannot be started; a shell that cannot wait
+    // Starts `program` without waiting for it and calls `finished` once, on
+    // this thread, when it has ended: true when it ended normally with exit
+    // code 0, false when it failed, crashed or could not be started. False,
+    // and no call, when nothing was started at all: a shell that cannot wait
     // for a program (a script's) starts none.
     virtual bool runProgram(const QString& /*program*/, const QStringList& /*arguments*/,
                             const QString& /*workingFolder*/, std::function<void(bool succeeded)> /*finished*/)

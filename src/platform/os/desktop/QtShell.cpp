@@ -26,18 +26,14 @@ bool QtShell::runProgram(const QString& program, const QStringList& arguments, c
         process->deleteLater();
         finished(status == QProcess::NormalExit && code == 0);
     });
-    process->start(program, arguments);
-    if (process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart) {
-        delete process;
-        return false;
-    }
-    // A start that fails later is reported as an error, without a finish.
+    // A program that cannot be started ends with that error and no finish.
     QObject::connect(process, &QProcess::errorOccurred, process, [process, finished](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
         finished(false);
     });
+    process->start(program, arguments);
     return true;
 }
 
