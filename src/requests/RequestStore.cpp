@@ -141,8 +141,7 @@ QString documentFile(const Program& program, qint64 id)
 // only a plain file name inside the scans folder is taken.
 QString attachmentFile(const Program& program, const QString& fisier)
 {
-    const QString scans =
-        program.settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
+    const QString scans = program.settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
     if (scans.size() <= 1)
         return QString();
     const QString path = os::plainFileIn(scans, fisier.trimmed());
@@ -266,7 +265,6 @@ qint64 RequestStore::add(const Request& request, const Officials& officials, con
     // Inside the group no other workstation adds a request, so the highest
     // IDCERERE read here stays the highest until this one is written.
     const qint64 id = drawId();
-    const Settings& s = program_.settings();
     writeLog(program_, logText("Adaugare ", request.cereri.value(QStringLiteral("TIPCERE")).toString(),
                                request.cereri.value(QStringLiteral("SUBSEMN")).toString()));
     Row cereri = request.cereri;
@@ -296,7 +294,7 @@ qint64 RequestStore::add(const Request& request, const Officials& officials, con
     // a free id starts, not a promise: a counter left behind (a failed write
     // of the settings file) costs the next add one more look, never a clash.
     try {
-        s.setCounter(kId, double(id + 1));
+        program_.settings().setCounter(kId, double(id + 1));
     } catch (const os::Failure&) {
     }
     return id;
