@@ -49,17 +49,13 @@ QList<UserRecord> readUsers(const Program& program)
 
 // Records are written in place (a record another workstation appends
 // meanwhile must stay), so only into the file itself, never through a link.
-bool openInPlace(QFile& f)
-{
-    return os::notAPlainFile(f.fileName()).isEmpty() && f.open(QIODevice::ReadWrite);
-}
+bool openInPlace(QFile& f) { return os::notAPlainFile(f.fileName()).isEmpty() && f.open(QIODevice::ReadWrite); }
 
 void writeRecordAt(const QString& path, int position, const UserRecord& user)
 {
     QFile f(path);
     const QByteArray record = encodeUser(user);
-    if (!openInPlace(f) || !f.seek(qint64(position) * kRecordBytes) || f.write(record) != kRecordBytes
-        || !f.flush())
+    if (!openInPlace(f) || !f.seek(qint64(position) * kRecordBytes) || f.write(record) != kRecordBytes || !f.flush())
         cannotWrite(path);
 }
 

@@ -70,8 +70,12 @@ QString officeProgram()
 QStringList pdfCopyArguments(const QString& document, const QString& outFolder, const QString& profileFolder)
 {
     return {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileFolder).toString(),
-            QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-            QStringLiteral("--outdir"), outFolder, QFileInfo(document).absoluteFilePath()};
+            QStringLiteral("--headless"),
+            QStringLiteral("--convert-to"),
+            QStringLiteral("pdf"),
+            QStringLiteral("--outdir"),
+            outFolder,
+            QFileInfo(document).absoluteFilePath()};
 }
 
 QByteArray withoutFileFields(const QByteArray& rtf)
@@ -83,17 +87,17 @@ QByteArray withoutFileFields(const QByteArray& rtf)
     // on either side of it reads as it did (a second pass finds nothing).
     struct Group {
         qsizetype outStart = 0;
-        int unicodeSkip = 1;   // \ucN: the characters standing in after a \uN
+        int unicodeSkip = 1; // \ucN: the characters standing in after a \uN
         bool instruction = false;
-        QByteArray letters;        // of an instruction, in capitals, stand-ins skipped
-        QByteArray allLetters;     // the same with the stand-ins
+        QByteArray letters; // of an instruction, in capitals, stand-ins skipped
+        QByteArray allLetters; // the same with the stand-ins
     };
     static constexpr qsizetype kLettersKept = 256;
     std::vector<Group> groups;
-    std::vector<size_t> instructions;   // indexes into groups, innermost last
+    std::vector<size_t> instructions; // indexes into groups, innermost last
     QByteArray out;
     out.reserve(rtf.size());
-    int pendingSkip = 0;   // stand-in characters of a \uN still to pass over
+    int pendingSkip = 0; // stand-in characters of a \uN still to pass over
 
     const auto collect = [&](char c, bool standIn) {
         if (instructions.empty() || !isLetter(c))
@@ -216,8 +220,8 @@ void requestPdfCopy(Program& program, const QString& document)
     const QString target = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".pdf");
     if (const QString refusal = os::notAPlainFile(target); !refusal.isEmpty()) {
         program.messages().mesaj(QStringLiteral("Copie PDF"),
-                                 QStringLiteral("\rCopia PDF ") + QDir::toNativeSeparators(target)
-                                     + QStringLiteral(" nu este scrisa: ") + refusal,
+                                 QStringLiteral("\rCopia PDF ") + QDir::toNativeSeparators(target) +
+                                     QStringLiteral(" nu este scrisa: ") + refusal,
                                  msg::Error, msg::OK);
         return;
     }
@@ -241,7 +245,7 @@ void requestPdfCopy(Program& program, const QString& document)
             QDir(folder).removeRecursively();
         });
     if (started)
-        work.setAutoRemove(false);   // the call above removes it
+        work.setAutoRemove(false); // the call above removes it
 }
 
 } // namespace documents

@@ -808,8 +808,8 @@ void RegistryWindow::viewAttachment()
     const QString path = registry::AttachmentPath(folder, stored);
     if (path.isEmpty()) {
         m.mesaj(title,
-                QStringLiteral("\rFisierul atasat \"") + stored
-                    + QStringLiteral("\" nu este un nume de fisier din directorul cu Scanari; nu este deschis."),
+                QStringLiteral("\rFisierul atasat \"") + stored +
+                    QStringLiteral("\" nu este un nume de fisier din directorul cu Scanari; nu este deschis."),
                 msg::Error, msg::OK);
         return;
     }
@@ -835,7 +835,8 @@ void RegistryWindow::removeAttachment()
     // A file held open or read-only stays; the request lets go of it all the
     // same. Only a plain name inside an existing scans folder is deleted: the
     // table is shared, and its text must not reach files elsewhere.
-    if (const QString path = registry::AttachmentPath(folder, stored); registry::ScansFolderExists(folder) && !path.isEmpty())
+    if (const QString path = registry::AttachmentPath(folder, stored);
+        registry::ScansFolderExists(folder) && !path.isEmpty())
         QFile::remove(path);
     storeAttachmentName(currentRequestId(), QString());
 }

@@ -393,7 +393,8 @@ TEST(DocumentIssuer, FieldsThatTakeInAFileAreDroppedFromThePdfCopyAndOtherFields
          "{\\field{\\*\\fldinst IF 1 = 1 \"{\\field{\\*\\fldinst LINK Excel x}}\"}" + result + "}",
          "{\\field{\\*\\fldinst IF 1 = 1 \"{\\field{}}\"}" + result + "}"},
         {"left open at the end", "{\\rtf1 a{\\*\\fldinst DDEAUTO x", "{\\rtf1 a{}"},
-        {"a page number stays", "{\\field{\\*\\fldinst PAGE}" + result + "}", "{\\field{\\*\\fldinst PAGE}" + result + "}"},
+        {"a page number stays", "{\\field{\\*\\fldinst PAGE}" + result + "}",
+         "{\\field{\\*\\fldinst PAGE}" + result + "}"},
         {"the word in body text stays", "{\\rtf1 INCLUDEPICTURE \\{x\\}}", "{\\rtf1 INCLUDEPICTURE \\{x\\}}"},
         {"braces inside binary data do not count", "{\\field{\\*\\fldinst PAGE \\bin2 }{}" + result + "}",
          "{\\field{\\*\\fldinst PAGE \\bin2 }{}" + result + "}"},
@@ -412,8 +413,8 @@ TEST(DocumentIssuer, APictureOfTheWorkstationNamedByATemplateDoesNotReachThePdf)
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(picture));
-    const QByteArray rtf = "{\\rtf1\\ansi{\\field{\\*\\fldinst { INCLUDEPICTURE \"" + QFile::encodeName(picture)
-                           + "\" }}{\\fldrslt x}}\\par Text\\par}\r\n";
+    const QByteArray rtf = "{\\rtf1\\ansi{\\field{\\*\\fldinst { INCLUDEPICTURE \"" + QFile::encodeName(picture) +
+                           "\" }}{\\fldrslt x}}\\par Text\\par}\r\n";
     // The same document converted as it is, and as the PDF copy converts it.
     const auto pdfOf = [&](const QByteArray& bytes, const QString& name) {
         const QString folder = dir.filePath(name);

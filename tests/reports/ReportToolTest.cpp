@@ -175,7 +175,7 @@ TEST_F(ReportTool, AnOutputThatIsNotARegularFileIsRefusedAndLeftAsItWas)
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_TRUE(Sandbox::readFile(report).startsWith("\xD0\xCF\x11\xE0"));
     }
-    const QStringList left = QDir(box.path(QString())).entryList(QStringList{QStringLiteral(".*.tmp")},
-                                                                 QDir::Files | QDir::Hidden);
+    const QStringList left =
+        QDir(box.path(QString())).entryList(QStringList{QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }

@@ -59,7 +59,8 @@ TEST(Payloads, ATemplatePlantedAsALinkIsNeverWrittenThrough)
 
     // Written on purpose over a link: refused with the reason.
     try {
-        Payloads::savePayload(QStringLiteral("Certf"), QStringLiteral("Model"), data + QStringLiteral("/ModelCertif.rtf"));
+        Payloads::savePayload(QStringLiteral("Certf"), QStringLiteral("Model"),
+                              data + QStringLiteral("/ModelCertif.rtf"));
         ADD_FAILURE() << "written";
     } catch (const os::Failure& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("legatura"))) << e.message().toStdString();
