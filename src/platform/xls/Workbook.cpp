@@ -1,12 +1,12 @@
 #include "platform/xls/Workbook.h"
 
+#include "platform/os/ReplacingFile.h"
 #include "platform/xls/ByteIo.h"
 #include "platform/xls/Formula.h"
 #include "platform/xls/XlsError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <functional>
 
 namespace xls {
@@ -378,10 +378,9 @@ QByteArray Workbook::toBytes() const
 
 void Workbook::save(const QString& path) const
 {
-    const QByteArray bytes = toBytes();
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(path, f.errorString()));
+    const QString failure = os::ReplacingFile::writeWhole(path, toBytes());
+    if (!failure.isEmpty())
+        throw Error(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(path, failure));
 }
 
 } // namespace xls
