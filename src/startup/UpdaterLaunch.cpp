@@ -1,5 +1,6 @@
 #include "startup/UpdaterLaunch.h"
 
+#include "platform/os/MessagePort.h"
 #include "platform/os/ShellPort.h"
 #include "platform/os/signature/SignatureCheck.h"
 #include "startup/Payloads.h"
@@ -14,6 +15,7 @@ const QString kProductNumber = QStringLiteral("35");
 const QString kVersion = QStringLiteral("3.0021");
 const QString kUpdaterName = QStringLiteral("RaDezuv");
 const QString kPackageName = QStringLiteral("UpPRM2.exe");
+const QString kDebianPackageName = QStringLiteral("UpPRM2.deb");
 const QString kUpdaterTitle = QStringLiteral("Actualizare");   // the updater's single-instance title
 
 constexpr QFile::Permissions kExecutable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -37,14 +39,54 @@ bool startUpdater(Program& program, int countyIndex, const QString& institution)
         return true;
     // Always beside the program, never in an opened archive's working folder,
     // which closing deletes under the running updater.
-    const QString folder = program.folders().executableFolder;
+    const os::ProgramFolders& f = program.folders();
+    const QString folder = f.executableFolder;
     const QString target = folder + QLatin1Char('/') + kUpdaterName;
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        return false;
-    Payloads::savePayload(QStringLiteral("UpDate"), QStringLiteral("UpDate"), target);
-    QFile::setPermissions(target, kExecutable);
-    return program.shell().startProgram(target, updaterArguments(countyIndex, institution), folder);
+    // The package's own updater belongs to the package manager: it is started as installed.
+    if (!f.packaged) {
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            return false;
+        Payloads::savePayload(QStringLiteral("UpDate"), QStringLiteral("UpDate"), target);
+        QFile::setPermissions(target, kExecutable);
+    }
+    // The updater leaves its download where this run writes.
+    const QStringList arguments = updaterArguments(countyIndex, institution)
+                                  << QStringLiteral("--program-folder") << f.programFolder;
+    return program.shell().startProgram(target, arguments, folder);
 }
+
+namespace {
+
+// A signed update of an installed package is a .deb with the signature
+// appended: the system's package tools get the .deb itself, once the clerk
+// has agreed, and PRM2 ends so that they can replace it.
+bool handOffDebianPackage(Program& program, const QString& package)
+{
+    const QString folder = program.folders().programFolder;
+    if (program.messages().mesaj(QStringLiteral("Actualizare program"),
+                                 QStringLiteral("A fost descarcata o versiune noua a programului.\r"
+                                                "O instalez acum? Programul se va inchide, iar sistemul va cere "
+                                                "parola unui administrator al calculatorului."),
+                                 msg::Confirmation, msg::Da | msg::Nu)
+        != msg::Yes)
+        return false;   // kept: offered again at the next start
+    QFile in(package);
+    QFile out(folder + QLatin1Char('/') + kDebianPackageName);
+    if (!in.open(QIODevice::ReadOnly) || in.size() <= os::SignatureCheck::kTrailerSize
+        || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray bytes = in.read(in.size() - os::SignatureCheck::kTrailerSize);
+    if (out.write(bytes) != bytes.size() || !out.flush())
+        return false;
+    out.close();
+    if (!program.shell().startProgram(QStringLiteral("pkexec"),
+                                      {QStringLiteral("apt-get"), QStringLiteral("install"), out.fileName()}, folder))
+        return false;
+    QFile::remove(package);
+    return true;
+}
+
+} // namespace
 
 bool runUpdatePackage(Program& program, const QString& ownExecutable)
 {
@@ -62,6 +104,8 @@ bool runUpdatePackage(Program& program, const QString& ownExecutable)
         QFile::remove(package);
         return false;
     }
+    if (program.folders().packaged)
+        return handOffDebianPackage(program, package);
     QFile::setPermissions(package, kExecutable);
     // A package that cannot be started is kept for the next start.
     return program.shell().startProgram(package, {ownExecutable}, folder);

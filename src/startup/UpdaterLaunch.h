@@ -11,8 +11,9 @@ class Program;
 // institution name (trimmed, or "nespecificata") and "-".
 QStringList updaterArguments(int countyIndex, const QString& institution);
 
-// Replaces "RaDezuv" in the executable's folder with the embedded updater and
-// starts it without waiting; an updater already running is left alone (true).
+// Replaces "RaDezuv" in the executable's folder with the embedded updater (an
+// installed package's is started as it is) and starts it without waiting,
+// telling it the program folder; an updater already running is left alone (true).
 // When an old file is there and cannot be deleted, nothing is written or
 // started (false). A payload that cannot be written throws os::Failure.
 bool startUpdater(Program& program, int countyIndex, const QString& institution);
@@ -20,6 +21,9 @@ bool startUpdater(Program& program, int countyIndex, const QString& institution)
 // When program folder + "/UpPRM2.exe" is there and can be opened for reading
 // and writing: a package without a valid signature of the maker (setting
 // "CHEIEACTUALIZARE"; none set: every package fails) is deleted; a valid one is
-// made executable and started with `ownExecutable` as its only argument.
+// made executable and started with `ownExecutable` as its only argument. When
+// the program runs from the package, the valid package is a signed .deb: after
+// the clerk agrees, it is written without its signature as "UpPRM2.deb" and
+// handed to "pkexec apt-get install"; declined, it waits for the next start.
 // True only when it was started and PRM2 must end at once.
 bool runUpdatePackage(Program& program, const QString& ownExecutable);

@@ -2,6 +2,7 @@
 
 #include "platform/os/ErrorReport.h"
 #include "platform/os/MessagePort.h"
+#include "platform/os/ProgramFolders.h"
 #include "shared/MessageDialog.h"
 #include "updater/SelfRemoval.h"
 #include "updater/UpdateOfferDialog.h"
@@ -52,7 +53,8 @@ UpdaterWindow::UpdaterWindow(os::WebPort& web, MessagePort& messages, QWidget* p
 
     commandLine_ = QApplication::arguments().mid(1);
     executable_ = QApplication::applicationFilePath();
-    service_.setFolder(QApplication::applicationDirPath());
+    // The download goes where PRM2 writes: beside an installed program it could not.
+    service_.setFolder(os::ProgramFolders::forRun(QApplication::applicationDirPath(), commandLine_).programFolder);
     startTimer_->start();
 }
 

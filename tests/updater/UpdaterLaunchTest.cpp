@@ -44,8 +44,24 @@ TEST_F(UpdaterLaunch, StartUpdaterWritesTheProgramAndStartsItWithFiveArguments)
     EXPECT_EQ(box.shell.started[0].program, target);
     EXPECT_EQ(box.shell.started[0].arguments,
               (QStringList{QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("4"),
-                           QStringLiteral("Primaria Sat & Co"), QStringLiteral("-")}));
+                           QStringLiteral("Primaria Sat & Co"), QStringLiteral("-"),
+                           QStringLiteral("--program-folder"), prog()}));
     EXPECT_EQ(box.shell.started[0].workingFolder, prog());
+}
+
+TEST_F(UpdaterLaunch, AnInstalledUpdaterIsStartedAsThePackageLeftIt)
+{
+    os::ProgramFolders& f = box.program().folders();
+    f.packaged = true;
+    f.executableFolder = box.path(QStringLiteral("usr/bin"));
+    f.programFolder = box.path(QStringLiteral("var/lib/permitra"));
+    const QString installed = f.executableFolder + QStringLiteral("/RaDezuv");
+    Sandbox::writeFile(installed, "the package's updater");
+    EXPECT_TRUE(startUpdater(box.program(), 4, QStringLiteral("Primaria")));
+    EXPECT_EQ(Sandbox::readFile(installed), QByteArray("the package's updater"));
+    ASSERT_EQ(box.shell.started.size(), 1);
+    EXPECT_EQ(box.shell.started[0].program, installed);
+    EXPECT_EQ(box.shell.started[0].arguments.mid(5), (QStringList{QStringLiteral("--program-folder"), f.programFolder}));
 }
 
 TEST_F(UpdaterLaunch, BlankInstitutionAndNoCounty)
@@ -83,6 +99,36 @@ TEST_F(UpdaterLaunch, SignedPackageIsRunWithTheProgramsPath)
     EXPECT_EQ(box.shell.started[0].arguments, QStringList{own});
     EXPECT_EQ(box.shell.started[0].workingFolder, prog());
     EXPECT_TRUE(QFileInfo(package()).isExecutable());
+}
+
+TEST_F(UpdaterLaunch, FromThePackageASignedDebIsHandedToAptOnceTheClerkAgrees)
+{
+    box.program().folders().packaged = true;
+    const SignatureCheck::KeyPair maker = SignatureCheck::generate();
+    setKey(maker.publicKey);
+    writePackage("!<arch>\ndebian-binary");
+    SignatureCheck::signFile(package(), maker.secretKey);
+
+    box.messages.answers.enqueue(msg::No);   // kept for the next start, nothing run
+    EXPECT_FALSE(runUpdatePackage(box.program(), own));
+    EXPECT_TRUE(box.shell.started.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(package()));
+
+    box.messages.answers.enqueue(msg::Yes);
+    EXPECT_TRUE(runUpdatePackage(box.program(), own));
+    ASSERT_EQ(box.messages.messages.size(), 2);
+    EXPECT_EQ(box.messages.messages[1].title, QStringLiteral("Actualizare program"));
+    const QString deb = prog() + QStringLiteral("/UpPRM2.deb");
+    ASSERT_EQ(box.shell.started.size(), 1);
+    EXPECT_EQ(box.shell.started[0].program, QStringLiteral("pkexec"));
+    EXPECT_EQ(box.shell.started[0].arguments, (QStringList{QStringLiteral("apt-get"), QStringLiteral("install"), deb}));
+    EXPECT_EQ(Sandbox::readFile(deb), QByteArray("!<arch>\ndebian-binary"));   // without the signature
+    EXPECT_FALSE(QFileInfo::exists(package()));   // handed off once, not at every start
+
+    writePackage("!<arch>\nforged");   // unsigned: deleted without a question
+    EXPECT_FALSE(runUpdatePackage(box.program(), own));
+    EXPECT_EQ(box.messages.messages.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(package()));
 }
 
 TEST_F(UpdaterLaunch, PackagesWithoutAValidSignatureAreDeletedAndNeverRun)
