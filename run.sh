@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts PRM2 on its local data folder
-# (build/bin/Data).
+# ($XDG_DATA_HOME/Permitra/Data, ~/.local/share/Permitra/Data by default: a
+# rebuild or removing build/ loses nothing).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps build

@@ -13,6 +13,8 @@
 #include "app/SubsystemHooks.h"
 #include "app/SplashWindow.h"
 
+#include <sys/stat.h>
+
 int main(int argc, char** argv)
 {
     PrmApplication app(argc, argv);
@@ -37,6 +39,10 @@ int main(int argc, char** argv)
 
     QStringList arguments = app.arguments().mid(1);
     Program program(os::ProgramFolders::forRun(QCoreApplication::applicationDirPath(), arguments), desktop.ports());
+    // The package's folder is shared by the clerks of the machine (group
+    // "permitra"): what one writes, the others of the group can change.
+    if (program.folders().packaged)
+        ::umask(S_IRWXO);
     admin::TownHall townHall(program);
     SplashWindow splash(program, subsystemHooks(program, townHall), arguments);
     ProgramWindows windows(program, townHall);

@@ -67,13 +67,12 @@ bool handOffDebianPackage(Program& program, const QString& package)
                                  QStringLiteral("A fost descarcata o versiune noua a programului.\r"
                                                 "O instalez acum? Programul se va inchide, iar sistemul va cere "
                                                 "parola unui administrator al calculatorului."),
-                                 msg::Confirmation, msg::Da | msg::Nu)
-        != msg::Yes)
-        return false;   // kept: offered again at the next start
+                                 msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
+        return false; // kept: offered again at the next start
     QFile in(package);
     QFile out(folder + QLatin1Char('/') + kDebianPackageName);
-    if (!in.open(QIODevice::ReadOnly) || in.size() <= os::SignatureCheck::kTrailerSize
-        || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!in.open(QIODevice::ReadOnly) || in.size() <= os::SignatureCheck::kTrailerSize ||
+        !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     const QByteArray bytes = in.read(in.size() - os::SignatureCheck::kTrailerSize);
     if (out.write(bytes) != bytes.size() || !out.flush())

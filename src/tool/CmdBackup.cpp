@@ -27,9 +27,11 @@ constexpr int kKeptByDefault = 14;
 // pruned: anything else the office keeps in that folder is its own.
 void keepNewest(const QString& folder, int keep)
 {
-    static const QRegularExpression named(QStringLiteral("^\\d{8}_\\d+\\.pm2$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression named(QStringLiteral("^\\d{8}_\\d+\\.pm2$"),
+                                          QRegularExpression::CaseInsensitiveOption);
     QFileInfoList archives;
-    for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pm2"), QStringLiteral("*.PM2")}, QDir::Files))
+    for (const QFileInfo& info :
+         QDir(folder).entryInfoList({QStringLiteral("*.pm2"), QStringLiteral("*.PM2")}, QDir::Files))
         if (named.match(info.fileName()).hasMatch())
             archives << info;
     std::sort(archives.begin(), archives.end(), [](const QFileInfo& a, const QFileInfo& b) {

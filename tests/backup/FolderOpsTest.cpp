@@ -105,23 +105,23 @@ TEST(OldDataFolder, OfferedForMovingNeverLeftBehindUnsaid)
     f.localData = box.path("xdg/Permitra/Data");
     Sandbox::writeFile(box.path("build/bin/Data/Cereri.dbf"), "records");
 
-    box.messages.answers.enqueue(msg::No);   // not now: the folder stays, and is asked for again
+    box.messages.answers.enqueue(msg::No); // not now: the folder stays, and is asked for again
     offerOldDataFolder(box.program());
     ASSERT_EQ(box.messages.messages.size(), 1);
     EXPECT_TRUE(box.messages.lastText().contains(QDir::toNativeSeparators(box.path("build/bin/Data"))));
     EXPECT_TRUE(QFileInfo::exists(box.path("build/bin/Data/Cereri.dbf")));
 
-    QDir().mkpath(f.localData);   // an empty one from a start of this version does not stop the move
+    QDir().mkpath(f.localData); // an empty one from a start of this version does not stop the move
     box.messages.answers.enqueue(msg::Yes);
     offerOldDataFolder(box.program());
     EXPECT_EQ(box.messages.messages.size(), 2);
     EXPECT_FALSE(QFileInfo::exists(box.path("build/bin/Data")));
     EXPECT_EQ(QFile(f.localData + QStringLiteral("/Cereri.dbf")).size(), 7);
 
-    offerOldDataFolder(box.program());   // nothing left to offer
+    offerOldDataFolder(box.program()); // nothing left to offer
     EXPECT_EQ(box.messages.messages.size(), 2);
 
-    Sandbox::writeFile(box.path("build/bin/Data/Aut.dbf"), "other");   // both hold data: said, not merged
+    Sandbox::writeFile(box.path("build/bin/Data/Aut.dbf"), "other"); // both hold data: said, not merged
     offerOldDataFolder(box.program());
     ASSERT_EQ(box.messages.messages.size(), 3);
     EXPECT_EQ(box.messages.messages.last().kind, msg::Warning);

@@ -187,9 +187,9 @@ TEST_F(MainWindowForm, NoticeWhileTheAdministratorHasNoPassword)
 {
     const QString notice = QStringLiteral("Contul de administrator nu are parola: setati una din Setari.");
     users::addUser(s.program(), QStringLiteral("ION"));
-    login(QStringLiteral("ION"));   // any user sees it: the office is open to whoever types ADMIN
+    login(QStringLiteral("ION")); // any user sees it: the office is open to whoever types ADMIN
     EXPECT_EQ(form.statusNotice(), notice);
-    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isVisibleTo(&form));   // the work goes on
+    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isVisibleTo(&form)); // the work goes on
     EXPECT_TRUE(s.messages.messages.isEmpty());
     form.logOut();
     EXPECT_EQ(form.statusNotice(), QString());
@@ -198,7 +198,7 @@ TEST_F(MainWindowForm, NoticeWhileTheAdministratorHasNoPassword)
     login(QStringLiteral("ADMIN"), QStringLiteral("SECRET"));
     EXPECT_EQ(form.statusNotice(), QString());
     form.logOut();
-    users::setUserPassword(s.program(), QStringLiteral("ADMIN"), QString());   // disabled again in Setari
+    users::setUserPassword(s.program(), QStringLiteral("ADMIN"), QString()); // disabled again in Setari
     login(QStringLiteral("ADMIN"));
     EXPECT_EQ(form.statusNotice(), notice);
     EXPECT_EQ(control<QLabel>(form, "AdminFaraParola")->text(), notice);

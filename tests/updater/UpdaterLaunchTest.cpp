@@ -44,8 +44,8 @@ TEST_F(UpdaterLaunch, StartUpdaterWritesTheProgramAndStartsItWithFiveArguments)
     EXPECT_EQ(box.shell.started[0].program, target);
     EXPECT_EQ(box.shell.started[0].arguments,
               (QStringList{QStringLiteral("35"), QStringLiteral("3.0021"), QStringLiteral("4"),
-                           QStringLiteral("Primaria Sat & Co"), QStringLiteral("-"),
-                           QStringLiteral("--program-folder"), prog()}));
+                           QStringLiteral("Primaria Sat & Co"), QStringLiteral("-"), QStringLiteral("--program-folder"),
+                           prog()}));
     EXPECT_EQ(box.shell.started[0].workingFolder, prog());
 }
 
@@ -61,7 +61,8 @@ TEST_F(UpdaterLaunch, AnInstalledUpdaterIsStartedAsThePackageLeftIt)
     EXPECT_EQ(Sandbox::readFile(installed), QByteArray("the package's updater"));
     ASSERT_EQ(box.shell.started.size(), 1);
     EXPECT_EQ(box.shell.started[0].program, installed);
-    EXPECT_EQ(box.shell.started[0].arguments.mid(5), (QStringList{QStringLiteral("--program-folder"), f.programFolder}));
+    EXPECT_EQ(box.shell.started[0].arguments.mid(5),
+              (QStringList{QStringLiteral("--program-folder"), f.programFolder}));
 }
 
 TEST_F(UpdaterLaunch, BlankInstitutionAndNoCounty)
@@ -109,7 +110,7 @@ TEST_F(UpdaterLaunch, FromThePackageASignedDebIsHandedToAptOnceTheClerkAgrees)
     writePackage("!<arch>\ndebian-binary");
     SignatureCheck::signFile(package(), maker.secretKey);
 
-    box.messages.answers.enqueue(msg::No);   // kept for the next start, nothing run
+    box.messages.answers.enqueue(msg::No); // kept for the next start, nothing run
     EXPECT_FALSE(runUpdatePackage(box.program(), own));
     EXPECT_TRUE(box.shell.started.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(package()));
@@ -122,10 +123,10 @@ TEST_F(UpdaterLaunch, FromThePackageASignedDebIsHandedToAptOnceTheClerkAgrees)
     ASSERT_EQ(box.shell.started.size(), 1);
     EXPECT_EQ(box.shell.started[0].program, QStringLiteral("pkexec"));
     EXPECT_EQ(box.shell.started[0].arguments, (QStringList{QStringLiteral("apt-get"), QStringLiteral("install"), deb}));
-    EXPECT_EQ(Sandbox::readFile(deb), QByteArray("!<arch>\ndebian-binary"));   // without the signature
-    EXPECT_FALSE(QFileInfo::exists(package()));   // handed off once, not at every start
+    EXPECT_EQ(Sandbox::readFile(deb), QByteArray("!<arch>\ndebian-binary")); // without the signature
+    EXPECT_FALSE(QFileInfo::exists(package())); // handed off once, not at every start
 
-    writePackage("!<arch>\nforged");   // unsigned: deleted without a question
+    writePackage("!<arch>\nforged"); // unsigned: deleted without a question
     EXPECT_FALSE(runUpdatePackage(box.program(), own));
     EXPECT_EQ(box.messages.messages.size(), 2);
     EXPECT_FALSE(QFileInfo::exists(package()));

@@ -30,7 +30,8 @@ ProgramFolders ProgramFolders::forRun(const QString& executableFolder, QStringLi
                                       const QProcessEnvironment& env)
 {
     ProgramFolders f = forExecutableFolder(executableFolder, env);
-    f.packaged = QFileInfo(QDir::cleanPath(f.executableFolder + QStringLiteral("/../share/permitra/packaged"))).isFile();
+    f.packaged =
+        QFileInfo(QDir::cleanPath(f.executableFolder + QStringLiteral("/../share/permitra/packaged"))).isFile();
     QString writable = env.value(QStringLiteral("PERMITRA_PROGRAM_FOLDER"));
     const qsizetype option = arguments.indexOf(QStringLiteral("--program-folder"));
     if (option >= 0 && option + 1 < arguments.size()) {
@@ -38,7 +39,8 @@ ProgramFolders ProgramFolders::forRun(const QString& executableFolder, QStringLi
         arguments.remove(option, 2);
     }
     if (writable.isEmpty())
-        writable = f.packaged ? kPackagedFolder : xdgFolder(env, "XDG_DATA_HOME", ".local/share") + QStringLiteral("/Permitra");
+        writable = f.packaged ? kPackagedFolder
+                              : xdgFolder(env, "XDG_DATA_HOME", ".local/share") + QStringLiteral("/Permitra");
     f.programFolder = QDir::cleanPath(QFileInfo(writable).absoluteFilePath());
     f.localData = f.programFolder + QStringLiteral("/Data");
     f.dataInUse = f.localData;

@@ -65,11 +65,11 @@ TEST(ProgramFolders, TheWritableFolderOfARun)
         EXPECT_EQ(f.programFolder, c.writable);
         EXPECT_EQ(f.localData, c.writable + QStringLiteral("/Data"));
         EXPECT_EQ(f.tempFolder, c.writable + QStringLiteral("/TEMP"));
-        EXPECT_EQ(f.executableFolder, c.executable);   // the updater stays beside the program
+        EXPECT_EQ(f.executableFolder, c.executable); // the updater stays beside the program
         EXPECT_EQ(f.packaged, c.packaged);
         EXPECT_FALSE(c.arguments.contains(QStringLiteral("--program-folder")));
     }
-    EXPECT_EQ(cases[3].arguments, QStringList{QStringLiteral("a.pm2")});   // the rest is the start's own
+    EXPECT_EQ(cases[3].arguments, QStringList{QStringLiteral("a.pm2")}); // the rest is the start's own
 }
 
 TEST(FileNames, FoundWithoutRegardToCase)
