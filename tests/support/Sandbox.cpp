@@ -20,7 +20,6 @@ QProcessEnvironment Sandbox::environment() const
     env.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), path(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
     // A program started here writes where folders() says, wherever its executable lies.
     env.insert(QStringLiteral("PERMITRA_PROGRAM_FOLDER"), path(QStringLiteral("prog")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
