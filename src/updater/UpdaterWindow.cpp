@@ -53,8 +53,12 @@ UpdaterWindow::UpdaterWindow(os::WebPort& web, MessagePort& messages, QWidget* p
 
     commandLine_ = QApplication::arguments().mid(1);
     executable_ = QApplication::applicationFilePath();
-    // The download goes where PRM2 writes: beside an installed program it could not.
-    service_.setFolder(os::ProgramFolders::forRun(QApplication::applicationDirPath(), commandLine_).programFolder);
+    // The download goes where PRM2 writes, as PRM2 says (beside an installed
+    // program it could not); a PRM2 that says nothing keeps it beside the updater.
+    if (commandLine_.contains(QStringLiteral("--program-folder")))
+        service_.setFolder(os::ProgramFolders::forRun(QApplication::applicationDirPath(), commandLine_).programFolder);
+    else
+        service_.setFolder(QApplication::applicationDirPath());
     startTimer_->start();
 }
 

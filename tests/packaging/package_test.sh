@@ -157,14 +157,18 @@ nightly)
   ;;
 run-sh)
   # Started as run.sh starts it (build/bin/PRM2, nothing set but the session),
-  # the program writes under XDG_DATA_HOME, never in the build folder.
-  [ ! -e "$build/bin/Data" ] || { echo "build/bin/Data exists here: the start would offer to move it"; exit 0; }
+  # the program writes under XDG_DATA_HOME, never beside itself. The built
+  # PRM2 runs from a copy of build/bin: a start writes the updater beside the
+  # program, and the updater removes itself when it ends, which would take
+  # build/bin/RaDezuv from the tests that run it.
+  grep -q 'exec build/bin/PRM2' "$(dirname "$0")/../../run.sh" || fail "run.sh starts PRM2 otherwise"
+  bin=$work/run-sh/build/bin
+  rm -rf "$work/run-sh" && mkdir -p "$bin" && cp "$build/bin/PRM2" "$bin/"
   session "$work/session-run-sh"
   rm -rf "$HOME/.local"
-  grep -q 'exec build/bin/PRM2' "$(dirname "$0")/../../run.sh" || fail "run.sh starts PRM2 otherwise"
-  first_start "$build/bin/PRM2" "$HOME/.local/share/Permitra/Data"
-  [ ! -e "$build/bin/Data" ] || fail "PRM2 wrote its data into the build folder"
-  [ ! -e "$build/bin/TEMP" ] || fail "PRM2 wrote its temporary folder into the build folder"
+  first_start "$bin/PRM2" "$HOME/.local/share/Permitra/Data"
+  [ ! -e "$bin/Data" ] || fail "PRM2 wrote its data into the build folder"
+  [ ! -e "$bin/TEMP" ] || fail "PRM2 wrote its temporary folder into the build folder"
   ;;
 *) fail "unknown case $case_name" ;;
 esac
