@@ -15,6 +15,7 @@
 #include "startup/Program.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -35,6 +36,12 @@ QString requestId(const RequestRow& row)
     if (!ok || n <= 0)
         throw os::Failure(QStringLiteral("Cererea nu are un numar intern valid (IDCERERE \"%1\").").arg(id));
     return QString::number(n);
+}
+
+bool isCompleteKept(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && isCompleteRtf(f.readAll());
 }
 
 void addAll(RtfReplacer& rtf, const PairList& pairs)
@@ -70,7 +77,10 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
     RtfReplacer rtf;
     if (kind == DocumentKind::Act) {
         rtf.destination = keptDocument(id);
-        if (QFileInfo(rtf.destination).isFile()) {
+        // A kept document cut short (a full disk, a kill, an older version
+        // that wrote it in place) would open as it is at every print: it is
+        // made anew instead.
+        if (QFileInfo(rtf.destination).isFile() && isCompleteKept(rtf.destination)) {
             rtf.openResult(program_.shell());
             requestPdfCopy(program_, rtf.destination);
             return rtf.destination;
@@ -98,9 +108,7 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
         return QString();
     }
     if (!rtf.start())
-        throw os::Failure(QStringLiteral("Modelul %1 nu este un document RTF care poate fi completat, sau documentul %2 "
-                                         "nu poate fi scris.")
-                              .arg(QDir::toNativeSeparators(rtf.source), QDir::toNativeSeparators(rtf.destination)));
+        throw os::Failure(rtf.error());
 
     rtf.addPair(QStringLiteral("[DENJUDET]"), rtfText(context.county));
     rtf.addPair(QStringLiteral("[DENPRIMARIE]"), rtfText(context.townHall));

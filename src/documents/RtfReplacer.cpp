@@ -7,40 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <array>
+#include <QSaveFile>
+
+#include <vector>
 
 namespace documents {
 
 namespace {
 
-const QByteArray kPard = QByteArrayLiteral("\\pard");
+const QByteArray kPard = QByteArrayLiteral("pard");
 const QByteArray kEol = QByteArrayLiteral("\r\n");
 const QByteArray kEmptyValue = QByteArrayLiteral("..........");
-
-// Capital of each Windows-1250 byte, the byte itself where it has none.
-struct CapitalTable {
-    std::array<unsigned char, 256> to{};
-    CapitalTable()
-    {
-        for (int b = 0; b < 256; ++b) {
-            to[size_t(b)] = static_cast<unsigned char>(b);
-            const char c = static_cast<char>(b);
-            const QString letter = os::fromCp1250(&c, 1);
-            const QString capital = letter.toUpper();
-            if (capital == letter || capital.size() != 1 || !os::fitsCp1250(capital))
-                continue;
-            const QByteArray back = os::toCp1250(capital);
-            if (back.size() == 1)
-                to[size_t(b)] = static_cast<unsigned char>(back[0]);
-        }
-    }
-};
-
-unsigned char capitalOf(unsigned char b)
-{
-    static const CapitalTable table;
-    return table.to[b];
-}
 
 // Only the letters a to z: the rule the templates' placeholders are matched by.
 QByteArray asciiUpper(QByteArray s)
@@ -59,18 +36,6 @@ bool hasAsciiLower(const char* p, qsizetype n)
     return false;
 }
 
-int braceBalance(const QByteArray& line)
-{
-    int balance = 0;
-    for (char c : line) {
-        if (c == '{')
-            ++balance;
-        else if (c == '}')
-            --balance;
-    }
-    return balance;
-}
-
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 QByteArray trimmedBlanks(const QByteArray& s)
@@ -83,91 +48,160 @@ QByteArray trimmedBlanks(const QByteArray& s)
     return s.mid(b, e - b);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-void appendEscapedByte(QByteArray& out, unsigned char b)
+// The lines of a piece of the template without their line ends.
+QList<QByteArray> linesOf(const QByteArray& text)
 {
-    if (b == 0xAA)
-        out += "\\'aa";
-    else if (b == 0xDE)
-        out += "\\'de";
-    else
-        out += char(b);
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    return lines;
 }
 
-qsizetype firstPardLine(const QList<QByteArray>& lines)
+void appendEscaped(QByteArray& out, QChar ch)
 {
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i].contains(kPard))
-            return i;
-    return -1;
+    const char16_t u = ch.unicode();
+    if (u == '{')
+        out += '(';
+    else if (u == '}')
+        out += ')';
+    else if (u < 0x80)
+        out += char(u);
+    else {
+        // A reader that knows \u skips the one character after it (\uc1);
+        // an older one shows the code page's byte instead.
+        out += "\\uc1\\u";
+        out += QByteArray::number(qint16(u));
+        const QByteArray fallback = os::toCp1250(QString(ch));
+        if (fallback == "?")
+            out += '?';
+        else
+            out += "\\'" + fallback.toHex();
+    }
 }
 
 } // namespace
 
-QByteArray escapeRtfValue(const QByteArray& cp1250)
+RtfShape rtfShape(const QByteArray& text)
+{
+    RtfShape shape;
+    const qsizetype n = text.size();
+    qsizetype depth = 0;
+    bool negative = false;
+    for (qsizetype i = 0; i < n;) {
+        const char c = text[i];
+        if (c == '{') {
+            ++depth;
+            ++i;
+        } else if (c == '}') {
+            if (depth == 0) {
+                negative = true;
+            } else if (--depth == 0) {
+                if (shape.closedAt < 0)
+                    shape.closedAt = i;
+                if (shape.bodyStart >= 0 && shape.bodyEnd < 0)
+                    shape.bodyEnd = i;
+            }
+            ++i;
+        } else if (c == '\\' && i + 1 < n && isAsciiLetter(text[i + 1])) {
+            qsizetype j = i + 1;
+            while (j < n && isAsciiLetter(text[j]))
+                ++j;
+            const QByteArray word = text.mid(i + 1, j - i - 1);
+            qsizetype p = j;
+            if (p < n && text[p] == '-')
+                ++p;
+            while (p < n && isDigit(text[p]))
+                ++p;
+            // The page header and footer, the footnote separators, the list
+            // numbers (\listtext) and the tables all sit in groups of their
+            // own: the body is the first paragraph of the document group.
+            if (word == kPard && depth == 1 && shape.bodyStart < 0 && shape.closedAt < 0)
+                shape.bodyStart = i;
+            if (word == "bin") {
+                const qlonglong bytes = text.mid(j, p - j).toLongLong();
+                if (p < n && text[p] == ' ')
+                    ++p;
+                p += qsizetype(std::max(0LL, std::min<qlonglong>(bytes, n - p)));
+            }
+            i = p;
+        } else if (c == '\\' && i + 1 < n && text[i + 1] == '\'') {
+            i += 4;
+        } else if (c == '\\') {
+            i += 2;   // a control symbol: "\{", "\}" and "\\" are text, not groups
+        } else {
+            ++i;
+        }
+    }
+    shape.balanced = depth == 0 && !negative;
+    return shape;
+}
+
+bool isCompleteRtf(const QByteArray& document)
+{
+    const QByteArray t = trimmedBlanks(document);
+    if (!t.startsWith('{') || !t.endsWith('}'))
+        return false;
+    const RtfShape shape = rtfShape(t);
+    return shape.balanced && shape.closedAt == t.size() - 1;
+}
+
+QByteArray escapeRtfValue(const QString& value)
 {
     QByteArray out;
-    out.reserve(cp1250.size());
-    for (char c : cp1250) {
-        if (c == '{')
-            out += '(';
-        else if (c == '}')
-            out += ')';
-        else
-            appendEscapedByte(out, static_cast<unsigned char>(c));
+    out.reserve(value.size() + 8);
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = value[i];
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+            // A line typed into a text box is a paragraph of the document.
+            if (ch == QLatin1Char('\r') && i + 1 < n && value[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += "\\par ";
+            continue;
+        }
+        appendEscaped(out, ch);
     }
     return out;
 }
 
-QByteArray upperRtfValue(const QByteArray& escaped)
+QString upperRtfValue(const QString& value)
 {
-    QByteArray out;
-    out.reserve(escaped.size() + 8);
-    const qsizetype n = escaped.size();
+    QString out;
+    out.reserve(value.size());
+    const qsizetype n = value.size();
     for (qsizetype i = 0; i < n;) {
-        const char c = escaped[i];
-        if (c != '\\') {
-            appendEscapedByte(out, capitalOf(static_cast<unsigned char>(c)));
+        const QChar c = value[i];
+        if (c != QLatin1Char('\\')) {
+            const QChar up = c.toUpper();
+            out += up.isNull() ? c : up;
             ++i;
             continue;
         }
-        if (i + 3 < n && escaped[i + 1] == '\'' && hexDigit(escaped[i + 2]) >= 0 && hexDigit(escaped[i + 3]) >= 0) {
-            const auto b = static_cast<unsigned char>(hexDigit(escaped[i + 2]) * 16 + hexDigit(escaped[i + 3]));
-            out += "\\'";
-            out += QByteArray::number(capitalOf(b), 16).rightJustified(2, '0');
-            i += 4;
-            continue;
-        }
-        // A control word with its letters and numeric parameter, or a control
-        // symbol: copied as it is.
+        // A control word with its numeric parameter, or a control symbol:
+        // copied as it is.
         qsizetype j = i + 1;
-        if (j < n && isAsciiLetter(escaped[j])) {
-            while (j < n && isAsciiLetter(escaped[j]))
+        if (j < n && c.unicode() < 0x80 && value[j].unicode() < 0x80 && isAsciiLetter(char(value[j].unicode()))) {
+            while (j < n && value[j].unicode() < 0x80 && isAsciiLetter(char(value[j].unicode())))
                 ++j;
-            if (j < n && escaped[j] == '-')
+            if (j < n && value[j] == QLatin1Char('-'))
                 ++j;
-            while (j < n && escaped[j] >= '0' && escaped[j] <= '9')
+            while (j < n && value[j].unicode() < 0x80 && isDigit(char(value[j].unicode())))
                 ++j;
         } else if (j < n) {
             ++j;
         }
-        out += escaped.mid(i, j - i);
+        out += value.mid(i, j - i);
         i = j;
     }
     return out;
 }
+
+RtfReplacer::RtfReplacer() = default;
+RtfReplacer::~RtfReplacer() = default;
 
 void RtfReplacer::clearPairs() { pairs_.clear(); }
 
@@ -177,128 +211,142 @@ void RtfReplacer::addPair(const QString& placeholder, const QString& value)
     const QByteArray name = os::toCp1250(placeholder);
     p.placeholder = asciiUpper(name);
     p.length = name.size();
-    p.value = escapeRtfValue(os::toCp1250(value));
-    p.upperValue = upperRtfValue(p.value);
+    p.value = escapeRtfValue(value);
+    p.upperValue = escapeRtfValue(upperRtfValue(value));
     pairs_.append(std::move(p));
 }
 
-QByteArray RtfReplacer::replaceLine(const QByteArray& original) const
+QByteArray RtfReplacer::replaceLine(const QByteArray& line) const
 {
-    QByteArray line = original;
-    QByteArray upper = asciiUpper(line);
-    for (const Pair& p : pairs_) {
-        if (p.placeholder.isEmpty())
-            continue;
-        qsizetype pos = upper.indexOf(p.placeholder);
-        while (pos >= 0) {
-            const bool capitals = p.length > 4 && !hasAsciiLower(line.constData() + pos, p.length);
-            const QByteArray& value = p.value.isEmpty() ? kEmptyValue : (capitals ? p.upperValue : p.value);
-            line.replace(pos, p.length, value);
-            upper.replace(pos, p.length, asciiUpper(value));
-            pos = upper.indexOf(p.placeholder, pos + value.size());
-        }
+    const QByteArray upper = asciiUpper(line);
+    const qsizetype count = pairs_.size();
+    // The next place of each placeholder in the template's line; -1: no more.
+    std::vector<qsizetype> next(size_t(count), -1);
+    for (qsizetype k = 0; k < count; ++k)
+        if (!pairs_[k].placeholder.isEmpty())
+            next[size_t(k)] = upper.indexOf(pairs_[k].placeholder);
+    QByteArray out;
+    out.reserve(line.size());
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype best = -1;
+        for (qsizetype k = 0; k < count; ++k)
+            if (next[size_t(k)] >= 0 && (best < 0 || next[size_t(k)] < next[size_t(best)]))
+                best = k;
+        if (best < 0)
+            break;
+        const Pair& p = pairs_[best];
+        const qsizetype pos = next[size_t(best)];
+        const bool capitals = p.length > 4 && !hasAsciiLower(line.constData() + pos, p.length);
+        out.append(line.constData() + from, pos - from);
+        out += p.value.isEmpty() ? kEmptyValue : (capitals ? p.upperValue : p.value);
+        from = pos + p.length;
+        for (qsizetype k = 0; k < count; ++k)
+            if (next[size_t(k)] >= 0 && next[size_t(k)] < from)
+                next[size_t(k)] = upper.indexOf(pairs_[k].placeholder, from);
     }
-    return line;
+    out.append(line.constData() + from, line.size() - from);
+    return out;
 }
 
-QList<QByteArray> RtfReplacer::readTemplate() const
+QByteArray RtfReplacer::readTemplate() const
 {
     QFile f(source);
     if (!f.open(QIODevice::ReadOnly))
         throw os::Failure(QStringLiteral("Nu pot citi modelul %1: %2")
                               .arg(QDir::toNativeSeparators(source), f.errorString()));
-    const QByteArray all = f.readAll();
-    QList<QByteArray> lines = all.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray& l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    return lines;
+    return f.readAll();
+}
+
+QString RtfReplacer::refusal(const QString& why) const
+{
+    return QStringLiteral("Modelul %1 nu poate fi completat: %2").arg(QDir::toNativeSeparators(source), why);
 }
 
 bool RtfReplacer::start()
 {
-    if (source.isEmpty() || !QFileInfo(source).isFile())
+    out_.reset();
+    document_.clear();
+    error_.clear();
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+        error_ = QStringLiteral("Nu exista modelul %1.").arg(QDir::toNativeSeparators(source));
         return false;
-    QList<QByteArray> lines;
+    }
+    QByteArray text;
     try {
-        lines = readTemplate();
-    } catch (const os::Failure&) {
+        text = readTemplate();
+    } catch (const os::Failure& e) {
+        error_ = e.message();
         return false;
     }
-    // A file without "\pard" has no body to fill: nothing is written rather
+    // A file without a body has nothing to fill: nothing is written rather
     // than a copy of the whole file posing as a document.
-    const qsizetype pard = firstPardLine(lines);
-    if (lines.isEmpty() || pard < 0)
-        return false;
-
-    QByteArray header;
-    for (qsizetype i = 0; i < pard; ++i)
-        header += lines[i] + kEol;
-    const QByteArray& pardLine = lines[pard];
-    const QByteArray before = trimmedBlanks(pardLine.left(pardLine.indexOf(kPard)));
-    if (!before.isEmpty())
-        header += before + kEol;
-
-    QFile out(destination);
-    if (destination.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (out.write(header) != header.size()) {
-        out.close();
-        out.remove();
+    const RtfShape shape = rtfShape(text);
+    if (text.isEmpty() || shape.bodyStart < 0) {
+        error_ = refusal(QStringLiteral("nu are corpul unui document RTF."));
         return false;
     }
-    out.close();
+
+    auto out = std::make_unique<QSaveFile>(destination);
+    if (destination.isEmpty() || !out->open(QIODevice::WriteOnly)) {
+        error_ = QStringLiteral("Documentul %1 nu poate fi scris: %2")
+                     .arg(QDir::toNativeSeparators(destination), out->errorString());
+        return false;
+    }
+    out_ = std::move(out);
+
+    // The header's lines as they are; of the line where the body begins only
+    // what stands before it, trimmed, on a line of its own.
+    const qsizetype lineStart = text.lastIndexOf('\n', shape.bodyStart) + 1;
+    const QList<QByteArray> header = lineStart > 0 ? linesOf(text.left(lineStart - 1)) : QList<QByteArray>{};
+    for (const QByteArray& l : header)
+        document_ += l + kEol;
+    const QByteArray before = trimmedBlanks(text.mid(lineStart, shape.bodyStart - lineStart));
+    if (!before.isEmpty())
+        document_ += before + kEol;
+    // What follows the document's closing brace is not copied.
+    body_ = text.mid(shape.bodyStart, (shape.bodyEnd < 0 ? text.size() : shape.bodyEnd) - shape.bodyStart);
     clearPairs();
     return true;
 }
 
-void RtfReplacer::append(const QByteArray& bytes) const
-{
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append) || out.write(bytes) != bytes.size() || !out.flush())
-        throw os::Failure(QStringLiteral("Nu pot scrie documentul %1: %2")
-                              .arg(QDir::toNativeSeparators(destination), out.errorString()));
-}
-
 void RtfReplacer::writeBody(int copies)
 {
-    const QList<QByteArray> lines = readTemplate();
-    const qsizetype pard = firstPardLine(lines);
-    if (pard < 0)
-        throw os::Failure(QStringLiteral("Modelul %1 nu are corpul unui document RTF.")
-                              .arg(QDir::toNativeSeparators(source)));
-    const qsizetype n = lines.size();
-    QByteArray body;
+    if (!out_)
+        throw os::Failure(QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
+    const QList<QByteArray> lines = linesOf(body_);
     for (int k = 1; k <= copies; ++k) {
-        qsizetype i = pard;
-        QByteArray current = lines[pard].mid(lines[pard].indexOf(kPard));
         if (k > 1)
-            body += QByteArrayLiteral("\\page") + kEol;
-        // The 1 is the document group opened in the header.
-        int depth = 1 + braceBalance(current);
-        while (i + 1 < n && depth != 0) {
-            if (!current.isEmpty())
-                body += replaceLine(current) + kEol;
-            current = lines[++i];
-            depth += braceBalance(current);
+            document_ += QByteArrayLiteral("\\page") + kEol;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            // Empty lines of the body are not written; the last one is
+            // trimmed, its closing brace being Finish's.
+            const QByteArray line = i + 1 == lines.size() ? trimmedBlanks(lines[i]) : lines[i];
+            if (!line.isEmpty())
+                document_ += replaceLine(line) + kEol;
         }
-        // The line that closed the document group loses that brace (Finish
-        // writes it); what follows it in the template is not copied.
-        QByteArray last = trimmedBlanks(current);
-        last.chop(1);
-        if (!last.isEmpty())
-            body += replaceLine(last) + kEol;
     }
-    append(body);
     clearPairs();
 }
 
 void RtfReplacer::finish()
 {
-    append(QByteArrayLiteral("}") + kEol);
     clearPairs();
+    if (!out_)
+        throw os::Failure(QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
+    const std::unique_ptr<QSaveFile> out = std::move(out_);
+    document_ += QByteArrayLiteral("}") + kEol;
+    const QByteArray document = std::move(document_);
+    document_.clear();
+    // A template whose groups do not close where its document ends would give
+    // a file a word processor cuts short or refuses: nothing is written.
+    if (!isCompleteRtf(document)) {
+        out->cancelWriting();
+        throw os::Failure(refusal(QStringLiteral("acoladele documentului completat nu se inchid la sfarsitul lui.")));
+    }
+    if (out->write(document) != document.size() || !out->commit())
+        throw os::Failure(QStringLiteral("Nu pot scrie documentul %1: %2")
+                              .arg(QDir::toNativeSeparators(destination), out->errorString()));
 }
 
 void RtfReplacer::openResult(os::ShellPort& shell) const
