@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rtf.finish();
     } catch (const os::Failure&) {
         if (QFile::exists(rtf.destination))
-            std::abort();   // a refused document is never written
+            std::abort(); // a refused document is never written
         return 0;
     }
     QFile out(rtf.destination);

@@ -60,7 +60,4 @@ QString withPrefix(const QString& prefix, PrefixKind kind, const QString& text)
     return ownPrefixLength(trimmed, kind) > 0 ? trimmed : prefix + trimmed;
 }
 
-QString withoutPrefix(PrefixKind kind, const QString& text)
-{
-    return text.mid(ownPrefixLength(text, kind)).trimmed();
-}
+QString withoutPrefix(PrefixKind kind, const QString& text) { return text.mid(ownPrefixLength(text, kind)).trimmed(); }

@@ -131,7 +131,7 @@ RtfShape rtfShape(const QByteArray& text)
         } else if (c == '\\' && i + 1 < n && text[i + 1] == '\'') {
             i += 4;
         } else if (c == '\\') {
-            i += 2;   // a control symbol: "\{", "\}" and "\\" are text, not groups
+            i += 2; // a control symbol: "\{", "\}" and "\\" are text, not groups
         } else {
             ++i;
         }
@@ -253,8 +253,8 @@ QByteArray RtfReplacer::readTemplate() const
 {
     QFile f(source);
     if (!f.open(QIODevice::ReadOnly))
-        throw os::Failure(QStringLiteral("Nu pot citi modelul %1: %2")
-                              .arg(QDir::toNativeSeparators(source), f.errorString()));
+        throw os::Failure(
+            QStringLiteral("Nu pot citi modelul %1: %2").arg(QDir::toNativeSeparators(source), f.errorString()));
     return f.readAll();
 }
 
@@ -313,7 +313,8 @@ bool RtfReplacer::start()
 void RtfReplacer::writeBody(int copies)
 {
     if (!out_)
-        throw os::Failure(QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
+        throw os::Failure(
+            QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
     const QList<QByteArray> lines = linesOf(body_);
     for (int k = 1; k <= copies; ++k) {
         if (k > 1)
@@ -333,7 +334,8 @@ void RtfReplacer::finish()
 {
     clearPairs();
     if (!out_)
-        throw os::Failure(QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
+        throw os::Failure(
+            QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
     const std::unique_ptr<QSaveFile> out = std::move(out_);
     document_ += QByteArrayLiteral("}") + kEol;
     const QByteArray document = std::move(document_);

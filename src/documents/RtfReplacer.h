@@ -12,17 +12,19 @@
 #include <memory>
 
 class QSaveFile;
-namespace os { class ShellPort; }
+namespace os {
+class ShellPort;
+}
 
 namespace documents {
 
 // Where a template's body begins and ends, found by its groups: braces
 // escaped as "\{" or "\}", hex escapes and "\bin" data do not count.
 struct RtfShape {
-    qsizetype bodyStart = -1;   // the first "\pard" at the document group's own depth; -1: none
-    qsizetype bodyEnd = -1;     // the brace that closes the document group; -1: it never closes
-    bool balanced = false;      // every group closes, none closes that was not open
-    qsizetype closedAt = -1;    // where the depth came back to 0 first
+    qsizetype bodyStart = -1; // the first "\pard" at the document group's own depth; -1: none
+    qsizetype bodyEnd = -1; // the brace that closes the document group; -1: it never closes
+    bool balanced = false; // every group closes, none closes that was not open
+    qsizetype closedAt = -1; // where the depth came back to 0 first
 };
 RtfShape rtfShape(const QByteArray& text);
 
@@ -90,9 +92,9 @@ private:
     QString refusal(const QString& why) const;
 
     QList<Pair> pairs_;
-    QByteArray body_;                    // the template's body, from start()
-    QByteArray document_;                // between start() and finish()
-    std::unique_ptr<QSaveFile> out_;     // between start() and finish()
+    QByteArray body_; // the template's body, from start()
+    QByteArray document_; // between start() and finish()
+    std::unique_ptr<QSaveFile> out_; // between start() and finish()
     QString error_;
 };
 

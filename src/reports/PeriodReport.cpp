@@ -28,14 +28,14 @@ struct ReportField {
     const char* type;
 };
 constexpr ReportField kReportFields[] = {
-    {"PRIMARIA", "CHAR(50)"},   {"NRA", "CHAR(16)"},      {"DATAA", "DATE"},      {"SUBSEMN", "CHAR(160)"},
-    {"SCOPT", "CHAR(240)"},     {"ADRESA", "CHAR(240)"},  {"JUDET2", "CHAR(20)"}, {"TIPMUN2", "CHAR(10)"},
+    {"PRIMARIA", "CHAR(50)"},   {"NRA", "CHAR(16)"},      {"DATAA", "DATE"},        {"SUBSEMN", "CHAR(160)"},
+    {"SCOPT", "CHAR(240)"},     {"ADRESA", "CHAR(240)"},  {"JUDET2", "CHAR(20)"},   {"TIPMUN2", "CHAR(10)"},
     {"LOC2", "CHAR(20)"},       {"SATUL2", "CHAR(20)"},   {"STRADA2", "CHAR(200)"}, {"NR2", "CHAR(16)"},
-    {"BL2", "CHAR(8)"},         {"SC2", "CHAR(4)"},       {"ET2", "CHAR(4)"},     {"AP2", "CHAR(4)"},
-    {"ADRESADOM", "CHAR(240)"}, {"JUDET1", "CHAR(20)"},   {"TIPMUN1", "CHAR(10)"}, {"LOC1", "CHAR(20)"},
-    {"SATUL1", "CHAR(20)"},     {"STRADA1", "CHAR(200)"}, {"NR1", "CHAR(16)"},    {"BL1", "CHAR(8)"},
-    {"SC1", "CHAR(4)"},         {"ET1", "CHAR(4)"},       {"AP1", "CHAR(4)"},     {"VALOARE", "DECIMAL(12,2)"},
-    {"STATUT", "CHAR(12)"},     {"ARHITECT", "CHAR(40)"}, {"NR", "CHAR(25)"},     {"NRCERE", "DECIMAL(10,0)"},
+    {"BL2", "CHAR(8)"},         {"SC2", "CHAR(4)"},       {"ET2", "CHAR(4)"},       {"AP2", "CHAR(4)"},
+    {"ADRESADOM", "CHAR(240)"}, {"JUDET1", "CHAR(20)"},   {"TIPMUN1", "CHAR(10)"},  {"LOC1", "CHAR(20)"},
+    {"SATUL1", "CHAR(20)"},     {"STRADA1", "CHAR(200)"}, {"NR1", "CHAR(16)"},      {"BL1", "CHAR(8)"},
+    {"SC1", "CHAR(4)"},         {"ET1", "CHAR(4)"},       {"AP1", "CHAR(4)"},       {"VALOARE", "DECIMAL(12,2)"},
+    {"STATUT", "CHAR(12)"},     {"ARHITECT", "CHAR(40)"}, {"NR", "CHAR(25)"},       {"NRCERE", "DECIMAL(10,0)"},
     {"NRORD", "DECIMAL(10,0)"},
 };
 
@@ -49,9 +49,9 @@ static_assert(std::string_view(kReportFields[kNr].name) == "NR");
 
 // How each part of an address is written; an empty prefix keeps the text as it is.
 constexpr const char* kAddressPrefixes[10] = {"jud.", "", "", "satul ", "str.", "nr.", "bl.", "sc.", "et.", "ap."};
-constexpr PrefixKind kPrefixKinds[10] = {PrefixKind::County,    PrefixKind::County, PrefixKind::County, PrefixKind::Village,
-                                         PrefixKind::Street,    PrefixKind::Number, PrefixKind::Block,  PrefixKind::Staircase,
-                                         PrefixKind::Floor,     PrefixKind::Flat};
+constexpr PrefixKind kPrefixKinds[10] = {
+    PrefixKind::County, PrefixKind::County, PrefixKind::County,    PrefixKind::Village, PrefixKind::Street,
+    PrefixKind::Number, PrefixKind::Block,  PrefixKind::Staircase, PrefixKind::Floor,   PrefixKind::Flat};
 constexpr const char* kPartNames[10] = {"JUDET", "TIPMUN", "LOC", "SATUL", "STRADA", "NR", "BL", "SC", "ET", "AP"};
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
@@ -96,10 +96,7 @@ QVariant numberOrder(const QString& number)
     return digits == 0 ? QVariant() : QVariant(number.left(digits).toLongLong());
 }
 
-QString reportNumber(const QString& number, const QDate& date)
-{
-    return number + QLatin1Char('/') + dateText(date);
-}
+QString reportNumber(const QString& number, const QDate& date) { return number + QLatin1Char('/') + dateText(date); }
 
 QStringList reportInsertStatement(const Program& program, const PeriodReportRequest& request, const QString& table,
                                   const QString& townHall, QVariantList* params)

@@ -209,7 +209,9 @@ TEST(DocumentIssuer, TheKeptCertificateIsReopenedUnchangedUntilItIsRemoved)
     EXPECT_EQ(readAll(first), whole);
     EXPECT_EQ(QDir(f.box.folders().dataInUse).entryList({QStringLiteral("7*")}, QDir::Files), QStringList{"7.rtf"})
         << "no temporary file left beside it";
-    EXPECT_EQ(logActions(f.program).count(asPrinted(QStringLiteral("Listare Certificat de urbanism - POPESCU \u0218TEFAN"))), 4);
+    EXPECT_EQ(
+        logActions(f.program).count(asPrinted(QStringLiteral("Listare Certificat de urbanism - POPESCU \u0218TEFAN"))),
+        4);
 }
 
 TEST(DocumentIssuer, FillersComeBackAndFillEmptyFieldsAndUnusedRegimeSlots)

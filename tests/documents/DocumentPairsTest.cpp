@@ -30,11 +30,20 @@ RequestRow rowOf(std::initializer_list<std::pair<const char*, const char*>> fiel
 
 TEST(DocumentPairs, CereriFieldsGetTheSmallFillerAndTheReceiptRule)
 {
-    const RequestRow withReceipt = rowOf({{"IDCERERE", "5"}, {"NRCERE", "12"}, {"TIPCERE", "Certificat de urbanism"},
-                                          {"STATUT", "in lucru"}, {"SUBSEMN", "POP ION"}, {"SATUL1", ""},
-                                          {"CHITNR", "A 17"}, {"CHITDATA", "02.03.2026"}, {"STRADA1", "Str. Horea 1\\2"},
-                                          {"NR1", "nr.7"}, {"BL1", "Blocul B2"}, {"STRADA2", "Stradela Morii"},
-                                          {"SATUL2", "Satu Mare"}, {"JUDET2", "Jude\xc8\x9bul Alba"}});
+    const RequestRow withReceipt = rowOf({{"IDCERERE", "5"},
+                                          {"NRCERE", "12"},
+                                          {"TIPCERE", "Certificat de urbanism"},
+                                          {"STATUT", "in lucru"},
+                                          {"SUBSEMN", "POP ION"},
+                                          {"SATUL1", ""},
+                                          {"CHITNR", "A 17"},
+                                          {"CHITDATA", "02.03.2026"},
+                                          {"STRADA1", "Str. Horea 1\\2"},
+                                          {"NR1", "nr.7"},
+                                          {"BL1", "Blocul B2"},
+                                          {"STRADA2", "Stradela Morii"},
+                                          {"SATUL2", "Satu Mare"},
+                                          {"JUDET2", "Jude\xc8\x9bul Alba"}});
     const PairList pairs = cereriPairs(withReceipt, kSmall);
     EXPECT_EQ(valueOf(pairs, "[IDCERERE]"), "<absent>");
     EXPECT_EQ(valueOf(pairs, "[STATUT]"), "<absent>");
@@ -73,7 +82,7 @@ TEST(DocumentPairs, DetailFieldsFollowTheirRules)
         {"APM", "", 2, "[APM]", QLatin1Char('.') + QString(181, QLatin1Char(' ')) + QLatin1Char('.')},
         {"APM", "APM Alba, str. Lalelelor 7", 2, "[APM]", "APM Alba, str. Lalelelor 7"},
         {"APM", "", 0, "[APM]", kSmall},
-        {"DATACERT", "05.01.2026", 2, "[DATACERT]", kSmall},   // not issued: no number
+        {"DATACERT", "05.01.2026", 2, "[DATACERT]", kSmall}, // not issued: no number
         {"ARHITECT", "ARH. Pop Ana", 0, "[ARHITECT]", "Pop Ana"},
         {"STRADAP", "str Mare", 0, "[STRADAP]", "str Mare"},
         {"DATADU", "", 2, "[DATADU]", kSmall},
@@ -117,10 +126,14 @@ TEST(DocumentPairs, TheActsOwnNumberAndDateShowOnceItHasItsNumber)
 {
     // The entry form dates every request on its day and keeps the number 0
     // or blank until the act is issued.
-    struct Case { int type; const char* number; QString expectedNumber, expectedDate; };
+    struct Case {
+        int type;
+        const char* number;
+        QString expectedNumber, expectedDate;
+    };
     const std::vector<Case> cases = {
-        {2, "12", "12", "05.01.2026"},   {2, "0", kSmall, kSmall},        {2, "", kSmall, kSmall},
-        {0, "12/B", "12/B", "05.01.2026"}, {1, "0", kSmall, kSmall},      {0, " ", kSmall, kSmall},
+        {2, "12", "12", "05.01.2026"},     {2, "0", kSmall, kSmall}, {2, "", kSmall, kSmall},
+        {0, "12/B", "12/B", "05.01.2026"}, {1, "0", kSmall, kSmall}, {0, " ", kSmall, kSmall},
     };
     for (const Case& c : cases) {
         const bool cu = c.type == 2;

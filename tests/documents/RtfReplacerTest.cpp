@@ -79,13 +79,19 @@ TEST(RtfReplacer, FillsTemplatesByTheRules)
          "{\\rtf1\n\\pard [NRAUT] [NrAut]\\par\n}\n", {{"[NRAUT]", ""}}, 1,
          "{\\rtf1\r\n\\pard .......... ..........\\par\r\n}\r\n"},
         {"two occurrences on one line; a value holding a later placeholder is never searched again",
-         "{\\rtf1\n\\pard [A1] [B1] [A1]\\par\n}\n", {{"[B1]", "[A1]"}, {"[A1]", "1"}}, 1,
+         "{\\rtf1\n\\pard [A1] [B1] [A1]\\par\n}\n",
+         {{"[B1]", "[A1]"}, {"[A1]", "1"}},
+         1,
          "{\\rtf1\r\n\\pard 1 [A1] 1\\par\r\n}\r\n"},
         {"values that name each other stay as typed, however long the chain",
-         "{\\rtf1\n\\pard [S1]|[S2]|[S3]\\par\n}\n", {{"[S1]", "[S2][S2]"}, {"[S2]", "[S3][S3]"}, {"[S3]", "x"}}, 1,
+         "{\\rtf1\n\\pard [S1]|[S2]|[S3]\\par\n}\n",
+         {{"[S1]", "[S2][S2]"}, {"[S2]", "[S3][S3]"}, {"[S3]", "x"}},
+         1,
          "{\\rtf1\r\n\\pard [S2][S2]|[S3][S3]|x\\par\r\n}\r\n"},
         {"the same placeholder twice: the first pair added wins",
-         "{\\rtf1\n\\pard [A]\\par\n}\n", {{"[A]", "first"}, {"[a]", "second"}}, 1,
+         "{\\rtf1\n\\pard [A]\\par\n}\n",
+         {{"[A]", "first"}, {"[a]", "second"}},
+         1,
          "{\\rtf1\r\n\\pard first\\par\r\n}\r\n"},
         {"a value holding its own placeholder is inserted once",
          "{\\rtf1\n\\pard <[Loc1]> <[Loc1]>\\par\n}\n", {{"[Loc1]", "x[LOC1]y"}}, 1,
@@ -102,31 +108,48 @@ TEST(RtfReplacer, FillsTemplatesByTheRules)
          "{\\rtf1\n\\pard [Nr]\\par\n}\n", {{"[Nr]", "7"}}, 2,
          "{\\rtf1\r\n\\pard 7\\par\r\n\\page\r\n\\pard 7\\par\r\n}\r\n"},
         {"comma-below letters reach the code page as its cedilla letters; S and T cedilla escaped",
-         "{\\rtf1\n\\pard [Loc1]\\par\n}\n", {{"[Loc1]", sebes}}, 1,
+         "{\\rtf1\n\\pard [Loc1]\\par\n}\n",
+         {{"[Loc1]", sebes}},
+         1,
          "{\\rtf1\r\n\\pard Sebe\\uc1\\u537\\'ba \\uc1\\u538\\'deara \\uc1\\u536\\'aai \\uc1\\u538\\'de\\par\r\n}\r\n"},
         {"outside the code page: \\u with a question mark; beyond 32767 a negative \\u",
-         "{\\rtf1\n\\pard [Loc1]\\par\n}\n", {{"[Loc1]", QStringLiteral("\u20AC\u0416\uFB01")}}, 1,
+         "{\\rtf1\n\\pard [Loc1]\\par\n}\n",
+         {{"[Loc1]", QStringLiteral("\u20AC\u0416\uFB01")}},
+         1,
          "{\\rtf1\r\n\\pard \\uc1\\u8364\\'80\\uc1\\u1046?\\uc1\\u-1279?\\par\r\n}\r\n"},
         {"a line break typed in a value is a paragraph of the document",
-         "{\\rtf1\n\\pard [E]\\par\n}\n", {{"[E]", "taxa 1\r\ntaxa 2\nend\r"}}, 1,
+         "{\\rtf1\n\\pard [E]\\par\n}\n",
+         {{"[E]", "taxa 1\r\ntaxa 2\nend\r"}},
+         1,
          "{\\rtf1\r\n\\pard taxa 1\\par taxa 2\\par end\\par \\par\r\n}\r\n"},
         {"capitals of a value turn the code page's small letters too, never a control word",
          "{\\rtf1\n\\pard [DENPRIMARIE] [REGJUR7]\\par\n}\n",
-         {{"[DenPrimarie]", QStringLiteral("Bistri\u021Ba \u0219i Sebe\u0219")}, {"[RegJur7]", "a;\\par b\\\\c"}}, 1,
-         "{\\rtf1\r\n\\pard BISTRI\\uc1\\u538\\'deA \\uc1\\u536\\'aaI SEBE\\uc1\\u536\\'aa A;\\par B\\\\C\\par\r\n}\r\n"},
+         {{"[DenPrimarie]", QStringLiteral("Bistri\u021Ba \u0219i Sebe\u0219")}, {"[RegJur7]", "a;\\par b\\\\c"}},
+         1,
+         "{\\rtf1\r\n\\pard BISTRI\\uc1\\u538\\'deA \\uc1\\u536\\'aaI SEBE\\uc1\\u536\\'aa A;\\par "
+         "B\\\\C\\par\r\n}\r\n"},
         {"a document on one line: the brace that closes it is dropped, Finish writes it",
-         "{\\rtf1 \\pard [X]\\par}", {{"[X]", "1"}}, 1, "{\\rtf1\r\n\\pard 1\\par\r\n}\r\n"},
+         "{\\rtf1 \\pard [X]\\par}",
+         {{"[X]", "1"}},
+         1,
+         "{\\rtf1\r\n\\pard 1\\par\r\n}\r\n"},
         {"a template without its final brace: the body up to its end, closed by Finish",
-         "{\\rtf1\n\\pard A\\par\n{\\b B}X", {}, 1, "{\\rtf1\r\n\\pard A\\par\r\n{\\b B}X\r\n}\r\n"},
+         "{\\rtf1\n\\pard A\\par\n{\\b B}X",
+         {},
+         1,
+         "{\\rtf1\r\n\\pard A\\par\r\n{\\b B}X\r\n}\r\n"},
         {"the page header and footer stay in the header, once; the body is the document's own first \\pard",
          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\n\\sectd{\\header\\pard\\plain [DENPRIMARIE]\\par}\n"
          "{\\footer\\pard\\plain pag.\\par\n}{\\*\\ftnsep\\pard\\chftnsep\\par}\n\\pard\\plain [Subsemn]\\par\n}\n",
-         {{"[Subsemn]", "Ion"}}, 2,
+         {{"[Subsemn]", "Ion"}},
+         2,
          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\sectd{\\header\\pard\\plain [DENPRIMARIE]\\par}\r\n"
          "{\\footer\\pard\\plain pag.\\par\r\n}{\\*\\ftnsep\\pard\\chftnsep\\par}\r\n"
          "\\pard\\plain Ion\\par\r\n\\page\r\n\\pard\\plain Ion\\par\r\n}\r\n"},
         {"a numbered first paragraph: its \\listtext group is part of the body; escaped braces are text",
-         "{\\rtf1\n{\\listtext\\pard\\plain 1.\\tab}\\pard\\plain\\ls1 [A] \\} \\{\\par\n}after\n", {{"[A]", "x"}}, 1,
+         "{\\rtf1\n{\\listtext\\pard\\plain 1.\\tab}\\pard\\plain\\ls1 [A] \\} \\{\\par\n}after\n",
+         {{"[A]", "x"}},
+         1,
          "{\\rtf1\r\n{\\listtext\\pard\\plain 1.\\tab}\r\n\\pard\\plain\\ls1 x \\} \\{\\par\r\n}\r\n"},
     };
     for (const Case& c : cases) {
@@ -176,7 +199,10 @@ TEST(RtfReplacer, StartEmptiesThePairsAndWriteBodyUsesThemOnce)
 
 TEST(RtfReplacer, ADocumentWhoseGroupsDoNotCloseIsRefusedNamingTheTemplateAndNothingIsWritten)
 {
-    struct Refusal { const char* what; QByteArray tmpl; };
+    struct Refusal {
+        const char* what;
+        QByteArray tmpl;
+    };
     const std::vector<Refusal> cases = {
         {"a group left open in the body", "{\\rtf1\n\\pard {\\b [A]\\par\n"},
         {"an escaped brace does not close a group", "{\\rtf1\n\\pard [A]\\par \\{{\\b x\\}\n"},
@@ -201,7 +227,12 @@ TEST(RtfReplacer, ADocumentWhoseGroupsDoNotCloseIsRefusedNamingTheTemplateAndNot
 
 TEST(RtfReplacer, TheShapeOfATemplateComesFromItsGroups)
 {
-    struct Case { const char* what; QByteArray text; qsizetype start, end; bool complete; };
+    struct Case {
+        const char* what;
+        QByteArray text;
+        qsizetype start, end;
+        bool complete;
+    };
     const QByteArray saved = "{\\rtf1{\\header\\pard h\\par}\\pard b\\par}";
     const std::vector<Case> cases = {
         {"header group skipped", saved, saved.indexOf("\\pard b"), saved.size() - 1, true},

@@ -169,6 +169,60 @@ TEST_F(PeriodReportFixture, OrderPeriodAndFiltersChooseTheRows)
     EXPECT_TRUE(tempTables().isEmpty());
 }
 
+TEST_F(PeriodReportFixture, OnlyNumberedActsAreReportedAndLetteredNumbersKeepTheirText)
+{
+    // The entry form dates every request on its day and leaves the number 0
+    // or blank until the act is issued.
+    const QString ac = QStringLiteral("Autorizatie de construire");
+    const QString cu = QStringLiteral("Certificat de urbanism");
+    struct Added {
+        int id;
+        QString type, nraut;
+        QVariant nrcert;
+        QDate date;
+    };
+    const QDate tenth(2017, 3, 10);
+    const Added added[] = {
+        {20, ac, QStringLiteral("0"), {}, tenth},
+        {21, ac, QString(), {}, tenth},
+        {22, ac, QStringLiteral("12/B"), {}, tenth},
+        {23, ac, QStringLiteral("12/A"), {}, QDate(2017, 3, 11)},
+        {24, ac, QStringLiteral("A5"), {}, tenth},
+        {25, cu, QString(), 0, tenth},
+        {26, cu, QString(), {}, tenth},
+        {27, cu, QString(), 100, tenth},
+    };
+    for (const Added& a : added) {
+        reportfolder::Request r;
+        r.id = a.id;
+        r.type = a.type;
+        r.subsemn = QStringLiteral("NOU %1").arg(a.id);
+        r.nraut = a.nraut;
+        r.nrcert = a.nrcert;
+        (a.type == ac ? r.dataaut : r.datacert) = a.date;
+        reportfolder::add(box.program(), r);
+    }
+    struct Case {
+        const char* scope;
+        ReportOrder order;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"AC",
+         ReportOrder::ByNumber,
+         {"A5/10.03.2017", "3/20.03.2017", "7/01.03.2017", "12/05.03.2017", "12/A/11.03.2017", "12/B/10.03.2017"}},
+        {"AC",
+         ReportOrder::ByDate,
+         {"7/01.03.2017", "12/05.03.2017", "A5/10.03.2017", "12/B/10.03.2017", "12/A/11.03.2017", "3/20.03.2017"}},
+        {"CU", ReportOrder::ByNumber, {"12/05.03.2017", "100/10.03.2017"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scope);
+        const QStringList cells = reportfolder::cells(report.produce(march(c.scope, c.order)));
+        EXPECT_EQ(numbers(cells, QLatin1String(c.scope) == QLatin1String("AC") ? 11 : 10), c.expected);
+    }
+}
+
 TEST_F(PeriodReportFixture, TemplateThatCannotBeReadIsToldBeforeAnythingIsBuilt)
 {
     const QString tpl = report.templatePath(QStringLiteral("AC"));
@@ -231,6 +285,12 @@ TEST(ReportAddress, TenPartsWithPrefixesAndBlanksLeftOut)
         {{" ALBA ", "", "Sebes", " ", "  Mare", "", "", "", "", " 5"}, "jud.ALBA Sebes str.Mare ap.5"},
         {{"", "", "", "", "", "", "", "", "", ""}, ""},
         {{"", "", "", "", "", "", "", "", "", "2"}, "ap.2"},
+        // A prefix the clerk typed is not written twice, whatever its case and diacritics.
+        {{"Jud. Alba", "", "Sebes", "Sat Rachita", "Str. Horea", "NR. 5", "bloc A", "Sc.1", "etaj 2", "Ap. 3"},
+         "Jud. Alba Sebes Sat Rachita Str. Horea NR. 5 bloc A Sc.1 etaj 2 Ap. 3"},
+        {{"Jude\u021Bul Alba", "", "", "Satu Mare", "Stradela Morii", "nrx", "", "", "", ""},
+         "Jude\u021Bul Alba satul Satu Mare str.Stradela Morii nr.nrx"},
+        {{"", "", "", "", "STRADA Mare", "", "", "", "", ""}, "STRADA Mare"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(composeAddress(c.parts), c.expected) << c.parts.join(QLatin1Char('|')).toStdString();
