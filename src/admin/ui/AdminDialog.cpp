@@ -1,6 +1,7 @@
 #include "admin/ui/AdminDialog.h"
 
 #include "admin/ui/FeeSettingsDialog.h"
+#include "admin/ui/TemplateFieldsDialog.h"
 #include "admin/TownHallSettings.h"
 #include "admin/UsersFile.h"
 #include "admin/WorkingPaths.h"
@@ -98,6 +99,9 @@ AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), p
         const QString file = QLatin1String(t[2]);
         named(templatesMenu_->addAction(QLatin1String(t[1]), this, [this, file] { editTemplate(file); }), t[0]);
     }
+    templatesMenu_->addSeparator();
+    named(templatesMenu_->addAction(QStringLiteral("Campuri de completare..."), this, &AdminDialog::showTemplateFields),
+          "CampuriModeleItem");
     // The menu drops down below the button's bottom-left corner.
     templatesButton_->setMenu(templatesMenu_);
     pdfCopyBox_ = named(new QCheckBox(QStringLiteral("Copie &PDF a documentelor listate"), this), "CopiePDF");
@@ -257,6 +261,12 @@ void AdminDialog::editTemplate(const QString& file)
     documents::RtfReplacer rtf;
     rtf.destination = os::findNoCase(program_.folders().dataInUse, file);
     rtf.openResult(program_.shell());
+}
+
+void AdminDialog::showTemplateFields()
+{
+    TemplateFieldsDialog fields(this);
+    fields.exec();
 }
 
 void AdminDialog::saveAndClose()
