@@ -122,9 +122,11 @@ QStringList reportInsertStatement(const Program& program, const PeriodReportRequ
         << QStringLiteral("\"\", B.JUDET1, B.TIPMUN1, B.LOC1, B.SATUL1, B.STRADA1, B.NR1, B.BL1, B.SC1, B.ET1, B.AP1,")
         << QStringLiteral("B.VALOARE, B.STATUT,")
         << (cu ? QStringLiteral("\"\", B.NRCERE") : QStringLiteral("A.ARHITECT, B.NRCERE"))
-        << QStringLiteral("FROM ") + quotedTable(tableFile(program, cu ? QStringLiteral("Urb") : QStringLiteral("Aut")))
-               + QStringLiteral(" A")
-        << QStringLiteral("FULL JOIN ") + quotedTable(tableFile(program, QStringLiteral("Cereri"))) + QStringLiteral(" B")
+        << QStringLiteral("FROM ") +
+               quotedTable(tableFile(program, cu ? QStringLiteral("Urb") : QStringLiteral("Aut"))) +
+               QStringLiteral(" A")
+        << QStringLiteral("FULL JOIN ") + quotedTable(tableFile(program, QStringLiteral("Cereri"))) +
+               QStringLiteral(" B")
         << QStringLiteral("ON A.IDCERERE=B.IDCERERE")
         << QStringLiteral("WHERE B.TIPCERE=\"%1\"")
                .arg(cu ? QStringLiteral("Certificat de urbanism") : QStringLiteral("Autorizatie de construire"))
