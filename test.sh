@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs every test; then builds the suite
 # again with AddressSanitizer and UndefinedBehaviorSanitizer (and the fuzz
-# targets with libFuzzer) and runs it once more.
+# targets with libFuzzer, each replaying its seeds and a fixed number of
+# inputs from a fixed seed) and runs it once more. Open-ended fuzzing is
+# scripts/fuzz.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps test

@@ -43,33 +43,42 @@ function(prm_test name)
     PROPERTIES TIMEOUT 600)
 endfunction()
 
-# prm_fuzz(NAME SOURCE file [DEPS ...] [CORPUS dir])
-# With PRM_FUZZ a libFuzzer binary that a test runs for a short while from its
-# seed corpus; otherwise a plain driver that replays the corpus, so the seeds
-# stay regression cases in every build.
+# prm_fuzz(NAME SOURCE file [DEPS ...] [CORPUS dir] [RUNS n])
+# With PRM_FUZZ a libFuzzer binary whose test replays the seed corpus and then
+# runs `n` more inputs (default 20000) from a fixed seed: the same inputs on
+# every machine and every run, so a landing never fails on what a fuzzer
+# happened to find that day. Open-ended fuzzing is scripts/fuzz. Without
+# PRM_FUZZ a plain driver replays the corpus, so the seeds stay regression
+# cases in every build.
 function(prm_fuzz name)
-  cmake_parse_arguments(A "" "SOURCE;CORPUS" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "SOURCE;CORPUS;RUNS" "DEPS" ${ARGN})
   if(NOT A_CORPUS)
     set(A_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name})
+  endif()
+  if(NOT A_RUNS)
+    set(A_RUNS 20000)
   endif()
   if(PRM_FUZZ)
     add_executable(${name} ${A_SOURCE})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    # New inputs go to a scratch folder in the build tree, never into the
-    # committed seeds.
-    set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
-    file(MAKE_DIRECTORY ${scratch})
-    set(runargs -max_total_time=20 -rss_limit_mb=2048 -timeout=10 ${scratch} ${A_CORPUS})
   else()
     add_executable(${name} ${A_SOURCE} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
-    set(runargs ${A_CORPUS})
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/fuzz)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  add_test(NAME fuzz.${name} COMMAND ${name} ${runargs})
-  set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(PRM_FUZZ)
+    # New inputs go to a scratch folder of the build tree, emptied before
+    # each run (never into the committed seeds, never carried to the next run).
+    add_test(NAME fuzz.${name}
+             COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DCORPUS=${A_CORPUS}
+                     -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/${name}_run -DRUNS=${A_RUNS}
+                     -P ${CMAKE_SOURCE_DIR}/cmake/FuzzRun.cmake)
+  else()
+    add_test(NAME fuzz.${name} COMMAND ${name} ${A_CORPUS})
+  endif()
+  set_tests_properties(fuzz.${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # prm_bench(NAME [COMMON_MAIN] SOURCES ... [DEPS ...])

@@ -4,7 +4,6 @@
 #include "database/Schema.h"
 #include "dbengine/RequestData.h"
 #include "documents/DocumentIssuer.h"
-#include "documents/RequestRow.h"
 #include "platform/dbengine/Query.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/MessagePort.h"
@@ -95,17 +94,6 @@ Folder& folder()
     return f;
 }
 
-// The registry's list query, positioned on the request.
-documents::RequestRow currentRequest(const Folder& f)
-{
-    db::Query q;
-    q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(*f.program, QStringLiteral("Cereri")))
-          << QStringLiteral("WHERE IDCERERE=") + QString::number(f.certificate);
-    q.open();
-    q.first();
-    return documents::currentRow(q);
-}
-
 const documents::IssueContext kContext{QStringLiteral("Bihor"), QStringLiteral("Beius"), QStringLiteral("ANA")};
 
 // The engine keeps an index of a table only once its file has been left
@@ -116,7 +104,6 @@ void BM_IssueCertificateWithEveryRegimeSlot(benchmark::State& state)
 {
     Folder& f = folder();
     const bool settled = state.range(0) == 1;
-    const documents::RequestRow row = currentRequest(f);
     documents::DocumentIssuer issuer(*f.program);
     if (settled)
         QThread::msleep(3500);
@@ -130,7 +117,7 @@ void BM_IssueCertificateWithEveryRegimeSlot(benchmark::State& state)
             touch.exec();
         }
         state.ResumeTiming();
-        if (issuer.issue(documents::DocumentKind::Act, row, kContext).isEmpty())
+        if (issuer.issue(documents::DocumentKind::Act, f.certificate, kContext).isEmpty())
             state.SkipWithError("no document");
     }
     state.counters["budget_ms"] = 30;
@@ -141,11 +128,10 @@ BENCHMARK(BM_IssueCertificateWithEveryRegimeSlot)->ArgName("settled")->Arg(1)->A
 void BM_ReopenKeptCertificate(benchmark::State& state)
 {
     Folder& f = folder();
-    const documents::RequestRow row = currentRequest(f);
     documents::DocumentIssuer issuer(*f.program);
-    issuer.issue(documents::DocumentKind::Act, row, kContext);
+    issuer.issue(documents::DocumentKind::Act, f.certificate, kContext);
     for (auto _ : state)
-        issuer.issue(documents::DocumentKind::Act, row, kContext);
+        issuer.issue(documents::DocumentKind::Act, f.certificate, kContext);
     state.counters["budget_ms"] = 5;
 }
 BENCHMARK(BM_ReopenKeptCertificate)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(5)

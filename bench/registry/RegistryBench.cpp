@@ -5,12 +5,13 @@
 // Budgets at 100,000: opening <= 300 ms and <= SQLite; a keystroke in the
 // street box <= 50 ms median and <= 1.0 x SQLite; a sort by street <= 150 ms;
 // RSS with the registry open and filtered <= 400 MB; linear growth.
+#include "admin/TownHall.h"
 #include "dbengine/RequestData.h"
 #include "platform/os/ProgramFolders.h"
 #include "platform/widgets/BandedGrid.h"
 #include "registry/RegistryWindow.h"
 #include "startup/Program.h"
-#include "startup/app/DesktopPorts.h"
+#include "app/DesktopPorts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,6 +48,7 @@ struct World {
     sqlite3* lite = nullptr;
     DesktopPorts desktop;
     std::unique_ptr<Program> program;
+    std::unique_ptr<admin::TownHall> townHall;
     std::unique_ptr<RegistryWindow> registry;
     widgets::BandedGrid* grid = nullptr;
     QLineEdit* street = nullptr;
@@ -63,7 +65,8 @@ struct World {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), root.path() + QStringLiteral("/cache"));
         program = std::make_unique<Program>(os::ProgramFolders::forExecutableFolder(prog, env), desktop.ports());
-        registry = std::make_unique<RegistryWindow>(*program);
+        townHall = std::make_unique<admin::TownHall>(*program);
+        registry = std::make_unique<RegistryWindow>(*program, *townHall);
         grid = registry->findChild<widgets::BandedGrid*>(QStringLiteral("SMDBGrid3"));
         street = registry->findChild<QComboBox*>(QStringLiteral("StradaX"))->lineEdit();
         registry->show();

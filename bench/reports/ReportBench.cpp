@@ -69,7 +69,6 @@ struct Folder {
         ports.clock = &clock;
         program = std::make_unique<Program>(os::ProgramFolders::forExecutableFolder(prog(), env), ports);
         exporter = std::make_unique<TemplateExporter>(*program);
-        program->windows().templateExporter = exporter.get();
         TownHallData th;
         th.primaria = QStringLiteral("Beius");
         th.judet = 4;
@@ -102,7 +101,7 @@ void BM_PermitReport(benchmark::State& state)
     qint64 totalNs = 0;
     for (auto _ : state) {
         clock.start();
-        PeriodReport report(*f.program, ProgressPort::none(), *f.exporter);
+        PeriodReport report(*f.program, ProgressPort::none(), *f.exporter, readTownHall(f.program->settings()));
         if (report.produce(r, out).isEmpty())
             state.SkipWithError("no report");
         totalNs += clock.nsecsElapsed();

@@ -3,6 +3,7 @@
 // 150 ms, saving a new request with the registry reloaded on it 300 ms (the
 // writes alone 20 ms), one keystroke in the designer box 5 ms, the picker
 // opened with one search keystroke 100 ms.
+#include "admin/TownHall.h"
 #include "dbengine/RequestData.h"
 #include "database/Schema.h"
 #include "platform/os/MessagePort.h"
@@ -11,7 +12,8 @@
 #include "requestform/RegimePicker.h"
 #include "requestform/RequestForm.h"
 #include "requests/RequestStore.h"
-#include "startup/app/DesktopPorts.h"
+#include "app/DesktopPorts.h"
+#include "app/WindowSlots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,9 +131,12 @@ void BM_SaveNewRequestWithRegistryReload(benchmark::State& state)
 {
     Program& program = *world().program;
     RequestForm form(program);
-    RegistryWindow registry(program);
-    program.windows().requestForm = &form;
-    program.windows().registryWindow = &registry;
+    admin::TownHall townHall(program);
+    RegistryWindow registry(program, townHall);
+    WindowSlots windows;
+    windows.set(&form);
+    windows.set(&registry);
+    program.setWindows(&windows);
     auto* name = form.findChild<QLineEdit*>(QStringLiteral("Subsemn"));
     auto* save = form.findChild<QPushButton*>(QStringLiteral("MemoBut"));
     int n = 0;
@@ -149,7 +154,7 @@ void BM_SaveNewRequestWithRegistryReload(benchmark::State& state)
         registry.reject();
     });
     registry.showRegistry();
-    program.windows() = Windows{};
+    program.setWindows(nullptr);
     state.counters["budget_ms"] = 300;
 }
 BENCHMARK(BM_SaveNewRequestWithRegistryReload)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);

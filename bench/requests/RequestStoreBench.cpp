@@ -130,7 +130,7 @@ void BM_DeleteRequest(benchmark::State& state)
     requests::RequestStore store(*folder().program);
     qint64 id = 1000;
     for (auto _ : state)
-        benchmark::DoNotOptimize(store.remove(++id));
+        benchmark::DoNotOptimize(store.remove(++id, QString()));
 }
 BENCHMARK(BM_DeleteRequest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 

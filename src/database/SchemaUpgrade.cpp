@@ -1,5 +1,6 @@
 #include "database/SchemaUpgrade.h"
 
+#include "database/Columns.h"
 #include "database/Schema.h"
 #include "database/TableLayout.h"
 #include "platform/dbengine/Query.h"
@@ -298,21 +299,23 @@ private:
                      {[this] { retireOldCertificateTemplate(); }, {}},
                      {[this] { Payloads::writeInstalledFiles(program_); }, {}}}};
         s[12] = {G, {alter(cereri, {"ADD FISIER CHAR(16)"})}};
-        s[13] = {H, {fieldChange("Cereri", "CHITNR", 24, true), fieldChange("AUT", "NRPR", 16, true),
-                     fieldChange("AUT", "NRAUT", 16, true)}};
+        s[13] = {H, {fieldChange("Cereri", "CHITNR", true), fieldChange("AUT", "NRPR", true),
+                     fieldChange("AUT", "NRAUT", true)}};
         std::vector<Operation> widen;
         for (const char* f : {"BB1", "BB2", "BB3", "CC1", "CC2", "CC3"})
-            widen.push_back(fieldChange("URB", f, 250, false));
+            widen.push_back(fieldChange("URB", f, false));
         s[14] = {N, widen};
         return s;
     }
 
     // Steps 14 and 15: each change on its own; one that fails leaves the
-    // field as it was and the next still runs.
-    Operation fieldChange(const char* table, const char* field, int width, bool toText) const
+    // field as it was and the next still runs. The field gets its width of
+    // the current layout.
+    Operation fieldChange(const char* table, const char* field, bool toText) const
     {
         const QString path = file(table);
         const QString name = QLatin1String(field);
+        const int width = columns::requestColumn(name)->width;
         return {[path, name, width, toText] {
                     try {
                         TableLayout::changeField(path, name, width, toText);
@@ -361,9 +364,9 @@ private:
                 added.setField(QStringLiteral("IDCERERE"), id.isEmpty() ? QVariant() : QVariant(id.toDouble()));
                 added.setField(QStringLiteral("DENUM"), name);
                 added.setField(QStringLiteral("NRLINIE"), line);
-                added.setField(QStringLiteral("LINIE"), joined.left(120));
+                added.setField(QStringLiteral("LINIE"), joined.left(columns::kRegimeLine));
                 added.post();
-                joined.remove(0, 120);
+                joined.remove(0, columns::kRegimeLine);
             }
         }
         added.close();

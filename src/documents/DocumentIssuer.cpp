@@ -4,20 +4,17 @@
 #include "database/Schema.h"
 #include "documents/DocumentPairs.h"
 #include "documents/PdfCopy.h"
-#include "documents/RequestRow.h"
 #include "documents/RtfReplacer.h"
-#include "platform/dbengine/Query.h"
-#include "platform/dbengine/ResultSet.h"
 #include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/MessagePort.h"
+#include "requests/RequestStore.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 namespace documents {
 
@@ -27,21 +24,18 @@ const QString kSettingsSection = QStringLiteral("CONST");
 const QStringList kRegimeNames = {QStringLiteral("REGJUR"), QStringLiteral("REGEC"), QStringLiteral("REGTEH"),
                                   QStringLiteral("LUCSCOP")};
 
-// IDCERERE names files: only a whole number may do that.
-QString requestId(const RequestRow& row)
+// IDCERERE names files: only a whole number above 0 may do that.
+QString requestId(qint64 id)
 {
-    const QString id = row.text(QStringLiteral("IDCERERE")).trimmed();
-    bool ok = false;
-    const qlonglong n = id.toLongLong(&ok);
-    if (!ok || n <= 0)
+    if (id <= 0)
         throw os::Failure(QStringLiteral("Cererea nu are un numar intern valid (IDCERERE \"%1\").").arg(id));
-    return QString::number(n);
+    return QString::number(id);
 }
 
 bool isCompleteKept(const QString& path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) && isCompleteRtf(f.readAll());
+    return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly) && isCompleteRtf(f.readAll());
 }
 
 void addAll(RtfReplacer& rtf, const PairList& pairs)
@@ -68,19 +62,26 @@ QString DocumentIssuer::filler(const QString& key, const QString& fallback) cons
     return fallback;
 }
 
-QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const IssueContext& context)
+QString DocumentIssuer::issue(DocumentKind kind, qint64 id, const IssueContext& context)
 {
-    const QString tipcere = row.text(QStringLiteral("TIPCERE"));
-    writeLog(program_, QStringLiteral("Listare ") + tipcere + QStringLiteral(" - ") + row.text(QStringLiteral("SUBSEMN")));
+    const QString number = requestId(id);
+    // A kept document is reopened as it is: of the request, only what the
+    // log entry names is read. One cut short (a full disk, a kill, an older
+    // version that wrote it in place) would open so at every print: it is
+    // made anew.
+    const bool reopening = kind == DocumentKind::Act && isCompleteKept(keptDocument(number));
+    const requests::RequestStore store(program_);
+    const std::optional<requests::Request> request = reopening ? store.loadHeader(id) : store.load(id);
+    if (!request)
+        throw os::Failure(QString::fromLatin1(requests::kRequestGoneText));
+    const QString tipcere = request->cereri.value(QStringLiteral("TIPCERE")).toString();
+    writeLog(program_, QStringLiteral("Listare ") + tipcere + QStringLiteral(" - ")
+                           + request->cereri.value(QStringLiteral("SUBSEMN")).toString());
 
-    const QString id = requestId(row);
     RtfReplacer rtf;
     if (kind == DocumentKind::Act) {
-        rtf.destination = keptDocument(id);
-        // A kept document cut short (a full disk, a kill, an older version
-        // that wrote it in place) would open as it is at every print: it is
-        // made anew instead.
-        if (QFileInfo(rtf.destination).isFile() && isCompleteKept(rtf.destination)) {
+        rtf.destination = keptDocument(number);
+        if (reopening) {
             rtf.openResult(program_.shell());
             requestPdfCopy(program_, rtf.destination);
             return rtf.destination;
@@ -115,43 +116,12 @@ QString DocumentIssuer::issue(DocumentKind kind, const RequestRow& row, const Is
     rtf.addPair(QStringLiteral("[INTOCMIT]"), rtfText(context.user));
     if (type != 2)
         rtf.addPair(QStringLiteral("[TIPAUT]"), type == 0 ? QStringLiteral("CONSTRUIRE") : QStringLiteral("DESFIINTARE"));
-    addAll(rtf, cereriPairs(row, small));
-
-    {
-        db::Query q;
-        q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program_, type == 2 ? QStringLiteral("URB")
-                                                                                             : QStringLiteral("Aut")))
-              << QStringLiteral("WHERE IDCERERE=") + id;
-        q.open();
-        q.first();
-        RequestRow detail;
-        if (!q.eof())
-            detail = currentRow(q);
-        else
-            for (const QString& name : q.fieldNames())
-                detail.append(name, QString());
-        q.close();
-        addAll(rtf, detailPairs(detail, type, small));
-    }
-
-    {
-        db::Query q;
-        q.sql << QStringLiteral("SELECT DENUM, NRLINIE, LINIE FROM ") + quotedTable(tableFile(program_, QStringLiteral("REGIM")))
-              << QStringLiteral("WHERE IDCERERE=") + id << QStringLiteral("ORDER BY DENUM, NRLINIE");
-        q.open();
-        const auto rs = q.resultSet();
-        const int lineColumn = rs ? rs->columnIndex(QStringLiteral("LINIE")) : -1;
-        const int width = lineColumn >= 0 && rs->column(lineColumn).width > 0 ? rs->column(lineColumn).width : 120;
-        QHash<QString, QStringList> lines;
-        for (q.first(); !q.eof(); q.next())
-            lines[q.fieldByName(QStringLiteral("DENUM")).asString().trimmed().toUpper()]
-                << q.fieldByName(QStringLiteral("LINIE")).asString();
-        q.close();
-        for (const QString& name : kRegimeNames) {
-            const QStringList filled = regimeSlots(rtfText(joinRegimeLines(lines.value(name), width)), large);
-            for (int k = 0; k < filled.size(); ++k)
-                rtf.addPair(QLatin1Char('[') + name + QString::number(k + 1) + QLatin1Char(']'), filled[k]);
-        }
+    addAll(rtf, cereriPairs(request->stored.cereri, small));
+    addAll(rtf, detailPairs(type == 2 ? request->stored.urb : request->stored.aut, type, small));
+    for (const QString& name : kRegimeNames) {
+        const QStringList filled = regimeSlots(rtfText(request->regime.value(name)), large);
+        for (int k = 0; k < filled.size(); ++k)
+            rtf.addPair(QLatin1Char('[') + name + QString::number(k + 1) + QLatin1Char(']'), filled[k]);
     }
 
     rtf.writeBody(1);

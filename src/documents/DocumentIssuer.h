@@ -7,8 +7,6 @@ class Program;
 
 namespace documents {
 
-struct RequestRow;
-
 // What a document names besides the request: the county and town hall shown
 // in the administration dialog and the user who issues it.
 struct IssueContext {
@@ -26,10 +24,11 @@ class DocumentIssuer {
 public:
     explicit DocumentIssuer(Program& program);
 
-    // `row` is the request's CERERI row in field order. Returns the document
-    // opened, or an empty text when nothing was (missing template: the
-    // "Listare" message has been shown). Engine and file errors throw.
-    QString issue(DocumentKind kind, const RequestRow& row, const IssueContext& context);
+    // Issues the document of request `id` (its IDCERERE), read whole through
+    // RequestStore::load. Returns the document opened, or an empty text when
+    // nothing was (missing template: the "Listare" message has been shown).
+    // A request that is no longer there, engine and file errors throw.
+    QString issue(DocumentKind kind, qint64 id, const IssueContext& context);
 
     // The kept document of a request (it may not exist).
     QString keptDocument(const QString& idcerere) const;

@@ -1,7 +1,7 @@
 #include "documents/DocumentPairs.h"
 
 #include "database/AddressPrefix.h"
-#include "documents/RequestRow.h"
+#include "database/Columns.h"
 
 #include <QDate>
 
@@ -29,8 +29,8 @@ QDate dateOf(const QString& text) { return QDate::fromString(text.trimmed(), QSt
 const QDate kFirstWorkDate(1900, 4, 9);
 
 // The templates write the prefix of an address part, and "arhitect", before
-// its placeholder ("str. [Strada1]"): the kind of prefix a field's own text
-// may repeat, by the field's name (STRADA1, NRP, ARHITECT).
+// its placeholder ("str. [Strada1]"): the kind of prefix a column's own text
+// may repeat, by the column's name (STRADA1, NRP, ARHITECT).
 bool templatePrefix(const QString& name, PrefixKind* kind)
 {
     if (name == QLatin1String("ARHITECT")) {
@@ -56,11 +56,11 @@ bool templatePrefix(const QString& name, PrefixKind* kind)
     return false;
 }
 
-// A field's text as a document shows it after the template's own prefix.
-QString documentText(const QString& upperName, const QString& stored)
+// A column's text as a document shows it after the template's own prefix.
+QString documentText(const QString& name, const QString& stored)
 {
     PrefixKind kind;
-    return templatePrefix(upperName, &kind) ? withoutPrefix(kind, stored) : stored;
+    return templatePrefix(name, &kind) ? withoutPrefix(kind, stored) : stored;
 }
 
 } // namespace
@@ -83,40 +83,40 @@ QString rtfText(const QString& text)
     return t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
-PairList cereriPairs(const RequestRow& row, const QString& small)
+PairList cereriPairs(const requests::Row& row, const QString& small)
 {
     PairList pairs;
-    const bool noReceipt = row.text(QStringLiteral("CHITNR")).trimmed().isEmpty();
-    for (qsizetype i = 0; i < row.names.size(); ++i) {
-        const QString name = row.names[i].toUpper();
-        if (name == QLatin1String("IDCERERE") || name == QLatin1String("STATUT") || name == QLatin1String("TIPCERE"))
+    const bool noReceipt = row.value(QStringLiteral("CHITNR")).toString().trimmed().isEmpty();
+    for (const columns::Column& c : columns::columnsOf(columns::Table::Cereri)) {
+        if (!*c.placeholder)
             continue;
-        QString value = rtfText(documentText(name, i < row.texts.size() ? row.texts[i] : QString()));
+        const QString name = QLatin1String(c.name);
+        QString value = rtfText(documentText(name, row.value(name).toString()));
         if (value.isEmpty() || (noReceipt && name == QLatin1String("CHITDATA")))
             value = small;
-        pairs.append({placeholder(row.names[i]), value});
+        pairs.append({placeholder(QLatin1String(c.placeholder)), value});
     }
     return pairs;
 }
 
-PairList detailPairs(const RequestRow& row, int type, const QString& small)
+PairList detailPairs(const requests::Row& row, int type, const QString& small)
 {
     PairList pairs;
     const bool certificate = type == 2;
     // The entry form dates every request on its day: the act's number and
     // date are shown only once it has its number.
-    const QString numberField = certificate ? QStringLiteral("NRCERT") : QStringLiteral("NRAUT");
-    const QString dateField = certificate ? QStringLiteral("DATACERT") : QStringLiteral("DATAAUT");
-    const bool issued = isIssuedNumber(row.text(numberField));
-    for (qsizetype i = 0; i < row.names.size(); ++i) {
-        QString name = row.names[i].toUpper();
-        if (name == QLatin1String("IDCERERE"))
+    const QString numberColumn = certificate ? QStringLiteral("NRCERT") : QStringLiteral("NRAUT");
+    const QString dateColumn = certificate ? QStringLiteral("DATACERT") : QStringLiteral("DATAAUT");
+    const bool issued = isIssuedNumber(row.value(numberColumn).toString());
+    for (const columns::Column& c : columns::columnsOf(certificate ? columns::Table::Urb : columns::Table::Aut)) {
+        if (!*c.placeholder)
             continue;
-        const QString stored = i < row.texts.size() ? row.texts[i] : QString();
+        const QString name = QLatin1String(c.name);
+        const QString stored = row.value(name).toString();
         QString value = rtfText(documentText(name, stored));
         if (name.startsWith(QLatin1Char('X')) && value.trimmed().isEmpty())
             value = QStringLiteral(" ");
-        if (value.isEmpty() || (!issued && (name == numberField || name == dateField)))
+        if (value.isEmpty() || (!issued && (name == numberColumn || name == dateColumn)))
             value = small;
         if (certificate) {
             if (name == QLatin1String("DATADU") || name == QLatin1String("DATAHC") || name == QLatin1String("DATACERT")) {
@@ -148,22 +148,11 @@ PairList detailPairs(const RequestRow& row, int type, const QString& small)
         } else if (name == QLatin1String("AVIZM")) {
             value = stored.trimmed().toUpper() == QLatin1String("DA") ? QStringLiteral("X") : QStringLiteral(" ");
         } else if (name == QLatin1String("E")) {
-            name = QStringLiteral("EE");
             value += QLatin1Char(' ');
-            pairs.append({placeholder(name), value});
-            continue;
         }
-        pairs.append({placeholder(row.names[i]), value});
+        pairs.append({placeholder(QLatin1String(c.placeholder)), value});
     }
     return pairs;
-}
-
-QString joinRegimeLines(const QStringList& lines, int width)
-{
-    QString text;
-    for (const QString& l : lines)
-        text += l.leftJustified(width, QLatin1Char(' '));
-    return text;
 }
 
 QStringList regimeSlots(const QString& text, const QString& large)

@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindow.h"
 
+#include "admin/TownHall.h"
 #include "admin/ui/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/BackupService.h"
@@ -54,10 +55,11 @@ QToolButton* commandButton(QWidget* parent, const char* name, const char* captio
 
 } // namespace
 
-MainWindow::MainWindow(Program& program, QWidget* parent)
+MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      program_(program)
+      program_(program),
+      townHall_(townHall)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Permitra 3"));
@@ -188,8 +190,7 @@ void MainWindow::showMainWindow()
     }
     todayLabel_->setText(program_.clock().today().toString(QStringLiteral("dd.MM.yyyy")));
     writeLog(program_, QStringLiteral("Pornire program"));
-    if (AdminDialog* admin = program_.windows().adminDialog)
-        admin->loadSettings();
+    townHall_.load();
     closingBackup_ = false;
     userName_->setFocus();
     exec();
@@ -204,7 +205,7 @@ void MainWindow::writeClosingBackup()
     const bool inArchive = !f.openedBackup.isEmpty();
     QString target = f.openedBackup;
     if (!inArchive) {
-        const QString folder = program_.windows().adminDialog->backupFolder();
+        const QString folder = townHall_.backupFolder();
         QDir().mkpath(folder);
         target = backup::nextBackupName(folder, program_.clock().today());
     }
@@ -213,7 +214,7 @@ void MainWindow::writeClosingBackup()
                                   msg::Error, msg::OK);
         return;
     }
-    if (!program_.windows().backupDialog->backupToFile(target))
+    if (!program_.windows().backupDialog()->backupToFile(target))
         return;
     // The unpacked copy goes only once its data are safely back in the archive,
     // and only where start-up put it.
@@ -223,8 +224,7 @@ void MainWindow::writeClosingBackup()
 
 bool MainWindow::backupFolderExists() const
 {
-    const AdminDialog* admin = program_.windows().adminDialog;
-    const QString folder = admin ? admin->backupFolder().trimmed() : QString();
+    const QString folder = townHall_.backupFolder().trimmed();
     return folder.size() >= 2 && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir();
 }
 
@@ -291,11 +291,11 @@ void MainWindow::logOut()
     userName_->setFocus();
 }
 
-void MainWindow::openRegistry() { program_.windows().registryWindow->showRegistry(); }
+void MainWindow::openRegistry() { program_.windows().registryWindow()->showRegistry(); }
 
 void MainWindow::openAdministration()
 {
-    AdminDialog* admin = program_.windows().adminDialog;
+    AdminDialog* admin = program_.windows().adminDialog();
     admin->showAdministration();
     if (admin->endProgramRequested())
         endProgram();
@@ -306,23 +306,22 @@ void MainWindow::openAdministration()
 // the old data can be written back over the restored files.
 void MainWindow::openBackup()
 {
-    if (program_.windows().backupDialog->showBackupDialog(program_.windows().adminDialog->backupFolder()))
+    if (program_.windows().backupDialog()->showBackupDialog(townHall_.backupFolder()))
         endProgram();
 }
 
-void MainWindow::openAbout() { program_.windows().aboutDialog->exec(); }
+void MainWindow::openAbout() { program_.windows().aboutDialog()->exec(); }
 
 void MainWindow::openPeriodReport(const QString& scope)
 {
-    program_.windows().periodReportDialog->showReportDialog(scope);
+    program_.windows().periodReportDialog()->showReportDialog(scope);
 }
 
-void MainWindow::openHistory() { program_.windows().historyWindow->showHistory(); }
+void MainWindow::openHistory() { program_.windows().historyWindow()->showHistory(); }
 
 void MainWindow::openSuggestions()
 {
-    const AdminDialog* admin = program_.windows().adminDialog;
-    program_.windows().suggestionDialog->showSuggestions(admin->primaria(), admin->judetName());
+    program_.windows().suggestionDialog()->showSuggestions(townHall_.data().primaria, townHall_.countyName());
 }
 
 void MainWindow::openBlankForm(int index)

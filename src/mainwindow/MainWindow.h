@@ -2,6 +2,7 @@
 #include <QDialog>
 
 class Program;
+namespace admin { class TownHall; }
 class QAction;
 class QLabel;
 class QMenu;
@@ -17,7 +18,7 @@ namespace widgets { class CapsEdit; }
 class MainWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit MainWindow(Program& program, QWidget* parent = nullptr);
+    MainWindow(Program& program, admin::TownHall& townHall, QWidget* parent = nullptr);
 
     // Logs the start, loads the settings, runs the window modally in the
     // login state and, when it has closed, logs the end and writes the
@@ -65,6 +66,7 @@ private:
     void writeClosingBackup();
     bool backupFolderExists() const;
     Program& program_;
+    admin::TownHall& townHall_;
     QWidget* commandPanel_;
     QWidget* loginPanel_;
     widgets::CapsEdit* userName_;

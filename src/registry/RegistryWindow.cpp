@@ -1,13 +1,12 @@
 #include "registry/RegistryWindow.h"
 
-#include "admin/ui/AdminDialog.h"
+#include "admin/TownHall.h"
 #include "admin/UsersFile.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
 #include "database/ui/ListFill.h"
 #include "database/ui/QueryGrid.h"
 #include "documents/DocumentIssuer.h"
-#include "documents/RequestRow.h"
 #include "platform/dbengine/QueryModel.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/ShellPort.h"
@@ -20,7 +19,7 @@
 #include "requestform/RequestForm.h"
 #include "requests/OperatorRule.h"
 #include "requests/RequestStore.h"
-#include "shared/ProgressWindow.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
@@ -96,7 +95,7 @@ QStringListModel* listModel(QComboBox* box) { return static_cast<QStringListMode
 class RequestWriteProgress {
 public:
     RequestWriteProgress(Program& program, const QString& description, int steps)
-        : port_(ProgressWindow::of(program)), scope_(port_, description)
+        : port_(program.progress()), scope_(port_, description)
     {
         port_.setMaximum(steps);
         port_.setPosition(0);
@@ -114,10 +113,11 @@ private:
 
 } // namespace
 
-RegistryWindow::RegistryWindow(Program& program, QWidget* parent)
+RegistryWindow::RegistryWindow(Program& program, const admin::TownHall& townHall, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
-      program_(program)
+      program_(program),
+      townHall_(townHall)
 {
     setObjectName(QStringLiteral("Evidente"));
     setWindowTitle(QStringLiteral("Permitra"));
@@ -348,11 +348,7 @@ QString RegistryWindow::cereriTable() const { return quotedTable(tableFile(progr
 
 QString RegistryWindow::dataFolder() const { return program_.folders().dataInUse; }
 QString RegistryWindow::operatorName() const { return program_.currentUser; }
-QString RegistryWindow::scansFolder() const
-{
-    const AdminDialog* admin = program_.windows().adminDialog;
-    return admin ? admin->scansFolder() : QString();
-}
+QString RegistryWindow::scansFolder() const { return townHall_.scansFolder(); }
 
 bool RegistryWindow::hasRequests() const { return list_.isActive() && list_.recordCount() > 0; }
 bool RegistryWindow::canChangeRequest() const { return changeRequestButton_->isEnabled(); }
@@ -523,7 +519,7 @@ void RegistryWindow::reloadRegistry(qint64 requestId)
 
 void RegistryWindow::searchByNumber()
 {
-    NumberSearchDialog* dialog = program_.windows().numberSearchDialog;
+    NumberSearchDialog* dialog = program_.windows().numberSearchDialog();
     const qint64 id = dialog->findByNumber();
     if (id < 0)
         return;
@@ -568,7 +564,7 @@ QString RegistryWindow::requestType(qint64 requestId) const
 
 void RegistryWindow::addRequest()
 {
-    RequestForm* form = program_.windows().requestForm;
+    RequestForm* form = program_.windows().requestForm();
     if (!form)
         return;
     form->clearRequestForm();
@@ -600,7 +596,7 @@ void RegistryWindow::changeRequest()
         program_.messages().warningBalloon(*refusal, changeRequestButton_);
         return;
     }
-    RequestForm* form = program_.windows().requestForm;
+    RequestForm* form = program_.windows().requestForm();
     if (!form)
         return;
     const qint64 id = currentRequestId();
@@ -681,7 +677,7 @@ void RegistryWindow::deleteRequest()
         return;
     requests::SaveResult result;
     try {
-        result = requests::RequestStore(program_).remove(currentRequestId());
+        result = requests::RequestStore(program_).remove(currentRequestId(), scansFolder());
     } catch (const std::exception& e) {
         program_.messages().showError(QString::fromUtf8(e.what()));
         return;
@@ -707,10 +703,8 @@ requests::Row RegistryWindow::currentRow() const
 
 requests::Officials RegistryWindow::currentOfficials() const
 {
-    const AdminDialog* admin = program_.windows().adminDialog;
-    if (!admin)
-        return {};
-    return {admin->primar(), admin->secretar(), admin->arhitect()};
+    const TownHallData& d = townHall_.data();
+    return {d.primar, d.secretar, d.arhitect};
 }
 
 void RegistryWindow::showWrittenRequest(qint64 id, const QString& applicant, bool locateAgain)
@@ -734,11 +728,8 @@ void RegistryWindow::issueDocument(int item)
 {
     if (!hasRequests() || item < 0 || item > 2)
         return;
-    const AdminDialog* admin = program_.windows().adminDialog;
-    const documents::IssueContext context{admin ? admin->judetName() : QString(), admin ? admin->primaria() : QString(),
-                                          program_.currentUser};
-    documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), documents::currentRow(list_),
-                                              context);
+    const documents::IssueContext context{townHall_.countyName(), townHall_.data().primaria, program_.currentUser};
+    documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), currentRequestId(), context);
 }
 
 void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& storedName)

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class Program;
+namespace admin { class TownHall; }
 class QAction;
 class QComboBox;
 class QLabel;
@@ -24,7 +25,7 @@ namespace widgets { class BandedGrid; }
 class RegistryWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit RegistryWindow(Program& program, QWidget* parent = nullptr);
+    RegistryWindow(Program& program, const admin::TownHall& townHall, QWidget* parent = nullptr);
     ~RegistryWindow() override;
 
     // Opens the registry modally; returns when it closes.
@@ -100,6 +101,7 @@ private:
     void showWrittenRequest(qint64 id, const QString& applicant, bool locateAgain);
 
     Program& program_;
+    const admin::TownHall& townHall_;
     db::Query list_;
     db::QueryModel* model_;
     widgets::BandedGrid* grid_;

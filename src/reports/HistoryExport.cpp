@@ -3,6 +3,7 @@
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "platform/os/Failure.h"
+#include "platform/xls/Sheet.h"
 #include "reports/TemplateExporter.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
@@ -19,6 +20,9 @@ QString exportHistory(Program& program, TemplateExporter& exporter, const QStrin
 {
     db::Query entries;
     entries.sql = historyStatement(program);
+    // Below the titles the sheet holds one entry a row; a log that promises
+    // more is refused from its header, before it is read.
+    entries.rowLimit = quint32(xls::Sheet::kMaxRows - 1);
     entries.open();
 
     const QString model = Payloads::uniqueTempName(program, QStringLiteral("LogXLS"), QStringLiteral(".xls"));

@@ -1,6 +1,5 @@
 #include "reports/PeriodReport.h"
 
-#include "admin/TownHallSettings.h"
 #include "database/AddressPrefix.h"
 #include "database/ChangeLog.h"
 #include "database/Schema.h"
@@ -147,8 +146,9 @@ QStringList reportInsertStatement(const Program& program, const PeriodReportRequ
     return sql;
 }
 
-PeriodReport::PeriodReport(Program& program, ProgressPort& progress, TemplateExporter& exporter)
-    : program_(program), progress_(progress), exporter_(exporter)
+PeriodReport::PeriodReport(Program& program, ProgressPort& progress, TemplateExporter& exporter,
+                           const TownHallData& townHall)
+    : program_(program), progress_(progress), exporter_(exporter), townHall_(townHall)
 {
 }
 
@@ -186,11 +186,10 @@ QString PeriodReport::produce(const PeriodReportRequest& request, const QString&
     }
     TableRemoval removal(table);
 
-    const TownHallData townHall = readTownHall(program_.settings());
     {
         ProgressScope shown(progress_, QStringLiteral("Creez raportul..."));
         writeLog(program_, QStringLiteral("Generare Raport ") + request.scope);
-        fillTable(request, table, QStringLiteral("Primaria ") + townHall.primaria);
+        fillTable(request, table, QStringLiteral("Primaria ") + townHall_.primaria);
         completeRows(table);
     }
 
@@ -200,8 +199,8 @@ QString PeriodReport::produce(const PeriodReportRequest& request, const QString&
                                                       : QStringLiteral("ORDER BY NRORD, NRA, DATAA"));
     rows.open();
 
-    exporter_.fillMarker(QStringLiteral("#Primaria"), townHall.primaria);
-    exporter_.fillMarker(QStringLiteral("#Judet"), countyList().value(townHall.judet));
+    exporter_.fillMarker(QStringLiteral("#Primaria"), townHall_.primaria);
+    exporter_.fillMarker(QStringLiteral("#Judet"), countyList().value(townHall_.judet));
     exporter_.fillMarker(QStringLiteral("[Perioada]"),
                          QStringLiteral("in perioada ") + dateText(request.from) + QStringLiteral(" - ") + dateText(request.to));
     exporter_.writeRows(rows);

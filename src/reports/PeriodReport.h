@@ -3,6 +3,8 @@
 // certificates ("CU"): the acts of a period gathered into a temporary table,
 // each row completed with its number and two addresses, written into the
 // scope's spreadsheet template. The period dialog and prm2-tool both run it.
+#include "admin/TownHallSettings.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -45,7 +47,8 @@ QStringList reportInsertStatement(const Program& program, const PeriodReportRequ
 
 class PeriodReport {
 public:
-    PeriodReport(Program& program, ProgressPort& progress, TemplateExporter& exporter);
+    // `townHall` names the town hall and county in the report.
+    PeriodReport(Program& program, ProgressPort& progress, TemplateExporter& exporter, const TownHallData& townHall);
 
     // Writes the report and returns the file written: the program folder's
     // next free "Rap" + N + ".xls", opened through the shell, or `outFile`
@@ -66,4 +69,5 @@ private:
     Program& program_;
     ProgressPort& progress_;
     TemplateExporter& exporter_;
+    TownHallData townHall_;
 };

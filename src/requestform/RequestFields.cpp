@@ -69,34 +69,24 @@ constexpr Page G = Page::General;
 constexpr Page P = Page::Permit;
 constexpr Page C = Page::Certificate;
 
-constexpr Field choice(const char* control, Page page, Table table, const char* column,
-                       const QStringList& (*items)())
+Field choice(Page page, Table table, const char* column, const QStringList& (*items)())
 {
-    return Field::make(control, page, Kind::Choice, table, column).list(items);
+    return Field::of(page, Kind::Choice, table, column).list(items);
 }
-constexpr Field text(const char* control, Page page, Table table, const char* column, int limit)
+Field text(Page page, Table table, const char* column) { return Field::of(page, Kind::Text, table, column); }
+Field editList(Page page, Table table, const char* column) { return Field::of(page, Kind::EditList, table, column); }
+Field number(const NumericSpec& spec, Page page, Table table, const char* column)
 {
-    return Field::make(control, page, Kind::Text, table, column).max(limit);
+    return Field::of(page, Kind::Numeric, table, column).spec(spec);
 }
-constexpr Field editList(const char* control, Page page, Table table, const char* column, int limit)
-{
-    return Field::make(control, page, Kind::EditList, table, column).max(limit);
-}
-constexpr Field number(const NumericSpec& spec, Page page, Table table, const char* column)
-{
-    return Field::make(spec.name, page, Kind::Numeric, table, column).spec(spec);
-}
-constexpr Field date(const char* control, Page page, Table table, const char* column)
-{
-    return Field::make(control, page, Kind::Date, table, column);
-}
+Field date(Page page, Table table, const char* column) { return Field::of(page, Kind::Date, table, column); }
 constexpr Field regime(const char* control, Page page, const char* kind, const char* picker)
 {
     return Field::make(control, page, Kind::Memo, Table::Regim, kind).withButton(picker);
 }
-constexpr Field tick(const char* control, const char* caption)
+Field tick(const char* column, const char* caption)
 {
-    return Field::make(control, C, Kind::Check, Table::Urb, control).caption(caption);
+    return Field::of(C, Kind::Check, Table::Urb, column).caption(caption);
 }
 
 constexpr Table CE = Table::Cereri;
@@ -104,112 +94,113 @@ constexpr Table AU = Table::Aut;
 constexpr Table UR = Table::Urb;
 
 // The fields in the order Enter and Tab move through them. On the first page
-// the receipt number comes before the fee, as the clerks type them.
+// the receipt number comes before the fee, as the clerks type them. The
+// column table they draw on is constant data, ready before this is built.
 const std::array kFields{
     // "Date Generale "
-    choice("TipCere", G, CE, "TIPCERE", requestTypes).caption("Tip cerere"),
-    choice("Statut", G, CE, "STATUT", requestStates).caption("Stare").beside().clearsTo("in lucru"),
+    choice(G, CE, "TIPCERE", requestTypes).caption("Tip cerere"),
+    choice(G, CE, "STATUT", requestStates).caption("Stare").beside().clearsTo("in lucru"),
     number(numericFields::NrCere, G, CE, "NRCERE").caption("Numar cerere").beside()
         .clearsAs(Clear::ProposedNumber),
-    date("DataCere", G, CE, "DATACERE").caption("Data intrarii").beside(),
-    text("Subsemn", G, CE, "SUBSEMN", 160).upper().caption("Subsemnatul"),
-    Field::make("CNP1", G, Kind::Code, CE, "CNP").max(16).caption("CNP / CUI"),
-    text("RC", G, CE, "RC", 16).caption("Reg.Comertului").beside(),
-    choice("TipDom1", G, CE, "TIPDOM1", addressKinds).caption("cu").clearsTo("domiciliul"),
-    choice("Judet1", G, CE, "JUDET1", counties).caption("in judetul").beside().carriedAs(Carried::ItemText),
-    choice("TipMun1", G, CE, "TIPMUN1", localityKinds).named("tipul localitatii").beside()
+    date(G, CE, "DATACERE").caption("Data intrarii").beside(),
+    text(G, CE, "SUBSEMN").upper().caption("Subsemnatul"),
+    Field::of(G, Kind::Code, CE, "CNP").caption("CNP / CUI"),
+    text(G, CE, "RC").caption("Reg.Comertului").beside(),
+    choice(G, CE, "TIPDOM1", addressKinds).caption("cu").clearsTo("domiciliul"),
+    choice(G, CE, "JUDET1", counties).caption("in judetul").beside().carriedAs(Carried::ItemText),
+    choice(G, CE, "TIPMUN1", localityKinds).named("tipul localitatii").beside()
         .carriedAs(Carried::ItemText),
-    text("Loc1", G, CE, "LOC1", 20).named("localitatea").beside().normalised(),
-    text("Satul1", G, CE, "SATUL1", 20).caption("satul / sector").beside(),
-    text("CodPos1", G, CE, "CODPOS1", 7).upper().caption("cod postal").beside(),
-    editList("Strada1", G, CE, "STRADA1", 200).caption("Strada").normalised(),
-    text("Nr1", G, CE, "NR1", 8).upper().caption("Nr.").beside(),
-    text("Bl1", G, CE, "BL1", 8).upper().caption("bl.").beside(),
-    text("Sc1", G, CE, "SC1", 4).upper().caption("sc.").beside(),
-    text("Et1", G, CE, "ET1", 4).upper().caption("etaj").beside(),
-    text("Ap1", G, CE, "AP1", 4).upper().caption("ap.").beside(),
-    text("Tel1", G, CE, "TEL1", 12).upper().caption("tel."),
-    text("Email1", G, CE, "EMAIL1", 32).lower().caption("E-mail").beside().normalised(),
-    choice("Judet2", G, CE, "JUDET2", counties).caption("situat in judetul").group("Date despre Imobil")
+    text(G, CE, "LOC1").named("localitatea").beside().normalised(),
+    text(G, CE, "SATUL1").caption("satul / sector").beside(),
+    text(G, CE, "CODPOS1").upper().caption("cod postal").beside(),
+    editList(G, CE, "STRADA1").caption("Strada").normalised(),
+    text(G, CE, "NR1").upper().caption("Nr.").beside(),
+    text(G, CE, "BL1").upper().caption("bl.").beside(),
+    text(G, CE, "SC1").upper().caption("sc.").beside(),
+    text(G, CE, "ET1").upper().caption("etaj").beside(),
+    text(G, CE, "AP1").upper().caption("ap.").beside(),
+    text(G, CE, "TEL1").upper().caption("tel."),
+    text(G, CE, "EMAIL1").lower().caption("E-mail").beside().normalised(),
+    choice(G, CE, "JUDET2", counties).caption("situat in judetul").group("Date despre Imobil")
         .carriedAs(Carried::ItemText),
-    choice("TipMun2", G, CE, "TIPMUN2", localityKinds).named("tipul localitatii imobilului").beside(),
-    text("Loc2", G, CE, "LOC2", 20).named("localitatea imobilului").beside(),
-    text("Satul2", G, CE, "SATUL2", 20).caption("satul / sector").beside().normalised(),
-    text("CodPos2", G, CE, "CODPOS2", 7).upper().caption("cod postal").beside(),
-    editList("Strada2", G, CE, "STRADA2", 200).caption("Strada").normalised(),
-    text("Nr2", G, CE, "NR2", 16).upper().caption("Nr.").beside(),
-    text("Bl2", G, CE, "BL2", 8).upper().caption("bl.").beside(),
-    text("Sc2", G, CE, "SC2", 4).upper().caption("sc.").beside(),
-    text("Et2", G, CE, "ET2", 4).upper().caption("etaj").beside(),
-    text("Ap2", G, CE, "AP2", 4).upper().caption("ap.").beside(),
-    text("Cartef", G, CE, "CARTEF", 100).caption("Carte funciara/Nr.cadastral").normalised(),
-    Field::make("PoateFi", G, Kind::Choice, UR, "POATEFI").list(usabilityItems).yesForFirstItem()
+    choice(G, CE, "TIPMUN2", localityKinds).named("tipul localitatii imobilului").beside(),
+    text(G, CE, "LOC2").named("localitatea imobilului").beside(),
+    text(G, CE, "SATUL2").caption("satul / sector").beside().normalised(),
+    text(G, CE, "CODPOS2").upper().caption("cod postal").beside(),
+    editList(G, CE, "STRADA2").caption("Strada").normalised(),
+    text(G, CE, "NR2").upper().caption("Nr.").beside(),
+    text(G, CE, "BL2").upper().caption("bl.").beside(),
+    text(G, CE, "SC2").upper().caption("sc.").beside(),
+    text(G, CE, "ET2").upper().caption("etaj").beside(),
+    text(G, CE, "AP2").upper().caption("ap.").beside(),
+    text(G, CE, "CARTEF").caption("Carte funciara/Nr.cadastral").normalised(),
+    Field::of(G, Kind::Choice, UR, "POATEFI").list(usabilityItems).yesForFirstItem()
         .caption("Prezenta").beside(),
-    text("ScopT", G, CE, "SCOPT", 240).upper().caption("in scopul").normalised(),
+    text(G, CE, "SCOPT").upper().caption("in scopul").normalised(),
     regime("LucScop", G, "LUCSCOP", "LbSpeedButton2").named("lucrarile si scopul lor"),
     number(numericFields::Valoare, G, CE, "VALOARE").caption("Valoarea").unit("lei").clearsTo("0")
         .forPermits(),
     number(numericFields::Valab, G, CE, "VALAB").caption("Valabilitate").unit("luni").beside()
         .clearsTo("12"),
-    text("ChitNr", G, CE, "CHITNR", 24).upper().caption("Chitanta nr.").enterStays(),
+    text(G, CE, "CHITNR").upper().caption("Chitanta nr.").enterStays(),
     number(numericFields::Taxa, G, CE, "TAXA").caption("Taxa").unit("lei").withButton("AutoCalcB")
         .beside().clearsTo("0"),
-    date("ChitData", G, CE, "CHITDATA").caption("din data").beside(),
+    date(G, CE, "CHITDATA").caption("din data").beside(),
 
     // "Detalii Autorizatie "
-    text("NrAut", P, AU, "NRAUT", 16).upper().caption("Numar Autorizatie").enterStays(),
-    date("DataAut", P, AU, "DATAAUT").caption("din").beside(),
+    text(P, AU, "NRAUT").upper().caption("Numar Autorizatie").enterStays(),
+    date(P, AU, "DATAAUT").caption("din").beside(),
     number(numericFields::ILNR, P, AU, "ILNR").caption("Incepere lucrare Nr.").clearsTo("0"),
-    date("ILDATA", P, AU, "ILDATA").caption("din").beside(),
+    date(P, AU, "ILDATA").caption("din").beside(),
     number(numericFields::PVRNR, P, AU, "PVRNR").caption("Proces Verbal Receptie Nr.")
         .clearsTo("0"),
-    date("PVRDATA", P, AU, "PVRDATA").caption("din").beside(),
+    date(P, AU, "PVRDATA").caption("din").beside(),
     number(numericFields::TRNR, P, AU, "TRNR").caption("Chitanta Nr.")
         .group("Taxa Regularizare").clearsTo("0"),
-    date("TRDATA", P, AU, "TRDATA").caption("din").beside(),
+    date(P, AU, "TRDATA").caption("din").beside(),
     number(numericFields::TRVAL, P, AU, "TRVAL").caption("Valoarea").unit("lei.").beside()
         .clearsTo("0"),
-    text("OBS", P, AU, "OBS", 240).caption("Observatii").normalised(),
-    text("NrPr", P, AU, "NRPR", 16).upper().caption("Numarul")
+    text(P, AU, "OBS").caption("Observatii").normalised(),
+    text(P, AU, "NRPR").upper().caption("Numarul")
         .group("PROIECT PENTRU AUTORIZAREA EFECTUARII LUCRARILOR").enterStays(),
-    date("DataPr", P, AU, "DATAPR").caption("din data").beside(),
+    date(P, AU, "DATAPR").caption("din data").beside(),
     number(numericFields::Durata, P, AU, "DURATA").caption("Durata").unit("luni").beside()
         .clearsTo("12"),
-    editList("Elab", P, AU, "ELAB", 50).caption("Elaborat de").normalised(),
-    choice("JudetP", P, AU, "JUDETP", counties).caption("cu sediul in judetul").carriedAs(Carried::ItemText),
-    choice("TipMunP", P, AU, "TIPMUNP", localityKinds).named("tipul localitatii proiectantului").beside(),
-    text("LocP", P, AU, "LOCP", 20).named("localitatea proiectantului").beside(),
-    text("SatulP", P, AU, "SATULP", 20).caption("satul / sectorul").beside(),
-    text("CodPosP", P, AU, "CODPOSP", 7).upper().caption("cod postal").beside(),
-    editList("StradaP", P, AU, "STRADAP", 32).caption("Strada"),
-    text("NrP", P, AU, "NRP", 8).upper().caption("Nr.").beside(),
-    text("BlP", P, AU, "BLP", 8).upper().caption("bl.").beside(),
-    text("ScP", P, AU, "SCP", 4).upper().caption("sc.").beside(),
-    text("EtP", P, AU, "ETP", 4).upper().caption("etaj").beside(),
-    text("ApP", P, AU, "APP", 4).upper().caption("ap.").beside(),
-    editList("Arhitect", P, AU, "ARHITECT", 40).caption("Arhitect").normalised(),
-    text("NrArhit", P, AU, "NRARHIT", 20).caption("Numar in Tabloul National").beside(),
-    text("Filiala", P, AU, "FILIALA", 20).caption("In Evidenta la Filiala").beside().normalised(),
-    editList("Groapa", P, AU, "GROAPA", 100).caption("Deseurile vor fi transportate la").enterStays(),
+    editList(P, AU, "ELAB").caption("Elaborat de").normalised(),
+    choice(P, AU, "JUDETP", counties).caption("cu sediul in judetul").carriedAs(Carried::ItemText),
+    choice(P, AU, "TIPMUNP", localityKinds).named("tipul localitatii proiectantului").beside(),
+    text(P, AU, "LOCP").named("localitatea proiectantului").beside(),
+    text(P, AU, "SATULP").caption("satul / sectorul").beside(),
+    text(P, AU, "CODPOSP").upper().caption("cod postal").beside(),
+    editList(P, AU, "STRADAP").caption("Strada"),
+    text(P, AU, "NRP").upper().caption("Nr.").beside(),
+    text(P, AU, "BLP").upper().caption("bl.").beside(),
+    text(P, AU, "SCP").upper().caption("sc.").beside(),
+    text(P, AU, "ETP").upper().caption("etaj").beside(),
+    text(P, AU, "APP").upper().caption("ap.").beside(),
+    editList(P, AU, "ARHITECT").caption("Arhitect").normalised(),
+    text(P, AU, "NRARHIT").caption("Numar in Tabloul National").beside(),
+    text(P, AU, "FILIALA").max(20).caption("In Evidenta la Filiala").beside().normalised(),
+    editList(P, AU, "GROAPA").caption("Deseurile vor fi transportate la").enterStays(),
 
     // "Detalii Certificat "
     number(numericFields::NrCert, C, UR, "NRCERT").caption("Certificat de urbanism      Nr.")
         .clearsTo(""),
-    date("DataCert", C, UR, "DATACERT").caption("din").beside(),
-    text("NrDU", C, UR, "NRDU", 16).caption("Nr.").group("Documentatie de urbanism").carriedAs(Carried::Text),
-    date("DataDU", C, UR, "DATADU").caption("din").beside().carriedAs(Carried::DayNumber),
-    choice("FazaDU", C, UR, "FAZADU", planPhases).caption("faza").beside().carriedAs(Carried::Position),
-    choice("TipC", C, UR, "TIPC", councilKinds).caption("Aprobata prin Hotararea Cons.")
+    date(C, UR, "DATACERT").caption("din").beside(),
+    text(C, UR, "NRDU").caption("Nr.").group("Documentatie de urbanism").carriedAs(Carried::Text),
+    date(C, UR, "DATADU").caption("din").beside().carriedAs(Carried::DayNumber),
+    choice(C, UR, "FAZADU", planPhases).caption("faza").beside().carriedAs(Carried::Position),
+    choice(C, UR, "TIPC", councilKinds).caption("Aprobata prin Hotararea Cons.")
         .carriedAs(Carried::Position),
-    text("CJL", C, UR, "CJL", 32).named("consiliul").beside().carriedAs(Carried::Text),
-    text("NrHC", C, UR, "NRHC", 16).caption("Nr.").beside().carriedAs(Carried::Text),
-    date("DataHC", C, UR, "DATAHC").caption("din").beside().carriedAs(Carried::DayNumber),
+    text(C, UR, "CJL").named("consiliul").beside().carriedAs(Carried::Text),
+    text(C, UR, "NRHC").caption("Nr.").beside().carriedAs(Carried::Text),
+    date(C, UR, "DATAHC").caption("din").beside().carriedAs(Carried::DayNumber),
     regime("RegJur", C, "REGJUR", "LbSpeedButton3").caption("1. Regimul juridic"),
     regime("RegEc", C, "REGEC", "LbSpeedButton4").caption("2. Regimul economic"),
     regime("RegTeh", C, "REGTEH", "LbSpeedButton5").caption("3. Regimul tehnic"),
-    Field::make("AvizM", C, Kind::Check, UR, "AVIZM").caption("Poseda aviz de mediu")
+    Field::of(C, Kind::Check, UR, "AVIZM").caption("Poseda aviz de mediu")
         .group("4. Autoritatea competenta pentru protectia mediului, adresa").clearsAs(Clear::Kept),
-    editList("APM", C, UR, "APM", 100).named("adresa autoritatii pentru protectia mediului").beside().normalised(),
+    editList(C, UR, "APM").named("adresa autoritatii pentru protectia mediului").beside().normalised(),
     tick("X17", "Certificatul de urbanism").group("5.a)"),
     tick("X18", "b) Dovada titlului asupra imobilului, ..."),
     tick("X2", "T.D.A.C.").group("c) Documentatie tehnica - D.T., dupa caz:"),
@@ -223,24 +214,22 @@ const std::array kFields{
     tick("X10", "telefonizare").beside(),
     tick("X11", "salubritate").beside(),
     tick("X12", "transport urban").beside(),
-    // The columns hold 32 characters: a longer box would lose the end of
-    // what was typed when the row is written.
-    text("AA1", C, UR, "AA1", 32).caption("Alte avize/acorduri"),
-    text("AA2", C, UR, "AA2", 32).beside().named("Alte avize/acorduri 2"),
-    text("AA3", C, UR, "AA3", 32).beside().named("Alte avize/acorduri 3"),
+    text(C, UR, "AA1").caption("Alte avize/acorduri"),
+    text(C, UR, "AA2").beside().named("Alte avize/acorduri 2"),
+    text(C, UR, "AA3").beside().named("Alte avize/acorduri 3"),
     tick("X13", "securitatea la incendiu").group("d.2. Avize si acorduri privind"),
     tick("X14", "protectie civila").beside(),
     tick("X16", "sanatatea populatiei").beside(),
-    text("BB1", C, UR, "BB1", 250)
+    text(C, UR, "BB1")
         .group("d.3. Avizele/acordurile specifice ale administratiei publice centrale ...")
         .named("Avizele/acordurile specifice 1"),
-    text("BB2", C, UR, "BB2", 250).named("Avizele/acordurile specifice 2"),
-    text("BB3", C, UR, "BB3", 250).named("Avizele/acordurile specifice 3"),
-    text("CC1", C, UR, "CC1", 250).group("d.4. Studii de specialitate").named("Studii de specialitate 1"),
-    text("CC2", C, UR, "CC2", 250).named("Studii de specialitate 2"),
-    text("CC3", C, UR, "CC3", 250).named("Studii de specialitate 3"),
+    text(C, UR, "BB2").named("Avizele/acordurile specifice 2"),
+    text(C, UR, "BB3").named("Avizele/acordurile specifice 3"),
+    text(C, UR, "CC1").group("d.4. Studii de specialitate").named("Studii de specialitate 1"),
+    text(C, UR, "CC2").named("Studii de specialitate 2"),
+    text(C, UR, "CC3").named("Studii de specialitate 3"),
     tick("X19", "Actul administrativ al autoritatii competente pentru protectia mediului").group("e)"),
-    Field::make("E", C, Kind::Memo, UR, "E").max(200)
+    Field::of(C, Kind::Memo, UR, "E")
         .caption("f)  Documentele de plata ale urmatoarelor taxe"),
 };
 
@@ -248,15 +237,16 @@ const std::array kFields{
 
 std::span<const Field> requestFields() { return kFields; }
 
-QString tableName(Table table)
+Field Field::of(Page page, Kind kind, Table table, const char* column)
 {
-    switch (table) {
-    case Table::Cereri: return QStringLiteral("Cereri");
-    case Table::Aut: return QStringLiteral("Aut");
-    case Table::Urb: return QStringLiteral("Urb");
-    case Table::Regim: return QStringLiteral("Regim");
-    }
-    return {};
+    const columns::Column* c = columns::findColumn(table, QLatin1String(column));
+    // The table above names only columns of the table they are in.
+    Q_ASSERT(c);
+    Field f = make(c->control, page, kind, table, c->name);
+    if (c->storage == columns::Storage::Char
+        && (kind == Kind::Text || kind == Kind::EditList || kind == Kind::Code || kind == Kind::Memo))
+        f.limit = c->width;
+    return f;
 }
 
 } // namespace requestform

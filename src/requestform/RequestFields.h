@@ -3,6 +3,8 @@
 // it, loading a stored request, saving, the carried settings and the values
 // handed to the request services all walk this table; nothing else lists the
 // fields one by one.
+#include "database/Columns.h"
+
 #include <QStringList>
 #include <span>
 
@@ -25,7 +27,7 @@ enum class Kind {
 
 enum class LetterCase { AsTyped, Upper, Lower };
 
-enum class Table { Cereri, Aut, Urb, Regim };
+using Table = columns::Table;
 
 // How clearing puts a control back.
 enum class Clear {
@@ -72,6 +74,10 @@ struct Field {
     bool normalisedOnSave = false;          // sanitised and written back by saving
     bool firstItemIsYes = false;            // a choice handed on as "the first item is chosen"
     bool permitsOnly = false;               // shown for the two permit types only
+
+    // The field of `column` of `table`: the column's control, and for a box
+    // of text the column's width as its limit.
+    static Field of(Page page, Kind kind, Table table, const char* column);
 
     // Builders, so the table reads one field per line.
     static constexpr Field make(const char* control, Page page, Kind kind, Table table, const char* column)
@@ -125,8 +131,5 @@ struct Field {
 
 // Every field in the order Enter and Tab move through them, page by page.
 std::span<const Field> requestFields();
-
-// The table's file name stem as the schema names it ("Cereri", "Aut", "Urb", "Regim").
-QString tableName(Table table);
 
 } // namespace requestform

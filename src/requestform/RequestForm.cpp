@@ -412,6 +412,7 @@ requests::Request RequestForm::request() const
         case Table::Aut: r.aut.insert(column, value(b)); break;
         case Table::Urb: r.urb.insert(column, value(b)); break;
         case Table::Regim: r.regime.insert(column, textOf(b)); break;
+        case Table::Log: break;   // no field of the form is kept in the log
         }
     }
     return r;
@@ -511,7 +512,7 @@ void RequestForm::fillLists()
             continue;
         const QString column = QLatin1String(b.field->column);
         const bool fromLookup = b.field->table == Table::Aut && lookup_;
-        const QString file = tableFile(program_, tableName(b.field->table));
+        const QString file = tableFile(program_, columns::tableStem(b.field->table));
         if (!fromLookup && !stamps.contains(file))
             stamps.insert(file, stampOf(file));   // taken before reading: a later write is seen next time
         const FileStamp stamp = fromLookup ? lookupStamp_ : stamps.value(file);
@@ -795,7 +796,7 @@ void RequestForm::architectChanged()
 
 void RequestForm::pickRegimeText(const QString& kind)
 {
-    RegimePicker* picker = program_.windows().regimePicker;
+    RegimePicker* picker = program_.windows().regimePicker();
     if (!picker)
         return;
     keepAbove(picker, this);
@@ -805,7 +806,7 @@ void RequestForm::pickRegimeText(const QString& kind)
 
 void RequestForm::askFee()
 {
-    FeeDialog* fee = program_.windows().feeDialog;
+    FeeDialog* fee = program_.windows().feeDialog();
     if (!fee)
         return;
     keepAbove(fee, this);

@@ -1,6 +1,8 @@
 #pragma once
 // The four long texts of a request, stored in REGIM as numbered 120-character
 // chunks, and the query of the regime picker.
+#include "database/Columns.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -11,7 +13,7 @@ class Program;
 namespace requests {
 
 // Characters per REGIM line.
-constexpr int kRegimeChunk = 120;
+constexpr int kRegimeChunk = columns::kRegimeLine;
 
 // "LUCSCOP", "REGJUR", "REGEC", "REGTEH", in the order a request writes them.
 const QStringList& regimeKinds();

@@ -25,6 +25,17 @@ struct Request {
     // a kind left out is an empty text.
     QMap<QString, QString> regime;
 
+    // Set by load(): the three rows again, each column as the text its table
+    // holds (dates "dd.MM.yyyy", numbers with ".", no blanks at the end). The
+    // documents print these: their rules read the stored spellings, which the
+    // form values do not keep (an empty POATEFI prints "poate fi utilizat",
+    // the form reads it as the second item).
+    struct Texts {
+        Row cereri;
+        Row aut;
+        Row urb;
+    } stored;
+
     // Set by load(): whether the AUT and URB rows were there (a change of a
     // request without one of them leaves that table alone), and a digest of
     // what was read, so a change can tell whether another workstation saved
@@ -34,21 +45,12 @@ struct Request {
     QByteArray loadedDigest;
 };
 
-// Column lists in the order the rows are written.
-// CERERI on adding: IDCERERE ... SCOPT (FISIER left empty).
-const QStringList& cereriInsertColumns();
-// CERERI on changing: NRCERE ... ARHSEF (not IDCERERE, UTZ, FISIER).
-const QStringList& cereriUpdateColumns();
-const QStringList& autInsertColumns();
-const QStringList& autUpdateColumns();
-const QStringList& urbInsertColumns();
-const QStringList& urbUpdateColumns();
-
 // The value a column is written with, from what the form handed in:
 // whole numbers cut (fraction dropped), VALOARE and TAXA to four decimals,
 // dates without time, check boxes "X" or " ", POATEFI and AVIZM "DA"/"NU",
 // CHITNR, NRPR, OBS and NRAUT through the SQL text sanitiser, other texts
-// as given. A missing value gives the blank of its kind.
+// as given (the kinds of database/Columns.h). A missing value gives the
+// blank of its kind.
 QVariant storedValue(const QString& column, const QVariant& given);
 
 // The value load() gives for a column read from the table (the inverse

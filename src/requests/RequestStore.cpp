@@ -1,6 +1,7 @@
 #include "requests/RequestStore.h"
 
 #include "database/ChangeLog.h"
+#include "database/Columns.h"
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/WriteGroup.h"
@@ -35,9 +36,15 @@ void stepDone(const RequestStore::Step& step)
         step();
 }
 
-// The rows of one SELECT bound to an IDCERERE, as form values, with the raw
-// texts fed to `digest` in column order.
-std::vector<Row> readRows(const QString& file, qint64 id, QCryptographicHash* digest)
+// One row of a request's table as load() keeps it.
+struct ReadRow {
+    Row values;   // as form values
+    Row texts;    // as the table holds them
+};
+
+// The rows of one SELECT bound to an IDCERERE, with the texts fed to
+// `digest` in column order.
+std::vector<ReadRow> readRows(const QString& file, qint64 id, QCryptographicHash& digest)
 {
     db::Query q;
     // The id is a number of ours, not typed text: written as a constant, the
@@ -45,38 +52,29 @@ std::vector<Row> readRows(const QString& file, qint64 id, QCryptographicHash* di
     q.sql << QStringLiteral("SELECT * FROM ") + file << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
     q.open();
     const QStringList names = q.fieldNames();
-    std::vector<Row> rows;
+    std::vector<ReadRow> rows;
     for (; !q.eof(); q.next()) {
-        Row row;
+        ReadRow row;
         for (int c = 0; c < names.size(); ++c) {
             const db::Field f = q.field(c);
-            row.insert(names.at(c).toUpper(), formValue(names.at(c), f.value()));
-            if (digest) {
-                digest->addData(f.asString().toUtf8());
-                digest->addData(QByteArrayView("\x1f", 1));
-            }
+            const QString name = names.at(c).toUpper();
+            const QString text = f.asString();
+            row.values.insert(name, formValue(names.at(c), f.value()));
+            row.texts.insert(name, text);
+            digest.addData(text.toUtf8());
+            digest.addData(QByteArrayView("\x1f", 1));
         }
         rows.push_back(std::move(row));
-        if (digest)
-            digest->addData(QByteArrayView("\x1e", 1));
+        digest.addData(QByteArrayView("\x1e", 1));
     }
     q.close();
     return rows;
 }
 
-QString placeholders(qsizetype n)
-{
-    QString s;
-    for (qsizetype i = 0; i < n; ++i)
-        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    return s;
-}
-
 void insertRow(const QString& file, const QStringList& columns, const Row& values)
 {
     db::Query q;
-    q.sql << QStringLiteral("INSERT INTO ") + file << QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')')
-          << QStringLiteral("VALUES (") + placeholders(columns.size()) + QLatin1Char(')');
+    q.sql = insertStatement(file, columns);
     for (const QString& c : columns)
         q.addParam(storedValue(c, values.value(c)));
     q.exec();
@@ -86,10 +84,7 @@ void insertRow(const QString& file, const QStringList& columns, const Row& value
 int updateRow(const QString& file, const QStringList& columns, const Row& values, qint64 id)
 {
     db::Query q;
-    q.sql << QStringLiteral("UPDATE ") + file << QStringLiteral("SET");
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        q.sql << columns.at(i) + (i + 1 < columns.size() ? QStringLiteral("=?,") : QStringLiteral("=?"));
-    q.sql << QStringLiteral("WHERE IDCERERE=?");
+    q.sql = updateStatement(file, columns);
     for (const QString& c : columns)
         q.addParam(storedValue(c, values.value(c)));
     q.addParam(id);
@@ -134,13 +129,13 @@ QString documentFile(const Program& program, qint64 id)
     return QFileInfo(path).isFile() ? path : QString();
 }
 
-// The attachment named in FISIER, in the scans folder in use; empty when
-// there is none. FISIER comes from a table other programs also write, so
-// only a plain file name inside the scans folder is taken.
-QString attachmentFile(const Program& program, const QString& fisier)
+// The attachment named in FISIER, in the scans folder; empty when there is
+// none. FISIER comes from a table other programs also write, so only a plain
+// file name inside the scans folder is taken.
+QString attachmentFile(const QString& scansFolder, const QString& fisier)
 {
     const QString name = fisier.trimmed();
-    const QString scans = program.settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")).trimmed();
+    const QString scans = scansFolder.trimmed();
     if (name.isEmpty() || scans.size() <= 1 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name == QLatin1String(".") || name == QLatin1String(".."))
         return QString();
@@ -169,6 +164,25 @@ std::pair<QString, QString> lastChange(const Program& program, const DiskRow& ro
 
 } // namespace
 
+QStringList insertStatement(const QString& file, const QStringList& columns)
+{
+    QString marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return {QStringLiteral("INSERT INTO ") + file,
+            QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')'),
+            QStringLiteral("VALUES (") + marks + QLatin1Char(')')};
+}
+
+QStringList updateStatement(const QString& file, const QStringList& columns)
+{
+    QStringList sql{QStringLiteral("UPDATE ") + file, QStringLiteral("SET")};
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        sql << columns.at(i) + (i + 1 < columns.size() ? QStringLiteral("=?,") : QStringLiteral("=?"));
+    sql << QStringLiteral("WHERE IDCERERE=?");
+    return sql;
+}
+
 QString changedMeanwhileText(const QString& who, const QString& when)
 {
     return QString::fromLatin1(kChangedMeanwhileText)
@@ -183,20 +197,25 @@ std::optional<Request> RequestStore::load(qint64 id) const
     // No request of another workstation lands between the four reads.
     const db::GroupReadLock steady(program_.folders().dataInUse);
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    std::vector<Row> cereri = readRows(table(program_, "Cereri"), id, &digest);
+    std::vector<ReadRow> cereri = readRows(table(program_, "Cereri"), id, digest);
     if (cereri.empty())
         return std::nullopt;
     Request r;
     r.id = id;
-    r.cereri = std::move(cereri.front());
-    std::vector<Row> aut = readRows(table(program_, "Aut"), id, &digest);
-    std::vector<Row> urb = readRows(table(program_, "Urb"), id, &digest);
+    r.cereri = std::move(cereri.front().values);
+    r.stored.cereri = std::move(cereri.front().texts);
+    std::vector<ReadRow> aut = readRows(table(program_, "Aut"), id, digest);
+    std::vector<ReadRow> urb = readRows(table(program_, "Urb"), id, digest);
     r.hasAut = !aut.empty();
     r.hasUrb = !urb.empty();
-    if (r.hasAut)
-        r.aut = std::move(aut.front());
-    if (r.hasUrb)
-        r.urb = std::move(urb.front());
+    if (r.hasAut) {
+        r.aut = std::move(aut.front().values);
+        r.stored.aut = std::move(aut.front().texts);
+    }
+    if (r.hasUrb) {
+        r.urb = std::move(urb.front().values);
+        r.stored.urb = std::move(urb.front().texts);
+    }
 
     // The four texts in one pass over REGIM.
     db::Query q;
@@ -214,6 +233,19 @@ std::optional<Request> RequestStore::load(qint64 id) const
         digest.addData(QByteArrayView("\x1d", 1));
     }
     r.loadedDigest = digest.result();
+    return r;
+}
+
+std::optional<Request> RequestStore::loadHeader(qint64 id) const
+{
+    QCryptographicHash unused(QCryptographicHash::Sha256);
+    std::vector<ReadRow> cereri = readRows(table(program_, "Cereri"), id, unused);
+    if (cereri.empty())
+        return std::nullopt;
+    Request r;
+    r.id = id;
+    r.cereri = std::move(cereri.front().values);
+    r.stored.cereri = std::move(cereri.front().texts);
     return r;
 }
 
@@ -250,17 +282,17 @@ qint64 RequestStore::add(const Request& request, const Officials& officials, con
     cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
     cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
     cereri.insert(QStringLiteral("UTZ"), program_.currentUser);
-    insertRow(table(program_, "Cereri"), cereriInsertColumns(), cereri);
+    insertRow(table(program_, "Cereri"), columns::insertColumns(columns::Table::Cereri), cereri);
     stepDone(step);
     saveRegimeText(program_, id, request.regime.value(QStringLiteral("LUCSCOP")), false, QStringLiteral("LUCSCOP"));
     stepDone(step);
     Row aut = request.aut;
     aut.insert(kId, id);
-    insertRow(table(program_, "Aut"), autInsertColumns(), aut);
+    insertRow(table(program_, "Aut"), columns::insertColumns(columns::Table::Aut), aut);
     stepDone(step);
     Row urb = request.urb;
     urb.insert(kId, id);
-    insertRow(table(program_, "Urb"), urbInsertColumns(), urb);
+    insertRow(table(program_, "Urb"), columns::insertColumns(columns::Table::Urb), urb);
     stepDone(step);
     for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
         saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));
@@ -296,7 +328,7 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     cereri.insert(QStringLiteral("PRIMAR"), officials.primar);
     cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
     cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
-    updateRow(table(program_, "Cereri"), cereriUpdateColumns(), cereri, id);
+    updateRow(table(program_, "Cereri"), columns::updateColumns(columns::Table::Cereri), cereri, id);
     stepDone(step);
     // All four texts are replaced: their earlier lines go in one pass over
     // REGIM rather than one per text; the new lines follow in the usual order.
@@ -307,13 +339,13 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     // details typed for it get a row instead of being dropped.
     Row aut = request.aut;
     aut.insert(kId, id);
-    if (updateRow(table(program_, "Aut"), autUpdateColumns(), aut, id) == 0)
-        insertRow(table(program_, "Aut"), autInsertColumns(), aut);
+    if (updateRow(table(program_, "Aut"), columns::updateColumns(columns::Table::Aut), aut, id) == 0)
+        insertRow(table(program_, "Aut"), columns::insertColumns(columns::Table::Aut), aut);
     stepDone(step);
     Row urb = request.urb;
     urb.insert(kId, id);
-    if (updateRow(table(program_, "Urb"), urbUpdateColumns(), urb, id) == 0)
-        insertRow(table(program_, "Urb"), urbInsertColumns(), urb);
+    if (updateRow(table(program_, "Urb"), columns::updateColumns(columns::Table::Urb), urb, id) == 0)
+        insertRow(table(program_, "Urb"), columns::insertColumns(columns::Table::Urb), urb);
     stepDone(step);
     for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
         saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));
@@ -323,7 +355,7 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     return {SaveResult::Outcome::Done, id, QString()};
 }
 
-SaveResult RequestStore::remove(qint64 id)
+SaveResult RequestStore::remove(qint64 id, const QString& scansFolder)
 {
     db::WriteGroup group(program_.folders().dataInUse);
     group.include(requestTables(program_));
@@ -334,7 +366,7 @@ SaveResult RequestStore::remove(qint64 id)
         return {SaveResult::Outcome::NotAllowed, id, *refusal};
     writeLog(program_, logText("Stergere ", disk->tipcere, disk->subsemn));
     group.removeFile(documentFile(program_, id));
-    group.removeFile(attachmentFile(program_, disk->fisier));
+    group.removeFile(attachmentFile(scansFolder, disk->fisier));
     for (const char* name : {"Cereri", "Aut", "Urb", "Regim"})
         deleteRows(table(program_, name), id);
     group.commit();

@@ -7,6 +7,7 @@
 #include "requests/Request.h"
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -46,6 +47,12 @@ struct SaveResult {
     bool done() const { return outcome == Outcome::Done; }
 };
 
+// The statements a request's row is written with, `file` as SQL names it:
+// the columns in the order given, each value bound with "?" (the update
+// binds IDCERERE last).
+QStringList insertStatement(const QString& file, const QStringList& columns);
+QStringList updateStatement(const QString& file, const QStringList& columns);
+
 // The question text for a change found on disk (who as the log names them,
 // empty for kSomeoneElse; when, as "dd.MM.yyyy HH:mm:ss" or empty).
 QString changedMeanwhileText(const QString& who, const QString& when);
@@ -62,6 +69,11 @@ public:
     // Row empty and hasAut / hasUrb false) and its four texts; nullopt when
     // CERERI has no row with that IDCERERE.
     std::optional<Request> load(qint64 id) const;
+
+    // The CERERI row alone, as load() gives it (AUT, URB and the texts left
+    // empty, no digest): for what names the request only by its type and
+    // applicant. nullopt as for load().
+    std::optional<Request> loadHeader(qint64 id) const;
 
     // A new request: draws IDCERERE, writes the log entry "Adaugare " + TIPCERE
     // + " - " + SUBSEMN, the CERERI row (UTZ the current user, the officials
@@ -80,9 +92,11 @@ public:
     SaveResult change(const Request& request, const Officials& officials, bool overwrite = false, const Step& step = {});
 
     // Deletes request `id`: the log entry "Stergere " + TIPCERE + " - " +
-    // SUBSEMN, its kept document, its attachment in the scans folder and its
-    // rows in CERERI, AUT, URB and REGIM. NotAllowed / Gone as for change().
-    SaveResult remove(qint64 id);
+    // SUBSEMN, its kept document, its attachment in `scansFolder` (the scans
+    // folder in use, as the town hall has it; none unless longer than one
+    // character once trimmed) and its rows in CERERI, AUT, URB and REGIM.
+    // NotAllowed / Gone as for change().
+    SaveResult remove(qint64 id, const QString& scansFolder);
 
 private:
     // The next IDCERERE: the counter "IDCERERE" taken under its lock, but

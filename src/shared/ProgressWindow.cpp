@@ -1,7 +1,5 @@
 #include "shared/ProgressWindow.h"
 
-#include "startup/Program.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -9,8 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-// The window needs nothing of the run yet; it takes the Program like every form.
-ProgressWindow::ProgressWindow(Program&, QWidget* parent)
+ProgressWindow::ProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Contor"));
@@ -125,11 +122,4 @@ void ProgressWindow::centreOnScreen()
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
-}
-
-ProgressPort& ProgressWindow::of(Program& program)
-{
-    if (ProgressWindow* c = program.windows().progressWindow)
-        return *c;
-    return ProgressPort::none();
 }

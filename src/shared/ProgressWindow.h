@@ -4,14 +4,14 @@
 #include <QPointer>
 #include <QWidget>
 
-class Program;
 class QLabel;
 class QProgressBar;
 
 // The progress window of long operations: borderless, on top, centred, with
 // the hourglass cursor. The caller sets the description before showing it.
+// The run names it as its progress port (Program::progress()).
 //
-//   auto& c = *program.windows().progressWindow;
+//   ProgressWindow c;
 //   c.setDescription("Salvez datele...");
 //   c.showProgress(); c.setTotal(rows);
 //   for (...) { ...; c.advance(); }
@@ -19,11 +19,7 @@ class QProgressBar;
 class ProgressWindow : public QWidget, public ProgressPort {
     Q_OBJECT
 public:
-    explicit ProgressWindow(Program& program, QWidget* parent = nullptr);
-
-    // The progress window of the run, or a silent one when none was created
-    // (form tests that do not need it).
-    static ProgressPort& of(Program& program);
+    explicit ProgressWindow(QWidget* parent = nullptr);
 
     // The text above the bar; set before the window is shown.
     void setDescription(const QString& text);
@@ -42,7 +38,7 @@ public:
     int stepCounter() const { return steps_; }
     double stepRatio() const { return ratio_; }
 
-    // ProgressPort, for the backup services.
+    // ProgressPort, for the services.
     void begin(const QString& description) override;
     void end() override;
     void setMaximum(int maximum) override;

@@ -2,51 +2,16 @@
 #include "platform/os/NameClaim.h"
 #include "platform/os/ProgramFolders.h"
 #include "startup/Settings.h"
+#include "startup/Windows.h"
 
 class MessagePort;
+class ProgressPort;
 namespace os {
 class ShellPort;
 class PickerPort;
 class ClockPort;
 class WebPort;
 }
-
-class AboutDialog;
-class MainWindow;
-class AdminDialog;
-class BackupDialog;
-class ProgressWindow;
-class TemplateExporter;
-class SuggestionDialog;
-class FeeSettingsDialog;
-class FeeDialog;
-class RegistryWindow;
-class NumberSearchDialog;
-class PeriodReportDialog;
-class HistoryWindow;
-class RequestForm;
-class RegimePicker;
-
-// The windows of a run, each created once at start and reused; a form reaches
-// another through here. A slot stays empty until its window is created (form
-// tests create only the ones they need). Each slot is named after its class.
-struct Windows {
-    AboutDialog* aboutDialog = nullptr;
-    MainWindow* mainWindow = nullptr;
-    AdminDialog* adminDialog = nullptr;
-    BackupDialog* backupDialog = nullptr;
-    ProgressWindow* progressWindow = nullptr;
-    TemplateExporter* templateExporter = nullptr;
-    SuggestionDialog* suggestionDialog = nullptr;
-    FeeSettingsDialog* feeSettingsDialog = nullptr;
-    FeeDialog* feeDialog = nullptr;
-    RegistryWindow* registryWindow = nullptr;
-    NumberSearchDialog* numberSearchDialog = nullptr;
-    PeriodReportDialog* periodReportDialog = nullptr;
-    HistoryWindow* historyWindow = nullptr;
-    RequestForm* requestForm = nullptr;
-    RegimePicker* regimePicker = nullptr;
-};
 
 // The ports a run talks to the outside through; tests put fakes here.
 struct Ports {
@@ -55,11 +20,13 @@ struct Ports {
     os::PickerPort* pickers = nullptr;
     os::ClockPort* clock = nullptr;
     os::WebPort* web = nullptr;
+    // The progress window of long work; none: the work shows nothing.
+    ProgressPort* progress = nullptr;
 };
 
 // The one context object of a run: folders, settings access, the engine's
-// private folder and the ports. Every form and service receives it; there is
-// no global mutable state.
+// private folder, the ports and the way to the run's windows. Every form and
+// service receives it; there is no global mutable state.
 class Program {
 public:
     Program(const os::ProgramFolders& folders, const Ports& ports);
@@ -76,7 +43,13 @@ public:
     os::PickerPort& pickers() const { return *ports_.pickers; }
     os::ClockPort& clock() const { return *ports_.clock; }
     os::WebPort& web() const { return *ports_.web; }
-    Windows& windows() { return windows_; }
+    ProgressPort& progress() const;
+
+    // The windows of the run, as whoever created them names them; until then
+    // (and for a run without windows) every lookup gives null.
+    const Windows& windows() const { return *windows_; }
+    void setWindows(const Windows* windows) { windows_ = windows ? windows : &Windows::none(); }
+
     // The names the run holds until it ends (temporary documents, an opened
     // archive's working folder); like the ports, usable through a const run.
     os::NameClaims& nameClaims() const { return nameClaims_; }
@@ -91,6 +64,6 @@ private:
     os::ProgramFolders folders_;
     Settings settings_;
     Ports ports_;
-    Windows windows_;
+    const Windows* windows_ = &Windows::none();
     mutable os::NameClaims nameClaims_;
 };

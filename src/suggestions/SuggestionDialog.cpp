@@ -1,7 +1,7 @@
 #include "suggestions/SuggestionDialog.h"
 
 #include "platform/widgets/TextBox.h"
-#include "shared/ProgressWindow.h"
+#include "platform/os/ProgressPort.h"
 #include "platform/widgets/CapsEdit.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
@@ -167,7 +167,7 @@ void SuggestionDialog::send()
     const QString address = suggestions::requestAddress(
         suggestions::baseAddress(program_), {nameEdit_->text(), localityEdit_->text(), phoneEdit_->text(), mailEdit_->text(), text});
 
-    ProgressPort& progress = ProgressWindow::of(program_);
+    ProgressPort& progress = program_.progress();
     {
         ProgressScope shown(progress, QStringLiteral("Transmit mesajul..."));
         progress.setMaximum(2);

@@ -63,7 +63,8 @@ int runReport(const QStringList& args)
         return 1;
     try {
         TemplateExporter exporter(session->program());
-        PeriodReport report(session->program(), ProgressPort::none(), exporter);
+        PeriodReport report(session->program(), ProgressPort::none(), exporter,
+                            readTownHall(session->program().settings()));
         const QString written = report.produce(request, out);
         if (written.isEmpty())
             return 1;

@@ -1,5 +1,7 @@
 #include "support/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
+#include "admin/TownHall.h"
+#include "admin/TownHallSettings.h"
 #include "admin/ui/AdminDialog.h"
 #include "admin/WorkingPaths.h"
 #include "admin/ui/FeeSettingsDialog.h"
@@ -23,12 +25,13 @@ namespace {
 
 struct Admin : ::testing::Test {
     Sandbox s;
-    AdminDialog form{s.program()};
+    admin::TownHall townHall{s.program()};
+    AdminDialog form{s.program(), townHall};
 
     void SetUp() override
     {
         qputenv("HOME", s.path(QStringLiteral("home")).toUtf8());
-        s.program().windows().adminDialog = &form;
+        s.windows.set(&form);
         s.program().currentUser = QStringLiteral("ADMIN");
     }
     const Settings& settings() { return s.program().settings(); }
@@ -83,43 +86,43 @@ TEST_F(Admin, loadSettings)
     settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primaria"), QStringLiteral("PRIMARIA X"));
     users::addUser(s.program(), QStringLiteral("ZOE"));
     users::addUser(s.program(), QStringLiteral("ANA"));
-    form.loadSettings();
-    EXPECT_EQ(form.primar(), QStringLiteral("ION POPESCU"));
-    EXPECT_EQ(form.judetName(), QStringLiteral("BUCURESTI"));
-    EXPECT_EQ(form.judetIndex(), 41);
+    townHall.load();
+    EXPECT_EQ(townHall.data().primar, QStringLiteral("ION POPESCU"));
+    EXPECT_EQ(townHall.countyName(), QStringLiteral("BUCURESTI"));
+    EXPECT_EQ(townHall.data().judet, 41);
     settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("12.7"));
-    form.loadSettings();
-    EXPECT_EQ(form.judetName(), QStringLiteral("CLUJ"));   // the fraction is dropped
+    townHall.load();
+    EXPECT_EQ(townHall.countyName(), QStringLiteral("CLUJ")); // the fraction is dropped
     settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("41"));
-    form.loadSettings();
-    EXPECT_EQ(form.primaria(), QStringLiteral("PRIMARIA X"));
-    EXPECT_EQ(form.serverFolder(), QStringLiteral("-"));
-    EXPECT_EQ(form.scansFolder(), QStringLiteral("-"));
+    townHall.load();
+    EXPECT_EQ(townHall.data().primaria, QStringLiteral("PRIMARIA X"));
+    EXPECT_EQ(townHall.serverFolder(), QStringLiteral("-"));
+    EXPECT_EQ(townHall.scansFolder(), QStringLiteral("-"));
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("ANA"), QStringLiteral("ZOE")}));
     // No backup folder yet: the default in the home folder is made and stored.
     const QString backups = s.path(QStringLiteral("home/Salvari_Date"));
-    EXPECT_EQ(form.backupFolder(), backups);
+    EXPECT_EQ(townHall.backupFolder(), backups);
     EXPECT_EQ(workstation("CALESALVARI"), backups);
     EXPECT_TRUE(QDir(backups).exists());
     EXPECT_TRUE(s.messages.messages.isEmpty());
 
     for (const char* judet : {"", "abc", "-3", "42", "1e300"}) {
         settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QLatin1String(judet));
-        form.loadSettings();
-        EXPECT_EQ(form.judetName(), QStringLiteral("ALBA")) << judet;
+        townHall.load();
+        EXPECT_EQ(townHall.countyName(), QStringLiteral("ALBA")) << judet;
     }
 
     settings().writeWorkstationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
-    form.loadSettings();
-    EXPECT_EQ(form.backupFolder(), QStringLiteral("-"));
+    townHall.load();
+    EXPECT_EQ(townHall.backupFolder(), QStringLiteral("-"));
     EXPECT_EQ(workstation("CALESALVARI"), QStringLiteral("-"));
 }
 
 TEST_F(Admin, AStoredScansFolderThatIsMissing)
 {
     settings().writeLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), s.path(QStringLiteral("gone")));
-    form.loadSettings();
-    EXPECT_EQ(form.scansFolder(), s.path(QStringLiteral("gone")));
+    townHall.load();
+    EXPECT_EQ(townHall.scansFolder(), s.path(QStringLiteral("gone")));
     ASSERT_EQ(s.messages.messages.size(), 1);
     EXPECT_EQ(s.messages.messages[0].title, QStringLiteral("Cale Scanari"));
     EXPECT_EQ(s.messages.messages[0].text, QStringLiteral("\rCalea scanarilor nu exista!\rAm stabilit-o local!"));
@@ -128,12 +131,12 @@ TEST_F(Admin, AStoredScansFolderThatIsMissing)
 
 TEST_F(Admin, SaveCleansTheNamesAndLogs)
 {
-    form.loadSettings();
+    townHall.load();
     control<QLineEdit>(form, "Primar")->setText(QStringLiteral("\"ION\"   \"POP\"  ESCU\""));
     control<QLineEdit>(form, "Secretar")->setText(QStringLiteral("  MARIA  "));
     control<QComboBox>(form, "JudetC")->setCurrentIndex(12);
     form.saveAndClose();
-    EXPECT_EQ(form.primar(), QStringLiteral(" ION POP ESCU "));
+    EXPECT_EQ(townHall.data().primar, QStringLiteral(" ION POP ESCU "));
     EXPECT_EQ(constant("Primar"), QStringLiteral("ION POP ESCU"));   // the settings file trims what it reads
     EXPECT_EQ(constant("Secretar"), QStringLiteral("MARIA"));
     EXPECT_EQ(constant("JUDET"), QStringLiteral("12"));
@@ -145,7 +148,7 @@ TEST_F(Admin, SaveCleansTheNamesAndLogs)
 // shared settings file, where it could otherwise add keys of its own.
 TEST_F(Admin, APastedNameStaysOneLine)
 {
-    form.loadSettings();
+    townHall.load();
     settings().setCounter(QStringLiteral("IDCERERE"), 500);
     QApplication::clipboard()->setText(QStringLiteral("ION POP\r\n[INDEX]\r\nIDCERERE=1\n[TAXE]\rV1=0"));
     control<QLineEdit>(form, "Primar")->clear();
@@ -159,24 +162,94 @@ TEST_F(Admin, APastedNameStaysOneLine)
     EXPECT_EQ(settings().readSetting(QStringLiteral("TAXE"), QStringLiteral("V1")), QString());
 }
 
-TEST_F(Admin, CancellingDropsTheEdits)
+// What the rest of the program reads once the dialog has closed: the names
+// and county only as saved (cleaned, then read back), a path the moment it
+// was set, however the dialog closes.
+TEST_F(Admin, WhatOtherPartsReadAfterTheDialogCloses)
 {
-    settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION"));
-    form.loadSettings();
-    const ModalScript editing = whenModal([this](QWidget*) {
-        control<QLineEdit>(form, "Primar")->setText(QStringLiteral("ALTCINEVA"));
-        QTest::keyClick(control<QLineEdit>(form, "Primar"), Qt::Key_Escape);
-    });
-    form.showAdministration();
-    EXPECT_EQ(constant("Primar"), QStringLiteral("ION"));
-    EXPECT_EQ(form.primar(), QStringLiteral("ION"));
-    EXPECT_FALSE(form.endProgramRequested());
-    EXPECT_TRUE(logActions(s.program()).isEmpty());
+    const struct {
+        const char* how;
+        const char* primar;
+        const char* county;
+        bool logged;
+    } cases[] = {
+        {"Esc", "ION", "ALBA", false},
+        {"MemoBut", "ION", "ALBA", false},
+        {"SaveBut", "NOU PRIMAR", "CLUJ", true},
+    };
+    const QString scans = s.path(QStringLiteral("scanari"));
+    QDir().mkpath(scans);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("Primar"), QStringLiteral("ION"));
+        settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("JUDET"), QStringLiteral("0"));
+        settings().writeLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), QString());
+        s.messages.messages.clear();
+        townHall.load();
+        QString primarWhileOpen;
+        ModalScript editing = whenModal([&](QWidget*) {
+            control<QLineEdit>(form, "Primar")->setText(QStringLiteral("\"NOU\"  PRIMAR"));
+            control<QComboBox>(form, "JudetC")->setCurrentIndex(12);
+            script(s.pickers.answers, {scans});
+            QTest::mouseClick(control<QToolButton>(form, "BitBtn3"), Qt::LeftButton);
+            primarWhileOpen = townHall.data().primar;
+            if (QLatin1String(c.how) == QLatin1String("Esc"))
+                QTest::keyClick(control<QLineEdit>(form, "Primar"), Qt::Key_Escape);
+            else
+                QTest::mouseClick(control<QPushButton>(form, c.how), Qt::LeftButton);
+        });
+        form.showAdministration();
+        EXPECT_EQ(editing.window(), &form);
+        EXPECT_EQ(primarWhileOpen, QStringLiteral("ION")) << "typing alone changes nothing";
+        EXPECT_EQ(townHall.data().primar, QLatin1String(c.primar));
+        EXPECT_EQ(townHall.countyName(), QLatin1String(c.county));
+        EXPECT_EQ(townHall.scansFolder(), scans);
+        EXPECT_EQ(settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), scans);
+        EXPECT_EQ(constant("Primar"), QLatin1String(c.primar));
+        // The dialog shows again what the others read.
+        EXPECT_EQ(control<QLineEdit>(form, "Primar")->text(), QLatin1String(c.primar));
+        EXPECT_EQ(control<QComboBox>(form, "JudetC")->currentText(), QLatin1String(c.county));
+        EXPECT_EQ(control<QLabel>(form, "CaleScanari")->text(), scans);
+        EXPECT_FALSE(form.endProgramRequested());
+        EXPECT_EQ(logActions(s.program()).contains(QStringLiteral("Modificare Setari.")), c.logged);
+    }
+}
+
+// Start-up names the server folder in use before the dialog is ever opened;
+// every load shows the stored values in the controls.
+TEST_F(Admin, TheControlsShowTheTownHall)
+{
+    EXPECT_EQ(townHall.serverFolder(), QStringLiteral("Fara Server"));
+    EXPECT_EQ(townHall.backupFolder(), QStringLiteral(" -   "));
+    EXPECT_EQ(townHall.scansFolder(), QStringLiteral(" -   "));
+    townHall.showServerFolder(QStringLiteral("/srv/date"));
+    EXPECT_EQ(control<QLabel>(form, "CaleServer")->text(), QStringLiteral("/srv/date"));
+
+    writeTownHall(settings(),
+                  {QStringLiteral("ION"), QStringLiteral("ANA"), QStringLiteral("DAN"), 41, QStringLiteral("SEBES")});
+    settings().writeWorkstationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
+    townHall.load();
+    const struct {
+        const char* control;
+        QString shown;
+    } shown[] = {
+        {"Primar", QStringLiteral("ION")},       {"Secretar", QStringLiteral("ANA")},
+        {"ArhitectSef", QStringLiteral("DAN")},  {"Primaria", QStringLiteral("SEBES")},
+        {"JudetC", QStringLiteral("BUCURESTI")}, {"CaleServer", QStringLiteral("-")},
+        {"CaleSalvari", QStringLiteral("-")},    {"CaleScanari", QStringLiteral("-")},
+    };
+    for (const auto& c : shown) {
+        QWidget* w = control<QWidget>(form, c.control);
+        const QString text = qobject_cast<QLineEdit*>(w)   ? qobject_cast<QLineEdit*>(w)->text()
+                             : qobject_cast<QComboBox*>(w) ? qobject_cast<QComboBox*>(w)->currentText()
+                                                           : qobject_cast<QLabel*>(w)->text();
+        EXPECT_EQ(text, c.shown) << c.control;
+    }
 }
 
 TEST_F(Admin, ConnectToAServer)
 {
-    form.loadSettings();
+    townHall.load();
     script(s.pickers.answers, {QString(), s.program().folders().localData.toUpper() + QLatin1Char('/')});
     form.connectToServer();   // cancelled
     EXPECT_TRUE(s.messages.messages.isEmpty());
@@ -200,34 +273,34 @@ TEST_F(Admin, ConnectToAServer)
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Conectat la server"));
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"));
     EXPECT_EQ(workstation("SERVER"), server);
-    EXPECT_EQ(form.serverFolder(), server);
+    EXPECT_EQ(townHall.serverFolder(), server);
     EXPECT_TRUE(form.endProgramRequested());
 }
 
 TEST_F(Admin, DisconnectFromTheServer)
 {
     settings().writeWorkstationSetting(QStringLiteral("SERVER"), QStringLiteral("/s/ab"));   // under 7 characters
-    form.loadSettings();
+    townHall.load();
     form.disconnectFromServer();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nu aveti ce sterge."));
     EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("CaleServer"));
 
     settings().writeWorkstationSetting(QStringLiteral("SERVER"), QStringLiteral("/srv/date"));
-    form.loadSettings();
+    townHall.load();
     script(s.messages.answers, {msg::No});
     form.disconnectFromServer();
     EXPECT_EQ(workstation("SERVER"), QStringLiteral("/srv/date"));
     script(s.messages.answers, {msg::Yes});
     form.disconnectFromServer();
     EXPECT_EQ(workstation("SERVER"), QString());
-    EXPECT_EQ(form.serverFolder(), QStringLiteral("  -"));
+    EXPECT_EQ(townHall.serverFolder(), QStringLiteral("  -"));
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Deconectat de la server"));
     EXPECT_TRUE(form.endProgramRequested());
 }
 
 TEST_F(Admin, BackupFolder)
 {
-    form.loadSettings();
+    townHall.load();
     script(s.pickers.answers, {s.path(QStringLiteral("missing/deeper")), s.path(QStringLiteral("home")) + QLatin1Char('/')});
     form.chooseBackupFolder();
     EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Stabilire cale salvari"));
@@ -256,7 +329,7 @@ TEST_F(Admin, BackupFolder)
 // another file; the test never writes through it.
 TEST_F(Admin, TheWriteTestsNeverOpenAPlantedFile)
 {
-    form.loadSettings();
+    townHall.load();
     const QString shared = s.path(QStringLiteral("shared"));
     QDir().mkpath(shared);
     Sandbox::writeFile(s.path(QStringLiteral("victim")), "private data");
@@ -275,7 +348,7 @@ TEST_F(Admin, TheWriteTestsNeverOpenAPlantedFile)
 
 TEST_F(Admin, ScansFolder)
 {
-    form.loadSettings();
+    townHall.load();
     const QString scans = s.path(QStringLiteral("scanari"));
     QDir().mkpath(scans);
     script(s.pickers.answers, {s.program().folders().dataInUse.toLower(), s.path(QStringLiteral("nu/exista")), scans});
@@ -286,13 +359,13 @@ TEST_F(Admin, ScansFolder)
     form.chooseScansFolder();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("A fost stabilita calea scanarilor!"));
     EXPECT_EQ(settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), scans);
-    EXPECT_EQ(form.scansFolder(), scans);
+    EXPECT_EQ(townHall.scansFolder(), scans);
 
     script(s.messages.answers, {msg::Yes});
     form.dropScansFolder();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("\rCalea scanarilor a fost mutata local!"));
     EXPECT_EQ(settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI")), QString());
-    EXPECT_EQ(form.scansFolder(), QString());
+    EXPECT_EQ(townHall.scansFolder(), QString());
     form.dropScansFolder();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Nu aveti ce sterge."));
     EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("CaleScanari"));
@@ -300,7 +373,7 @@ TEST_F(Admin, ScansFolder)
 
 TEST_F(Admin, AddingUsers)
 {
-    form.loadSettings();
+    townHall.load();
     control<widgets::CapsEdit>(form, "Utz")->setText(QStringLiteral("   "));
     form.addUser();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Completati numele Utilizatorului!"));
@@ -348,7 +421,7 @@ TEST_F(Admin, UsersAreListedByTheRomanianAlphabet)
 
 TEST_F(Admin, EnterInTheNewUserNameSavesTheDialog)
 {
-    form.loadSettings();
+    townHall.load();
     const ModalScript editing = whenModal([this](QWidget*) {
         control<QLineEdit>(form, "Primar")->setText(QStringLiteral("NOUL PRIMAR"));
         control<widgets::CapsEdit>(form, "Utz")->setText(QStringLiteral("ION"));
@@ -363,7 +436,7 @@ TEST_F(Admin, DeletingUsers)
 {
     users::addUser(s.program(), QStringLiteral("ION"));
     users::addUser(s.program(), QStringLiteral("ANA"));
-    form.loadSettings();
+    townHall.load();
     form.deleteUser();
     EXPECT_EQ(s.messages.lastBalloon(), QStringLiteral("Specificati mai intai Utilizatorul de sters!"));
     EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("Lista"));
@@ -405,7 +478,7 @@ TEST_F(Admin, UsersGroupOnlyForAdmin)
 TEST_F(Admin, FeesButtonOpensTheFeeSettings)
 {
     FeeSettingsDialog fees(s.program());
-    s.program().windows().feeSettingsDialog = &fees;
+    s.windows.set(&fees);
     ModalScript opened = whenModal([](QWidget* d) { d->close(); });
     control<QPushButton>(form, "Button1")->click();
     EXPECT_EQ(opened.window(), &fees);

@@ -1,5 +1,6 @@
 // "Modele de Listare" of the administration dialog, and the workstation's
 // choice of a PDF copy of every issued document.
+#include "admin/TownHall.h"
 #include "admin/ui/AdminDialog.h"
 #include "admin/ui/TemplateFieldsDialog.h"
 #include "documents/PdfCopy.h"
@@ -17,7 +18,8 @@
 TEST(TemplatesMenu, ModeleDeListareOpensEachTemplateOfTheDataFolder)
 {
     Sandbox s;
-    AdminDialog admin(s.program());
+    admin::TownHall townHall(s.program());
+    AdminDialog admin(s.program(), townHall);
     auto* button = admin.findChild<QPushButton*>(QStringLiteral("ModeleB"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Modele de Listare"));
@@ -74,10 +76,11 @@ TEST(TemplatesMenu, ModeleDeListareOpensEachTemplateOfTheDataFolder)
 TEST(TemplatesMenu, ThePdfCopyIsAWorkstationChoiceSavedWithTheDialog)
 {
     Sandbox s;
-    AdminDialog admin(s.program());
+    admin::TownHall townHall(s.program());
+    AdminDialog admin(s.program(), townHall);
     auto* box = admin.findChild<QCheckBox*>(QStringLiteral("CopiePDF"));
     ASSERT_NE(box, nullptr);
-    admin.loadSettings();
+    townHall.load();
     EXPECT_FALSE(box->isChecked()) << "off by default";
     EXPECT_EQ(box->isEnabled(), !documents::officeProgram().isEmpty());
     box->setChecked(true);
@@ -85,6 +88,6 @@ TEST(TemplatesMenu, ThePdfCopyIsAWorkstationChoiceSavedWithTheDialog)
     EXPECT_TRUE(documents::pdfCopyEnabled(s.program()));
     EXPECT_EQ(s.program().settings().readWorkstationSetting(QStringLiteral("COPIEPDF")), QStringLiteral("DA"));
     box->setChecked(false);
-    admin.loadSettings();
+    townHall.load();
     EXPECT_TRUE(box->isChecked()) << "what is stored comes back";
 }

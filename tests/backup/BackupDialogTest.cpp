@@ -75,7 +75,7 @@ class BackupForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        program().windows().progressWindow = &contor;
+        program().ports().progress = &contor;
         data = program().folders().dataInUse;
         Sandbox::writeFile(data + "/Cereri.dbf", indexedTable('C'));
         Sandbox::writeFile(data + "/CERERI.MDX", "index pages");
@@ -97,7 +97,7 @@ protected:
     }
 
     Sandbox box;
-    ProgressWindow contor{box.program()};
+    ProgressWindow contor;
     BackupDialog form{box.program()};
     QString data;
 };

@@ -85,16 +85,6 @@ void DocumentFixture::addRequest(int id, const RequestData& data)
     }
 }
 
-documents::RequestRow DocumentFixture::cereriRow(int id) const
-{
-    db::Query q;
-    q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program, QStringLiteral("Cereri")))
-          << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
-    q.open();
-    q.first();
-    return documents::currentRow(q);
-}
-
 bool convertWithOffice(const QStringList& files, const QString& format, const QString& outDir)
 {
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));

@@ -1,7 +1,6 @@
 #pragma once
 // A data folder with the five tables and the shipped templates, and the
 // requests a documents test issues from.
-#include "documents/RequestRow.h"
 #include "support/Sandbox.h"
 
 #include <QMap>
@@ -25,8 +24,6 @@ public:
     static RequestData fullRequest(int type);
     // Writes the request's CERERI, AUT, URB and REGIM rows under `id`.
     void addRequest(int id, const RequestData& data);
-    // The CERERI row of `id` as the registry hands it over.
-    documents::RequestRow cereriRow(int id) const;
 
     QString dataFile(const QString& name) const;
 };

@@ -8,7 +8,9 @@
 #include "platform/dbengine/Query.h"
 #include "platform/os/Failure.h"
 #include "platform/os/MessagePort.h"
+#include "requests/RequestStore.h"
 #include "startup/Payloads.h"
+#include "support/RegimeLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,14 +40,18 @@ QString asPrinted(QString s)
 
 const QRegularExpression kPlaceholder(QStringLiteral("\\[([A-Za-z]{2,}[0-9]*)\\]"));
 
-RequestRow detailRow(const Program& program, const QString& table, int id)
+// A row's texts as the table holds them, read apart from the program's own reading.
+QMap<QString, QString> storedRow(const Program& program, const QString& table, int id)
 {
     db::Query q;
     q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program, table))
           << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
     q.open();
     q.first();
-    return currentRow(q);
+    QMap<QString, QString> row;
+    for (const QString& name : q.fieldNames())
+        row.insert(name.toUpper(), q.fieldByName(name).asString());
+    return row;
 }
 
 QStringList logActions(const Program& program)
@@ -61,8 +67,8 @@ QStringList logActions(const Program& program)
 
 // What a placeholder of a template must show in the document; empty when
 // the value is a check mark or a filler that says nothing about the request.
-QString expectedValue(const QString& name, const RequestData& data, const RequestRow& cereri, const RequestRow& detail,
-                      int type)
+QString expectedValue(const QString& name, const RequestData& data, const QMap<QString, QString>& cereri,
+                      const QMap<QString, QString>& detail, int type)
 {
     const QString n = name.toUpper();
     const QString small = defaultSmallFiller();
@@ -78,7 +84,7 @@ QString expectedValue(const QString& name, const RequestData& data, const Reques
     else if (n == QLatin1String("PTCA"))
         v = QStringLiteral("pentru");
     else if (n == QLatin1String("EE"))
-        v = detail.text(QStringLiteral("E"));
+        v = detail.value(QStringLiteral("E"));
     else if (n.startsWith(QLatin1Char('X')) && n.size() <= 3)
         return QString();
     else if (static const QRegularExpression slot(QStringLiteral("^(REGJUR|REGEC|REGTEH|LUCSCOP)([0-9]+)$"));
@@ -89,10 +95,10 @@ QString expectedValue(const QString& name, const RequestData& data, const Reques
         if (k > segments.size())
             return QString();
         v = segments[k - 1].trimmed();
-    } else if (cereri.names.contains(n))
-        v = cereri.text(n);
-    else if (detail.names.contains(n))
-        v = detail.text(n);
+    } else if (cereri.contains(n))
+        v = cereri.value(n);
+    else if (detail.contains(n))
+        v = detail.value(n);
     else
         return QStringLiteral("<no value for %1>").arg(name);
     if (v.isEmpty())
@@ -120,7 +126,7 @@ TEST(DocumentIssuer, EveryTemplateFilledForEveryTypeShowsEveryValueInLibreOffice
         f.addRequest(type + 1, DocumentFixture::fullRequest(type));
         for (DocumentKind kind : {DocumentKind::Act, DocumentKind::CouncilNotice, DocumentKind::Extension}) {
             DocumentIssuer issuer(f.program);
-            const QString file = issuer.issue(kind, f.cereriRow(type + 1), kContext);
+            const QString file = issuer.issue(kind, type + 1, kContext);
             ASSERT_FALSE(file.isEmpty());
             // Temporary documents of one name would be reused; keep each one.
             const QString kept = f.box.path(QStringLiteral("doc%1-%2.rtf").arg(type).arg(int(kind)));
@@ -150,8 +156,9 @@ TEST(DocumentIssuer, EveryTemplateFilledForEveryTypeShowsEveryValueInLibreOffice
             QString::fromUtf8(readAll(out.filePath(QFileInfo(d.file).completeBaseName() + QStringLiteral(".txt")))).simplified();
         ASSERT_FALSE(text.isEmpty()) << qPrintable(d.file);
         const RequestData data = DocumentFixture::fullRequest(d.type);
-        const RequestRow cereri = f.cereriRow(d.type + 1);
-        const RequestRow detail = detailRow(f.program, d.type == 2 ? QStringLiteral("Urb") : QStringLiteral("Aut"), d.type + 1);
+        const auto cereri = storedRow(f.program, QStringLiteral("Cereri"), d.type + 1);
+        const auto detail =
+            storedRow(f.program, d.type == 2 ? QStringLiteral("Urb") : QStringLiteral("Aut"), d.type + 1);
         const char* kinds[2][3] = {{"Aut", "AvizAC", "PrelungireAC"}, {"Certf", "AvizCU", "PrelungireCU"}};
         const QString source = QString::fromLatin1(
             Payloads::data(QLatin1String(kinds[d.type == 2][int(d.kind)]), QStringLiteral("Model")));
@@ -178,7 +185,7 @@ TEST(DocumentIssuer, TheKeptCertificateIsReopenedUnchangedUntilItIsRemoved)
     DocumentFixture f;
     f.addRequest(7, DocumentFixture::fullRequest(2));
     DocumentIssuer issuer(f.program);
-    const QString first = issuer.issue(DocumentKind::Act, f.cereriRow(7), kContext);
+    const QString first = issuer.issue(DocumentKind::Act, 7, kContext);
     EXPECT_EQ(first, f.dataFile(QStringLiteral("7.rtf")));
     const QByteArray original = readAll(first);
     EXPECT_TRUE(original.contains("POPESCU \\uc1\\u350\\'aaTEFAN"));
@@ -190,7 +197,7 @@ TEST(DocumentIssuer, TheKeptCertificateIsReopenedUnchangedUntilItIsRemoved)
     QFile::remove(f.dataFile(QStringLiteral("ModelCertif.rtf")));
     f.program.settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC"), QStringLiteral("__"));
 
-    EXPECT_EQ(issuer.issue(DocumentKind::Act, f.cereriRow(7), kContext), first);
+    EXPECT_EQ(issuer.issue(DocumentKind::Act, 7, kContext), first);
     EXPECT_EQ(readAll(first), edited);
     EXPECT_TRUE(f.box.messages.messages.isEmpty()) << "a kept document needs no template";
     EXPECT_EQ(f.box.shell.opened, (QStringList{first, first}));
@@ -198,14 +205,14 @@ TEST(DocumentIssuer, TheKeptCertificateIsReopenedUnchangedUntilItIsRemoved)
     // A changed request loses its kept document: the next print makes a new one.
     Payloads::writeInstalledFiles(f.program);
     QFile::remove(first);
-    issuer.issue(DocumentKind::Act, f.cereriRow(7), kContext);
+    issuer.issue(DocumentKind::Act, 7, kContext);
     EXPECT_NE(readAll(first), original);
     EXPECT_TRUE(readAll(first).contains("__")) << "the new document uses the current settings";
 
     // A kept document cut short (a full disk, a kill) is made anew, never reopened half.
     const QByteArray whole = readAll(first);
     Sandbox::writeFile(first, whole.left(whole.size() / 2));
-    issuer.issue(DocumentKind::Act, f.cereriRow(7), kContext);
+    issuer.issue(DocumentKind::Act, 7, kContext);
     EXPECT_EQ(readAll(first), whole);
     EXPECT_EQ(QDir(f.box.folders().dataInUse).entryList({QStringLiteral("7*")}, QDir::Files), QStringList{"7.rtf"})
         << "no temporary file left beside it";
@@ -225,7 +232,7 @@ TEST(DocumentIssuer, FillersComeBackAndFillEmptyFieldsAndUnusedRegimeSlots)
     const Settings& s = f.program.settings();
     s.writeSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC"), QString());
 
-    const QString file = DocumentIssuer(f.program).issue(DocumentKind::Act, f.cereriRow(3), kContext);
+    const QString file = DocumentIssuer(f.program).issue(DocumentKind::Act, 3, kContext);
     EXPECT_EQ(s.readSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC")), defaultSmallFiller());
     EXPECT_EQ(s.readSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMARE")), defaultLargeFiller());
     EXPECT_EQ(defaultLargeFiller().size(), 162);
@@ -239,6 +246,25 @@ TEST(DocumentIssuer, FillersComeBackAndFillEmptyFieldsAndUnusedRegimeSlots)
     EXPECT_EQ(braceBalance(rtf), 0);
 }
 
+TEST(DocumentIssuer, RegimeTextsPrintInLineOrderWhateverTheOrderOnDisk)
+{
+    DocumentFixture f;
+    QStringList words;
+    for (int i = 1; i <= 70; ++i)
+        words << QStringLiteral("teren%1").arg(i);
+    RequestData d = DocumentFixture::fullRequest(2);
+    d.regime[QStringLiteral("REGJUR")] = words.join(QLatin1Char(' '));   // four lines, no ";": all in slot 1
+    d.regime[QStringLiteral("REGTEH")] = words.mid(0, 40).join(QStringLiteral("; "));
+    f.addRequest(6, d);
+    shuffleRegimeLines(f.program);
+
+    const QByteArray rtf = readAll(DocumentIssuer(f.program).issue(DocumentKind::Act, 6, kContext));
+    EXPECT_TRUE(rtf.contains(words.join(QLatin1Char(' ')).toLatin1()));
+    EXPECT_TRUE(rtf.contains(" teren6;"));
+    const QString rest = words.mid(6, 34).join(QStringLiteral("; "));   // slot 7, a paragraph after each ";"
+    EXPECT_TRUE(rtf.contains(QString(rest).replace(QLatin1Char(';'), QStringLiteral(";\\par ")).toLatin1()));
+}
+
 TEST(DocumentIssuer, CertificateRulesReachTheDocument)
 {
     DocumentFixture f;
@@ -247,7 +273,7 @@ TEST(DocumentIssuer, CertificateRulesReachTheDocument)
     d.urb[QStringLiteral("APM")] = QString();
     d.urb[QStringLiteral("AA2")] = QStringLiteral("aviz {special}");
     f.addRequest(4, d);
-    const QByteArray rtf = readAll(DocumentIssuer(f.program).issue(DocumentKind::Act, f.cereriRow(4), kContext));
+    const QByteArray rtf = readAll(DocumentIssuer(f.program).issue(DocumentKind::Act, 4, kContext));
     EXPECT_TRUE(rtf.contains("poate fi utilizat \\'een scopul declarat pentru:"));
     EXPECT_TRUE(rtf.contains("\\ql " + (QLatin1Char('.') + QString(181, QLatin1Char(' ')) + QLatin1Char('.')).toLatin1()));
     EXPECT_TRUE(rtf.contains("[X] D.T.A.C.")) << "check box ticked";
@@ -265,7 +291,7 @@ TEST(DocumentIssuer, AMissingTemplateIsReportedAndNothingIsWritten)
     f.addRequest(9, DocumentFixture::fullRequest(1));
     const QString tmpl = f.dataFile(QStringLiteral("ModelAut.rtf"));
     QFile::remove(tmpl);
-    EXPECT_TRUE(DocumentIssuer(f.program).issue(DocumentKind::Act, f.cereriRow(9), kContext).isEmpty());
+    EXPECT_TRUE(DocumentIssuer(f.program).issue(DocumentKind::Act, 9, kContext).isEmpty());
     ASSERT_EQ(f.box.messages.messages.size(), 1);
     const RecordedMessage& m = f.box.messages.messages.first();
     EXPECT_EQ(m.title, "Listare");
@@ -276,9 +302,31 @@ TEST(DocumentIssuer, AMissingTemplateIsReportedAndNothingIsWritten)
     EXPECT_TRUE(f.box.shell.opened.isEmpty());
     EXPECT_EQ(logActions(f.program), QStringList{asPrinted(QStringLiteral("Listare Autorizatie de desfiintare - POPESCU \u0218TEFAN"))});
 
-    RequestRow unknown = f.cereriRow(9);
-    unknown.texts[unknown.names.indexOf(QStringLiteral("TIPCERE"))] = QStringLiteral("Aviz");
-    EXPECT_THROW(DocumentIssuer(f.program).issue(DocumentKind::CouncilNotice, unknown, kContext), os::Failure);
+    db::Query retype;
+    retype.sql << QStringLiteral("UPDATE ") + quotedTable(tableFile(f.program, QStringLiteral("Cereri")))
+               << QStringLiteral("SET TIPCERE=? WHERE IDCERERE=9");
+    retype.params = {QStringLiteral("Aviz")};
+    retype.exec();
+    EXPECT_THROW(DocumentIssuer(f.program).issue(DocumentKind::CouncilNotice, 9, kContext), os::Failure);
+}
+
+// The registry's list may still show a request another workstation deleted.
+TEST(DocumentIssuer, ARequestNoLongerThereIsReportedAndNothingIsIssued)
+{
+    DocumentFixture f;
+    f.addRequest(5, DocumentFixture::fullRequest(2));
+    for (const qint64 id : {qint64(6), qint64(0)}) {
+        try {
+            DocumentIssuer(f.program).issue(DocumentKind::Act, id, kContext);
+            ADD_FAILURE() << id << " issued";
+        } catch (const os::Failure& e) {
+            EXPECT_EQ(e.message(), id ? QString::fromLatin1(requests::kRequestGoneText)
+                                      : QStringLiteral("Cererea nu are un numar intern valid (IDCERERE \"0\")."));
+        }
+    }
+    EXPECT_TRUE(f.box.shell.opened.isEmpty());
+    EXPECT_TRUE(logActions(f.program).isEmpty()) << "no listing is logged";
+    EXPECT_FALSE(QFileInfo::exists(f.dataFile(QStringLiteral("6.rtf"))));
 }
 
 TEST(DocumentIssuer, APdfCopyIsAskedOfLibreOfficeOnlyWhenTheWorkstationWantsOne)
@@ -286,11 +334,11 @@ TEST(DocumentIssuer, APdfCopyIsAskedOfLibreOfficeOnlyWhenTheWorkstationWantsOne)
     DocumentFixture f;
     f.addRequest(2, DocumentFixture::fullRequest(0));
     DocumentIssuer issuer(f.program);
-    issuer.issue(DocumentKind::CouncilNotice, f.cereriRow(2), kContext);
+    issuer.issue(DocumentKind::CouncilNotice, 2, kContext);
     EXPECT_TRUE(f.box.shell.started.isEmpty()) << "off by default";
 
     setPdfCopyEnabled(f.program, true);
-    const QString file = issuer.issue(DocumentKind::Act, f.cereriRow(2), kContext);
+    const QString file = issuer.issue(DocumentKind::Act, 2, kContext);
     if (officeProgram().isEmpty()) {
         EXPECT_TRUE(f.box.shell.started.isEmpty());
         return;

@@ -1,6 +1,5 @@
 // The rules that turn a request's fields and regime texts into pairs.
 #include "documents/DocumentPairs.h"
-#include "documents/RequestRow.h"
 
 #include <gtest/gtest.h>
 
@@ -18,32 +17,32 @@ QString valueOf(const PairList& pairs, const QString& placeholder)
     return QStringLiteral("<absent>");
 }
 
-RequestRow rowOf(std::initializer_list<std::pair<const char*, const char*>> fields)
+// A row as its table holds it: texts by column.
+requests::Row rowOf(std::initializer_list<std::pair<const char*, const char*>> fields)
 {
-    RequestRow row;
+    requests::Row row;
     for (const auto& [k, v] : fields)
-        row.append(QLatin1String(k), QString::fromUtf8(v));
+        row.insert(QLatin1String(k), QString::fromUtf8(v));
     return row;
+}
+
+qsizetype indexOf(const PairList& pairs, const QString& placeholder)
+{
+    for (qsizetype i = 0; i < pairs.size(); ++i)
+        if (pairs[i].first == placeholder)
+            return i;
+    return -1;
 }
 
 } // namespace
 
 TEST(DocumentPairs, CereriFieldsGetTheSmallFillerAndTheReceiptRule)
 {
-    const RequestRow withReceipt = rowOf({{"IDCERERE", "5"},
-                                          {"NRCERE", "12"},
-                                          {"TIPCERE", "Certificat de urbanism"},
-                                          {"STATUT", "in lucru"},
-                                          {"SUBSEMN", "POP ION"},
-                                          {"SATUL1", ""},
-                                          {"CHITNR", "A 17"},
-                                          {"CHITDATA", "02.03.2026"},
-                                          {"STRADA1", "Str. Horea 1\\2"},
-                                          {"NR1", "nr.7"},
-                                          {"BL1", "Blocul B2"},
-                                          {"STRADA2", "Stradela Morii"},
-                                          {"SATUL2", "Satu Mare"},
-                                          {"JUDET2", "Jude\xc8\x9bul Alba"}});
+    const requests::Row withReceipt =
+        rowOf({{"IDCERERE", "5"}, {"NRCERE", "12"}, {"TIPCERE", "Certificat de urbanism"}, {"STATUT", "in lucru"},
+               {"SUBSEMN", "POP ION"}, {"SATUL1", ""}, {"CHITNR", "A 17"}, {"CHITDATA", "02.03.2026"},
+               {"STRADA1", "Str. Horea 1\\2"}, {"NR1", "nr.7"}, {"BL1", "Blocul B2"}, {"STRADA2", "Stradela Morii"},
+               {"SATUL2", "Satu Mare"}, {"JUDET2", "Jude\xc8\x9bul Alba"}});
     const PairList pairs = cereriPairs(withReceipt, kSmall);
     EXPECT_EQ(valueOf(pairs, "[IDCERERE]"), "<absent>");
     EXPECT_EQ(valueOf(pairs, "[STATUT]"), "<absent>");
@@ -61,7 +60,7 @@ TEST(DocumentPairs, CereriFieldsGetTheSmallFillerAndTheReceiptRule)
     EXPECT_EQ(valueOf(pairs, "[SATUL2]"), "Satu Mare");
     EXPECT_EQ(pairs.first().first, "[NRCERE]") << "table order";
 
-    const RequestRow noReceipt = rowOf({{"CHITNR", ""}, {"CHITDATA", "02.03.2026"}});
+    const requests::Row noReceipt = rowOf({{"CHITNR", ""}, {"CHITDATA", "02.03.2026"}});
     const PairList none = cereriPairs(noReceipt, kSmall);
     EXPECT_EQ(valueOf(none, "[CHITNR]"), kSmall);
     EXPECT_EQ(valueOf(none, "[CHITDATA]"), kSmall);
@@ -81,8 +80,8 @@ TEST(DocumentPairs, DetailFieldsFollowTheirRules)
         {"AA1", "aviz ISU", 0, "[XA1]", "<absent>"},
         {"APM", "", 2, "[APM]", QLatin1Char('.') + QString(181, QLatin1Char(' ')) + QLatin1Char('.')},
         {"APM", "APM Alba, str. Lalelelor 7", 2, "[APM]", "APM Alba, str. Lalelelor 7"},
-        {"APM", "", 0, "[APM]", kSmall},
-        {"DATACERT", "05.01.2026", 2, "[DATACERT]", kSmall}, // not issued: no number
+        {"APM", "", 0, "[APM]", "<absent>"},   // a permit fills the placeholders of AUT only
+        {"DATACERT", "05.01.2026", 2, "[DATACERT]", kSmall},   // not issued: no number
         {"ARHITECT", "ARH. Pop Ana", 0, "[ARHITECT]", "Pop Ana"},
         {"STRADAP", "str Mare", 0, "[STRADAP]", "str Mare"},
         {"DATADU", "", 2, "[DATADU]", kSmall},
@@ -105,21 +104,29 @@ TEST(DocumentPairs, DetailFieldsFollowTheirRules)
         {"E", "chitanta 3", 2, "[E]", "<absent>"},
     };
     for (const Case& c : cases) {
-        RequestRow row;
-        row.append(QStringLiteral("IDCERERE"), QStringLiteral("1"));
-        row.append(QLatin1String(c.field), QString::fromUtf8(c.stored));
+        const requests::Row row = {{QStringLiteral("IDCERERE"), QStringLiteral("1")},
+                                   {QLatin1String(c.field), QString::fromUtf8(c.stored)}};
         const PairList pairs = detailPairs(row, c.type, kSmall);
         EXPECT_EQ(valueOf(pairs, QLatin1String(c.placeholder)), c.expected)
             << c.field << "=\"" << c.stored << "\" type " << c.type << " " << c.placeholder;
         EXPECT_EQ(valueOf(pairs, "[IDCERERE]"), "<absent>");
     }
-    // The check box of an approval line comes before the line's own pair.
-    RequestRow row;
-    row.append(QStringLiteral("BB1"), QStringLiteral("aviz"));
-    const PairList pairs = detailPairs(row, 2, kSmall);
-    ASSERT_EQ(pairs.size(), 2);
-    EXPECT_EQ(pairs[0].first, "[XB1]");
-    EXPECT_EQ(pairs[1].first, "[BB1]");
+    // The check box of an approval line comes right before the line's own pair.
+    const PairList pairs = detailPairs(rowOf({{"BB1", "aviz"}}), 2, kSmall);
+    ASSERT_GE(indexOf(pairs, "[XB1]"), 0);
+    EXPECT_EQ(indexOf(pairs, "[XB1]") + 1, indexOf(pairs, "[BB1]"));
+
+    // A request without its detail row still fills every placeholder of the row.
+    const PairList permit = detailPairs({}, 0, kSmall);
+    EXPECT_EQ(valueOf(permit, "[NRPR]"), kSmall);
+    EXPECT_EQ(valueOf(permit, "[ILNR]"), ".......");
+    EXPECT_EQ(valueOf(permit, "[TRDATA]"), ".........");
+    EXPECT_EQ(valueOf(permit, "[FILIALA]"), kSmall);
+    const PairList certificate = detailPairs({}, 2, kSmall);
+    EXPECT_EQ(valueOf(certificate, "[X17]"), " ");
+    EXPECT_EQ(valueOf(certificate, "[POATEFI]"), "poate fi utilizat");
+    EXPECT_EQ(valueOf(certificate, "[EE]"), kSmall + QLatin1Char(' '));
+    EXPECT_EQ(valueOf(certificate, "[XC3]"), " ");
 }
 
 TEST(DocumentPairs, TheActsOwnNumberAndDateShowOnceItHasItsNumber)
@@ -137,10 +144,9 @@ TEST(DocumentPairs, TheActsOwnNumberAndDateShowOnceItHasItsNumber)
     };
     for (const Case& c : cases) {
         const bool cu = c.type == 2;
-        RequestRow row;
-        row.append(QStringLiteral("IDCERERE"), QStringLiteral("1"));
-        row.append(cu ? QStringLiteral("NRCERT") : QStringLiteral("NRAUT"), QLatin1String(c.number));
-        row.append(cu ? QStringLiteral("DATACERT") : QStringLiteral("DATAAUT"), QStringLiteral("05.01.2026"));
+        const requests::Row row = {{QStringLiteral("IDCERERE"), QStringLiteral("1")},
+                                   {cu ? QStringLiteral("NRCERT") : QStringLiteral("NRAUT"), QLatin1String(c.number)},
+                                   {cu ? QStringLiteral("DATACERT") : QStringLiteral("DATAAUT"), QStringLiteral("05.01.2026")}};
         const PairList pairs = detailPairs(row, c.type, kSmall);
         EXPECT_EQ(valueOf(pairs, cu ? "[NRCERT]" : "[NRAUT]"), c.expectedNumber) << c.type << " " << c.number;
         EXPECT_EQ(valueOf(pairs, cu ? "[DATACERT]" : "[DATAAUT]"), c.expectedDate) << c.type << " " << c.number;
@@ -167,7 +173,4 @@ TEST(DocumentPairs, RegimeTextsFillTheirSlots)
     };
     for (const Case& c : cases)
         EXPECT_EQ(regimeSlots(c.text, large), c.expected) << c.what;
-
-    // Lines stored in 120-character pieces come back with their blanks.
-    EXPECT_EQ(joinRegimeLines({QStringLiteral("ab"), QStringLiteral("cd")}, 4), QStringLiteral("ab  cd  "));
 }

@@ -1,4 +1,5 @@
 // "Tipizate" on the main window's strip: the eleven blank forms.
+#include "admin/TownHall.h"
 #include "mainwindow/MainWindow.h"
 #include "startup/Payloads.h"
 #include "support/FormTestSupport.h"
@@ -13,7 +14,8 @@
 TEST(BlankFormsMenu, TipizateDropsDownTheElevenFormsInOrderAndEachOpensItsOwn)
 {
     Sandbox s;
-    MainWindow form(s.program());
+    admin::TownHall townHall(s.program());
+    MainWindow form(s.program(), townHall);
     auto* button = form.findChild<QToolButton*>(QStringLiteral("MBut4"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Tipizate"));

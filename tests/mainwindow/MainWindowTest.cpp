@@ -1,5 +1,6 @@
 #include "support/FormTestSupport.h"
 #include "admin/PasswordDigest.h"
+#include "admin/TownHall.h"
 #include "admin/ui/AdminDialog.h"
 #include "admin/UsersFile.h"
 #include "backup/Archive.h"
@@ -30,20 +31,21 @@ namespace {
 struct MainWindowForm : ::testing::Test {
     Sandbox s;
     AboutDialog about;
-    AdminDialog admin{s.program()};
+    admin::TownHall townHall{s.program()};
+    AdminDialog admin{s.program(), townHall};
     BackupDialog backup{s.program()};
     SuggestionDialog suggestions{s.program()};
-    MainWindow form{s.program()};
+    MainWindow form{s.program(), townHall};
 
     void SetUp() override
     {
         qputenv("HOME", s.path(QStringLiteral("home")).toUtf8());
-        Windows& w = s.program().windows();
-        w.aboutDialog = &about;
-        w.adminDialog = &admin;
-        w.backupDialog = &backup;
-        w.suggestionDialog = &suggestions;
-        w.mainWindow = &form;
+        WindowSlots& w = s.windows;
+        w.set(&about);
+        w.set(&admin);
+        w.set(&backup);
+        w.set(&suggestions);
+        w.set(&form);
     }
     QString backups() { return s.path(QStringLiteral("home/Salvari_Date")); }
     QStringList questions()
@@ -230,7 +232,10 @@ TEST_F(MainWindowForm, CloseQuestions)
         f = local;
         f.dataInUse = c.onServer ? server : local.localData;
         f.openedBackup = c.inArchive ? archive : QString();
-        control<QLabel>(admin, "CaleSalvari")->setText(c.backupFolder ? s.path(QStringLiteral("home")) : QStringLiteral("-"));
+        if (c.backupFolder)
+            townHall.setBackupFolder(s.path(QStringLiteral("home")));
+        else
+            townHall.switchOffBackups();
         s.messages.messages.clear();
         script(s.messages.answers, {c.answer});
         EXPECT_EQ(form.confirmClose(), c.closes) << c.question << c.answer;
@@ -390,8 +395,8 @@ TEST_F(MainWindowForm, AboutDialog)
 
 TEST_F(MainWindowForm, EvidentaIsTheFirstCommandAndOpensTheRegistry)
 {
-    RegistryWindow registry{s.program()};
-    s.program().windows().registryWindow = &registry;
+    RegistryWindow registry{s.program(), townHall};
+    s.windows.set(&registry);
     createMissingTables(s.program());
     auto* evidenta = form.findChild<QToolButton*>(QStringLiteral("MBut1"));
     ASSERT_NE(evidenta, nullptr);

@@ -63,7 +63,7 @@ public:
         RegistryTest::SetUp();
         writeTownHall(s.program().settings(), {QStringLiteral("Ion Pop"), QStringLiteral("Ana Rus"), QStringLiteral("Dan Marin"),
                                                0, QStringLiteral("Sebes")});
-        admin.loadSettings();
+        townHall.load();
         Payloads::writeInstalledFiles(s.program());
         s.program().currentUser = QStringLiteral("ELENA");
     }

@@ -29,10 +29,9 @@ QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVarian
 
 void RegistryTest::SetUp()
 {
-    Windows& w = s.program().windows();
-    w.adminDialog = &admin;
-    w.numberSearchDialog = &numberSearch;
-    w.registryWindow = &registry;
+    WindowSlots& w = s.windows;
+    w.set(&numberSearch);
+    w.set(&registry);
     createMissingTables(s.program());
 }
 
@@ -71,7 +70,7 @@ void RegistryTest::addUser(const QString& name)
 void RegistryTest::setScansFolder(const QString& folder)
 {
     s.program().settings().writeLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), folder);
-    admin.loadSettings();
+    townHall.load();
 }
 
 void RegistryTest::whenShown(const QString& objectName, const std::function<void(QWidget*)>& act)

@@ -1,7 +1,7 @@
 #pragma once
 // A data folder with a handful of requests and the registry window over it,
 // for the form tests of the registry.
-#include "admin/ui/AdminDialog.h"
+#include "admin/TownHall.h"
 #include "registry/NumberSearchDialog.h"
 #include "registry/RegistryWindow.h"
 #include "support/Sandbox.h"
@@ -37,9 +37,9 @@ struct ActRow {
 class RegistryTest : public ::testing::Test {
 public:
     Sandbox s;
-    AdminDialog admin{s.program()};
+    admin::TownHall townHall{s.program()};
     NumberSearchDialog numberSearch{s.program()};
-    RegistryWindow registry{s.program()};
+    RegistryWindow registry{s.program(), townHall};
 
     void SetUp() override;
 

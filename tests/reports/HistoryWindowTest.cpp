@@ -29,7 +29,7 @@ struct HistoryFixture : ::testing::Test {
     {
         reportfolder::prepare(box.program());
         exporter = std::make_unique<TemplateExporter>(box.program());
-        box.program().windows().templateExporter = exporter.get();
+        box.windows.set(exporter.get());
         window = std::make_unique<HistoryWindow>(box.program());
     }
     widgets::BandedGrid* grid() { return window->findChild<widgets::BandedGrid*>(QStringLiteral("SMDBGrid1")); }

@@ -2,6 +2,7 @@
 #include "reports/ui/PeriodReportDialog.h"
 
 #include "ReportFolder.h"
+#include "admin/TownHall.h"
 #include "platform/os/ProgressPort.h"
 #include "reports/TemplateExporter.h"
 #include "support/FormTestSupport.h"
@@ -23,6 +24,7 @@ namespace {
 struct PeriodDialog : ::testing::Test {
     Sandbox box;
     std::unique_ptr<TemplateExporter> exporter;
+    admin::TownHall townHall{box.program()};
     std::unique_ptr<PeriodReportDialog> dialog;
 
     void SetUp() override
@@ -30,8 +32,9 @@ struct PeriodDialog : ::testing::Test {
         reportfolder::prepare(box.program());
         reportfolder::addFixtureRequests(box.program());
         exporter = std::make_unique<TemplateExporter>(box.program());
-        box.program().windows().templateExporter = exporter.get();
-        dialog = std::make_unique<PeriodReportDialog>(box.program());
+        box.windows.set(exporter.get());
+        townHall.load();
+        dialog = std::make_unique<PeriodReportDialog>(box.program(), townHall);
     }
     template <class T> T* child(const char* name) { return dialog->findChild<T*>(QLatin1String(name)); }
     QDateEdit* from() { return child<QDateEdit>("Data0"); }
@@ -215,7 +218,9 @@ TEST_F(PeriodDialog, OneDayPeriodWritesTheReportOpenedWithTheSameCellsAsTheServi
     same.scope = QStringLiteral("AC");
     same.from = same.to = QDate(2017, 3, 5);
     TemplateExporter other(box.program());
-    EXPECT_EQ(reportfolder::cells(PeriodReport(box.program(), ProgressPort::none(), other).produce(same)), cells);
+    EXPECT_EQ(
+        reportfolder::cells(PeriodReport(box.program(), ProgressPort::none(), other, townHall.data()).produce(same)),
+        cells);
 }
 
 TEST_F(PeriodDialog, EnterInADateMovesOnAndTheKeyboardReachesEveryControl)

@@ -25,7 +25,7 @@ const QString kHome = QStringLiteral("jud.SIBIU orasul Cisnadie str.Mare nr.10")
 struct PeriodReportFixture : ::testing::Test {
     Sandbox box;
     TemplateExporter exporter{box.program()};
-    PeriodReport report{box.program(), ProgressPort::none(), exporter};
+    PeriodReport report{box.program(), ProgressPort::none(), exporter, reportfolder::townHall()};
 
     void SetUp() override
     {
@@ -223,6 +223,34 @@ TEST_F(PeriodReportFixture, OnlyNumberedActsAreReportedAndLetteredNumbersKeepThe
         SCOPED_TRACE(c.scope);
         const QStringList cells = reportfolder::cells(report.produce(march(c.scope, c.order)));
         EXPECT_EQ(numbers(cells, QLatin1String(c.scope) == QLatin1String("AC") ? 11 : 10), c.expected);
+    }
+}
+
+// Equal numbers follow their dates and equal dates their numbers, whatever
+// order the rows lie in on disk: each later row here would come out first.
+TEST_F(PeriodReportFixture, TiesAreBrokenByTheOtherKey)
+{
+    const QString ac = QStringLiteral("Autorizatie de construire");
+    reportfolder::Request r;
+    r.id = 11; r.type = ac; r.subsemn = QStringLiteral("TARZIU"); r.nraut = QStringLiteral("7"); r.dataaut = QDate(2017, 3, 25);
+    reportfolder::add(box.program(), r);
+    r.id = 12; r.subsemn = QStringLiteral("DEVREME"); r.dataaut = QDate(2017, 3, 2);
+    reportfolder::add(box.program(), r);
+    r.id = 13; r.subsemn = QStringLiteral("ACEEASI ZI"); r.nraut = QStringLiteral("2"); r.dataaut = QDate(2017, 3, 5);
+    reportfolder::add(box.program(), r);
+    const struct {
+        ReportOrder order;
+        QStringList expected;
+    } cases[] = {
+        {ReportOrder::ByNumber,
+         {"2/05.03.2017", "3/20.03.2017", "7/01.03.2017", "7/02.03.2017", "7/25.03.2017", "12/05.03.2017"}},
+        {ReportOrder::ByDate,
+         {"7/01.03.2017", "7/02.03.2017", "2/05.03.2017", "12/05.03.2017", "3/20.03.2017", "7/25.03.2017"}},
+    };
+    for (const auto& c : cases) {
+        const QString file = report.produce(march("AC", c.order));
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(numbers(reportfolder::cells(file), 11), c.expected) << (c.order == ReportOrder::ByDate ? "by date" : "by number");
     }
 }
 

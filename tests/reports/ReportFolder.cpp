@@ -1,6 +1,5 @@
 #include "ReportFolder.h"
 
-#include "admin/TownHallSettings.h"
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "support/XlsInterop.h"
@@ -41,15 +40,20 @@ QStringList address(const char* judet, const char* tipmun, const char* loc, cons
 
 } // namespace
 
+TownHallData townHall()
+{
+    TownHallData th;
+    th.primaria = kTownHall;
+    th.judet = 0; // ALBA
+    return th;
+}
+
 void prepare(Program& program)
 {
     QDir().mkpath(program.folders().dataInUse);
     QDir().mkpath(program.folders().tempFolder);
     createMissingTables(program);
-    TownHallData th;
-    th.primaria = kTownHall;
-    th.judet = 0;   // ALBA
-    writeTownHall(program.settings(), th);
+    writeTownHall(program.settings(), townHall());
     for (const char* name : {"RaportAC.xls", "RaportCU.xls"}) {
         const QString from = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/payloads/") + QLatin1String(name);
         const QString to = program.folders().dataInUse + QLatin1Char('/') + QLatin1String(name);

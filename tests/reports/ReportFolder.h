@@ -1,6 +1,8 @@
 #pragma once
 // A small data folder for the report tests: the five tables, the town hall
 // in the settings, the shipped report templates, and requests of every kind.
+#include "admin/TownHallSettings.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -24,9 +26,11 @@ struct Request {
     QDate datacert;
 };
 
-// Creates the tables, writes "Sebes" / ALBA as the town hall and copies
+// Creates the tables, writes townHall() to the settings and copies
 // RaportAC.xls and RaportCU.xls into the data folder in use.
 void prepare(Program& program);
+// "Sebes" in ALBA.
+TownHallData townHall();
 void add(Program& program, const Request& r);
 // The requests the report tests share (see the .cpp for what each shows).
 void addFixtureRequests(Program& program);

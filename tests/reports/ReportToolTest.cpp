@@ -66,7 +66,9 @@ TEST_F(ReportTool, WritesTheSameCellsAsTheProgram)
         EXPECT_EQ(r.out.trimmed(), out);
 
         TemplateExporter exporter(box.program());
-        const QString fromProgram = PeriodReport(box.program(), ProgressPort::none(), exporter).produce(c.request);
+        const QString fromProgram =
+            PeriodReport(box.program(), ProgressPort::none(), exporter, readTownHall(box.program().settings()))
+                .produce(c.request);
         const QStringList expected = reportfolder::cells(fromProgram);
         EXPECT_GT(expected.size(), 20);
         EXPECT_EQ(reportfolder::cells(out), expected);
@@ -180,4 +182,30 @@ TEST_F(ReportTool, HistoryExportsTheLogNewestFirst)
     EXPECT_TRUE(cells.contains(QStringLiteral("D3=Pornire program")));
     EXPECT_TRUE(cells.contains(QStringLiteral("A3=#2")));
     EXPECT_TRUE(cells.contains(QStringLiteral("B3=%1 (date)").arg(box.clock.at.date().toString(QStringLiteral("dd.MM.yyyy")))));
+}
+
+// A log whose header claims ten million entries (a sparse file of a few
+// kilobytes on disk) is more than a sheet holds: the export refuses it from
+// the header, before reading an entry, and writes nothing.
+TEST_F(ReportTool, HistoryOfALogClaimingMoreRowsThanASheetHoldsIsRefusedFromItsHeader)
+{
+    writeLog(box.program(), QStringLiteral("Pornire program"));
+    QFile log(data() + QStringLiteral("/Log.dbf"));
+    ASSERT_TRUE(log.open(QIODevice::ReadWrite));
+    const QByteArray head = log.read(12);
+    const qint64 headerLength = quint8(head[8]) | quint8(head[9]) << 8;
+    const qint64 recordLength = quint8(head[10]) | quint8(head[11]) << 8;
+    const quint32 rows = 10000000;
+    QByteArray count(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        count[i] = char(rows >> (8 * i));
+    ASSERT_TRUE(log.seek(4) && log.write(count) == 4);
+    ASSERT_TRUE(log.resize(headerLength + qint64(rows) * recordLength + 1));
+    log.close();
+
+    const QString out = box.path(QStringLiteral("istoric.xls"));
+    const ToolRun r = tool({"history", "--data", data(), "--out", out});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("10000000")) && r.err.contains(QStringLiteral("Log.dbf"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
 }

@@ -4,6 +4,7 @@
 #include "database/Schema.h"
 #include "requests/RequestStore.h"
 #include "support/FormTestSupport.h"
+#include "support/RegimeLines.h"
 #include "support/Sandbox.h"
 
 #include <QAbstractItemModel>
@@ -73,6 +74,26 @@ TEST_F(PickerTest, EachOpeningLineOnceWithTheNewestTextInThePreview)
     });
     EXPECT_TRUE(chosen);
     EXPECT_EQ(picker->chosenText(), kOpening + "nou");
+}
+
+TEST_F(PickerTest, TheChosenTextKeepsItsLineOrderWhateverTheOrderOnDisk)
+{
+    QStringList words;
+    for (int i = 1; i <= 60; ++i)
+        words << QStringLiteral("urmare%1").arg(i);
+    const QString text = kOpening + words.join(QLatin1Char(' '));   // six lines of REGIM
+    add("Alt regim juridic");
+    add(text);
+    shuffleRegimeLines(s.program());
+    const bool chosen = open([this, &text] {
+        EXPECT_EQ(shown(), (QStringList{"Alt regim juridic ...", kOpening + " ..."}));
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_Down);
+        EXPECT_EQ(preview()->toPlainText(), text);
+        QTest::keyClick(grid(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(picker->chosenText(), text);
 }
 
 TEST_F(PickerTest, SearchLooksInTheOpeningLineInAnyCase)

@@ -11,6 +11,7 @@
 #include "requestform/RegimePicker.h"
 #include "requests/RequestStore.h"
 #include "support/FormTestSupport.h"
+#include "support/RegimeLines.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -38,9 +39,9 @@ struct FormTest : ::testing::Test {
         createMissingTables(s.program());
         s.program().currentUser = QStringLiteral("ELENA");
         form = std::make_unique<RequestForm>(s.program());
-        s.program().windows().requestForm = form.get();
+        s.windows.set(form.get());
     }
-    void TearDown() override { s.program().windows() = Windows{}; }
+    void TearDown() override { s.windows = WindowSlots{}; }
 
     template <class T> T* the(const char* name) const
     {
@@ -507,7 +508,7 @@ TEST_F(FormTest, TheFeeButtonPutsTheComputedFee)
 {
     FeeSettingsDialog fees(s.program());
     FeeDialog feeDialog(s.program(), fees);
-    s.program().windows().feeDialog = &feeDialog;
+    s.windows.set(&feeDialog);
     form->clearRequestForm();
     line("Taxa")->setText("3");
     const ModalScript modal2 = whenModal([&](QWidget*) {
@@ -521,6 +522,28 @@ TEST_F(FormTest, TheFeeButtonPutsTheComputedFee)
     EXPECT_EQ(textOf("Taxa"), "8");   // cancelled: the fee stays
 }
 
+TEST_F(FormTest, RegimeTextsLoadInLineOrderWhateverTheOrderOnDisk)
+{
+    QStringList words;
+    for (int i = 1; i <= 80; ++i)
+        words << QStringLiteral("rand%1").arg(i);
+    const QString juridic = words.join(QLatin1Char(' '));   // five lines of REGIM
+    const QString tehnic = words.mid(0, 30).join(QStringLiteral(" / "));
+    requests::Request r;
+    r.cereri = {{"SUBSEMN", "X"}, {"TIPCERE", "Certificat de urbanism"}};
+    r.urb = {{"X2", false}};
+    r.regime = {{"REGJUR", juridic}, {"REGTEH", tehnic}, {"LUCSCOP", juridic.toUpper()}};
+    const qint64 id = addStored(r);
+    shuffleRegimeLines(s.program());
+
+    form->clearRequestForm();
+    form->loadRequest(*store().load(id));
+    EXPECT_EQ(the<QPlainTextEdit>("RegJur")->toPlainText(), juridic);
+    EXPECT_EQ(the<QPlainTextEdit>("RegTeh")->toPlainText(), tehnic);
+    EXPECT_EQ(the<QPlainTextEdit>("LucScop")->toPlainText(), juridic.toUpper());
+    EXPECT_EQ(the<QPlainTextEdit>("RegEc")->toPlainText(), "");
+}
+
 TEST_F(FormTest, APickedRegimeTextReplacesTheBox)
 {
     requests::Request earlier;
@@ -529,7 +552,7 @@ TEST_F(FormTest, APickedRegimeTextReplacesTheBox)
     earlier.regime = {{"REGEC", "Terenul este intravilan"}};
     addStored(earlier);
     RegimePicker picker(s.program());
-    s.program().windows().regimePicker = &picker;
+    s.windows.set(&picker);
     form->clearRequestForm();
     auto* box = the<QPlainTextEdit>("RegEc");
     box->setPlainText("de inlocuit");

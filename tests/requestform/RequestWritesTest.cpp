@@ -1,6 +1,6 @@
 // Adding, changing and deleting requests from the registry's buttons through
 // the entry form, as a clerk does it, and what lands in the tables.
-#include "admin/ui/AdminDialog.h"
+#include "admin/TownHall.h"
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "registry/RegistryWindow.h"
@@ -23,27 +23,24 @@ namespace {
 
 struct WritesTest : ::testing::Test {
     Sandbox s;
-    AdminDialog admin{s.program()};
-    RegistryWindow registry{s.program()};
+    admin::TownHall townHall{s.program()};
+    RegistryWindow registry{s.program(), townHall};
     RequestForm form{s.program()};
 
     void SetUp() override
     {
-        Windows& w = s.program().windows();
-        w.adminDialog = &admin;
-        w.registryWindow = &registry;
-        w.requestForm = &form;
+        WindowSlots& w = s.windows;
+        w.set(&registry);
+        w.set(&form);
         createMissingTables(s.program());
         s.program().currentUser = QStringLiteral("ELENA");
         setOfficials("ION PRIMARU", "ANA SECRETARU", "DAN ARHITECTU");
     }
-    void TearDown() override { s.program().windows() = Windows{}; }
+    void TearDown() override { s.windows = WindowSlots{}; }
 
     void setOfficials(const char* mayor, const char* secretary, const char* architect)
     {
-        control<QLineEdit>(admin, "Primar")->setText(QLatin1String(mayor));
-        control<QLineEdit>(admin, "Secretar")->setText(QLatin1String(secretary));
-        control<QLineEdit>(admin, "ArhitectSef")->setText(QLatin1String(architect));
+        townHall.save({QLatin1String(mayor), QLatin1String(secretary), QLatin1String(architect), 0, QString()});
     }
     template <class T> T* in(QWidget* w, const char* name) const
     {
@@ -223,7 +220,7 @@ TEST_F(WritesTest, ADeleteRemovesTheRequestEverywhereOnlyAfterDa)
     q.params = {QStringLiteral("7.pdf"), id};
     q.exec();
     s.program().settings().writeLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"), scans);
-    admin.loadSettings();
+    townHall.load();
     setOfficials("A", "B", "C");
     const QString document = s.program().folders().dataInUse + QStringLiteral("/") + QString::number(id) + ".rtf";
     Sandbox::writeFile(document, "{\\rtf1 x}");
@@ -304,7 +301,7 @@ TEST_F(WritesTest, AChangeSavedElsewhereMeanwhileIsOverwrittenOnlyAfterDa)
         EXPECT_TRUE(s.messages.messages[0].text.startsWith("Cererea a fost modificata intre timp")) << c.answer;
         EXPECT_EQ(s.messages.messages[0].buttons, msg::Da | msg::Nu);
         EXPECT_EQ(column("Cereri", id, "SUBSEMN"), QLatin1String(c.applicantAfter)) << c.answer;
-        requests::RequestStore(s.program()).remove(id);
+        requests::RequestStore(s.program()).remove(id, townHall.scansFolder());
     }
 }
 

@@ -235,7 +235,7 @@ TEST_F(StoreTest, ChangeAndDeleteFollowTheOperatorOnDisk)
     const SaveResult changed = store().change(r, kOfficials);
     EXPECT_EQ(changed.outcome, SaveResult::Outcome::NotAllowed);
     EXPECT_EQ(changed.message, "Nu puteti modifica lucrarea lui ELENA!");
-    const SaveResult removed = store().remove(id);
+    const SaveResult removed = store().remove(id, QString());
     EXPECT_EQ(removed.outcome, SaveResult::Outcome::NotAllowed);
     EXPECT_EQ(removed.message, "Nu puteti sterge lucrarea lui ELENA!");
     EXPECT_EQ(rawRow(s, "Cereri", id).value("SUBSEMN").toString(), "POPESCU ION");
@@ -268,7 +268,6 @@ TEST_F(StoreTest, DeleteRemovesAllFourTablesAndTheFiles)
 {
     const QString scans = s.root() + "/scanari";
     QDir().mkpath(scans);
-    s.program().settings().writeLocalSetting("CONST", "CALESCANARI", scans);
     const qint64 keep = store().add(typedRequest("ALTUL"), kOfficials);
     const qint64 id = store().add(typedRequest(), kOfficials);
     db::Query q;
@@ -278,7 +277,7 @@ TEST_F(StoreTest, DeleteRemovesAllFourTablesAndTheFiles)
     Sandbox::writeFile(scans + "/2.pdf", "scan");
     Sandbox::writeFile(s.program().folders().dataInUse + "/" + QString::number(id) + ".rtf", "{\\rtf1}");
 
-    ASSERT_TRUE(store().remove(id).done());
+    ASSERT_TRUE(store().remove(id, scans).done());
     for (const char* t : {"Cereri", "Aut", "Urb", "Regim"}) {
         EXPECT_EQ(count(s, t, id), 0) << t;
         EXPECT_GT(count(s, t, keep), 0) << t;
@@ -286,21 +285,43 @@ TEST_F(StoreTest, DeleteRemovesAllFourTablesAndTheFiles)
     EXPECT_FALSE(QFile::exists(scans + "/2.pdf"));
     EXPECT_FALSE(QFile::exists(s.program().folders().dataInUse + "/" + QString::number(id) + ".rtf"));
     EXPECT_EQ(logActions(s).last(), "Stergere Certificat de urbanism - POPESCU ION");
-    EXPECT_EQ(store().remove(id).outcome, SaveResult::Outcome::Gone);
+    EXPECT_EQ(store().remove(id, scans).outcome, SaveResult::Outcome::Gone);
+}
+
+// The scans folder as the town hall shows it: "-" (none stored), " -   "
+// (before the first load) and empty (cleared) name no folder.
+TEST_F(StoreTest, TheAttachmentGoesOnlyFromAScansFolderInUse)
+{
+    const QString scans = s.root() + "/scanari";
+    QDir().mkpath(scans);
+    const struct {
+        QString folder;
+        bool deleted;
+    } cases[] = {{scans, true}, {" " + scans + " ", true}, {"-", false}, {" -   ", false}, {"", false}};
+    for (const auto& c : cases) {
+        const qint64 id = store().add(typedRequest(), kOfficials);
+        const QString name = QString::number(id) + ".pdf";
+        db::Query q;
+        q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Cereri")) << "SET FISIER=? WHERE IDCERERE=?";
+        q.params = {name, id};
+        q.exec();
+        Sandbox::writeFile(scans + "/" + name, "scan");
+        ASSERT_TRUE(store().remove(id, c.folder).done()) << c.folder.toStdString();
+        EXPECT_EQ(QFile::exists(scans + "/" + name), !c.deleted) << c.folder.toStdString();
+    }
 }
 
 TEST_F(StoreTest, AttachmentNameCannotReachOutsideTheScansFolder)
 {
     const QString scans = s.root() + "/scanari";
     QDir().mkpath(scans);
-    s.program().settings().writeLocalSetting("CONST", "CALESCANARI", scans);
     Sandbox::writeFile(s.root() + "/precious.txt", "keep");
     const qint64 id = store().add(typedRequest(), kOfficials);
     db::Query q;
     q.sql << "UPDATE " + quotedTable(tableFile(s.program(), "Cereri")) << "SET FISIER=? WHERE IDCERERE=?";
     q.params = {"../precious.txt", id};
     q.exec();
-    ASSERT_TRUE(store().remove(id).done());
+    ASSERT_TRUE(store().remove(id, scans).done());
     EXPECT_TRUE(QFile::exists(s.root() + "/precious.txt"));
 }
 

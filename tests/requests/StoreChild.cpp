@@ -40,7 +40,9 @@ int main(int argc, char** argv)
             if (!store.change(r, storefixture::officials()).done())
                 return 3;
         } else if (op == QLatin1String("remove")) {
-            if (!store.remove(2).done())
+            const QString scans =
+                program.settings().readLocalSetting(QStringLiteral("CONST"), QStringLiteral("CALESCANARI"));
+            if (!store.remove(2, scans).done())
                 return 3;
         } else if (op == QLatin1String("add-many") && argc == 4) {
             const int n = QString::fromLocal8Bit(argv[3]).toInt();

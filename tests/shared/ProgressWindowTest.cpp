@@ -1,6 +1,5 @@
 #include "shared/ProgressWindow.h"
 #include "support/FormTestSupport.h"
-#include "support/Sandbox.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,11 +8,10 @@
 
 TEST(ProgressWindow, ShowDisablesTheActiveFormAndHideGivesItBack)
 {
-    Sandbox box;
     QWidget form;
     form.show();
     QApplication::setActiveWindow(&form);
-    ProgressWindow c(box.program());
+    ProgressWindow c;
     EXPECT_TRUE(c.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(c.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(c.cursor().shape(), Qt::WaitCursor);
@@ -52,8 +50,7 @@ TEST(ProgressWindow, StepRatioRule)
         {1000, 14, 100, 1, 10},
         {1000, 15, 100, 2, 10},  // 1.5 rounds up
     };
-    Sandbox box;
-    ProgressWindow c(box.program());
+    ProgressWindow c;
     for (const Case& k : cases) {
         c.showProgress();
         if (k.total > 0)

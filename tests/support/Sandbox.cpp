@@ -42,6 +42,7 @@ Program& Sandbox::program()
         ports.pickers = &pickers;
         ports.clock = &clock;
         program_ = std::make_unique<Program>(folders(), ports);
+        program_->setWindows(&windows);
     }
     return *program_;
 }

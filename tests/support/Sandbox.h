@@ -1,6 +1,7 @@
 #pragma once
 // A throw-away world for one test: a program folder, its own XDG folders and
-// a Program wired to fake ports.
+// a Program wired to fake ports and to a window table the test fills.
+#include "app/WindowSlots.h"
 #include "startup/Program.h"
 #include "support/Fakes.h"
 
@@ -22,6 +23,8 @@ public:
     FakeShell shell;
     FakePickers pickers;
     FakeClock clock;
+    // The windows the program finds: none until the test sets them.
+    WindowSlots windows;
 
     // A Program over folders(); built on first use.
     Program& program();

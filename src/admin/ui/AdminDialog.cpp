@@ -2,11 +2,10 @@
 
 #include "admin/ui/FeeSettingsDialog.h"
 #include "admin/ui/TemplateFieldsDialog.h"
-#include "admin/TownHallSettings.h"
+#include "admin/TownHall.h"
 #include "admin/UsersFile.h"
 #include "admin/WorkingPaths.h"
 #include "database/ChangeLog.h"
-#include "database/SqlText.h"
 #include "documents/PdfCopy.h"
 #include "documents/RtfReplacer.h"
 #include "platform/os/FileNames.h"
@@ -19,8 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,8 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kConst = QStringLiteral("CONST");
 
 template <typename W>
 W* named(W* widget, const char* name)
@@ -63,7 +58,8 @@ QLineEdit* textField(QWidget* parent, const char* name, int maxLength)
 
 } // namespace
 
-AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), program_(program)
+AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* parent)
+    : QDialog(parent), program_(program), townHall_(townHall)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Administrator program"));
@@ -74,12 +70,11 @@ AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), p
     architectEdit_ = textField(this, "ArhitectSef", 40);
     countyBox_ = named(new QComboBox(this), "JudetC");
     countyBox_->addItems(countyList());
-    countyBox_->setCurrentIndex(0);
     townHallEdit_ = textField(this, "Primaria", 80);
 
-    serverFolderLabel_ = named(new QLabel(QStringLiteral("Fara Server"), this), "CaleServer");
-    backupFolderLabel_ = named(new QLabel(QStringLiteral(" -   "), this), "CaleSalvari");
-    scansFolderLabel_ = named(new QLabel(QStringLiteral(" -   "), this), "CaleScanari");
+    serverFolderLabel_ = named(new QLabel(this), "CaleServer");
+    backupFolderLabel_ = named(new QLabel(this), "CaleSalvari");
+    scansFolderLabel_ = named(new QLabel(this), "CaleScanari");
     pickServerButton_ = glyphButton(this, "ModiCaleB", QStyle::SP_DirOpenIcon, "Modificare cale server.");
     dropServerButton_ = glyphButton(this, "DelCaleB", QStyle::SP_DialogDiscardButton, "Stergere cale server. Lucru local.");
     pickScansButton_ = glyphButton(this, "BitBtn3", QStyle::SP_DirOpenIcon, "Stabileste Directorul cu scanari");
@@ -191,19 +186,12 @@ AdminDialog::AdminDialog(Program& program, QWidget* parent) : QDialog(parent), p
     connect(addUserButton_, &QPushButton::clicked, this, &AdminDialog::addUser);
     connect(deleteUserButton_, &QPushButton::clicked, this, &AdminDialog::deleteUser);
     connect(newUserEdit_, &QLineEdit::returnPressed, this, &AdminDialog::saveAndClose);
+
+    connect(&townHall_, &admin::TownHall::loaded, this, &AdminDialog::showLoaded);
+    connect(&townHall_, &admin::TownHall::pathsChanged, this, &AdminDialog::showPaths);
+    showTownHallData();
+    showPaths();
 }
-
-QString AdminDialog::primar() const { return mayorEdit_->text(); }
-QString AdminDialog::secretar() const { return secretaryEdit_->text(); }
-QString AdminDialog::arhitect() const { return architectEdit_->text(); }
-int AdminDialog::judetIndex() const { return countyBox_->currentIndex(); }
-QString AdminDialog::judetName() const { return countyBox_->currentText(); }
-QString AdminDialog::primaria() const { return townHallEdit_->text(); }
-QString AdminDialog::serverFolder() const { return serverFolderLabel_->text(); }
-QString AdminDialog::backupFolder() const { return backupFolderLabel_->text(); }
-QString AdminDialog::scansFolder() const { return scansFolderLabel_->text(); }
-
-void AdminDialog::showServerFolder(const QString& folder) { serverFolderLabel_->setText(folder); }
 
 void AdminDialog::showAdministration()
 {
@@ -211,7 +199,32 @@ void AdminDialog::showAdministration()
     usersGroup_->setEnabled(program_.currentUser == users::kAdmin);
     fillUserList();
     exec();
-    loadSettings();
+    townHall_.load();
+}
+
+void AdminDialog::showLoaded()
+{
+    showTownHallData();
+    showPaths();
+    pdfCopyBox_->setChecked(documents::pdfCopyEnabled(program_));
+    fillUserList();
+}
+
+void AdminDialog::showTownHallData()
+{
+    const TownHallData& d = townHall_.data();
+    mayorEdit_->setText(d.primar);
+    secretaryEdit_->setText(d.secretar);
+    architectEdit_->setText(d.arhitect);
+    countyBox_->setCurrentIndex(d.judet);
+    townHallEdit_->setText(d.primaria);
+}
+
+void AdminDialog::showPaths()
+{
+    serverFolderLabel_->setText(townHall_.serverFolder());
+    backupFolderLabel_->setText(townHall_.backupFolder());
+    scansFolderLabel_->setText(townHall_.scansFolder());
 }
 
 void AdminDialog::fillUserList()
@@ -221,38 +234,11 @@ void AdminDialog::fillUserList()
         userList_->addItem(new widgets::NameListItem(name));
 }
 
-void AdminDialog::loadSettings()
-{
-    const Settings& s = program_.settings();
-    backupFolderLabel_->setText(paths::readBackupFolder(s, QDir::homePath()));
-
-    const QString server = s.readWorkstationSetting(QStringLiteral("SERVER"));
-    serverFolderLabel_->setText(server.isEmpty() ? QStringLiteral("-") : server);
-
-    const QString scans = s.readLocalSetting(kConst, QStringLiteral("CALESCANARI"));
-    scansFolderLabel_->setText(scans.trimmed().isEmpty() ? QStringLiteral("-") : scans);
-    if (scans.size() > 1 && !QFileInfo(scans).isDir())
-        program_.messages().mesaj(QStringLiteral("Cale Scanari"),
-                                  QStringLiteral("\rCalea scanarilor nu exista!\rAm stabilit-o local!"), msg::Error,
-                                  msg::OK);
-
-    const TownHallData d = readTownHall(s);
-    mayorEdit_->setText(d.primar);
-    secretaryEdit_->setText(d.secretar);
-    architectEdit_->setText(d.arhitect);
-    countyBox_->setCurrentIndex(d.judet);
-    townHallEdit_->setText(d.primaria);
-    pdfCopyBox_->setChecked(documents::pdfCopyEnabled(program_));
-
-    fillUserList();
-}
-
 void AdminDialog::saveSettings()
 {
-    for (QLineEdit* e : {mayorEdit_, secretaryEdit_, architectEdit_, townHallEdit_})
-        e->setText(sanitizeSqlText(e->text()));
-    writeTownHall(program_.settings(),
-                  {mayorEdit_->text(), secretaryEdit_->text(), architectEdit_->text(), countyBox_->currentIndex(), townHallEdit_->text()});
+    townHall_.save({mayorEdit_->text(), secretaryEdit_->text(), architectEdit_->text(), countyBox_->currentIndex(),
+                    townHallEdit_->text()});
+    showTownHallData(); // the names as cleaned for saving
     documents::setPdfCopyEnabled(program_, pdfCopyBox_->isChecked());
 }
 
@@ -300,8 +286,7 @@ void AdminDialog::connectToServer()
                 msg::Error, msg::OK);
         return;
     }
-    serverFolderLabel_->setText(folder);
-    program_.settings().writeWorkstationSetting(QStringLiteral("SERVER"), folder);
+    townHall_.connectServer(folder);
     m.mesaj(QStringLiteral("Conectat la server"),
             QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"), msg::Information, msg::OK);
     endProgram();
@@ -310,15 +295,14 @@ void AdminDialog::connectToServer()
 void AdminDialog::disconnectFromServer()
 {
     MessagePort& m = program_.messages();
-    if (serverFolderLabel_->text().size() < 7) {
+    if (townHall_.serverFolder().size() < 7) {
         m.warningBalloon(QStringLiteral("Nu aveti ce sterge."), serverFolderLabel_);
         return;
     }
     if (m.mesaj(QStringLiteral("Stergere cale server"), QStringLiteral("Doriti sa va deconectati de la server?"),
                 msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
         return;
-    serverFolderLabel_->setText(QStringLiteral("  -"));
-    program_.settings().writeWorkstationSetting(QStringLiteral("SERVER"), QString());
+    townHall_.disconnectServer();
     m.mesaj(QStringLiteral("Deconectat de la server"),
             QStringLiteral("Sunteti deconectat de la server!\rPorniti programul din nou !"), msg::Information, msg::OK);
     endProgram();
@@ -342,8 +326,7 @@ void AdminDialog::chooseBackupFolder()
                 msg::Error, msg::OK);
         return;
     }
-    backupFolderLabel_->setText(folder);
-    program_.settings().writeWorkstationSetting(QStringLiteral("CALESALVARI"), folder);
+    townHall_.setBackupFolder(folder);
     m.mesaj(QStringLiteral("Salvari automate"),
             QStringLiteral("\rCalea pentru Salvari Automate este acum \r") + folder + QStringLiteral("."),
             msg::Information, msg::OK);
@@ -352,15 +335,14 @@ void AdminDialog::chooseBackupFolder()
 void AdminDialog::switchOffBackups()
 {
     MessagePort& m = program_.messages();
-    if (backupFolderLabel_->text().trimmed().size() < 2) {
+    if (townHall_.backupFolder().trimmed().size() < 2) {
         m.warningBalloon(QStringLiteral("Salvarea automata este deja dezactivata."), backupFolderLabel_);
         return;
     }
     if (m.mesaj(QStringLiteral("Stergere cale salvari"), QStringLiteral("Doriti sa dezactivati salvarea automata?"),
                 msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
         return;
-    backupFolderLabel_->setText(QStringLiteral("-"));
-    program_.settings().writeWorkstationSetting(QStringLiteral("CALESALVARI"), QStringLiteral("-"));
+    townHall_.switchOffBackups();
     m.mesaj(QStringLiteral("Salvare Automata"), QStringLiteral("Salvarea automata a fost dezactivata!"),
             msg::Information, msg::OK);
 }
@@ -383,8 +365,7 @@ void AdminDialog::chooseScansFolder()
                 msg::Error, msg::OK);
         return;
     }
-    scansFolderLabel_->setText(folder);
-    program_.settings().writeLocalSetting(kConst, QStringLiteral("CALESCANARI"), folder);
+    townHall_.setScansFolder(folder);
     m.mesaj(QStringLiteral("Cale Scanari"), QStringLiteral("A fost stabilita calea scanarilor!"), msg::Information,
             msg::OK);
 }
@@ -392,22 +373,21 @@ void AdminDialog::chooseScansFolder()
 void AdminDialog::dropScansFolder()
 {
     MessagePort& m = program_.messages();
-    if (scansFolderLabel_->text().trimmed().size() < 2) {
+    if (townHall_.scansFolder().trimmed().size() < 2) {
         m.warningBalloon(QStringLiteral("Nu aveti ce sterge."), scansFolderLabel_);
         return;
     }
     if (m.mesaj(QStringLiteral("Stergere cale scanari"), QStringLiteral("Doriti sa anulati directorul cu scanari?"),
                 msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
         return;
-    scansFolderLabel_->clear();
-    program_.settings().writeLocalSetting(kConst, QStringLiteral("CALESCANARI"), QString());
+    townHall_.clearScansFolder();
     m.mesaj(QStringLiteral("Cale Scanari"), QStringLiteral("\rCalea scanarilor a fost mutata local!"),
             msg::Information, msg::OK);
 }
 
 void AdminDialog::openFees()
 {
-    if (FeeSettingsDialog* fees = program_.windows().feeSettingsDialog)
+    if (FeeSettingsDialog* fees = program_.windows().feeSettingsDialog())
         fees->showFeeSettings();
 }
 

@@ -2,6 +2,7 @@
 #include <QDialog>
 
 class Program;
+namespace admin { class TownHall; }
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -15,35 +16,21 @@ namespace widgets { class CapsEdit; }
 
 // "Administrator program": the town hall's data and officials, the three
 // working paths of the workstation, the password change and (for ADMIN) the
-// list of users. Once loaded, its controls hold the values other parts read
-// through the getters.
+// list of users. Its controls show the run's TownHall: each load of it fills
+// them all (and the list of users) again, and each path operation goes
+// through it; the names typed reach it only when saved.
 class AdminDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AdminDialog(Program& program, QWidget* parent = nullptr);
-
-    // The values of the run, as loaded or last saved.
-    QString primar() const;
-    QString secretar() const;
-    QString arhitect() const;
-    int judetIndex() const;
-    QString judetName() const;
-    QString primaria() const;
-    QString serverFolder() const;   // text of serverFolderLabel_
-    QString backupFolder() const;   // text of backupFolderLabel_; "-" when switched off
-    QString scansFolder() const;    // text of scansFolderLabel_, unchanged
-
-    // Start-up shows the server folder in use when the data are on a server.
-    void showServerFolder(const QString& folder);
+    AdminDialog(Program& program, admin::TownHall& townHall, QWidget* parent = nullptr);
 
     // Set by connecting to or disconnecting from a server: the program must end.
     bool endProgramRequested() const { return endProgram_; }
 
 public slots:
-    // Opens the dialog modally; afterwards the stored values are loaded again,
-    // so edits that were not saved are dropped.
+    // Opens the dialog modally; afterwards the town hall is loaded again, so
+    // edits that were not saved are dropped.
     void showAdministration();
-    void loadSettings();
     void saveSettings();
     // "&Salveaza si inchide" (and Enter in the new user's name): logs, saves and closes.
     void saveAndClose();
@@ -68,9 +55,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void showLoaded();
+    void showTownHallData();
+    void showPaths();
     void fillUserList();
     void endProgram();
     Program& program_;
+    admin::TownHall& townHall_;
     QLineEdit* mayorEdit_;
     QLineEdit* secretaryEdit_;
     QLineEdit* architectEdit_;

@@ -1,7 +1,6 @@
 #include "backup/ui/BackupDialog.h"
 
 #include "backup/BackupService.h"
-#include "shared/ProgressWindow.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/MessagePort.h"
@@ -48,7 +47,7 @@ bool BackupDialog::showBackupDialog(const QString& backupFolder)
 
 bool BackupDialog::backupToFile(const QString& target)
 {
-    return backup::backupToFile(program_, ProgressWindow::of(program_), target);
+    return backup::backupToFile(program_, program_.progress(), target);
 }
 
 void BackupDialog::saveBackup()
@@ -104,7 +103,7 @@ void BackupDialog::restoreBackup()
     }
     hide();
     struct CloseAtEnd { BackupDialog* form; ~CloseAtEnd() { form->close(); } } closing{this};
-    switch (backup::restoreData(program_, ProgressWindow::of(program_), file)) {
+    switch (backup::restoreData(program_, program_.progress(), file)) {
     case backup::RestoreResult::NoExtractionFolder:
         messages.mesaj(QStringLiteral("Incarcare date"), QStringLiteral("Nu pot scrie pe harddisk!"), msg::Error, msg::OK);
         break;

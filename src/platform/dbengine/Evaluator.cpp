@@ -20,7 +20,7 @@ bool Source::matches(const QString& q) const
     return baseName.compare(q, Qt::CaseInsensitive) == 0;
 }
 
-Evaluator::Evaluator(const QVariantList& params) : params_(params)
+Evaluator::Evaluator(const QVariantList& params, quint32 rowLimit) : params_(params), rowLimit_(rowLimit)
 {
     paramValues_.reserve(size_t(params.size()));
     for (const QVariant& p : params)
@@ -40,7 +40,7 @@ std::shared_ptr<const TableData> Evaluator::table(const QString& path)
     auto it = tables_.find(key);
     if (it != tables_.end())
         return it->second;
-    auto t = viewTable(path);
+    auto t = viewTable(path, rowLimit_);
     tables_[key] = t;
     return t;
 }
@@ -119,8 +119,15 @@ void Evaluator::bind(Expr& e, const Scope& scope)
             if (!known)
                 throw Error(QStringLiteral("Tabela sau aliasul %1 (la campul %2) nu apare in instructiune.").arg(e.qualifier, e.name.toUpper()));
         }
+        if (scope.sources.empty() && !scope.outer)
+            throw Error(QStringLiteral("Campul %1 nu poate fi folosit aici: instructiunea nu citeste nicio tabela.").arg(e.name.toUpper()));
         throw Error(QStringLiteral("Campul %1 nu exista in tabela %2.").arg(e.name.toUpper(), sourceList(scope)));
     }
+    case Expr::Func:
+        checkCall(e);
+        for (auto& a : e.args)
+            bind(*a, scope);
+        return;
     case Expr::SubQuery: {
         SubPlan& p = plan(e.sub.get());
         if (!p.scope.sources.empty())
@@ -185,6 +192,26 @@ void Evaluator::bind(Expr& e, const Scope& scope)
                 bind(*a, scope);
         return;
     }
+}
+
+// The functions this SQL knows, with the arguments each takes; the rest of
+// the engine (the describing of output columns, the evaluation) relies on
+// a bound call having them.
+void Evaluator::checkCall(const Expr& e)
+{
+    const QString& f = e.name;
+    const size_t n = e.args.size();
+    if (f == QLatin1String("UPPER") || f == QLatin1String("LOWER")) {
+        if (n != 1)
+            throw Error(QStringLiteral("Functia %1 cere un singur argument, nu %2.").arg(f).arg(n));
+        return;
+    }
+    if (f == QLatin1String("SUBSTRING")) {
+        if (n < 2 || n > 3)
+            throw Error(QStringLiteral("Functia SUBSTRING cere textul, pozitia si, daca e cazul, lungimea."));
+        return;
+    }
+    throw Error(QStringLiteral("Functia %1 nu este cunoscuta.").arg(f));
 }
 
 void Evaluator::collectAggregates(Expr& e, std::vector<Expr*>& out)
@@ -490,13 +517,11 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
     case Expr::Func: {
         const QString& f = e.name;
         if (f == QLatin1String("UPPER") || f == QLatin1String("LOWER")) {
-            if (e.args.size() != 1) throw Error(QStringLiteral("%1 cere un singur argument.").arg(f));
             const Value v = eval(*e.args[0], ctx);
             if (v.isNull()) return {};
             return Value::ofText(f == QLatin1String("UPPER") ? valueToText(v).toUpper() : valueToText(v).toLower());
         }
         if (f == QLatin1String("SUBSTRING")) {
-            if (e.args.size() < 2) throw Error(QStringLiteral("SUBSTRING cere textul si pozitia."));
             const Value v = eval(*e.args[0], ctx);
             const Value from = eval(*e.args[1], ctx);
             if (v.isNull() || from.isNull()) return {};

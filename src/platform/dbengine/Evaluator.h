@@ -38,8 +38,10 @@ struct RowCtx {
 class Evaluator {
 public:
     // Tables are read once per statement; `pinned` supplies tables the
-    // statement already holds locked (the target of UPDATE/DELETE).
-    explicit Evaluator(const QVariantList& params);
+    // statement already holds locked (the target of UPDATE/DELETE). A table
+    // whose header promises more than `rowLimit` records is refused when it
+    // is taken, before any of them is read.
+    explicit Evaluator(const QVariantList& params, quint32 rowLimit = kMaxStatementRows);
 
     std::shared_ptr<const TableData> table(const QString& path);
     void pin(const std::shared_ptr<const TableData>& data);
@@ -48,6 +50,9 @@ public:
 
     // Binds column references (and sub-selects) of `e` to `scope`.
     void bind(Expr& e, const Scope& scope);
+    // Refuses, naming it, a function this SQL does not know or a call with
+    // the wrong number of arguments (bind does it for every call).
+    static void checkCall(const Expr& call);
     // Collects the aggregates of `e` (not inside sub-selects) and numbers their slots.
     static void collectAggregates(Expr& e, std::vector<Expr*>& out);
     static bool hasAggregate(const Expr& e);
@@ -99,6 +104,7 @@ private:
     SubPlan& plan(const Select* s);
 
     QVariantList params_;
+    quint32 rowLimit_;
     std::vector<Value> paramValues_;   // the bound values, converted once
     std::map<QString, std::shared_ptr<const TableData>> tables_;
     std::map<const Select*, std::unique_ptr<SubPlan>> plans_;

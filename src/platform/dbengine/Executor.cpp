@@ -75,6 +75,10 @@ int runInsert(Statement& st, const QVariantList& params)
     if (st.select)
         return insertSelected(st, params);
     Evaluator ev(params);
+    Scope empty;
+    for (auto& row : st.values)
+        for (auto& v : row)
+            ev.bind(*v, empty);
     TableFile file(st.table.path, TableFile::Mode::Write);
     const DbfHeader& h = file.header();
     const TextCodec& codec = h.codec();
@@ -82,7 +86,6 @@ int runInsert(Statement& st, const QVariantList& params)
     const std::vector<int> fields = targetFields(st, h, file.path());
     const size_t width = size_t(h.recordLength);
     std::vector<char> buf;
-    Scope empty;
     RowCtx ctx{&empty, nullptr, nullptr, nullptr};
     buf.assign(st.values.size() * width, ' ');
     for (size_t r = 0; r < st.values.size(); ++r) {
@@ -101,6 +104,7 @@ int runInsert(Statement& st, const QVariantList& params)
 int runUpdateOrDelete(Statement& st, const QVariantList& params)
 {
     TableFile file(st.table.path, TableFile::Mode::Write);
+    checkRecordCount(file.header(), file.path());
     // The rows are read from the mapped file; nothing is written until every
     // new record is ready, so the view stays what it was while it is read.
     std::shared_ptr<TableData> data;
@@ -204,6 +208,7 @@ int runCreate(Statement& st)
 int runAlter(Statement& st)
 {
     TableFile file(st.table.path, TableFile::Mode::Write);
+    checkRecordCount(file.header(), file.path());
     auto data = file.readAll();
     const DbfHeader& old = data->header;
     const QString name = tableDisplayName(file.path());
@@ -260,13 +265,13 @@ int runDrop(Statement& st)
 
 } // namespace
 
-std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params)
+std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params, quint32 rowLimit)
 {
     Statement st = parseStatement(text);
     if (st.kind != Statement::SelectStmt)
         throw Error(QStringLiteral("Doar o instructiune SELECT poate fi deschisa; celelalte se executa."));
     checkParams(st, params);
-    Evaluator ev(params);
+    Evaluator ev(params, rowLimit);
     return ev.select(*st.select, nullptr, nullptr);
 }
 

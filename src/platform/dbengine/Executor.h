@@ -2,13 +2,16 @@
 // Runs one parsed statement against the tables it names.
 #include "platform/dbengine/Ast.h"
 #include "platform/dbengine/ResultSet.h"
+#include "platform/dbengine/TableData.h"
 #include <QVariantList>
 #include <memory>
 
 namespace db {
 
-// SELECT: the snapshot of its rows.
-std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params);
+// SELECT: the snapshot of its rows. A table it reads whose header promises
+// more than `rowLimit` records is refused before any of them is read.
+std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params,
+                                           quint32 rowLimit = kMaxStatementRows);
 // Any statement: the rows it touched (a SELECT counts its rows).
 int runStatement(const QString& text, const QVariantList& params);
 

@@ -75,7 +75,7 @@ static QString statementText(const QStringList& lines) { return lines.join(QLati
 void Query::open()
 {
     close();
-    d->rs = runSelect(statementText(sql), params);
+    d->rs = runSelect(statementText(sql), params, rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows);
     d->pos = 0;
     d->bof = true;
     d->eof = d->rs->rowCount() == 0;

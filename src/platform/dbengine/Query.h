@@ -43,6 +43,10 @@ public:
 
     QStringList sql;
     QVariantList params;   // bound to "?" by position
+    // The most rows the caller can take (a sheet's rows, say): open() refuses
+    // a table whose header promises more records, before reading any of
+    // them. 0 leaves the engine's own bound.
+    quint32 rowLimit = 0;
     void addParam(const QVariant& v) { params.append(v); }
     void clear() { close(); sql.clear(); params.clear(); }
 

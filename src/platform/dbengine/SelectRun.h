@@ -12,7 +12,7 @@ namespace db {
 // The most row references one query holds (one per table and row, joined
 // rows counted whole) and the most values its result holds: past them a
 // query would only exhaust the memory, and none of the program's comes near.
-constexpr size_t kMaxRowCells = 40000000;
+constexpr size_t kMaxRowCells = kMaxStatementRows;
 constexpr size_t kMaxResultValues = 20000000;
 // Throws the message for a query that would hold `cells` row references,
 // or a result of `values` values.

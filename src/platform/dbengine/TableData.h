@@ -7,6 +7,11 @@
 
 namespace db {
 
+// The most records one statement takes from a table: far above any table of
+// the program (a million requests, four regime lines each), and below what
+// would only exhaust the memory.
+constexpr quint32 kMaxStatementRows = 40000000;
+
 // What identifies the state of a table file between statements: which file
 // it is, its size and its last change (both clocks, in nanoseconds).
 struct FileStamp {

@@ -709,9 +709,19 @@ void TableFile::replaceUsing(DbfHeader h, quint32 count, const std::function<off
     header_ = h;
 }
 
-std::shared_ptr<const TableData> viewTable(const QString& path)
+void checkRecordCount(const DbfHeader& h, const QString& path, quint32 limit)
+{
+    if (h.recordCount > limit)
+        throw Error(QStringLiteral("Tabela \"%1\" are %2 de inregistrari: prea multe randuri pentru aceasta operatie (cel mult %3).")
+                        .arg(tableDisplayName(path))
+                        .arg(h.recordCount)
+                        .arg(limit));
+}
+
+std::shared_ptr<const TableData> viewTable(const QString& path, quint32 limit)
 {
     auto file = std::make_shared<TableFile>(path, TableFile::Mode::Read);
+    checkRecordCount(file->header(), file->path(), limit);
     const char* base = file->mappedRecords();
     if (!base && file->header().recordCount > 0)
         return file->readAll();   // a file system without mapping

@@ -81,9 +81,14 @@ private:
     QByteArray pendingRedo_;
 };
 
+// Refuses, naming the table, a header that promises more than `limit`
+// records. It is asked before any record is read, so a sparse file whose
+// header claims half a billion rows costs a header read, not a scan.
+void checkRecordCount(const DbfHeader& h, const QString& path, quint32 limit = kMaxStatementRows);
 // A view of the table that holds its shared lock for as long as it lives:
-// for a statement that reads and then forgets the table.
-std::shared_ptr<const TableData> viewTable(const QString& path);
+// for a statement that reads and then forgets the table, and takes at most
+// `limit` records from it (see checkRecordCount).
+std::shared_ptr<const TableData> viewTable(const QString& path, quint32 limit = kMaxStatementRows);
 // Creates an empty table; an existing file is an error.
 void createTableFile(const QString& path, DbfHeader header);
 // Writes the table at `path` into the new file `target` as this engine reads

@@ -33,9 +33,6 @@ public:
     // can be made beside it.
     static NameClaim take(const QString& path);
 
-    // Whether `path` is in use by some holder, this process's included.
-    static bool inUse(const QString& path);
-
     bool isHeld() const { return fd_ >= 0; }
     const QString& path() const { return path_; } // empty unless held
     void release();

@@ -11,7 +11,7 @@ namespace xls {
 
 namespace {
 
-constexpr int kMaxRows = 65536;
+constexpr int kMaxRows = Sheet::kMaxRows;
 
 void need(const Record& r, qsizetype n)
 {
@@ -187,26 +187,7 @@ Sheet Sheet::parse(const QString& name, std::vector<Record> records, const std::
     }
     enum { Head, Cells, Tail } phase = Head;
     int depth = 0;
-    int lastRow = -1, lastCol = -1;   // the formula that STRING, ARRAY and TABLE records follow
-    std::map<std::pair<int, int>, std::pair<QByteArray, QByteArray>> shared;
-
-    auto text = [&](int row, int col, quint16 xf, RichString str) {
-        Cell& c = s.cell(row, col);
-        c = Cell();
-        c.col = quint16(col);
-        c.xf = xf;
-        c.kind = Kind::Text;
-        c.text = std::move(str);
-    };
-    auto simple = [&](int row, int col, quint16 xf, Kind kind) -> Cell& {
-        Cell& c = s.cell(row, col);
-        c = Cell();
-        c.col = quint16(col);
-        c.xf = xf;
-        c.kind = kind;
-        return c;
-    };
-
+    CellReading reading;
     for (Record& r : records) {
         if (depth > 1 || r.type == rt::Bof) {
             // The sheet's own BOF, or an embedded substream such as a chart.
@@ -228,159 +209,179 @@ Sheet Sheet::parse(const QString& name, std::vector<Record> records, const std::
             break;
         }
         if (phase != Head && isCellRecord(r.type)) {
-            // handled below
+            s.readCell(r, sst, reading);
         } else if (phase == Head && r.type == rt::Dimensions) {
             s.dimensionsAt_ = int(s.head_.size());
             s.head_.push_back(std::move(r));
             phase = Cells;
-            continue;
         } else if (phase == Head && !isCellRecord(r.type)) {
             if (r.type != rt::Index)
                 s.head_.push_back(std::move(r));
-            continue;
         } else if (!isCellRecord(r.type)) {
             phase = Tail;
-            if (r.type == rt::MergedCells) {
-                if (s.mergesAt_ < 0)
-                    s.mergesAt_ = int(s.tail_.size());
-                need(r, 2);
-                const int n = u16(r.data, 0);
-                need(r, 2 + qsizetype(n) * 8);
-                for (int i = 0; i < n; ++i) {
-                    const qsizetype at = 2 + qsizetype(i) * 8;
-                    s.merges_.push_back({u16(r.data, at), u16(r.data, at + 4), u16(r.data, at + 2), u16(r.data, at + 6)});
-                }
-            } else {
+            if (r.type == rt::MergedCells)
+                s.readMerges(r);
+            else
                 s.tail_.push_back(std::move(r));
-            }
-            continue;
-        }
-        if (phase == Head)
+        } else {
             phase = Cells;
-        const QByteArray& d = r.data;
-        switch (r.type) {
-        case rt::Row:
-            need(r, 16);
-            s.row(u16(d, 0)).record = d;
-            break;
-        case rt::Blank:
-            need(r, 6);
-            simple(u16(d, 0), u16(d, 2), u16(d, 4), Kind::Blank);
-            break;
-        case rt::MulBlank: {
-            need(r, 6);
-            const int row = u16(d, 0), first = u16(d, 2);
-            const int n = int(d.size() - 6) / 2;
-            for (int i = 0; i < n; ++i)
-                simple(row, first + i, u16(d, 4 + 2 * i), Kind::Blank);
-            break;
-        }
-        case rt::Number:
-            need(r, 14);
-            simple(u16(d, 0), u16(d, 2), u16(d, 4), Kind::Number).number = f64(d, 6);
-            break;
-        case rt::Rk:
-            need(r, 10);
-            simple(u16(d, 0), u16(d, 2), u16(d, 4), Kind::Number).number = rkValue(u32(d, 6));
-            break;
-        case rt::MulRk: {
-            need(r, 6);
-            const int row = u16(d, 0), first = u16(d, 2);
-            const int n = int(d.size() - 6) / 6;
-            for (int i = 0; i < n; ++i)
-                simple(row, first + i, u16(d, 4 + 6 * i), Kind::Number).number = rkValue(u32(d, 6 + 6 * i));
-            break;
-        }
-        case rt::LabelSst: {
-            need(r, 10);
-            const quint32 idx = u32(d, 6);
-            if (idx >= sst.size())
-                throw Error(QStringLiteral("Foaia \"%1\" trimite la un text care lipseste din registru.").arg(name));
-            text(u16(d, 0), u16(d, 2), u16(d, 4), sst[idx]);
-            break;
-        }
-        case rt::Label: {
-            need(r, 9);
-            SegmentReader sr({d}, 6);
-            text(u16(d, 0), u16(d, 2), u16(d, 4), sr.richString());
-            break;
-        }
-        case rt::RString: {
-            need(r, 9);
-            SegmentReader sr({d}, 6);
-            const quint16 cch = sr.word();
-            const quint8 flags = sr.byte();
-            RichString str;
-            str.text = sr.characters(cch, flags & 1);
-            if (!sr.atEnd())
-                str.runs = sr.bytes(qsizetype(sr.word()) * 4);
-            text(u16(d, 0), u16(d, 2), u16(d, 4), str);
-            break;
-        }
-        case rt::BoolErr:
-            need(r, 8);
-            simple(u16(d, 0), u16(d, 2), u16(d, 4), Kind::BoolErr).raw = d.mid(6, 2);
-            break;
-        case rt::Formula: {
-            need(r, 22);
-            if (6 + 16 + qsizetype(u16(d, 20)) > d.size())
-                throw Error(QStringLiteral("Formula trunchiata in foaia \"%1\".").arg(name));
-            lastRow = u16(d, 0);
-            lastCol = u16(d, 2);
-            simple(lastRow, lastCol, u16(d, 4), Kind::Formula).raw = d.mid(6);
-            break;
-        }
-        case rt::String:
-        case rt::Array:
-        case rt::Table:
-            if (Cell* c = lastRow >= 0 ? s.find(lastRow, lastCol) : nullptr) {
-                if (r.type == rt::String)
-                    c->stringResult = d;
-                else
-                    c->extras.push_back(std::move(r));
-            }
-            break;
-        case rt::ShrFmla: {
-            need(r, 10);
-            const int cce = u16(d, 8);
-            if (10 + cce > d.size())
-                throw Error(QStringLiteral("Formula trunchiata in foaia \"%1\".").arg(name));
-            shared[{u16(d, 0), u8(d, 4)}] = {d.mid(10, cce), d.mid(10 + cce)};
-            break;
-        }
-        default:   // DBCELL: rebuilt from nothing, since INDEX is not written either
-            break;
+            s.readCell(r, sst, reading);
         }
     }
     if (depth != 0)
         throw Error(QStringLiteral("Foaia \"%1\" este trunchiata.").arg(name));
+    s.unshareFormulas(reading.shared);
+    return s;
+}
 
-    // Shared formulas become ordinary formulas of each cell, so that rows can
-    // move without keeping the shared ranges consistent.
-    if (!shared.empty()) {
-        for (int row = 0; row < int(s.rows_.size()); ++row) {
-            for (Cell& c : s.rows_[size_t(row)].cells) {
-                if (c.kind != Kind::Formula || !c.extras.empty())
-                    continue;
-                int ar, ac;
-                if (!formula::isExpReference(rgceOf(c.raw), ar, ac))
-                    continue;
-                auto it = shared.find({ar, ac});
-                if (it == shared.end())
-                    continue;
-                QByteArray t = it->second.first;
-                if (!formula::sharedToCell(t, row, c.col))
-                    continue;
-                QByteArray raw = c.raw.left(14);
-                add16(raw, quint16(t.size()));
-                raw.append(t);
-                raw.append(it->second.second);
-                put16(raw, 8, quint16(u16(raw, 8) & ~0x0008));
-                c.raw = raw;
-            }
+void Sheet::readMerges(const Record& r)
+{
+    if (mergesAt_ < 0)
+        mergesAt_ = int(tail_.size());
+    need(r, 2);
+    const int n = u16(r.data, 0);
+    need(r, 2 + qsizetype(n) * 8);
+    for (int i = 0; i < n; ++i) {
+        const qsizetype at = 2 + qsizetype(i) * 8;
+        merges_.push_back({u16(r.data, at), u16(r.data, at + 4), u16(r.data, at + 2), u16(r.data, at + 6)});
+    }
+}
+
+Sheet::Cell& Sheet::putCell(int row0, int col0, quint16 xf, Kind kind)
+{
+    Cell& c = cell(row0, col0);
+    c = Cell();
+    c.col = quint16(col0);
+    c.xf = xf;
+    c.kind = kind;
+    return c;
+}
+
+void Sheet::readCell(Record& r, const std::vector<RichString>& sst, CellReading& reading)
+{
+    const QByteArray& d = r.data;
+    switch (r.type) {
+    case rt::Row:
+        need(r, 16);
+        row(u16(d, 0)).record = d;
+        break;
+    case rt::Blank:
+        need(r, 6);
+        putCell(u16(d, 0), u16(d, 2), u16(d, 4), Kind::Blank);
+        break;
+    case rt::MulBlank: {
+        need(r, 6);
+        const int row0 = u16(d, 0), first = u16(d, 2);
+        const int n = int(d.size() - 6) / 2;
+        for (int i = 0; i < n; ++i)
+            putCell(row0, first + i, u16(d, 4 + 2 * i), Kind::Blank);
+        break;
+    }
+    case rt::Number:
+        need(r, 14);
+        putCell(u16(d, 0), u16(d, 2), u16(d, 4), Kind::Number).number = f64(d, 6);
+        break;
+    case rt::Rk:
+        need(r, 10);
+        putCell(u16(d, 0), u16(d, 2), u16(d, 4), Kind::Number).number = rkValue(u32(d, 6));
+        break;
+    case rt::MulRk: {
+        need(r, 6);
+        const int row0 = u16(d, 0), first = u16(d, 2);
+        const int n = int(d.size() - 6) / 6;
+        for (int i = 0; i < n; ++i)
+            putCell(row0, first + i, u16(d, 4 + 6 * i), Kind::Number).number = rkValue(u32(d, 6 + 6 * i));
+        break;
+    }
+    case rt::LabelSst: {
+        need(r, 10);
+        const quint32 idx = u32(d, 6);
+        if (idx >= sst.size())
+            throw Error(QStringLiteral("Foaia \"%1\" trimite la un text care lipseste din registru.").arg(name_));
+        putCell(u16(d, 0), u16(d, 2), u16(d, 4), Kind::Text).text = sst[idx];
+        break;
+    }
+    case rt::Label: {
+        need(r, 9);
+        SegmentReader sr({d}, 6);
+        putCell(u16(d, 0), u16(d, 2), u16(d, 4), Kind::Text).text = sr.richString();
+        break;
+    }
+    case rt::RString: {
+        need(r, 9);
+        SegmentReader sr({d}, 6);
+        const quint16 cch = sr.word();
+        const quint8 flags = sr.byte();
+        RichString str;
+        str.text = sr.characters(cch, flags & 1);
+        if (!sr.atEnd())
+            str.runs = sr.bytes(qsizetype(sr.word()) * 4);
+        putCell(u16(d, 0), u16(d, 2), u16(d, 4), Kind::Text).text = std::move(str);
+        break;
+    }
+    case rt::BoolErr:
+        need(r, 8);
+        putCell(u16(d, 0), u16(d, 2), u16(d, 4), Kind::BoolErr).raw = d.mid(6, 2);
+        break;
+    case rt::Formula: {
+        need(r, 22);
+        if (6 + 16 + qsizetype(u16(d, 20)) > d.size())
+            throw Error(QStringLiteral("Formula trunchiata in foaia \"%1\".").arg(name_));
+        reading.lastRow = u16(d, 0);
+        reading.lastCol = u16(d, 2);
+        putCell(reading.lastRow, reading.lastCol, u16(d, 4), Kind::Formula).raw = d.mid(6);
+        break;
+    }
+    case rt::String:
+    case rt::Array:
+    case rt::Table:
+        if (Cell* c = reading.lastRow >= 0 ? find(reading.lastRow, reading.lastCol) : nullptr) {
+            if (r.type == rt::String)
+                c->stringResult = d;
+            else
+                c->extras.push_back(std::move(r));
+        }
+        break;
+    case rt::ShrFmla: {
+        need(r, 10);
+        const int cce = u16(d, 8);
+        if (10 + cce > d.size())
+            throw Error(QStringLiteral("Formula trunchiata in foaia \"%1\".").arg(name_));
+        reading.shared[{u16(d, 0), u8(d, 4)}] = {d.mid(10, cce), d.mid(10 + cce)};
+        break;
+    }
+    default:   // DBCELL: rebuilt from nothing, since INDEX is not written either
+        break;
+    }
+}
+
+// Shared formulas become ordinary formulas of each cell, so that rows can
+// move without keeping the shared ranges consistent.
+void Sheet::unshareFormulas(const SharedFormulas& shared)
+{
+    if (shared.empty())
+        return;
+    for (int row0 = 0; row0 < int(rows_.size()); ++row0) {
+        for (Cell& c : rows_[size_t(row0)].cells) {
+            if (c.kind != Kind::Formula || !c.extras.empty())
+                continue;
+            int ar, ac;
+            if (!formula::isExpReference(rgceOf(c.raw), ar, ac))
+                continue;
+            auto it = shared.find({ar, ac});
+            if (it == shared.end())
+                continue;
+            QByteArray t = it->second.first;
+            if (!formula::sharedToCell(t, row0, c.col))
+                continue;
+            QByteArray raw = c.raw.left(14);
+            add16(raw, quint16(t.size()));
+            raw.append(t);
+            raw.append(it->second.second);
+            put16(raw, 8, quint16(u16(raw, 8) & ~0x0008));
+            c.raw = raw;
         }
     }
-    return s;
 }
 
 Sheet::Cell* Sheet::find(int row0, int col0)

@@ -7,6 +7,8 @@
 
 #include <QHash>
 #include <QString>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace xls {
@@ -20,6 +22,7 @@ struct CellRange {
 class Sheet {
 public:
     enum class Kind { Empty, Blank, Number, Text, BoolErr, Formula };
+    static constexpr int kMaxRows = 65536;   // what a BIFF8 sheet can hold
 
     const QString& name() const { return name_; }
     bool isWorksheet() const { return worksheet_; }
@@ -76,6 +79,19 @@ private:
     };
 
     static Sheet parse(const QString& name, std::vector<Record> records, const std::vector<RichString>& sst);
+    // Reading, phase by phase: merged ranges, each cell record (with the
+    // formula that STRING, ARRAY and TABLE records follow, and the shared
+    // formulas met), then the shared formulas written into their cells.
+    using SharedFormulas = std::map<std::pair<int, int>, std::pair<QByteArray, QByteArray>>;
+    struct CellReading {
+        int lastRow = -1, lastCol = -1;
+        SharedFormulas shared;   // by the row and column of their first cell: formula, extra data
+    };
+    void readMerges(const Record& r);
+    void readCell(Record& r, const std::vector<RichString>& sst, CellReading& reading);
+    void unshareFormulas(const SharedFormulas& shared);
+    // The cell at row0, col0 made anew with its format and kind.
+    Cell& putCell(int row0, int col0, quint16 xf, Kind kind);
     static Sheet blank(const QString& name, bool selected);
     // Appends the sheet's records; `strings` collects the texts for the SST.
     void write(QByteArray& out, std::vector<RichString>& strings, QHash<QString, quint32>& plain,

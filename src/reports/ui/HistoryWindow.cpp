@@ -94,7 +94,4 @@ void HistoryWindow::showHistory()
     exec();
 }
 
-void HistoryWindow::exportToExcel()
-{
-    exportHistory(program_, *program_.windows().templateExporter);
-}
+void HistoryWindow::exportToExcel() { exportHistory(program_, *program_.windows().templateExporter()); }

@@ -1,12 +1,12 @@
 #include "reports/ui/PeriodReportDialog.h"
 
+#include "admin/TownHall.h"
 #include "database/Schema.h"
 #include "database/ui/ListFill.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/MessagePort.h"
 #include "platform/widgets/CapsEdit.h"
 #include "reports/TemplateExporter.h"
-#include "shared/ProgressWindow.h"
 #include "startup/Program.h"
 
 #include <QAbstractItemView>
@@ -47,9 +47,9 @@ QString chosen(const QComboBox* list)
 
 } // namespace
 
-PeriodReportDialog::PeriodReportDialog(Program& program, QWidget* parent)
+PeriodReportDialog::PeriodReportDialog(Program& program, const admin::TownHall& townHall, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      program_(program)
+      program_(program), townHall_(townHall)
 {
     setObjectName(QStringLiteral("PerSelect"));
     setWindowTitle(QStringLiteral("Raportare "));
@@ -186,7 +186,7 @@ QString PeriodReportDialog::showReportDialog(const QString& scope)
     exec();
     if (!confirmed_)
         return {};
-    TemplateExporter* exporter = program_.windows().templateExporter;
-    PeriodReport report(program_, ProgressWindow::of(program_), *exporter);
+    TemplateExporter* exporter = program_.windows().templateExporter();
+    PeriodReport report(program_, program_.progress(), *exporter, townHall_.data());
     return report.produce(request(scope));
 }

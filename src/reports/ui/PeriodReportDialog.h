@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class Program;
+namespace admin { class TownHall; }
 class QComboBox;
 class QDateEdit;
 class QPushButton;
@@ -15,7 +16,7 @@ class QRadioButton;
 class PeriodReportDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit PeriodReportDialog(Program& program, QWidget* parent = nullptr);
+    PeriodReportDialog(Program& program, const admin::TownHall& townHall, QWidget* parent = nullptr);
 
     // Scope "AC" or "CU": asks for the period and, when the dialog was
     // confirmed, writes the report. Returns the file written, or empty.
@@ -35,6 +36,7 @@ private:
     void refillLists();
 
     Program& program_;
+    const admin::TownHall& townHall_;
     QDateEdit* fromDate_;
     QDateEdit* toDate_;
     QComboBox* purposeList_;

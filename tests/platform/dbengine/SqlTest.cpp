@@ -299,6 +299,36 @@ TEST_F(Sql, ErrorsNameTheTableTheFieldOrThePlace)
         expectRefused(QString::fromUtf8(c.sql).replace(QLatin1String("%D"), box.root()), c.mentions, Qt::CaseInsensitive);
 }
 
+// A call is checked against the function it names when the statement is
+// bound, in every clause and statement, before any row is read or written:
+// an unknown function or a wrong number of arguments is a message naming it.
+TEST_F(Sql, FunctionCallsAreCheckedForTheirArgumentsNamingTheFunction)
+{
+    makeCereri();
+    const QStringList before = rows("SELECT * FROM " + t("CERERI.DBF"));
+    struct Case { const char* sql; const char* mentions; };
+    const Case cases[] = {
+        {"SELECT UPPER() FROM %T", "UPPER"},
+        {"SELECT LOWER(SUBSEMN, SUBSEMN) AS N FROM %T", "LOWER"},
+        {"SELECT SUBSTRING(SUBSEMN) FROM %T", "SUBSTRING"},
+        {"SELECT DISTIUNT(:) AS N FROM %T GROUP BY AN ORDER BY AN", "DISTIUNT"},
+        {"SELECT IDCERERE FROM %T WHERE UPPER() = \"A\"", "UPPER"},
+        {"SELECT IDCERERE FROM %T ORDER BY NEXISTA(SUBSEMN)", "NEXISTA"},
+        {"SELECT IDCERERE FROM %T GROUP BY IDCERERE HAVING UPPER() = \"A\"", "UPPER"},
+        {"SELECT (SELECT UPPER() FROM %T) FROM %T", "UPPER"},
+        {"UPDATE %T SET SUBSEMN = UPPER()", "UPPER"},
+        {"DELETE FROM %T WHERE LOWER() = \"a\"", "LOWER"},
+        {"INSERT INTO %T (IDCERERE, SUBSEMN) VALUES (9, UPPER())", "UPPER"},
+        {"INSERT INTO %T (IDCERERE, SUBSEMN) VALUES (9, NUMEX)", "NUMEX"},
+        {"INSERT INTO %T (IDCERERE) SELECT UPPER() FROM %T", "UPPER"},
+    };
+    for (const Case& c : cases)
+        expectRefused(QString::fromUtf8(c.sql), c.mentions, Qt::CaseSensitive);
+    EXPECT_EQ(rows("SELECT * FROM " + t("CERERI.DBF")), before);
+    EXPECT_EQ(rows("SELECT UPPER(SUBSEMN), SUBSTRING(SUBSEMN FROM 1 FOR 3) FROM " + t("CERERI.DBF") + " WHERE IDCERERE = 2"),
+              QStringList{"IONESCU ANA|Ion"});
+}
+
 // Hostile statement texts end in a message, never in a crash: every chain
 // of operators has a bounded length, and so has the statement.
 TEST_F(Sql, LongChainsAndLongStatementsAreRefusedWithAMessage)

@@ -133,9 +133,10 @@ TEST(ToolSql, AReaderThatCannotWriteAppliesACompleteRedoInMemory)
     EXPECT_FALSE(r.out.contains("\n51\n")) << r.out.toStdString();
 }
 
-// A query over a sparse table of half a billion rows (a gigabyte that takes
-// a few kilobytes on disk) is refused with a message within a bounded memory,
-// instead of allocating per row until it aborts.
+// A statement over a sparse table of half a billion rows (a gigabyte that
+// takes a few kilobytes on disk) is refused from the header's count, before
+// a record is read: within a bounded memory, and as fast on a loaded machine
+// as on an idle one.
 TEST(ToolSql, AHugeSparseTableIsRefusedWithinBoundedMemory)
 {
     if (!QFile::exists(toolPath()))
@@ -153,19 +154,21 @@ TEST(ToolSql, AHugeSparseTableIsRefusedWithinBoundedMemory)
     const qint64 headerLength = 32 + 32 + 1;
     ASSERT_TRUE(f.resize(headerLength + qint64(rows) * 2 + 1));
     f.close();
-    for (const char* sql : {"SELECT COUNT(*) FROM \"%1\"", "SELECT C FROM \"%1\" WHERE C = \"x\" OR C IS NULL"}) {
+    for (const char* sql : {"SELECT COUNT(*) FROM \"%1\"", "SELECT C FROM \"%1\" WHERE C = \"x\" OR C IS NULL",
+                            "UPDATE \"%1\" SET C = \"y\"", "DELETE FROM \"%1\""}) {
         QStringList command{toolPath(), QStringLiteral("sql"), QString::fromLatin1(sql).arg(t)};
         // A sanitized build reserves terabytes of shadow memory: no address limit for it.
         if (!kSanitized)
             command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--as=3000000000")} + command;
         QProcess p;
         p.start(command.takeFirst(), command);
-        ASSERT_TRUE(p.waitForFinished(120000));
+        ASSERT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << sql;
         EXPECT_EQ(p.exitCode(), 1) << sql;
         const QString err = QString::fromUtf8(p.readAllStandardError());
-        EXPECT_TRUE(err.contains("prea multe randuri")) << sql << " -> " << err.toStdString();
+        EXPECT_TRUE(err.contains("prea multe randuri") && err.contains("Rar.dbf")) << sql << " -> " << err.toStdString();
     }
+    EXPECT_EQ(QFileInfo(t).size(), headerLength + qint64(rows) * 2 + 1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
-#include "startup/app/StartupSequence.h"
-#include "startup/app/SplashWindow.h"
+#include "app/StartupSequence.h"
+#include "platform/os/NameClaim.h"
+#include "support/ClaimHolder.h"
+#include "app/SplashWindow.h"
 #include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 
@@ -206,6 +208,20 @@ TEST_F(Sequence, EnginePrivateFolderSkipsOnesThatCannotBeUsed)
     run();
     EXPECT_EQ(box.program().enginePrivateFolder, prog + QStringLiteral("/TMP1"));
     EXPECT_FALSE(QFile::exists(prog + QStringLiteral("/TMP1/left.tmp")));
+}
+
+TEST_F(Sequence, EnginePrivateFolderInUseElsewhereIsLeftAloneAndHeldForTheRun)
+{
+    const QString prog = box.program().folders().programFolder;
+    Sandbox::writeFile(prog + QStringLiteral("/TMP0/theirs.tmp"), "x");
+    {
+        ClaimHolder other({prog + QStringLiteral("/TMP0")});
+        ASSERT_TRUE(other.holds());
+        run();
+    }
+    EXPECT_EQ(box.program().enginePrivateFolder, prog + QStringLiteral("/TMP1"));
+    EXPECT_TRUE(QFile::exists(prog + QStringLiteral("/TMP0/theirs.tmp")));
+    EXPECT_FALSE(os::NameClaim::take(prog + QStringLiteral("/TMP1")).isHeld());
 }
 
 TEST(Splash, ShowsTitleVersionAndStartsTheSequenceOnItsTimer)

@@ -1,7 +1,8 @@
 // Every control of every window of the program has a name a screen reader
 // can say: its hint, its caption or the label that names it.
+#include "admin/TownHall.h"
 #include "platform/widgets/AccessibleNames.h"
-#include "startup/app/ProgramWindows.h"
+#include "app/ProgramWindows.h"
 #include "support/AccessibleControls.h"
 #include "support/Sandbox.h"
 
@@ -12,7 +13,8 @@ TEST(AccessibleNames, EveryControlOfEveryWindowHasOne)
 {
     Sandbox box;
     widgets::nameControlsWhenShown(*qApp);
-    ProgramWindows windows(box.program());
+    admin::TownHall townHall(box.program());
+    ProgramWindows windows(box.program(), townHall);
     int checked = 0;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->parentWidget() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)

@@ -1,9 +1,10 @@
-#include "startup/app/StartupSequence.h"
+#include "app/StartupSequence.h"
 
 #include "platform/os/FileNames.h"
 #include "platform/os/MessagePort.h"
+#include "platform/os/NameClaim.h"
 #include "startup/Program.h"
-#include "startup/app/StartupView.h"
+#include "app/StartupView.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,17 +47,17 @@ void StartupSequence::setStatus(const QString& label, int barMax, int barPositio
 
 void StartupSequence::chooseEnginePrivateFolder()
 {
-    const QString base = program_.folders().programFolder + QStringLiteral("/TMP");
-    for (int n = 0; n <= 99; ++n) {
-        const QString candidate = base + QString::number(n);
-        QDir dir(candidate);
-        if (dir.exists() && !dir.removeRecursively())
-            continue;
-        if (QDir().mkpath(candidate)) {
-            program_.enginePrivateFolder = candidate;
-            return;
-        }
-    }
+    // Claimed for the whole run, so a restore or another instance started
+    // from the same program folder never takes it for its own staging.
+    os::NameClaim claim = os::claimFirstFree(program_.folders().programFolder + QStringLiteral("/TMP"), 0, 99,
+                                             QString(), [](const QString& old) {
+        const QFileInfo info(old);
+        return info.isDir() && !info.isSymLink() && QDir(old).removeRecursively();
+    });
+    if (!claim.isHeld() || !QDir().mkpath(claim.path()))
+        return;
+    program_.enginePrivateFolder = claim.path();
+    program_.nameClaims().keep(std::move(claim));
 }
 
 bool StartupSequence::serverIsComplete(const QString& server) const

@@ -1,4 +1,4 @@
-#include "startup/app/SplashWindow.h"
+#include "app/SplashWindow.h"
 
 #include "platform/widgets/GradientPanel.h"
 #include "startup/Program.h"

@@ -1,12 +1,13 @@
 // Start-up of PRM2 from the splash timer to the login strip, on a data folder
 // of 100,000 requests that was already packed today (budget: 300 ms).
+#include "admin/TownHall.h"
 #include "dbengine/RequestData.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/ProgramFolders.h"
-#include "startup/app/DesktopPorts.h"
-#include "startup/app/ProgramWindows.h"
-#include "startup/app/StartupSequence.h"
-#include "startup/app/SubsystemHooks.h"
+#include "app/DesktopPorts.h"
+#include "app/ProgramWindows.h"
+#include "app/StartupSequence.h"
+#include "app/SubsystemHooks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,12 +42,13 @@ void BM_StartupToLoginStrip(benchmark::State& state)
     env.insert(QStringLiteral("XDG_CACHE_HOME"), f.root.path() + QStringLiteral("/cache"));
     DesktopPorts desktop;
     Program program(os::ProgramFolders::forExecutableFolder(f.prog(), env), desktop.ports());
-    ProgramWindows windows(program);
+    admin::TownHall townHall(program);
+    ProgramWindows windows(program, townHall);
     // Packed today already; the first round brings the folder to the current layout.
     program.settings().writeSettingNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK"),
                                           double(os::dayNumber(desktop.clock.today())));
     for (auto _ : state) {
-        StartupHooks hooks = subsystemHooks(program);
+        StartupHooks hooks = subsystemHooks(program, townHall);
         hooks.startUpdater = [] {};
         hooks.showMainWindow = [] {};
         hooks.removeTemporaryFolder = [](const QString&) {};

@@ -1,4 +1,4 @@
-#include "startup/app/PrmApplication.h"
+#include "app/PrmApplication.h"
 
 #include "platform/os/MessagePort.h"
 

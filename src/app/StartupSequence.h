@@ -1,5 +1,5 @@
 #pragma once
-#include "startup/app/StartupHooks.h"
+#include "app/StartupHooks.h"
 
 #include <QString>
 #include <QStringList>

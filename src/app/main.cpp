@@ -1,16 +1,16 @@
 // PRM2: the records program of the urbanism office.
+#include "admin/TownHall.h"
 #include "platform/os/ProgramFolders.h"
 #include "platform/os/desktop/SingleInstance.h"
 #include "platform/os/RomanianTexts.h"
 #include "platform/widgets/AccessibleNames.h"
 #include "platform/widgets/OfficeHints.h"
-#include "startup/app/DesktopPorts.h"
-#include "startup/app/PrmApplication.h"
-#include "startup/app/ProgramWindows.h"
-#include "startup/app/StartupSequence.h"
-#include "startup/app/SubsystemHooks.h"
-#include "startup/app/SplashWindow.h"
-
+#include "app/DesktopPorts.h"
+#include "app/PrmApplication.h"
+#include "app/ProgramWindows.h"
+#include "app/StartupSequence.h"
+#include "app/SubsystemHooks.h"
+#include "app/SplashWindow.h"
 
 int main(int argc, char** argv)
 {
@@ -34,8 +34,9 @@ int main(int argc, char** argv)
     app.setErrorReport(&desktop.messages);
 
     Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), desktop.ports());
-    SplashWindow splash(program, subsystemHooks(program), app.arguments().mid(1));
-    ProgramWindows windows(program);
+    admin::TownHall townHall(program);
+    SplashWindow splash(program, subsystemHooks(program, townHall), app.arguments().mid(1));
+    ProgramWindows windows(program, townHall);
     QObject::connect(&splash, &SplashWindow::sequenceFinished, &app, &QCoreApplication::exit);
     QObject::connect(&splash, &QDialog::rejected, &app, &QCoreApplication::quit);
     splash.show();

@@ -1,6 +1,6 @@
 // The general error report runs in the program's own application object, so
 // this test binary brings its own main.
-#include "startup/app/PrmApplication.h"
+#include "app/PrmApplication.h"
 #include "support/Fakes.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
-#include "startup/app/StartupSequence.h"
-#include "startup/app/StartupView.h"
+#include "app/StartupSequence.h"
+#include "app/StartupView.h"
 
 #include <QDialog>
 

@@ -1,0 +1,1 @@
+SELECT UPPER() FROM "/tmp/dbengine_sqlfuzz/T.dbf"

@@ -1,0 +1,1 @@
+SELECT DISTIUNT(:) AS N FROM "/tmp/dbengine_sqlfuzz/T.dbf" GROUP BY AN ORDER BY AN

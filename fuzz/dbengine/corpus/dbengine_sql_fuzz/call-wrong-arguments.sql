@@ -1,0 +1,1 @@
+SELECT LOWER(NUME, ID), SUBSTRING(NUME) FROM "/tmp/dbengine_sqlfuzz/T.dbf" WHERE UPPER() = "A"
