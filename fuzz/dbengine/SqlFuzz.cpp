@@ -1,9 +1,9 @@
 // Any text as a statement: the lexer and parser either build a tree or
-// refuse it with a db::Error; a SELECT is also run against a small table
+// refuse it with a os::Failure; a SELECT is also run against a small table
 // kept for the purpose, so the executor meets the same texts.
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/Lexer.h"
-#include "platform/dbengine/Parser.h"
+#include "sql/Executor.h"
+#include "sql/Lexer.h"
+#include "sql/Parser.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include <QDir>
@@ -23,7 +23,7 @@ static void makeTable()
         db::runStatement(QStringLiteral("CREATE TABLE \"%1\" (ID DECIMAL(10,0), NUME CHAR(20), ZI DATE, V DECIMAL(8,2))").arg(t), {});
         db::runStatement(QStringLiteral("INSERT INTO \"%1\" VALUES (1, \"Ana\", \"01.02.2020\", 1.5), (2, NULL, NULL, NULL), "
                                         "(3, \"Stefan\", \"31.12.1999\", -2)").arg(t), {});
-    } catch (const db::Error&) {
+    } catch (const os::Failure&) {
     }
 }
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 for (int c = 0; c < rs->columnCount(); ++c)
                     (void)db::valueToText(rs->value(r, c));
         }
-    } catch (const db::Error&) {
+    } catch (const os::Failure&) {
     }
     return 0;
 }

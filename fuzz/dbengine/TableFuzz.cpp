@@ -1,11 +1,11 @@
-// Any bytes as a .dbf file: the reader either refuses them with a db::Error
+// Any bytes as a .dbf file: the reader either refuses them with a os::Failure
 // or yields rows whose every field can be read, tested against constants
 // and copied into another table; the file is never written.
-#include "platform/dbengine/DbfFormat.h"
-#include "platform/dbengine/Executor.h"
+#include "storage/DbfFormat.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TextCodec.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -36,13 +36,13 @@ static void copyRows(const QString& path, const db::ResultSet& rows)
     QFile::remove(copy);
     try {
         db::runStatement(QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(copy, defs.join(QStringLiteral(", "))), {});
-    } catch (const db::Error&) {
+    } catch (const os::Failure&) {
         return;   // fields this engine does not create
     }
     bool copied = true;
     try {
         db::runStatement(QStringLiteral("INSERT INTO \"%1\" SELECT * FROM \"%2\"").arg(copy, path), {});
-    } catch (const db::Error&) {
+    } catch (const os::Failure&) {
         copied = false;
     }
     QFile f(copy);
@@ -58,7 +58,7 @@ static void copyRows(const QString& path, const db::ResultSet& rows)
                 db::encodeField(h.fields[size_t(c)], h.codec(), rows.value(r, c), rec.data(), copy);
             expected += rec;
         }
-    } catch (const db::Error&) {
+    } catch (const os::Failure&) {
         encodable = false;
     }
     if (copied != encodable)
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (quint32 r = 0; r < h.recordCount; ++r)
             for (const auto& f : h.fields)
                 (void)db::decodeField(f, codec, bytes + h.headerLength + size_t(r) * size_t(h.recordLength));
-    } catch (const db::Error&) {
+    } catch (const os::Failure&) {
     }
     // The whole road of a statement over a file holding the bytes.
     static const QString path = QDir::tempPath() + QStringLiteral("/dbengine_fuzz_%1.dbf").arg(::getpid());
@@ -106,11 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     const QString where = QString::fromLatin1(test).arg(rs->column(c).name);
                     const QVariantList params = where.contains(QLatin1Char('?')) ? QVariantList{QStringLiteral("1")} : QVariantList{};
                     (void)db::runSelect(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE %2").arg(path, where), params);
-                } catch (const db::Error&) {
+                } catch (const os::Failure&) {
                 }
             }
         copyRows(path, *rs);
-    } catch (const db::Error&) {
+    } catch (const os::Failure&) {
     }
     QFile check(path);
     check.open(QIODevice::ReadOnly);

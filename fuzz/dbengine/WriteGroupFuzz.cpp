@@ -1,7 +1,7 @@
 // Any bytes as the undo journal a dead group left in a data folder: the next
-// opener either rolls it back or refuses it with a db::Error; it never writes
+// opener either rolls it back or refuses it with a os::Failure; it never writes
 // outside the folder's tables, nor past a table's end.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include <QByteArray>
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int r = 0; r < rs->rowCount(); ++r)
             for (int c = 0; c < rs->columnCount(); ++c)
                 (void)db::valueToText(rs->value(r, c));
-    } catch (const db::Error&) {
+    } catch (const os::Failure&) {
     }
     if (fileBytes(kOutside) != outside || QFileInfo(kTable).size() > before)
         std::abort();   // a journal reached outside its tables, or made one longer

@@ -3,9 +3,10 @@
 
 class MessagePort;
 
-// The application object. Its notify is the program's general error report:
-// an exception that escapes an event handler ends that handler only; its
-// message is shown in the standard error box and the program goes on.
+// The application object. Handlers catch and report their own failures
+// (os::guarded); its notify is the last net for one that still escapes: that
+// handler ends, its message is shown in the standard error box and the
+// program goes on.
 class PrmApplication : public QApplication {
     Q_OBJECT
 public:

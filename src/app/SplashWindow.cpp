@@ -1,5 +1,6 @@
 #include "app/SplashWindow.h"
 
+#include "platform/os/ErrorReport.h"
 #include "platform/widgets/GradientPanel.h"
 #include "startup/Program.h"
 
@@ -55,7 +56,7 @@ SplashWindow::SplashWindow(Program& program, StartupHooks hooks, QStringList arg
     startTimer_->setObjectName(QStringLiteral("Timer1"));
     startTimer_->setInterval(kStartDelayMs);
     startTimer_->setSingleShot(true);
-    connect(startTimer_, &QTimer::timeout, this, &SplashWindow::runSequence);
+    connect(startTimer_, &QTimer::timeout, this, os::guarded(program_.messages(), this, &SplashWindow::runSequence));
 
     if (const QScreen* s = QApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());

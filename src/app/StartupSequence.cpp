@@ -1,5 +1,6 @@
 #include "app/StartupSequence.h"
 
+#include "platform/os/ErrorReport.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/MessagePort.h"
 #include "platform/os/NameClaim.h"
@@ -222,8 +223,8 @@ StartupSequence::Outcome StartupSequence::run()
     for (size_t i = 0; i < all.size(); ++i) {
         try {
             all[i].run();
-        } catch (const std::exception& e) {
-            program_.messages().showError(QString::fromUtf8(e.what()));
+        } catch (const std::exception&) {
+            os::reportCurrentError(program_.messages());
             if (i < guarded) {
                 // A failed database step leaves the splash up and goes no further.
                 return Outcome::Failed;

@@ -1,5 +1,6 @@
 // PRM2: the records program of the urbanism office.
 #include "admin/TownHall.h"
+#include "platform/os/ErrorReport.h"
 #include "platform/os/ProgramFolders.h"
 #include "platform/os/desktop/SingleInstance.h"
 #include "platform/os/RomanianTexts.h"
@@ -22,7 +23,6 @@ int main(int argc, char** argv)
         return 0;
     if (!instance.listen() && instance.activateRunning())
         return 0;
-    QObject::connect(&instance, &os::SingleInstance::activationRequested, &app, &os::raiseApplicationWindow);
 
     // Only the name: a display name would be appended to every window title.
     QApplication::setApplicationName(StartupSequence::kTitle);
@@ -32,6 +32,8 @@ int main(int argc, char** argv)
 
     DesktopPorts desktop;
     app.setErrorReport(&desktop.messages);
+    QObject::connect(&instance, &os::SingleInstance::activationRequested, &app,
+                     os::guarded(desktop.messages, &os::raiseApplicationWindow));
 
     Program program(os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath()), desktop.ports());
     admin::TownHall townHall(program);

@@ -2,8 +2,8 @@
 
 #include "backup/ArchiveNames.h"
 #include "backup/FolderOps.h"
-#include "platform/dbengine/Error.h"
-#include "platform/dbengine/TableFile.h"
+#include "platform/os/Failure.h"
+#include "platform/dbengine/Table.h"
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 #include "platform/os/ProgramFolders.h"
@@ -83,7 +83,7 @@ void stageFile(const QString& file, const QString& copy)
         try {
             db::copyTableAsRead(file, copy);
             return;
-        } catch (const db::Error&) {
+        } catch (const os::Failure&) {
             // Not a table the engine can open, or the copy failed: the byte
             // copy below keeps the first and names the side that failed.
         }

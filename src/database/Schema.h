@@ -21,7 +21,7 @@ QString tableFile(const Program& program, const QString& name);
 
 // A table file as SQL names it: the full path between double quotes. A path
 // holding a double quote could end the name early and change the statement,
-// so it is refused with a db::Error instead.
+// so it is refused with an os::Failure instead.
 QString quotedTable(const QString& file);
 
 // The CREATE TABLE statement of one of the five tables ("CERERI", "AUT",
@@ -32,11 +32,16 @@ QStringList createTableStatement(const QString& table, const QString& file);
 // the order CERERI, AUT, URB, REGIM, LOG. Existing files are not touched.
 void createMissingTables(Program& program);
 
+// The largest IDCERERE its DECIMAL(10,0) field holds.
+inline constexpr qint64 kLargestRequestId = 9'999'999'999LL;
+
 // The counter "IDCERERE" := largest IDCERERE of CERERI + 1 (1 when empty).
+// When that no longer fits the field, a counter that does (one an
+// administrator lowered to reach free ids) is kept.
 void resetRequestCounter(Program& program);
 
 // Removes the rows marked as deleted; nothing when the file does not exist.
-// A table held elsewhere raises the engine's db::Error.
+// A table held elsewhere raises the engine's os::Failure.
 void packTable(const QString& file);
 
 // Makes a table forget its index: clears the production index flag of the

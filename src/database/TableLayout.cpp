@@ -32,7 +32,7 @@ void TableLayout::changeField(const QString& file, const QString& name, int widt
     const TableLayout layout = read(file);
     const db::FieldInfo* old = layout.find(name);
     if (!old)
-        throw db::Error(QStringLiteral("Campul %1 lipseste din %2.").arg(name, file));
+        throw os::Failure(QStringLiteral("Campul %1 lipseste din %2.").arg(name, file));
     db::FieldInfo changed = *old;
     changed.width = width;
     if (toText) {

@@ -8,7 +8,7 @@
 
 class TableLayout {
 public:
-    // The fields of the table in `file`; db::Error when it cannot be read.
+    // The fields of the table in `file`; os::Failure when it cannot be read.
     static TableLayout read(const QString& file);
 
     const std::vector<db::FieldInfo>& fields() const { return fields_; }

@@ -9,6 +9,7 @@
 #include "platform/os/FileNames.h"
 #include "platform/os/MessagePort.h"
 #include "requests/RequestStore.h"
+#include "platform/os/ReplacingFile.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
 
@@ -69,7 +70,13 @@ QString DocumentIssuer::issue(DocumentKind kind, qint64 id, const IssueContext& 
     // log entry names is read. One cut short (a full disk, a kill, an older
     // version that wrote it in place) would open so at every print: it is
     // made anew.
-    const bool reopening = kind == DocumentKind::Act && isCompleteKept(keptDocument(number));
+    const QString kept = kind == DocumentKind::Act ? keptDocument(number) : QString();
+    // A link planted in the document's place is neither opened nor written through.
+    if (!kept.isEmpty())
+        if (const QString refusal = os::notAPlainFile(kept); !refusal.isEmpty())
+            throw os::Failure(
+                QStringLiteral("Documentul %1 nu este deschis: %2").arg(QDir::toNativeSeparators(kept), refusal));
+    const bool reopening = !kept.isEmpty() && isCompleteKept(kept);
     const requests::RequestStore store(program_);
     const std::optional<requests::Request> request = reopening ? store.loadHeader(id) : store.load(id);
     if (!request)
@@ -80,7 +87,7 @@ QString DocumentIssuer::issue(DocumentKind kind, qint64 id, const IssueContext& 
 
     RtfReplacer rtf;
     if (kind == DocumentKind::Act) {
-        rtf.destination = keptDocument(number);
+        rtf.destination = kept;
         if (reopening) {
             rtf.openResult(program_.shell());
             requestPdfCopy(program_, rtf.destination);

@@ -2,13 +2,15 @@
 
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
+#include "platform/os/ReplacingFile.h"
 #include "platform/os/ShellPort.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace documents {
@@ -48,17 +50,71 @@ QByteArray trimmedBlanks(const QByteArray& s)
     return s.mid(b, e - b);
 }
 
+QByteArray trimmedEnd(QByteArray s)
+{
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
+}
+
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The lines of a piece of the template without their line ends.
-QList<QByteArray> linesOf(const QByteArray& text)
+QString tooLargeText(const QString& source)
 {
-    QList<QByteArray> lines = text.split('\n');
-    for (QByteArray& l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    return lines;
+    return QStringLiteral("Modelul %1 are peste %2 MB; un model atat de mare nu este completat.")
+        .arg(QDir::toNativeSeparators(source))
+        .arg(RtfReplacer::kTemplateLimit / (1024 * 1024));
+}
+
+// The template's lines without their CR LF, in pieces of bounded size.
+QList<RtfReplacer::Piece> readTemplate(const QString& source)
+{
+    QFile f(source);
+    if (!f.open(QIODevice::ReadOnly))
+        throw os::Failure(
+            QStringLiteral("Nu pot citi modelul %1: %2").arg(QDir::toNativeSeparators(source), f.errorString()));
+    if (f.size() > RtfReplacer::kTemplateLimit)
+        throw os::Failure(tooLargeText(source));
+    QList<RtfReplacer::Piece> pieces;
+    qint64 total = 0;
+    while (!f.atEnd()) {
+        RtfReplacer::Piece p{f.readLine(RtfReplacer::kPieceBytes + 1), false}; // at most kPieceBytes
+        if (p.text.isEmpty())
+            throw os::Failure(
+                QStringLiteral("Nu pot citi modelul %1: %2").arg(QDir::toNativeSeparators(source), f.errorString()));
+        total += p.text.size();
+        // A file that grew after its size was looked at.
+        if (total > RtfReplacer::kTemplateLimit)
+            throw os::Failure(tooLargeText(source));
+        if (p.text.endsWith('\r') && f.peek(1) == "\n") {
+            f.getChar(nullptr);
+            p.text += '\n';
+        }
+        p.endsLine = p.text.endsWith('\n') || f.atEnd();
+        if (p.text.endsWith('\n'))
+            p.text.chop(1);
+        if (p.endsLine && p.text.endsWith('\r'))
+            p.text.chop(1);
+        // The line end of a line that filled its last piece exactly.
+        if (p.text.isEmpty() && p.endsLine && !pieces.isEmpty() && !pieces.last().endsLine) {
+            pieces.last().endsLine = true;
+            continue;
+        }
+        pieces.append(std::move(p));
+    }
+    return pieces;
+}
+
+QByteArray lineEnd(const RtfReplacer::Piece& p) { return p.endsLine ? kEol : QByteArray(); }
+
+// The piece that holds the byte at `offset` of the pieces' text joined as
+// the template holds them, and the place of that byte in it.
+std::pair<qsizetype, qsizetype> pieceAt(const QList<qsizetype>& starts, qsizetype offset)
+{
+    const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+    const qsizetype piece = qsizetype(after - starts.begin()) - 1;
+    return {piece, offset - starts[piece]};
 }
 
 void appendEscaped(QByteArray& out, QChar ch)
@@ -249,15 +305,6 @@ QByteArray RtfReplacer::replaceLine(const QByteArray& line) const
     return out;
 }
 
-QByteArray RtfReplacer::readTemplate() const
-{
-    QFile f(source);
-    if (!f.open(QIODevice::ReadOnly))
-        throw os::Failure(
-            QStringLiteral("Nu pot citi modelul %1: %2").arg(QDir::toNativeSeparators(source), f.errorString()));
-    return f.readAll();
-}
-
 QString RtfReplacer::refusal(const QString& why) const
 {
     return QStringLiteral("Modelul %1 nu poate fi completat: %2").arg(QDir::toNativeSeparators(source), why);
@@ -266,46 +313,65 @@ QString RtfReplacer::refusal(const QString& why) const
 bool RtfReplacer::start()
 {
     out_.reset();
+    body_.clear();
     document_.clear();
     error_.clear();
     if (source.isEmpty() || !QFileInfo(source).isFile()) {
         error_ = QStringLiteral("Nu exista modelul %1.").arg(QDir::toNativeSeparators(source));
         return false;
     }
-    QByteArray text;
+    QList<Piece> pieces;
     try {
-        text = readTemplate();
+        pieces = readTemplate(source);
     } catch (const os::Failure& e) {
         error_ = e.message();
         return false;
     }
+    // The groups are read over the pieces joined back as the file holds them.
+    QByteArray text;
+    QList<qsizetype> starts;
+    for (const Piece& p : pieces) {
+        starts << text.size();
+        text += p.text;
+        if (p.endsLine)
+            text += '\n';
+    }
     // A file without a body has nothing to fill: nothing is written rather
     // than a copy of the whole file posing as a document.
     const RtfShape shape = rtfShape(text);
-    if (text.isEmpty() || shape.bodyStart < 0) {
+    if (shape.bodyStart < 0) {
         error_ = refusal(QStringLiteral("nu are corpul unui document RTF."));
         return false;
     }
 
-    auto out = std::make_unique<QSaveFile>(destination);
-    if (destination.isEmpty() || !out->open(QIODevice::WriteOnly)) {
+    auto out = std::make_unique<os::ReplacingFile>(destination);
+    if (destination.isEmpty() || !out->open()) {
         error_ = QStringLiteral("Documentul %1 nu poate fi scris: %2")
                      .arg(QDir::toNativeSeparators(destination), out->errorString());
         return false;
     }
     out_ = std::move(out);
 
-    // The header's lines as they are; of the line where the body begins only
-    // what stands before it, trimmed, on a line of its own.
-    const qsizetype lineStart = text.lastIndexOf('\n', shape.bodyStart) + 1;
-    const QList<QByteArray> header = lineStart > 0 ? linesOf(text.left(lineStart - 1)) : QList<QByteArray>{};
-    for (const QByteArray& l : header)
-        document_ += l + kEol;
-    const QByteArray before = trimmedBlanks(text.mid(lineStart, shape.bodyStart - lineStart));
+    // The header's pieces as they are; of the piece where the body begins
+    // only what stands before it, trimmed, on a line of its own.
+    const auto [first, column] = pieceAt(starts, shape.bodyStart);
+    for (qsizetype i = 0; i < first; ++i)
+        document_ += pieces[i].text + lineEnd(pieces[i]);
+    const QByteArray before = trimmedBlanks(pieces[first].text.left(column));
     if (!before.isEmpty())
         document_ += before + kEol;
     // What follows the document's closing brace is not copied.
-    body_ = text.mid(shape.bodyStart, (shape.bodyEnd < 0 ? text.size() : shape.bodyEnd) - shape.bodyStart);
+    qsizetype last = pieces.size() - 1, end = pieces.last().text.size();
+    if (shape.bodyEnd >= 0)
+        std::tie(last, end) = pieceAt(starts, shape.bodyEnd);
+    for (qsizetype i = first; i <= last; ++i) {
+        Piece p = pieces[i];
+        if (i == last)
+            p.text.truncate(end);
+        if (i == first)
+            p.text.remove(0, column);
+        body_.append(std::move(p));
+    }
     clearPairs();
     return true;
 }
@@ -315,16 +381,20 @@ void RtfReplacer::writeBody(int copies)
     if (!out_)
         throw os::Failure(
             QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
-    const QList<QByteArray> lines = linesOf(body_);
     for (int k = 1; k <= copies; ++k) {
         if (k > 1)
             document_ += QByteArrayLiteral("\\page") + kEol;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (qsizetype i = 0; i < body_.size(); ++i) {
             // Empty lines of the body are not written; the last one is
-            // trimmed, its closing brace being Finish's.
-            const QByteArray line = i + 1 == lines.size() ? trimmedBlanks(lines[i]) : lines[i];
-            if (!line.isEmpty())
-                document_ += replaceLine(line) + kEol;
+            // trimmed and ends its line, its closing brace being Finish's.
+            const bool lastPiece = i + 1 == body_.size();
+            const bool startsLine = i == 0 || body_[i - 1].endsLine;
+            QByteArray text = body_[i].text;
+            if (lastPiece)
+                text = startsLine ? trimmedBlanks(text) : trimmedEnd(text);
+            if (text.isEmpty() && (startsLine || lastPiece))
+                continue;
+            document_ += replaceLine(text) + (lastPiece ? kEol : lineEnd(body_[i]));
         }
     }
     clearPairs();
@@ -336,17 +406,16 @@ void RtfReplacer::finish()
     if (!out_)
         throw os::Failure(
             QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
-    const std::unique_ptr<QSaveFile> out = std::move(out_);
+    const std::unique_ptr<os::ReplacingFile> out = std::move(out_);
     document_ += QByteArrayLiteral("}") + kEol;
     const QByteArray document = std::move(document_);
     document_.clear();
     // A template whose groups do not close where its document ends would give
-    // a file a word processor cuts short or refuses: nothing is written.
-    if (!isCompleteRtf(document)) {
-        out->cancelWriting();
+    // a file a word processor cuts short or refuses: nothing is written (the
+    // fresh file goes with `out`).
+    if (!isCompleteRtf(document))
         throw os::Failure(refusal(QStringLiteral("acoladele documentului completat nu se inchid la sfarsitul lui.")));
-    }
-    if (out->write(document) != document.size() || !out->commit())
+    if (!out->write(document) || !out->commit())
         throw os::Failure(QStringLiteral("Nu pot scrie documentul %1: %2")
                               .arg(QDir::toNativeSeparators(destination), out->errorString()));
 }

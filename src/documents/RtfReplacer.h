@@ -11,10 +11,10 @@
 
 #include <memory>
 
-class QSaveFile;
 namespace os {
+class ReplacingFile;
 class ShellPort;
-}
+} // namespace os
 
 namespace documents {
 
@@ -42,11 +42,29 @@ public:
     QString destination;
 
     // Reads the template, keeps its header and empties the pairs. False, with
-    // the destination untouched and error() naming the template, when the
-    // template is missing, empty or has no body, or the destination cannot be
-    // written.
+    // the destination untouched and error() saying why, when the template is
+    // missing, empty, over kTemplateLimit or without a body, or the
+    // destination cannot be written (a link in its place is refused). The
+    // document is built in a fresh file beside the destination and takes its
+    // place only at finish(): a failure on the way leaves the earlier file,
+    // or none, never a part of a document.
     bool start();
     const QString& error() const { return error_; }
+
+    // Templates are a few hundred KB; one of many MB is not a document, and
+    // reading it would cost minutes and gigabytes.
+    static constexpr qint64 kTemplateLimit = 20LL * 1024 * 1024;
+    // Lines are read in pieces of at most this many bytes; a placeholder is
+    // looked for within one piece (a word processor's lines are far shorter).
+    static constexpr qint64 kPieceBytes = 64 * 1024;
+
+    // A line of the template, or a part of an overlong one: only a piece that
+    // ends its line is followed by a line end in the output, so a line cut
+    // into pieces is written back whole.
+    struct Piece {
+        QByteArray text;
+        bool endsLine = true;
+    };
 
     // The value is stored escaped for RTF: braces become parentheses so it can
     // never open or close a group, a line break becomes "\par", and every
@@ -88,13 +106,12 @@ private:
         QByteArray value;         // escaped
         QByteArray upperValue;    // escaped, in capitals
     };
-    QByteArray readTemplate() const;
     QString refusal(const QString& why) const;
 
     QList<Pair> pairs_;
-    QByteArray body_; // the template's body, from start()
+    QList<Piece> body_; // the template's body, from start()
     QByteArray document_; // between start() and finish()
-    std::unique_ptr<QSaveFile> out_; // between start() and finish()
+    std::unique_ptr<os::ReplacingFile> out_; // between start() and finish()
     QString error_;
 };
 

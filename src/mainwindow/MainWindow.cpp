@@ -11,6 +11,7 @@
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/ClosingBackup.h"
 #include "platform/os/ClockPort.h"
+#include "platform/os/ErrorReport.h"
 #include "platform/os/FileNames.h"
 #include "platform/widgets/CapsEdit.h"
 #include "platform/os/MessagePort.h"
@@ -70,14 +71,20 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     reportsMenu_ = new QMenu(reportsButton_);
     reportsMenu_->setObjectName(QStringLiteral("PopupMenu2"));
-    permitReportAction_ = reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this, [this] { openPeriodReport(QStringLiteral("AC")); });
+    permitReportAction_ =
+        reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this,
+                                os::guarded(program_.messages(), [this] { openPeriodReport(QStringLiteral("AC")); }));
     permitReportAction_->setObjectName(QStringLiteral("RaportareAC1"));
-    certificateReportAction_ = reportsMenu_->addAction(QStringLiteral("Raportare C.U."), this, [this] { openPeriodReport(QStringLiteral("CU")); });
+    certificateReportAction_ =
+        reportsMenu_->addAction(QStringLiteral("Raportare C.U."), this,
+                                os::guarded(program_.messages(), [this] { openPeriodReport(QStringLiteral("CU")); }));
     certificateReportAction_->setObjectName(QStringLiteral("RaportareCU1"));
     reportsMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
-    historyAction_ = reportsMenu_->addAction(QStringLiteral("Istoric modificari"), this, &MainWindow::openHistory);
+    historyAction_ = reportsMenu_->addAction(QStringLiteral("Istoric modificari"), this,
+                                             os::guarded(program_.messages(), this, &MainWindow::openHistory));
     historyAction_->setObjectName(QStringLiteral("Istoricmodificari1"));
-    suggestionsAction_ = reportsMenu_->addAction(QStringLiteral("Condica de Sugestii"), this, &MainWindow::openSuggestions);
+    suggestionsAction_ = reportsMenu_->addAction(QStringLiteral("Condica de Sugestii"), this,
+                                                 os::guarded(program_.messages(), this, &MainWindow::openSuggestions));
     suggestionsAction_->setObjectName(QStringLiteral("CondicadeSugestii1"));
     // A button with a menu only drops it down, below its bottom-left corner.
     reportsButton_->setMenu(reportsMenu_);
@@ -88,7 +95,7 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     // Item i opens blank form i: the order of the captions is the forms' order.
     const QStringList& forms = documents::blankFormCaptions();
     for (int i = 0; i < forms.size(); ++i)
-        formsMenu_->addAction(forms[i], this, [this, i] { openBlankForm(i + 1); });
+        formsMenu_->addAction(forms[i], this, os::guarded(program_.messages(), [this, i] { openBlankForm(i + 1); }));
     formsButton_->setMenu(formsMenu_);
     formsButton_->setPopupMode(QToolButton::InstantPopup);
     adminButton_ = commandButton(commandPanel_, "MButAdm", "Setari", "Administrare program.", QStyle::SP_FileDialogDetailedView);
@@ -164,18 +171,23 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     commandsPalette.setColor(QPalette::ButtonText, Qt::white);
     commandPanel_->setPalette(commandsPalette);
 
-    connect(userName_, &QLineEdit::textChanged, this, [this](const QString& name) { program_.currentUser = name; });
-    connect(userName_, &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
-    connect(password_, &QLineEdit::returnPressed, this, [this] {
-        startButton_->setFocus();
-        logIn();
-    });
-    connect(startButton_, &QPushButton::clicked, this, &MainWindow::logIn);
-    connect(registryButton_, &QToolButton::clicked, this, &MainWindow::openRegistry);
-    connect(adminButton_, &QToolButton::clicked, this, &MainWindow::openAdministration);
-    connect(backupButton_, &QToolButton::clicked, this, &MainWindow::openBackup);
-    connect(aboutButton_, &QToolButton::clicked, this, &MainWindow::openAbout);
-    connect(logoutButton_, &QToolButton::clicked, this, &MainWindow::logOut);
+    connect(userName_, &QLineEdit::textChanged, this,
+            os::guarded(program_.messages(), [this](const QString& name) { program_.currentUser = name; }));
+    connect(userName_, &QLineEdit::returnPressed, this,
+            os::guarded(program_.messages(), [this] { password_->setFocus(); }));
+    connect(password_, &QLineEdit::returnPressed, this, os::guarded(program_.messages(), [this] {
+                startButton_->setFocus();
+                logIn();
+            }));
+    connect(startButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &MainWindow::logIn));
+    connect(registryButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &MainWindow::openRegistry));
+    connect(adminButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &MainWindow::openAdministration));
+    connect(backupButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &MainWindow::openBackup));
+    connect(aboutButton_, &QToolButton::clicked, this, os::guarded(program_.messages(), this, &MainWindow::openAbout));
+    connect(logoutButton_, &QToolButton::clicked, this, os::guarded(program_.messages(), this, &MainWindow::logOut));
 }
 
 void MainWindow::setStatusText(const QString& text) { statusPanel1_->setText(text); }

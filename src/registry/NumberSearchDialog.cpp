@@ -3,6 +3,7 @@
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "inputs/NumericEdit.h"
+#include "platform/os/ErrorReport.h"
 #include "registry/RegistryFilter.h"
 #include "startup/Program.h"
 
@@ -68,7 +69,8 @@ NumberSearchDialog::NumberSearchDialog(Program& program, QWidget* parent)
     setTabOrder(yearBox_, searchButton_);
     setTabOrder(searchButton_, cancelButton_);
 
-    connect(searchButton_, &QPushButton::clicked, this, &NumberSearchDialog::confirm);
+    connect(searchButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &NumberSearchDialog::confirm));
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -110,7 +112,7 @@ qint64 NumberSearchDialog::findByNumber()
     const registry::Statement st = registry::NumberSearchStatement(
         {typeIndex(), number(), year()}, quotedTable(tableFile(program_, QStringLiteral("Aut"))),
         quotedTable(tableFile(program_, QStringLiteral("Urb"))));
-    db::Query q;
+    db::Query q(program_.engine());
     q.sql = st.sql;
     q.params = st.params;
     q.open();

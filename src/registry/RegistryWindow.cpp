@@ -8,7 +8,9 @@
 #include "database/ui/QueryGrid.h"
 #include "documents/DocumentIssuer.h"
 #include "platform/dbengine/QueryModel.h"
+#include "platform/os/ErrorReport.h"
 #include "platform/os/PickerPort.h"
+#include "platform/os/ReplacingFile.h"
 #include "platform/os/ShellPort.h"
 #include "platform/widgets/BandedGrid.h"
 #include "platform/widgets/CapsEdit.h"
@@ -36,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStringListModel>
 #include <QStyle>
 #include <QToolButton>
@@ -117,7 +120,7 @@ RegistryWindow::RegistryWindow(Program& program, const admin::TownHall& townHall
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
       program_(program),
-      townHall_(townHall)
+      townHall_(townHall), list_(program.engine())
 {
     setObjectName(QStringLiteral("Evidente"));
     setWindowTitle(QStringLiteral("Permitra"));
@@ -188,14 +191,16 @@ void RegistryWindow::buildWindow()
     grid_ = new widgets::BandedGrid(this);
     grid_->setObjectName(QStringLiteral("SMDBGrid3"));
     grid_->setAccessibleName(QStringLiteral("Lista cererilor"));
-    model_ = showQueryInGrid(list_, grid_, kColumns);
+    model_ = showQueryInGrid(list_, grid_, kColumns, program_.messages());
     grid_->bandedHeader()->setTitleHeight(24);
     grid_->bandedHeader()->setBands({{QStringLiteral("Cererea"), 1, 5}, {QStringLiteral("Lucrarea"), 6, 9}});
     grid_->setRowHeight(18);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(grid_, &widgets::BandedGrid::rowActivated, this, [this] { changeRequestButton_->click(); });
-    connect(grid_->bandedHeader(), &QHeaderView::sectionClicked, this, &RegistryWindow::sortByColumn);
+    connect(grid_, &widgets::BandedGrid::rowActivated, this,
+            os::guarded(program_.messages(), [this] { changeRequestButton_->click(); }));
+    connect(grid_->bandedHeader(), &QHeaderView::sectionClicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::sortByColumn));
 
     // The filters, in tab order.
     typeBox_ = filterBox("TipCere");
@@ -220,16 +225,19 @@ void RegistryWindow::buildWindow()
         box->setCompleter(completer);
     }
     for (QComboBox* box : {numberBox_, applicantBox_, streetBox_, landRegisterBox_})
-        connect(box, &QComboBox::editTextChanged, this, &RegistryWindow::applyFilters);
+        connect(box, &QComboBox::editTextChanged, this,
+                os::guarded(program_.messages(), this, &RegistryWindow::applyFilters));
     for (QComboBox* box : {typeBox_, yearBox_, userBox_})
-        connect(box, &QComboBox::currentIndexChanged, this, &RegistryWindow::applyFilters);
+        connect(box, &QComboBox::currentIndexChanged, this,
+                os::guarded(program_.messages(), this, &RegistryWindow::applyFilters));
 
     numberSearchButton_ = new QToolButton(this);
     numberSearchButton_->setObjectName(QStringLiteral("NrSearch"));
     numberSearchButton_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     numberSearchButton_->setToolTip(QStringLiteral("Cauta dupa numar C.U./A.C."));
     numberSearchButton_->setAccessibleName(numberSearchButton_->toolTip());
-    connect(numberSearchButton_, &QToolButton::clicked, this, &RegistryWindow::searchByNumber);
+    connect(numberSearchButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::searchByNumber));
 
     auto* search = new QGroupBox(QStringLiteral("Cautare"), this);
     search->setObjectName(QStringLiteral("GroupBox1"));
@@ -272,17 +280,23 @@ void RegistryWindow::buildWindow()
     issueButton_ = button("ListBut", "Listeaza");
     documentMenu_ = new QMenu(issueButton_);
     documentMenu_->setObjectName(QStringLiteral("Pop1"));
-    actItem_ = documentMenu_->addAction(QString(), this, [this] { issueDocument(0); });
+    actItem_ =
+        documentMenu_->addAction(QString(), this, os::guarded(program_.messages(), [this] { issueDocument(0); }));
     actItem_->setObjectName(QStringLiteral("ListCert"));
-    councilItem_ = documentMenu_->addAction(QString(), this, [this] { issueDocument(1); });
+    councilItem_ =
+        documentMenu_->addAction(QString(), this, os::guarded(program_.messages(), [this] { issueDocument(1); }));
     councilItem_->setObjectName(QStringLiteral("ListAviz"));
-    extensionItem_ = documentMenu_->addAction(QString(), this, [this] { issueDocument(2); });
+    extensionItem_ =
+        documentMenu_->addAction(QString(), this, os::guarded(program_.messages(), [this] { issueDocument(2); }));
     extensionItem_->setObjectName(QStringLiteral("ListPrel"));
     // The menu drops down with its top-left corner at the button's bottom-left.
     issueButton_->setMenu(documentMenu_);
-    connect(addRequestButton_, &QPushButton::clicked, this, &RegistryWindow::addRequest);
-    connect(changeRequestButton_, &QPushButton::clicked, this, &RegistryWindow::changeRequest);
-    connect(deleteRequestButton_, &QPushButton::clicked, this, &RegistryWindow::deleteRequest);
+    connect(addRequestButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::addRequest));
+    connect(changeRequestButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::changeRequest));
+    connect(deleteRequestButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::deleteRequest));
 
     auto* scans = new QGroupBox(QStringLiteral("Scanari / atasamente"), this);
     scans->setObjectName(QStringLiteral("GroupBox2"));
@@ -296,9 +310,12 @@ void RegistryWindow::buildWindow()
     scanRow->setContentsMargins(6, 4, 6, 4);
     for (QPushButton* b : {addScanButton_, removeScanButton_, viewScanButton_})
         scanRow->addWidget(b);
-    connect(addScanButton_, &QPushButton::clicked, this, &RegistryWindow::addAttachment);
-    connect(removeScanButton_, &QPushButton::clicked, this, &RegistryWindow::removeAttachment);
-    connect(viewScanButton_, &QPushButton::clicked, this, &RegistryWindow::viewAttachment);
+    connect(addScanButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::addAttachment));
+    connect(removeScanButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::removeAttachment));
+    connect(viewScanButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::viewAttachment));
 
     auto* requestButtons = new QGridLayout;
     requestButtons->addWidget(addRequestButton_, 0, 0);
@@ -386,6 +403,8 @@ void RegistryWindow::openList()
 void RegistryWindow::fillFilterLists()
 {
     busy_ = 1;
+    // Also when a list cannot be read: the filters work again after it.
+    const auto ended = qScopeGuard([this] { busy_ = 0; });
     const QString cereri = tableFile(program_, QStringLiteral("Cereri"));
     const struct {
         QComboBox* box;
@@ -401,7 +420,7 @@ void RegistryWindow::fillFilterLists()
         l.box->setEditText(QString());
     }
 
-    db::Query years;
+    db::Query years(program_.engine());
     years.sql = {QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE"), QStringLiteral("FROM ") + quotedTable(cereri),
                  QStringLiteral("ORDER BY ANCERE")};
     years.open();
@@ -423,7 +442,6 @@ void RegistryWindow::fillFilterLists()
     userBox_->addItem(kAnyUser);
     userBox_->addItems(users);
     userBox_->setCurrentIndex(0);
-    busy_ = 0;
 }
 
 void RegistryWindow::applyFilters()
@@ -530,12 +548,14 @@ void RegistryWindow::searchByNumber()
                                   msg::Error, msg::OK);
         return;
     }
-    busy_ = 1;
     // Both permit types share one table, and every request has a certificate
     // row: the act found may belong to a request of another type than the
     // one asked for. The type filter follows the request found, so the
-    // request shown is the one that carries the act.
-    typeBox_->setCurrentIndex(std::max(0, typeBox_->findText(requestType(id))));
+    // request shown is the one that carries the act. It is read before the
+    // filters are held: a read that fails leaves them working.
+    const QString type = requestType(id);
+    busy_ = 1;
+    typeBox_->setCurrentIndex(std::max(0, typeBox_->findText(type)));
     numberBox_->setCurrentIndex(-1);
     numberBox_->setEditText(QString());
     yearBox_->setCurrentIndex(0);
@@ -554,7 +574,7 @@ void RegistryWindow::searchByNumber()
 
 QString RegistryWindow::requestType(qint64 requestId) const
 {
-    db::Query q;
+    db::Query q(program_.engine());
     q.sql = QStringList{QStringLiteral("SELECT TIPCERE"), QStringLiteral("FROM ") + cereriTable(), QStringLiteral("WHERE IDCERERE=?")};
     q.params = {requestId};
     q.open();
@@ -580,8 +600,8 @@ void RegistryWindow::addRequest()
         try {
             RequestWriteProgress progress(program_, QStringLiteral("Memorare..."), 7);
             id = requests::RequestStore(program_).add(form->request(), currentOfficials(), progress.step());
-        } catch (const std::exception& e) {
-            program_.messages().showError(QString::fromUtf8(e.what()));
+        } catch (const std::exception&) {
+            os::reportCurrentError(program_.messages());
         }
     }
     showWrittenRequest(id, form->applicant(), false);
@@ -627,8 +647,8 @@ void RegistryWindow::changeRequest()
         try {
             RequestWriteProgress progress(program_, QStringLiteral("Memorare..."), 7);
             result = store.change(edited, currentOfficials(), false, progress.step());
-        } catch (const std::exception& e) {
-            program_.messages().showError(QString::fromUtf8(e.what()));
+        } catch (const std::exception&) {
+            os::reportCurrentError(program_.messages());
             continue;
         }
         if (result.outcome == requests::SaveResult::Outcome::ChangedMeanwhile) {
@@ -641,8 +661,8 @@ void RegistryWindow::changeRequest()
             try {
                 RequestWriteProgress progress(program_, QStringLiteral("Memorare..."), 7);
                 result = store.change(edited, currentOfficials(), true, progress.step());
-            } catch (const std::exception& e) {
-                program_.messages().showError(QString::fromUtf8(e.what()));
+            } catch (const std::exception&) {
+                os::reportCurrentError(program_.messages());
                 continue;
             }
         }
@@ -678,8 +698,8 @@ void RegistryWindow::deleteRequest()
     requests::SaveResult result;
     try {
         result = requests::RequestStore(program_).remove(currentRequestId(), scansFolder());
-    } catch (const std::exception& e) {
-        program_.messages().showError(QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        os::reportCurrentError(program_.messages());
         return;
     }
     if (result.outcome == requests::SaveResult::Outcome::NotAllowed) {
@@ -738,7 +758,7 @@ void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& stored
     {
         HeldDisplay hold(list_);
         list_.close();
-        db::Query update;
+        db::Query update(program_.engine());
         update.sql = st.sql;
         update.params = st.params;
         update.exec();
@@ -794,8 +814,19 @@ void RegistryWindow::viewAttachment()
         m.mesaj(title, QStringLiteral("\rDirectorul cu Scanari de la Setari, nu exista!"), msg::Error, msg::OK);
         return;
     }
-    const QString path = registry::AttachmentPath(folder, currentField(QStringLiteral("FISIER")).asString().trimmed());
-    if (QFileInfo(path).isFile())
+    const QString stored = currentField(QStringLiteral("FISIER")).asString().trimmed();
+    const QString path = registry::AttachmentPath(folder, stored);
+    if (path.isEmpty()) {
+        m.mesaj(title,
+                QStringLiteral("\rFisierul atasat \"") + stored +
+                    QStringLiteral("\" nu este un nume de fisier din directorul cu Scanari; nu este deschis."),
+                msg::Error, msg::OK);
+        return;
+    }
+    // Opened only as a file of the scans folder itself, never through a link.
+    if (const QString refusal = os::notAPlainFile(path); !refusal.isEmpty())
+        m.mesaj(title, QStringLiteral("\rFisierul ") + path + QStringLiteral(": ") + refusal, msg::Error, msg::OK);
+    else if (QFileInfo(path).isFile())
         program_.shell().openDocument(path);
     else
         m.mesaj(title, QStringLiteral("\rFisierul ") + path + QStringLiteral(" nu exista!"), msg::Error, msg::OK);
@@ -814,7 +845,8 @@ void RegistryWindow::removeAttachment()
     // A file held open or read-only stays; the request lets go of it all the
     // same. Only a plain name inside an existing scans folder is deleted: the
     // table is shared, and its text must not reach files elsewhere.
-    if (registry::ScansFolderExists(folder) && QFileInfo(stored).fileName() == stored)
-        QFile::remove(registry::AttachmentPath(folder, stored));
+    if (const QString path = registry::AttachmentPath(folder, stored);
+        registry::ScansFolderExists(folder) && !path.isEmpty())
+        QFile::remove(path);
     storeAttachmentName(currentRequestId(), QString());
 }

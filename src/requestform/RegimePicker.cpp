@@ -1,6 +1,7 @@
 #include "requestform/RegimePicker.h"
 
 #include "platform/dbengine/QueryModel.h"
+#include "platform/os/ErrorReport.h"
 #include "requestform/LineBreaks.h"
 #include "requests/RegimeText.h"
 #include "startup/Program.h"
@@ -14,10 +15,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
 
-RegimePicker::RegimePicker(Program& program, QWidget* parent) : QDialog(parent), program_(program)
+RegimePicker::RegimePicker(Program& program, QWidget* parent)
+    : QDialog(parent), program_(program), list_(program.engine())
 {
     setObjectName(QStringLiteral("FindSTAS"));
     setWindowTitle(QStringLiteral("Regim"));
@@ -93,22 +96,22 @@ RegimePicker::RegimePicker(Program& program, QWidget* parent) : QDialog(parent),
 
     list_.afterOpen = [this] { listOpened(); };
     list_.afterScroll = [this] { showPreview(); };
-    connect(model_, &db::QueryModel::currentRowChanged, this, [this](int row) {
-        if (row < 0 || row >= model_->rowCount())
-            return;
-        const QModelIndex at = model_->index(row, 0);
-        if (grid_->currentIndex().row() != row)
-            grid_->setCurrentIndex(at);
-        grid_->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    });
+    connect(model_, &db::QueryModel::currentRowChanged, this, os::guarded(program_.messages(), [this](int row) {
+                if (row < 0 || row >= model_->rowCount())
+                    return;
+                const QModelIndex at = model_->index(row, 0);
+                if (grid_->currentIndex().row() != row)
+                    grid_->setCurrentIndex(at);
+                grid_->selectionModel()->select(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }));
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { rowChosenInGrid(current.row()); });
-    connect(grid_, &QTableView::doubleClicked, this, [this] {
-        if (chooseButton_->isEnabled())
-            choose();
-    });
-    connect(search_, &QLineEdit::textChanged, this, &RegimePicker::search);
-    connect(chooseButton_, &QPushButton::clicked, this, &RegimePicker::choose);
+            os::guarded(program_.messages(), [this](const QModelIndex& current) { rowChosenInGrid(current.row()); }));
+    connect(grid_, &QTableView::doubleClicked, this, os::guarded(program_.messages(), [this] {
+                if (chooseButton_->isEnabled())
+                    choose();
+            }));
+    connect(search_, &QLineEdit::textChanged, this, os::guarded(program_.messages(), this, &RegimePicker::search));
+    connect(chooseButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &RegimePicker::choose));
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -145,6 +148,8 @@ void RegimePicker::showPreview()
 {
     if (previewing_++ > 0)
         return;
+    // A text the engine cannot read ends the preview; the next one runs.
+    const auto ended = qScopeGuard([this] { previewing_ = 0; });
     for (;;) {
         qint64 id = 0;
         if (list_.isActive() && list_.recordCount() > 0)
@@ -172,6 +177,14 @@ void RegimePicker::search()
     previewing_ = 1;   // one preview when the list stands again
     if (searching_++ > 0)
         return;
+    // A search the engine refuses ends at the error, leaving the picker as a
+    // search that ran does: the next one runs and the list's views follow it.
+    const auto ended = qScopeGuard([this] {
+        searching_ = 0;
+        previewing_ = 0;
+        if (list_.controlsDisabled())
+            list_.enableControls();
+    });
     for (;;) {
         qint64 remembered = 0;
         if (list_.isActive() && list_.recordCount() > 0)

@@ -9,6 +9,7 @@
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/os/ClockPort.h"
+#include "platform/os/ErrorReport.h"
 #include "platform/os/MessagePort.h"
 #include "platform/widgets/DateBox.h"
 #include "platform/widgets/LineEdit.h"
@@ -123,9 +124,11 @@ void RequestForm::build()
         b->setAutoDefault(false);   // Enter in a box never presses a button
         b->setAccessibleName(b->text().remove(QLatin1Char('&')));
     }
-    connect(saveButton_, &QPushButton::clicked, this, &RequestForm::saveRequest);
+    connect(saveButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RequestForm::saveRequest));
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(clearButton_, &QPushButton::clicked, this, &RequestForm::clearRequestForm);
+    connect(clearButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RequestForm::clearRequestForm));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -136,15 +139,17 @@ void RequestForm::build()
     all->addWidget(pages_, 1);
     all->addLayout(buttons);
 
-    connect(bound("TipCere")->combo(), &QComboBox::currentIndexChanged, this, &RequestForm::typeChanged);
-    connect(bound("NrCere")->line(), &QLineEdit::textChanged, this, &RequestForm::numberChanged);
+    connect(bound("TipCere")->combo(), &QComboBox::currentIndexChanged, this,
+            os::guarded(program_.messages(), this, &RequestForm::typeChanged));
+    connect(bound("NrCere")->line(), &QLineEdit::textChanged, this,
+            os::guarded(program_.messages(), this, &RequestForm::numberChanged));
     for (const char* name : {"Elab", "Arhitect"}) {
         QComboBox* box = bound(name)->combo();
         const bool designer = qstrcmp(name, "Elab") == 0;
         auto run = [this, designer] { designer ? designerChanged() : architectChanged(); };
         // Typed or chosen by the user; the program's own writes are not lookups.
-        connect(box->lineEdit(), &QLineEdit::textEdited, this, run);
-        connect(box, &QComboBox::textActivated, this, run);
+        connect(box->lineEdit(), &QLineEdit::textEdited, this, os::guarded(program_.messages(), run));
+        connect(box, &QComboBox::textActivated, this, os::guarded(program_.messages(), run));
     }
     setTabOrder();
 }
@@ -283,23 +288,23 @@ QWidget* RequestForm::createControl(const Field& f, QWidget* parent)
             // The limit counts the text as it is stored, a line break as two
             // characters; what goes beyond it is dropped where it was typed.
             const int limit = f.limit;
-            connect(box, &QPlainTextEdit::textChanged, box, [box, limit] {
-                QString t = box->toPlainText();
-                if (storedLineBreaks(t).size() <= limit)
-                    return;
-                int at = box->textCursor().position();
-                while (storedLineBreaks(t).size() > limit) {
-                    const int drop = at > 0 ? at - 1 : int(t.size()) - 1;
-                    t.remove(drop, 1);
-                    if (at > 0)
-                        --at;
-                }
-                const QSignalBlocker quiet(box);
-                box->setPlainText(t);
-                QTextCursor c = box->textCursor();
-                c.setPosition(at);
-                box->setTextCursor(c);
-            });
+            connect(box, &QPlainTextEdit::textChanged, box, os::guarded(program_.messages(), [box, limit] {
+                        QString t = box->toPlainText();
+                        if (storedLineBreaks(t).size() <= limit)
+                            return;
+                        int at = box->textCursor().position();
+                        while (storedLineBreaks(t).size() > limit) {
+                            const int drop = at > 0 ? at - 1 : int(t.size()) - 1;
+                            t.remove(drop, 1);
+                            if (at > 0)
+                                --at;
+                        }
+                        const QSignalBlocker quiet(box);
+                        box->setPlainText(t);
+                        QTextCursor c = box->textCursor();
+                        c.setPosition(at);
+                        box->setTextCursor(c);
+                    }));
         }
         return box;
     }
@@ -319,12 +324,14 @@ void RequestForm::bindButton(Bound& b)
         b.button->setAccessibleName(QStringLiteral("Cauta un text STAS"));
         b.button->setAccessibleDescription(b.widget->accessibleName());
         const QString kind = QLatin1String(b.field->column);
-        connect(b.button, &QAbstractButton::clicked, this, [this, kind] { pickRegimeText(kind); });
+        connect(b.button, &QAbstractButton::clicked, this,
+                os::guarded(program_.messages(), [this, kind] { pickRegimeText(kind); }));
     } else {
         b.button->setText(QStringLiteral("="));
         b.button->setToolTip(QStringLiteral("Calculeaza Taxa."));
         b.button->setAccessibleName(QStringLiteral("Calculeaza Taxa."));
-        connect(b.button, &QAbstractButton::clicked, this, &RequestForm::askFee);
+        connect(b.button, &QAbstractButton::clicked, this,
+                os::guarded(program_.messages(), this, &RequestForm::askFee));
     }
 }
 
@@ -693,7 +700,7 @@ void RequestForm::openDesignerLookup()
     if (lookup_ && stamp.known() && stamp == lookupStamp_)
         return;   // nobody has written a permit since: the rows read last time stand
     lookupStamp_ = stamp;
-    lookup_ = std::make_unique<db::Query>();
+    lookup_ = std::make_unique<db::Query>(program_.engine());
     lookup_->sql << QStringLiteral("SELECT IDCERERE, ELAB, JUDETP, TIPMUNP, LOCP, SATULP,")
                  << QStringLiteral("CODPOSP, STRADAP, NRP, BLP, SCP, ETP, APP, ARHITECT, GROAPA, NRARHIT, FILIALA")
                  << QStringLiteral("FROM ") + quotedTable(file);

@@ -78,7 +78,7 @@ public:
     // A new request: draws IDCERERE, writes the log entry "Adaugare " + TIPCERE
     // + " - " + SUBSEMN, the CERERI row (UTZ the current user, the officials
     // stamped), LUCSCOP, the AUT row, the URB row, REGJUR, REGEC, REGTEH.
-    // Returns the new IDCERERE. Engine and file errors are db::Error, with
+    // Returns the new IDCERERE. Engine and file errors are os::Failure, with
     // nothing written.
     qint64 add(const Request& request, const Officials& officials, const Step& step = {});
 

@@ -1,5 +1,6 @@
 #include "suggestions/SuggestionDialog.h"
 
+#include "platform/os/ErrorReport.h"
 #include "platform/widgets/TextBox.h"
 #include "platform/os/ProgressPort.h"
 #include "platform/widgets/CapsEdit.h"
@@ -66,7 +67,7 @@ SuggestionDialog::SuggestionDialog(Program& program, QWidget* parent)
     // Enter moves between the fields; it never presses a button by itself.
     for (QPushButton* b : {sendButton_, closeButton_})
         b->setAutoDefault(false);
-    connect(sendButton_, &QPushButton::clicked, this, &SuggestionDialog::send);
+    connect(sendButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &SuggestionDialog::send));
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

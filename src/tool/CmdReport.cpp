@@ -58,6 +58,8 @@ int runReport(const QStringList& args)
         return 1;
     }
 
+    if (toolOutputRefused(QStringLiteral("report"), out))
+        return 1;
     auto session = DataFolderSession::open(QStringLiteral("report"), data);
     if (!session)
         return 1;
@@ -70,8 +72,6 @@ int runReport(const QStringList& args)
             return 1;
         toolPrint(written);
         return 0;
-    } catch (const db::Error& e) {
-        toolError(e.message());
     } catch (const os::Failure& e) {
         toolError(e.message());
     }

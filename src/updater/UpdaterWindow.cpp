@@ -1,5 +1,6 @@
 #include "updater/UpdaterWindow.h"
 
+#include "platform/os/ErrorReport.h"
 #include "platform/os/MessagePort.h"
 #include "shared/MessageDialog.h"
 #include "updater/SelfRemoval.h"
@@ -35,7 +36,7 @@ UpdaterWindow::UpdaterWindow(os::WebPort& web, MessagePort& messages, QWidget* p
     menu_ = new QMenu;
     stopAction_ = menu_->addAction(QStringLiteral("Inchide."));
     stopAction_->setObjectName(QStringLiteral("Opreste1"));
-    connect(stopAction_, &QAction::triggered, this, &UpdaterWindow::stopByUser);
+    connect(stopAction_, &QAction::triggered, this, os::guarded(messages_, this, &UpdaterWindow::stopByUser));
     tray_->setContextMenu(menu_);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         tray_->show();
@@ -43,9 +44,11 @@ UpdaterWindow::UpdaterWindow(os::WebPort& web, MessagePort& messages, QWidget* p
     startTimer_ = new QTimer(this);
     startTimer_->setObjectName(QStringLiteral("Timer1"));
     startTimer_->setInterval(kStartDelayMs);
-    connect(startTimer_, &QTimer::timeout, this, &UpdaterWindow::startRun);
-    connect(offerDialog_->checkTimer(), &QTimer::timeout, this, &UpdaterWindow::checkForUpdate);
-    connect(statusWindow_->closingTimer(), &QTimer::timeout, this, &UpdaterWindow::closeStatusWindow);
+    connect(startTimer_, &QTimer::timeout, this, os::guarded(messages_, this, &UpdaterWindow::startRun));
+    connect(offerDialog_->checkTimer(), &QTimer::timeout, this,
+            os::guarded(messages_, this, &UpdaterWindow::checkForUpdate));
+    connect(statusWindow_->closingTimer(), &QTimer::timeout, this,
+            os::guarded(messages_, this, &UpdaterWindow::closeStatusWindow));
 
     commandLine_ = QApplication::arguments().mid(1);
     executable_ = QApplication::applicationFilePath();

@@ -1,5 +1,6 @@
 // RaDezuv: the updater that PRM2 writes out and starts at every start-up.
 #include "platform/os/desktop/QtWeb.h"
+#include "platform/os/ErrorReport.h"
 #include "platform/os/desktop/SingleInstance.h"
 #include "platform/os/RomanianTexts.h"
 #include "platform/widgets/AccessibleNames.h"
@@ -34,8 +35,9 @@ int main(int argc, char** argv)
     os::QtWeb web;
     MessageDialog messages(MessageDialog::TextStyle::RichText);
     UpdaterWindow updater(web, messages);
-    QObject::connect(&guard, &os::SingleInstance::activationRequested, &updater, &UpdaterWindow::bringForward);
+    QObject::connect(&guard, &os::SingleInstance::activationRequested, &updater,
+                     os::guarded(messages, &updater, &UpdaterWindow::bringForward));
     // exit, not quit: it also ends a download's or a dialog's own event loop.
-    QObject::connect(&updater, &UpdaterWindow::ended, &app, [] { QCoreApplication::exit(0); });
+    QObject::connect(&updater, &UpdaterWindow::ended, &app, os::guarded(messages, [] { QCoreApplication::exit(0); }));
     return app.exec();
 }

@@ -21,7 +21,7 @@ TEST(EngineContract, RestructureRefusesAValueThatDoesNotFitAndChangesNothing)
     text.name = "NRPR";
     text.type = 'C';
     text.width = 16;
-    EXPECT_THROW(db::restructureField(file, "NRPR", text), db::Error);
+    EXPECT_THROW(db::restructureField(file, "NRPR", text), os::Failure);
     EXPECT_EQ(db::fieldDescriptions(file).at(0).type, 'N');
     EXPECT_EQ(readRows(file).at(0)["NRPR"].toString().toStdString(), "1000000000000000000");
 }

@@ -105,7 +105,7 @@ TEST(Schema, RequestCounterFollowsTheLargestId)
 TEST(Schema, QuotedTableRefusesAQuoteInThePath)
 {
     EXPECT_EQ(quotedTable("/d/Cereri.dbf"), "\"/d/Cereri.dbf\"");
-    EXPECT_THROW(quotedTable("/d/x\" OR \"/Cereri.dbf"), db::Error);
+    EXPECT_THROW(quotedTable("/d/x\" OR \"/Cereri.dbf"), os::Failure);
 }
 
 TEST(Schema, PackRemovesDeletedRowsAndSkipsMissingFiles)

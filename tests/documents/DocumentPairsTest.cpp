@@ -38,11 +38,20 @@ qsizetype indexOf(const PairList& pairs, const QString& placeholder)
 
 TEST(DocumentPairs, CereriFieldsGetTheSmallFillerAndTheReceiptRule)
 {
-    const requests::Row withReceipt =
-        rowOf({{"IDCERERE", "5"}, {"NRCERE", "12"}, {"TIPCERE", "Certificat de urbanism"}, {"STATUT", "in lucru"},
-               {"SUBSEMN", "POP ION"}, {"SATUL1", ""}, {"CHITNR", "A 17"}, {"CHITDATA", "02.03.2026"},
-               {"STRADA1", "Str. Horea 1\\2"}, {"NR1", "nr.7"}, {"BL1", "Blocul B2"}, {"STRADA2", "Stradela Morii"},
-               {"SATUL2", "Satu Mare"}, {"JUDET2", "Jude\xc8\x9bul Alba"}});
+    const requests::Row withReceipt = rowOf({{"IDCERERE", "5"},
+                                             {"NRCERE", "12"},
+                                             {"TIPCERE", "Certificat de urbanism"},
+                                             {"STATUT", "in lucru"},
+                                             {"SUBSEMN", "POP ION"},
+                                             {"SATUL1", ""},
+                                             {"CHITNR", "A 17"},
+                                             {"CHITDATA", "02.03.2026"},
+                                             {"STRADA1", "Str. Horea 1\\2"},
+                                             {"NR1", "nr.7"},
+                                             {"BL1", "Blocul B2"},
+                                             {"STRADA2", "Stradela Morii"},
+                                             {"SATUL2", "Satu Mare"},
+                                             {"JUDET2", "Jude\xc8\x9bul Alba"}});
     const PairList pairs = cereriPairs(withReceipt, kSmall);
     EXPECT_EQ(valueOf(pairs, "[IDCERERE]"), "<absent>");
     EXPECT_EQ(valueOf(pairs, "[STATUT]"), "<absent>");
@@ -80,8 +89,8 @@ TEST(DocumentPairs, DetailFieldsFollowTheirRules)
         {"AA1", "aviz ISU", 0, "[XA1]", "<absent>"},
         {"APM", "", 2, "[APM]", QLatin1Char('.') + QString(181, QLatin1Char(' ')) + QLatin1Char('.')},
         {"APM", "APM Alba, str. Lalelelor 7", 2, "[APM]", "APM Alba, str. Lalelelor 7"},
-        {"APM", "", 0, "[APM]", "<absent>"},   // a permit fills the placeholders of AUT only
-        {"DATACERT", "05.01.2026", 2, "[DATACERT]", kSmall},   // not issued: no number
+        {"APM", "", 0, "[APM]", "<absent>"}, // a permit fills the placeholders of AUT only
+        {"DATACERT", "05.01.2026", 2, "[DATACERT]", kSmall}, // not issued: no number
         {"ARHITECT", "ARH. Pop Ana", 0, "[ARHITECT]", "Pop Ana"},
         {"STRADAP", "str Mare", 0, "[STRADAP]", "str Mare"},
         {"DATADU", "", 2, "[DATADU]", kSmall},
@@ -144,9 +153,10 @@ TEST(DocumentPairs, TheActsOwnNumberAndDateShowOnceItHasItsNumber)
     };
     for (const Case& c : cases) {
         const bool cu = c.type == 2;
-        const requests::Row row = {{QStringLiteral("IDCERERE"), QStringLiteral("1")},
-                                   {cu ? QStringLiteral("NRCERT") : QStringLiteral("NRAUT"), QLatin1String(c.number)},
-                                   {cu ? QStringLiteral("DATACERT") : QStringLiteral("DATAAUT"), QStringLiteral("05.01.2026")}};
+        const requests::Row row = {
+            {QStringLiteral("IDCERERE"), QStringLiteral("1")},
+            {cu ? QStringLiteral("NRCERT") : QStringLiteral("NRAUT"), QLatin1String(c.number)},
+            {cu ? QStringLiteral("DATACERT") : QStringLiteral("DATAAUT"), QStringLiteral("05.01.2026")}};
         const PairList pairs = detailPairs(row, c.type, kSmall);
         EXPECT_EQ(valueOf(pairs, cu ? "[NRCERT]" : "[NRAUT]"), c.expectedNumber) << c.type << " " << c.number;
         EXPECT_EQ(valueOf(pairs, cu ? "[DATACERT]" : "[DATAAUT]"), c.expectedDate) << c.type << " " << c.number;

@@ -1,8 +1,10 @@
 #include "registry/RegistryFixture.h"
 
+#include "database/Schema.h"
 #include "platform/widgets/BandedGrid.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -267,6 +269,20 @@ TEST_F(Registry, KeystrokesDuringAPassCostOneMorePass)
     });
 }
 
+// A reload whose value lists the engine cannot read ends at the error; the
+// filters are not left held by it.
+TEST_F(Registry, AFailedReloadLeavesTheFiltersWorking)
+{
+    inRegistry([&] {
+        const QString cereri = tableFile(s.program(), "Cereri");
+        ASSERT_TRUE(QFile::rename(cereri, cereri + ".away"));
+        EXPECT_THROW(registry.reloadRegistry(), os::Failure);
+        ASSERT_TRUE(QFile::rename(cereri + ".away", cereri));
+        type("StradaX", "MARE");
+        EXPECT_EQ(listed(), (QStringList{"POPESCU ION", "Popa Dan"}));
+    });
+}
+
 TEST_F(Registry, ReloadAfterAWriteShowsNewValuesAndGoesToTheRequest)
 {
     inRegistry([&] {
@@ -304,6 +320,12 @@ public:
     // Runs the search from inside the registry with the dialog filled in.
     void search(const QString& type, const QString& number, const QString& year, bool cancel = false)
     {
+        answer(type, number, year, cancel);
+        registry.searchByNumber();
+    }
+    // Fills the dialog in when it is shown next.
+    void answer(const QString& type, const QString& number, const QString& year, bool cancel = false)
+    {
         whenShown(QStringLiteral("NrSearchF"), [=](QWidget* d) {
             auto* types = d->findChild<QComboBox*>(QStringLiteral("TipCere"));
             types->setCurrentIndex(types->findText(type));
@@ -316,7 +338,6 @@ public:
             QTest::keyClicks(an, year);
             d->findChild<QPushButton*>(QLatin1String(cancel ? "Button1" : "MemoBut"))->click();
         });
-        registry.searchByNumber();
     }
 };
 
@@ -359,6 +380,24 @@ TEST_F(NumberSearch, FindsTheNewestRequestOfAnActAndSetsTheFilters)
         });
         control<QComboBox>("TipCere")->setCurrentIndex(0);
     }
+}
+
+// The act is found, but the engine cannot read the request's row: the
+// search ends with the error box, and the filters work on as before.
+TEST_F(NumberSearch, AnEngineErrorEndsTheSearchAndTheFiltersGoOn)
+{
+    inRegistry([&] {
+        const QString cereri = tableFile(s.program(), "Cereri");
+        ASSERT_TRUE(QFile::rename(cereri, cereri + ".away"));
+        answer(CU, "15", "0");
+        control<QToolButton>("NrSearch")->click();
+        ASSERT_TRUE(QFile::rename(cereri + ".away", cereri));
+        ASSERT_EQ(s.messages.errors.size(), 1);
+        EXPECT_TRUE(s.messages.errors[0].contains("Cereri", Qt::CaseInsensitive)) << s.messages.errors[0].toStdString();
+        EXPECT_TRUE(registry.isVisible());
+        type("StradaX", "MARE");
+        EXPECT_EQ(listed(), (QStringList{"POPESCU ION", "Popa Dan"}));
+    });
 }
 
 TEST_F(NumberSearch, NoMatchCancelAndAHidingFilter)

@@ -159,6 +159,37 @@ TEST_F(HistoryFixture, EmptyLogExportsTheTitlesOnly)
 TEST_F(HistoryFixture, MissingLogIsTheEnginesErrorAndShowsNothing)
 {
     ASSERT_TRUE(QFile::remove(tableFile(box.program(), QStringLiteral("Log"))));
-    EXPECT_THROW(window->showHistory(), db::Error);
+    EXPECT_THROW(window->showHistory(), os::Failure);
     EXPECT_FALSE(window->isVisible());
+}
+
+// The export's query fails in the engine while the window is up: the click
+// ends with the standard error box, the window stays, and the next click,
+// once the table is back, exports.
+TEST_F(HistoryFixture, EngineErrorOfAClickIsReportedAndTheWindowGoesOn)
+{
+    log(QStringLiteral("Adaugare cerere 1"), QTime(9, 0));
+    const QString table = tableFile(box.program(), QStringLiteral("Log"));
+    {
+        ModalScript shown = whenModal([&](QWidget* d) {
+            ASSERT_TRUE(QFile::rename(table, table + QStringLiteral(".away")));
+            button("Button1")->click();
+            ASSERT_EQ(box.messages.errors.size(), 1);
+            EXPECT_TRUE(box.messages.errors[0].contains(QStringLiteral("Log"), Qt::CaseInsensitive))
+                << box.messages.errors[0].toStdString();
+            EXPECT_TRUE(box.shell.opened.isEmpty());
+            EXPECT_TRUE(d->isVisible());
+            // Nothing of the failed export is left behind in the temporary folder.
+            EXPECT_TRUE(QDir(box.program().folders().tempFolder).entryList({"LogXLS*"}, QDir::Files).isEmpty());
+
+            ASSERT_TRUE(QFile::rename(table + QStringLiteral(".away"), table));
+            button("Button1")->click();
+            EXPECT_EQ(box.messages.errors.size(), 1);
+            EXPECT_EQ(box.shell.opened.size(), 1);
+            d->close();
+        });
+        window->showHistory();
+    }
+    ASSERT_EQ(box.shell.opened.size(), 1);
+    EXPECT_TRUE(reportfolder::cells(box.shell.opened[0]).contains(QStringLiteral("D2=Adaugare cerere 1")));
 }

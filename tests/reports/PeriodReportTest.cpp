@@ -283,7 +283,7 @@ TEST_F(PeriodReportFixture, TemplateThatCannotBeReadIsToldBeforeAnythingIsBuilt)
 TEST_F(PeriodReportFixture, EngineFailureLeavesNoTemporaryTable)
 {
     ASSERT_TRUE(QFile::remove(tableFile(box.program(), QStringLiteral("Aut"))));
-    EXPECT_THROW(report.produce(march("AC")), db::Error);
+    EXPECT_THROW(report.produce(march("AC")), os::Failure);
     EXPECT_TRUE(tempTables().isEmpty());
     EXPECT_TRUE(box.shell.opened.isEmpty());
 }

@@ -8,6 +8,7 @@
 #include "support/Sandbox.h"
 
 #include <QAbstractItemModel>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -149,6 +150,32 @@ TEST_F(PickerTest, ASearchThatDropsTheChosenRowSelectsTheFirst)
         QTest::keyClick(picker.get(), Qt::Key_Escape);
     });
     EXPECT_FALSE(chosen);
+}
+
+// A search whose query the engine refuses (the table is gone for a moment)
+// is reported and ends; the picker stays open and the next search runs.
+TEST_F(PickerTest, AFailedSearchIsReportedAndTheNextOneRuns)
+{
+    add("Alfa teren");
+    add("Beta curte");
+    const QString table = tableFile(s.program(), "Regim");
+    open([&] {
+        ASSERT_TRUE(QFile::rename(table, table + ".away"));
+        search()->setText("ter");
+        ASSERT_EQ(s.messages.errors.size(), 1);
+        EXPECT_TRUE(picker->isVisible());
+        ASSERT_TRUE(QFile::rename(table + ".away", table));
+        search()->setText("cur");
+        EXPECT_EQ(shown(), QStringList{"Beta curte ..."});
+        EXPECT_EQ(preview()->toPlainText(), "Beta curte");
+        picker->reject();
+    });
+    open([this] {
+        EXPECT_EQ(shown(), QStringList{"Beta curte ..."});
+        EXPECT_EQ(preview()->toPlainText(), "Beta curte");
+        picker->reject();
+    });
+    EXPECT_EQ(s.messages.errors.size(), 1);
 }
 
 TEST_F(PickerTest, NothingToChooseFromAnEmptyList)

@@ -86,8 +86,8 @@ TEST(RegimeText, UnknownKindIsRefusedBeforeAnyStatement)
 {
     Sandbox s;
     createMissingTables(s.program());
-    EXPECT_THROW(saveRegimeText(s.program(), 1, "x", false, "REGJUR\" OR \"1\"=\"1"), db::Error);
-    EXPECT_THROW(pickerQueryLines(s.program(), "LUCSCOP2"), db::Error);
+    EXPECT_THROW(saveRegimeText(s.program(), 1, "x", false, "REGJUR\" OR \"1\"=\"1"), os::Failure);
+    EXPECT_THROW(pickerQueryLines(s.program(), "LUCSCOP2"), os::Failure);
 }
 
 TEST(RegimePicker, SevenLinesWithTheSearchOnLineFour)

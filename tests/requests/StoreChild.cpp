@@ -51,7 +51,7 @@ int main(int argc, char** argv)
         } else {
             return 2;
         }
-    } catch (const db::Error& e) {
+    } catch (const os::Failure& e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         return 1;
     }

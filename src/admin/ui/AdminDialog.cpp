@@ -8,6 +8,7 @@
 #include "database/ChangeLog.h"
 #include "documents/PdfCopy.h"
 #include "documents/RtfReplacer.h"
+#include "platform/os/ErrorReport.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/PickerPort.h"
 #include "platform/widgets/NameListItem.h"
@@ -92,7 +93,9 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     };
     for (const auto& t : kTemplates) {
         const QString file = QLatin1String(t[2]);
-        named(templatesMenu_->addAction(QLatin1String(t[1]), this, [this, file] { editTemplate(file); }), t[0]);
+        named(templatesMenu_->addAction(QLatin1String(t[1]), this,
+                                        os::guarded(program_.messages(), [this, file] { editTemplate(file); })),
+              t[0]);
     }
     templatesMenu_->addSeparator();
     named(templatesMenu_->addAction(QStringLiteral("Campuri de completare..."), this, &AdminDialog::showTemplateFields),
@@ -170,25 +173,38 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     all->addLayout(bottom);
 
     for (QLineEdit* e : {mayorEdit_, secretaryEdit_, architectEdit_, townHallEdit_})
-        connect(e, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(pickServerButton_, &QToolButton::clicked, this, &AdminDialog::connectToServer);
-    connect(dropServerButton_, &QToolButton::clicked, this, &AdminDialog::disconnectFromServer);
-    connect(pickScansButton_, &QToolButton::clicked, this, &AdminDialog::chooseScansFolder);
-    connect(dropScansButton_, &QToolButton::clicked, this, &AdminDialog::dropScansFolder);
-    connect(pickBackupButton_, &QToolButton::clicked, this, &AdminDialog::chooseBackupFolder);
-    connect(dropBackupButton_, &QToolButton::clicked, this, &AdminDialog::switchOffBackups);
-    connect(feesButton_, &QPushButton::clicked, this, &AdminDialog::openFees);
-    connect(saveButton_, &QPushButton::clicked, this, &AdminDialog::saveAndClose);
+        connect(e, &QLineEdit::returnPressed, this, os::guarded(program_.messages(), [this] { focusNextChild(); }));
+    connect(pickServerButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &AdminDialog::connectToServer));
+    connect(dropServerButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &AdminDialog::disconnectFromServer));
+    connect(pickScansButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &AdminDialog::chooseScansFolder));
+    connect(dropScansButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &AdminDialog::dropScansFolder));
+    connect(pickBackupButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &AdminDialog::chooseBackupFolder));
+    connect(dropBackupButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &AdminDialog::switchOffBackups));
+    connect(feesButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &AdminDialog::openFees));
+    connect(saveButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &AdminDialog::saveAndClose));
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(changePasswordButton_, &QPushButton::clicked, this, &AdminDialog::changePassword);
-    connect(newPasswordEdit_, &QLineEdit::returnPressed, repeatPasswordEdit_, [this] { repeatPasswordEdit_->setFocus(); });
-    connect(repeatPasswordEdit_, &QLineEdit::returnPressed, this, &AdminDialog::changePassword);
-    connect(addUserButton_, &QPushButton::clicked, this, &AdminDialog::addUser);
-    connect(deleteUserButton_, &QPushButton::clicked, this, &AdminDialog::deleteUser);
-    connect(newUserEdit_, &QLineEdit::returnPressed, this, &AdminDialog::saveAndClose);
+    connect(changePasswordButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &AdminDialog::changePassword));
+    connect(newPasswordEdit_, &QLineEdit::returnPressed, repeatPasswordEdit_,
+            os::guarded(program_.messages(), [this] { repeatPasswordEdit_->setFocus(); }));
+    connect(repeatPasswordEdit_, &QLineEdit::returnPressed, this,
+            os::guarded(program_.messages(), this, &AdminDialog::changePassword));
+    connect(addUserButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &AdminDialog::addUser));
+    connect(deleteUserButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &AdminDialog::deleteUser));
+    connect(newUserEdit_, &QLineEdit::returnPressed, this,
+            os::guarded(program_.messages(), this, &AdminDialog::saveAndClose));
 
-    connect(&townHall_, &admin::TownHall::loaded, this, &AdminDialog::showLoaded);
-    connect(&townHall_, &admin::TownHall::pathsChanged, this, &AdminDialog::showPaths);
+    connect(&townHall_, &admin::TownHall::loaded, this, os::guarded(program_.messages(), this, &AdminDialog::showLoaded));
+    connect(&townHall_, &admin::TownHall::pathsChanged, this,
+            os::guarded(program_.messages(), this, &AdminDialog::showPaths));
     showTownHallData();
     showPaths();
 }

@@ -2,6 +2,7 @@
 
 #include "admin/ui/FeeSettingsDialog.h"
 #include "inputs/NumericEdit.h"
+#include "platform/os/ErrorReport.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
 
@@ -32,8 +33,9 @@ FeeDialog::FeeDialog(Program& program, FeeSettingsDialog& fees, QWidget* parent)
     all->addLayout(field);
     all->addLayout(buttons);
 
-    connect(surfaceEdit_, &QLineEdit::returnPressed, this, &FeeDialog::calculate);
-    connect(computeButton_, &QPushButton::clicked, this, &FeeDialog::calculate);
+    connect(surfaceEdit_, &QLineEdit::returnPressed, this,
+            os::guarded(program_.messages(), this, &FeeDialog::calculate));
+    connect(computeButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &FeeDialog::calculate));
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 

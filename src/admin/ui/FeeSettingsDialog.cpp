@@ -1,5 +1,6 @@
 #include "admin/ui/FeeSettingsDialog.h"
 
+#include "platform/os/ErrorReport.h"
 #include "startup/Settings.h"
 
 #include "inputs/NumericEdit.h"
@@ -63,8 +64,9 @@ FeeSettingsDialog::FeeSettingsDialog(Program& program, QWidget* parent) : QDialo
     all->addLayout(buttons);
 
     for (NumericEdit* f : {tier1Edit_, tier2Edit_, tier3Edit_, tier4Edit_, tier5Edit_, tier6Edit_, perMetreEdit_})
-        connect(f, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    connect(saveButton_, &QPushButton::clicked, this, &FeeSettingsDialog::checkAndSave);
+        connect(f, &QLineEdit::returnPressed, this, os::guarded(program_.messages(), [this] { focusNextChild(); }));
+    connect(saveButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &FeeSettingsDialog::checkAndSave));
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -1,6 +1,7 @@
 #include "backup/ui/BackupDialog.h"
 
 #include "backup/BackupService.h"
+#include "platform/os/ErrorReport.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/MessagePort.h"
@@ -28,8 +29,10 @@ BackupDialog::BackupDialog(Program& program, QWidget* parent) : QDialog(parent),
     restoreButton_->setObjectName(QStringLiteral("LoadBut"));
     layout->addWidget(saveButton_);
     layout->addWidget(restoreButton_);
-    connect(saveButton_, &QPushButton::clicked, this, &BackupDialog::saveBackup);
-    connect(restoreButton_, &QPushButton::clicked, this, &BackupDialog::restoreBackup);
+    connect(saveButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &BackupDialog::saveBackup));
+    connect(restoreButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &BackupDialog::restoreBackup));
 }
 
 QString BackupDialog::saveTitle() { return QStringLiteral("Unde salvam datele ?"); }

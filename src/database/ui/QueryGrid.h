@@ -5,6 +5,7 @@
 
 #include <span>
 
+class MessagePort;
 namespace db {
 class Query;
 class QueryModel;
@@ -20,6 +21,8 @@ struct GridColumn {
 
 // Makes the item model of `query` with these columns, puts it in `grid` with
 // their widths and alignments, and keeps the grid's current row and the
-// query's in step both ways. The model has no parent: its owner deletes it
-// after the grid and before the query.
-db::QueryModel* showQueryInGrid(db::Query& query, widgets::BandedGrid* grid, std::span<const GridColumn> columns);
+// query's in step both ways; a failure while the query follows the grid goes
+// to `messages`. The model has no parent: its owner deletes it after the grid
+// and before the query.
+db::QueryModel* showQueryInGrid(db::Query& query, widgets::BandedGrid* grid, std::span<const GridColumn> columns,
+                                MessagePort& messages);

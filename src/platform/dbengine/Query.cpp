@@ -1,5 +1,5 @@
 #include "platform/dbengine/Query.h"
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/ResultSet.h"
 #include <map>
 
@@ -56,6 +56,7 @@ QDate Field::asDate() const
 // ---- Query -----------------------------------------------------------------
 
 struct Query::State {
+    Engine* engine = nullptr;
     std::shared_ptr<const ResultSet> rs;
     int pos = 0;
     bool eof = true;
@@ -68,6 +69,7 @@ struct Query::State {
 };
 
 Query::Query() : d(std::make_unique<State>()) {}
+Query::Query(Engine& engine) : Query() { d->engine = &engine; }
 Query::~Query() = default;
 
 static QString statementText(const QStringList& lines) { return lines.join(QLatin1Char(' ')); }
@@ -75,7 +77,8 @@ static QString statementText(const QStringList& lines) { return lines.join(QLati
 void Query::open()
 {
     close();
-    d->rs = runSelect(statementText(sql), params, rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows);
+    d->rs = runSelect(statementText(sql), params, d->engine,
+                      rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows);
     d->pos = 0;
     d->bof = true;
     d->eof = d->rs->rowCount() == 0;
@@ -96,10 +99,7 @@ void Query::close()
     notify(Change::Reset);
 }
 
-int Query::exec()
-{
-    return runStatement(statementText(sql), params);
-}
+int Query::exec() { return runStatement(statementText(sql), params, d->engine); }
 
 bool Query::isActive() const { return d->rs != nullptr; }
 
@@ -184,17 +184,17 @@ QStringList Query::fieldNames() const { return d->rs ? d->rs->columnNames() : QS
 Field Query::fieldByName(const QString& name) const
 {
     if (!d->rs)
-        throw Error(QStringLiteral("Interogarea nu este deschisa (campul %1).").arg(name));
+        throw os::Failure(QStringLiteral("Interogarea nu este deschisa (campul %1).").arg(name));
     const int c = d->rs->columnIndex(name);
     if (c < 0)
-        throw Error(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(name.toUpper()));
+        throw os::Failure(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(name.toUpper()));
     return field(c);
 }
 
 Field Query::field(int column) const
 {
     if (!d->rs || column < 0 || column >= d->rs->columnCount())
-        throw Error(QStringLiteral("Coloana %1 nu exista in rezultatul interogarii.").arg(column));
+        throw os::Failure(QStringLiteral("Coloana %1 nu exista in rezultatul interogarii.").arg(column));
     const QString& name = d->rs->column(column).name;
     if (d->rs->rowCount() == 0)
         return Field(name, QVariant());
@@ -207,7 +207,7 @@ bool Query::locate(const QString& fieldName, const QVariant& value)
         return false;
     const int c = d->rs->columnIndex(fieldName);
     if (c < 0)
-        throw Error(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(fieldName.toUpper()));
+        throw os::Failure(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(fieldName.toUpper()));
     const Value want = valueFromVariant(value);
     const int n = d->rs->rowCount();
     for (int r = 0; r < n; ++r) {

@@ -20,7 +20,7 @@ Field QueryModel::Row::fieldByName(const QString& name) const
 {
     const int c = rs_.columnIndex(name);
     if (c < 0)
-        throw Error(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(name.toUpper()));
+        throw os::Failure(QStringLiteral("Campul %1 nu exista in rezultatul interogarii.").arg(name.toUpper()));
     return Field(rs_.column(c).name, toVariant(rs_.value(row_, c)));
 }
 

@@ -1,8 +1,9 @@
 #include "platform/dbengine/Table.h"
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/TableFile.h"
+#include "sql/Executor.h"
+#include "storage/TableFile.h"
+#include "platform/os/FileSystem.h"
 #include "platform/dbengine/TablePath.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TextCodec.h"
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -115,8 +116,7 @@ void detachIndex(const QString& path)
     if (fd < 0)
         return;
     const char zero = 0;
-    while (::pwrite(fd, &zero, 1, 28) < 0 && errno == EINTR) {
-    }
+    os::pwriteAll(fd, &zero, 1, 28);
     ::close(fd);
     const QString mdx = companionFile(p, QStringLiteral(".mdx"));
     if (!mdx.isEmpty())
@@ -131,11 +131,12 @@ void restructureField(const QString& path, const QString& fieldName, const Field
     const QString name = tableDisplayName(file.path());
     const int fi = old.fieldIndex(fieldName);
     if (fi < 0)
-        throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(fieldName.toUpper(), name));
+        throw os::Failure(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(fieldName.toUpper(), name));
     const char type = char(QChar::fromLatin1(nf.type).toUpper().toLatin1());
     if ((type == 'C' && (nf.width < 1 || nf.width > 254)) || ((type == 'N' || type == 'F') && (nf.width < 1 || nf.width > 20 || nf.decimals < 0 || nf.decimals >= nf.width))
         || (type == 'D' && nf.width != 8 && nf.width != 0) || (type != 'C' && type != 'N' && type != 'F' && type != 'D' && type != 'L'))
-        throw Error(QStringLiteral("Tabela \"%1\": descriere gresita pentru campul %2.").arg(name, fieldName.toUpper()));
+        throw os::Failure(
+            QStringLiteral("Tabela \"%1\": descriere gresita pentru campul %2.").arg(name, fieldName.toUpper()));
     DbfHeader h = old;
     FieldDesc& f = h.fields[size_t(fi)];
     f.type = type;
@@ -159,12 +160,13 @@ void restructureField(const QString& path, const QString& fieldName, const Field
             v = Value::ofText(QString::number(v.num, 'f', of.decimals));
         // A value the new field cannot hold whole is refused rather than cut.
         if (f.type == 'C' && src[0] != '*' && !v.isNull() && data->codec->encode(valueToText(v)).size() > f.width)
-            throw Error(QStringLiteral("Tabela \"%1\", campul %2: valoarea \"%3\" nu incape in %4 caractere.")
-                            .arg(name, f.name, valueToText(v)).arg(f.width));
+            throw os::Failure(QStringLiteral("Tabela \"%1\", campul %2: valoarea \"%3\" nu incape in %4 caractere.")
+                                  .arg(name, f.name, valueToText(v))
+                                  .arg(f.width));
         // Rows marked deleted keep whatever fits; they are gone at the next pack.
         try {
             encodeField(f, *data->codec, v, dst, name);
-        } catch (const Error&) {
+        } catch (const os::Failure&) {
             if (src[0] != '*')
                 throw;
         }
@@ -229,9 +231,9 @@ void Table::close()
 bool Table::isOpen() const { return d->open; }
 const QString& Table::path() const { return d->path; }
 
-static Error notOpen(const QString& path)
+static os::Failure notOpen(const QString& path)
 {
-    return Error(QStringLiteral("Tabela \"%1\" nu este deschisa.").arg(tableDisplayName(path)));
+    return os::Failure(QStringLiteral("Tabela \"%1\" nu este deschisa.").arg(tableDisplayName(path)));
 }
 
 std::vector<FieldInfo> Table::fields() const
@@ -264,7 +266,8 @@ Field Table::fieldByName(const QString& name) const
     if (!d->open) throw notOpen(d->path);
     const int f = d->header.fieldIndex(name);
     if (f < 0)
-        throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(name.toUpper(), tableDisplayName(d->path)));
+        throw os::Failure(
+            QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(name.toUpper(), tableDisplayName(d->path)));
     const char* rec = nullptr;
     if (d->mode != State::None)
         rec = d->buffer.constData();
@@ -286,7 +289,7 @@ void Table::edit()
 {
     if (!d->open) throw notOpen(d->path);
     if (d->live.empty())
-        throw Error(QStringLiteral("Tabela \"%1\" nu are randuri de modificat.").arg(tableDisplayName(d->path)));
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu are randuri de modificat.").arg(tableDisplayName(d->path)));
     const char* r = d->record(d->live[size_t(d->pos)]);
     d->buffer = QByteArray(r, d->header.recordLength);
     d->mode = State::Editing;
@@ -299,7 +302,8 @@ void Table::setField(const QString& name, const QVariant& value)
         edit();
     const int f = d->header.fieldIndex(name);
     if (f < 0)
-        throw Error(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(name.toUpper(), tableDisplayName(d->path)));
+        throw os::Failure(
+            QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(name.toUpper(), tableDisplayName(d->path)));
     encodeField(d->header.fields[size_t(f)], d->header.codec(), valueFromVariant(value), d->buffer.data(), tableDisplayName(d->path));
 }
 
@@ -316,7 +320,8 @@ void Table::post()
     }
     const DbfHeader& now = file->header();
     if (now.recordLength != d->header.recordLength || now.fields.size() != d->header.fields.size())
-        throw Error(QStringLiteral("Structura tabelei \"%1\" s-a schimbat intre timp; redeschideti tabela.").arg(tableDisplayName(d->path)));
+        throw os::Failure(QStringLiteral("Structura tabelei \"%1\" s-a schimbat intre timp; redeschideti tabela.")
+                              .arg(tableDisplayName(d->path)));
     if (d->mode == State::Appending) {
         const quint32 index = now.recordCount;
         file->appendRecords(d->buffer.constData(), 1);
@@ -329,7 +334,7 @@ void Table::post()
     } else {
         const quint32 index = d->live[size_t(d->pos)];
         if (index >= now.recordCount)
-            throw Error(QStringLiteral("Randul nu mai exista in tabela \"%1\".").arg(tableDisplayName(d->path)));
+            throw os::Failure(QStringLiteral("Randul nu mai exista in tabela \"%1\".").arg(tableDisplayName(d->path)));
         file->writeRecords(d->buffer.constData(), {{index, 1}});
         std::memcpy(d->records.data() + size_t(index) * size_t(d->header.recordLength), d->buffer.constData(), size_t(d->buffer.size()));
     }

@@ -4,7 +4,11 @@
 
 namespace os {
 
-// A file or folder operation that failed; the message is for the user.
+// The program's one error: a file or folder operation that failed, or a
+// database engine failure (refused statement, syntax error with the place,
+// table held elsewhere, missing table or field). It ends the operation in
+// progress; the message is for the user and names the file, table or field
+// where there is one.
 class Failure : public std::runtime_error {
 public:
     explicit Failure(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}

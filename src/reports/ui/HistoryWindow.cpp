@@ -2,6 +2,7 @@
 
 #include "database/ui/QueryGrid.h"
 #include "platform/dbengine/QueryModel.h"
+#include "platform/os/ErrorReport.h"
 #include "platform/widgets/BandedGrid.h"
 #include "reports/HistoryExport.h"
 #include "reports/TemplateExporter.h"
@@ -28,7 +29,7 @@ constexpr GridColumn kColumns[] = {
 HistoryWindow::HistoryWindow(Program& program, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                           | Qt::WindowCloseButtonHint),
-      program_(program)
+      program_(program), entries_(program.engine())
 {
     setObjectName(QStringLiteral("LogView"));
     setWindowTitle(QStringLiteral("Istoric modificari date"));
@@ -46,7 +47,7 @@ HistoryWindow::HistoryWindow(Program& program, QWidget* parent)
     grid_ = new widgets::BandedGrid(this);
     grid_->setObjectName(QStringLiteral("SMDBGrid1"));
     grid_->setAccessibleName(QStringLiteral("Ultimele actiuni facute in program"));
-    model_ = showQueryInGrid(entries_, grid_, kColumns);
+    model_ = showQueryInGrid(entries_, grid_, kColumns, program_.messages());
     grid_->bandedHeader()->setBands({{QStringLiteral("Data si ora"), 0, 1}});
     grid_->setRowHeight(18);
 
@@ -58,7 +59,8 @@ HistoryWindow::HistoryWindow(Program& program, QWidget* parent)
     closeButton_->setAccessibleName(QStringLiteral("Inchide"));
     for (QPushButton* b : {exportButton_, closeButton_})
         b->setAutoDefault(false);
-    connect(exportButton_, &QPushButton::clicked, this, &HistoryWindow::exportToExcel);
+    connect(exportButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &HistoryWindow::exportToExcel));
     connect(closeButton_, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;

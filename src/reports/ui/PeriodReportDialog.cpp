@@ -4,6 +4,7 @@
 #include "database/Schema.h"
 #include "database/ui/ListFill.h"
 #include "platform/os/ClockPort.h"
+#include "platform/os/ErrorReport.h"
 #include "platform/os/MessagePort.h"
 #include "platform/widgets/CapsEdit.h"
 #include "reports/TemplateExporter.h"
@@ -100,7 +101,8 @@ PeriodReportDialog::PeriodReportDialog(Program& program, const admin::TownHall& 
     createButton_ = new QPushButton(QStringLiteral("&Creaza Raport"), this);
     createButton_->setObjectName(QStringLiteral("MemoBut"));
     createButton_->setAccessibleName(QStringLiteral("Creaza Raport"));
-    connect(createButton_, &QPushButton::clicked, this, &PeriodReportDialog::createReport);
+    connect(createButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &PeriodReportDialog::createReport));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Incepand cu data"), fromDate_);

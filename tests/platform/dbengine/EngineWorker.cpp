@@ -8,7 +8,7 @@
 //   dbengine_worker update-beyond TABLE BYTES  updates the rows from ID 150 on with files limited
 //                                              to BYTES, so the write fails
 // Exit code 0 when every statement succeeded; messages go to stderr.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/dbengine/Table.h"
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         } else {
             return 2;
         }
-    } catch (const db::Error& e) {
+    } catch (const os::Failure& e) {
         std::fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
         return 1;
     }

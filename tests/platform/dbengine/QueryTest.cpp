@@ -41,7 +41,7 @@ TEST_F(QueryObject, NavigatesAndReadsFieldsTheWaysTheProgramReadsThem)
     EXPECT_DOUBLE_EQ(q.fieldByName("TAXA").asFloat(), 4.5);
     EXPECT_EQ(q.fieldByName("TAXA").asString(), "4.5");
     EXPECT_EQ(q.fieldByName("ORA").asInteger(), 0);   // not a number
-    EXPECT_THROW(q.fieldByName("NOPE"), db::Error);
+    EXPECT_THROW(q.fieldByName("NOPE"), os::Failure);
     QStringList seen;
     for (q.first(); !q.eof(); q.next())
         seen << q.fieldByName("IDLOG").asString();

@@ -1,10 +1,11 @@
 // The local SQL over real table files.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
+#include "platform/dbengine/Engine.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "SelectRows.h"
 #include "support/Sandbox.h"
-#include "platform/dbengine/DbfFormat.h"
+#include "storage/DbfFormat.h"
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -22,10 +23,11 @@ namespace {
 class Sql : public ::testing::Test {
 protected:
     Sandbox box;
+    db::Engine engine; // the statements share its kept indexes, as a program's do
     QString t(const QString& name) const { return QLatin1Char('"') + box.path(name) + QLatin1Char('"'); }
-    int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params); }
+    int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params, &engine); }
     // Every row of a SELECT as "a|b|c".
-    QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params); }
+    QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params, &engine); }
     // Runs `sql` (%T standing for CERERI) and expects an error whose message mentions `mentions`.
     void expectRefused(QString sql, const char* mentions, Qt::CaseSensitivity cs)
     {
@@ -37,7 +39,7 @@ protected:
             else
                 exec(sql);
             ADD_FAILURE() << "no error for " << written.toStdString();
-        } catch (const db::Error& e) {
+        } catch (const os::Failure& e) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(mentions), cs)) << written.toStdString() << " -> " << e.message().toStdString();
         }
     }
@@ -118,7 +120,7 @@ TEST_F(Sql, BoundParametersCarryAnyTextAndAreNeverParsed)
     EXPECT_EQ(rows("SELECT SUBSEMN FROM " + t("Cereri.dbf") + " WHERE IDCERERE=2"), QStringList{evil});
     EXPECT_EQ(rows("SELECT IDCERERE FROM " + t("Cereri.dbf") + " WHERE SUBSEMN=?", {evil}), QStringList{"2"});
     EXPECT_EQ(rows("SELECT IDCERERE FROM " + t("Cereri.dbf") + " WHERE DATACERE=?", {QDate(2019, 3, 5)}), QStringList{"1"});
-    EXPECT_THROW(rows("SELECT IDCERERE FROM " + t("Cereri.dbf") + " WHERE SUBSEMN=?"), db::Error);
+    EXPECT_THROW(rows("SELECT IDCERERE FROM " + t("Cereri.dbf") + " WHERE SUBSEMN=?"), os::Failure);
 }
 
 TEST_F(Sql, UpdateDeleteAndCorrelatedSubSelect)
@@ -132,7 +134,7 @@ TEST_F(Sql, UpdateDeleteAndCorrelatedSubSelect)
     EXPECT_EQ(exec("DELETE FROM " + t("Cereri.dbf") + " WHERE NRCERE>10"), 2);
     EXPECT_EQ(rows("SELECT IDCERERE FROM " + t("Cereri.dbf")), (QStringList{"1", "4"}));
     // A failing value leaves every row as it was.
-    EXPECT_THROW(exec("UPDATE " + t("Cereri.dbf") + " SET NRCERE=IDCERERE*100000000000"), db::Error);
+    EXPECT_THROW(exec("UPDATE " + t("Cereri.dbf") + " SET NRCERE=IDCERERE*100000000000"), os::Failure);
     EXPECT_EQ(rows("SELECT NRCERE FROM " + t("Cereri.dbf")), (QStringList{"10", "9"}));
 }
 
@@ -257,9 +259,9 @@ TEST_F(Sql, AlterTableAddsAndDropsKeepingTheData)
     exec("ALTER TABLE " + t("Cereri.dbf") + " DROP SUBSEMN, DROP STRADA2");
     EXPECT_EQ(rows("SELECT IDCERERE, XXX, ILNR, ILDATA FROM " + t("Cereri.dbf") + " WHERE IDCERERE<3"),
               (QStringList{"1|POPESCU ION|0|21.12.2026", "2|Ionescu Ana|0|21.12.2026"}));
-    EXPECT_THROW(exec("ALTER TABLE " + t("Cereri.dbf") + " DROP SUBSEMN"), db::Error);
-    EXPECT_THROW(exec("ALTER TABLE " + t("Cereri.dbf") + " ADD XXX CHAR(3)"), db::Error);
-    EXPECT_THROW(rows("SELECT SUBSEMN FROM " + t("Cereri.dbf")), db::Error);
+    EXPECT_THROW(exec("ALTER TABLE " + t("Cereri.dbf") + " DROP SUBSEMN"), os::Failure);
+    EXPECT_THROW(exec("ALTER TABLE " + t("Cereri.dbf") + " ADD XXX CHAR(3)"), os::Failure);
+    EXPECT_THROW(rows("SELECT SUBSEMN FROM " + t("Cereri.dbf")), os::Failure);
 }
 
 TEST_F(Sql, ValuesAreCutToTextWidthButNumbersThatDoNotFitAreRefused)
@@ -273,11 +275,11 @@ TEST_F(Sql, ValuesAreCutToTextWidthButNumbersThatDoNotFitAreRefused)
     try {
         exec("INSERT INTO " + t("Log.dbf") + " (IDLOG, TAXA) VALUES (2, 123456.5)");
         FAIL() << "a number wider than its field was accepted";
-    } catch (const db::Error& e) {
+    } catch (const os::Failure& e) {
         EXPECT_TRUE(e.message().contains("TAXA")) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains("Log.dbf")) << e.message().toStdString();
     }
-    EXPECT_THROW(exec("INSERT INTO " + t("Log.dbf") + " (IDLOG, DATAL) VALUES (3, \"31.02.2020\")"), db::Error);
+    EXPECT_THROW(exec("INSERT INTO " + t("Log.dbf") + " (IDLOG, DATAL) VALUES (3, \"31.02.2020\")"), os::Failure);
     EXPECT_EQ(rows("SELECT COUNT(*) AS N FROM " + t("Log.dbf")), QStringList{"1"});
 }
 
@@ -349,7 +351,7 @@ TEST_F(Sql, LongChainsAndLongStatementsAreRefusedWithAMessage)
         try {
             rows("SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE (" + where + ") IS NULL OR 1=1");
             ADD_FAILURE() << "a chain of 25000 was accepted: " << c.what;
-        } catch (const db::Error& e) {
+        } catch (const os::Failure& e) {
             EXPECT_TRUE(e.message().contains("prea lunga")) << c.what << " -> " << e.message().left(200).toStdString();
         }
         // A chain far longer than any the program sends still works.
@@ -358,7 +360,7 @@ TEST_F(Sql, LongChainsAndLongStatementsAreRefusedWithAMessage)
     try {
         rows("SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE SUBSEMN=\"" + QString(1000001, 'x') + "\"");
         ADD_FAILURE() << "a statement of a million characters was accepted";
-    } catch (const db::Error& e) {
+    } catch (const os::Failure& e) {
         EXPECT_TRUE(e.message().contains("1000000")) << e.message().toStdString();
     }
 }
@@ -404,15 +406,21 @@ TEST_F(Sql, JoinsOfEveryFormAreBoundInSize)
         try {
             rows("SELECT COUNT(*) FROM " + from);
             ADD_FAILURE() << "2^32 rows were accepted: " << c.what;
-        } catch (const db::Error& e) {
+        } catch (const os::Failure& e) {
             EXPECT_TRUE(e.message().contains("prea multe randuri")) << c.what << " -> " << e.message().toStdString();
         }
     }
-    // A product well within the bound is still made.
+    // A product well within the bound is still made, and so is a chain whose
+    // conditions keep few rows of each table, however long.
     QString from = t("Doi.dbf") + " A";
     for (int i = 0; i < 10; ++i)
         from += " CROSS JOIN " + t("Doi.dbf") + QStringLiteral(" X%1").arg(i);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from), QStringList{"2048"});
+    from = t("Doi.dbf") + " A";
+    for (int i = 0; i < 31; ++i)
+        from += QStringLiteral(" LEFT JOIN %1 X%2 ON X%2.N > 1").arg(t("Doi.dbf")).arg(i);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from), QStringList{"2"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from.replace("LEFT JOIN", "JOIN").replace("> 1", "> 2")), QStringList{"0"});
 }
 
 TEST_F(Sql, RegimeTextsGroupByTheirOpeningLineAndTrimInPlace)
@@ -446,7 +454,7 @@ TEST_F(Sql, BlanksTabsLineBreaksAndColonsAreOnlySeparators)
     try {
         rows("SELECT * FROM " + t("Log.dbf") + " WHERE IDLOG = = 1");
         FAIL() << "accepted a doubled operator";
-    } catch (const db::Error& e) {
+    } catch (const os::Failure& e) {
         const int where = int(("SELECT * FROM " + t("Log.dbf") + " WHERE IDLOG = ").size()) + 1;
         EXPECT_TRUE(e.message().contains(QStringLiteral("pozitia %1").arg(where))) << e.message().toStdString();
     }

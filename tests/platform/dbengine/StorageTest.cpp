@@ -1,10 +1,10 @@
 // The dBASE files themselves: layout, bad files, index flag, pack, restructure.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
-#include "platform/dbengine/Error.h"
+#include "platform/os/Failure.h"
 #include "platform/dbengine/Table.h"
-#include "platform/dbengine/TableFile.h"
+#include "storage/TableFile.h"
 #include "support/Sandbox.h"
 #include <QDir>
 #include <QFile>
@@ -93,10 +93,10 @@ TEST(Storage, BadFilesFailWithTheirNameAndAreNotChanged)
         try {
             db::runSelect("SELECT * FROM " + quoted(p), {});
             ADD_FAILURE() << c.what << ": read without error";
-        } catch (const db::Error& e) {
+        } catch (const os::Failure& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("bad_"))) << c.what << ": " << e.message().toStdString();
         }
-        EXPECT_THROW(db::runStatement("INSERT INTO " + quoted(p) + " (ID) VALUES (3)", {}), db::Error) << c.what;
+        EXPECT_THROW(db::runStatement("INSERT INTO " + quoted(p) + " (ID) VALUES (3)", {}), os::Failure) << c.what;
         EXPECT_EQ(Sandbox::readFile(p), c.bytes) << c.what;
     }
 }
@@ -207,12 +207,12 @@ TEST(Storage, RestructureChangesOneFieldKeepingTheValues)
     id.width = 1;
     db::runStatement("UPDATE " + quoted(p) + " SET IDCERERE=12 WHERE IDCERERE=2", {});
     const QByteArray updated = Sandbox::readFile(p);
-    EXPECT_THROW(db::restructureField(p, "IDCERERE", id), db::Error);
+    EXPECT_THROW(db::restructureField(p, "IDCERERE", id), os::Failure);
     EXPECT_EQ(Sandbox::readFile(p), updated);
     // Nor is a text cut to a narrower width.
     db::FieldInfo narrow = db::fieldDescriptions(p)[2];
     narrow.width = 3;
-    EXPECT_THROW(db::restructureField(p, "BB1", narrow), db::Error);
+    EXPECT_THROW(db::restructureField(p, "BB1", narrow), os::Failure);
     EXPECT_EQ(Sandbox::readFile(p), updated);
     Q_UNUSED(before);
 }
@@ -243,7 +243,7 @@ TEST(Storage, TableObjectAppendsAndEditsRows)
         try {
             db::runStatement("UPDATE " + quoted(p) + " SET NRA=0", {});
             ADD_FAILURE() << "wrote into a table held exclusively";
-        } catch (const db::Error& e) {
+        } catch (const os::Failure& e) {
             EXPECT_TRUE(e.message().contains("RapCU.dbf")) << e.message().toStdString();
         }
     }
@@ -292,7 +292,7 @@ TEST(Storage, ATableTurnedIntoALinkIsNotReplaced)
     ASSERT_TRUE(QFile::link(victim, box.path("link")));
     ASSERT_EQ(::rename(QFile::encodeName(box.path("link")).constData(), QFile::encodeName(box.path("T.dbf")).constData()), 0);
     auto data = file.readAll();
-    EXPECT_THROW(file.replaceWith(data->header, data->base, data->count()), db::Error);
+    EXPECT_THROW(file.replaceWith(data->header, data->base, data->count()), os::Failure);
     EXPECT_TRUE(QFileInfo(box.path("T.dbf")).isSymLink());
     EXPECT_EQ(Sandbox::readFile(victim), victimBytes);
 }
@@ -322,15 +322,16 @@ TEST(Storage, CreateAndAlterRefuseLayoutsNoReaderAccepts)
             EXPECT_NO_THROW(db::runStatement("CREATE TABLE " + quoted(t) + " (" + c.defs + ")", {})) << c.what;
             EXPECT_NO_THROW(db::runSelect("SELECT * FROM " + quoted(t), {})) << c.what;
         } else {
-            EXPECT_THROW(db::runStatement("CREATE TABLE " + quoted(t) + " (" + c.defs + ")", {}), db::Error) << c.what;
+            EXPECT_THROW(db::runStatement("CREATE TABLE " + quoted(t) + " (" + c.defs + ")", {}), os::Failure)
+                << c.what;
             EXPECT_FALSE(QFile::exists(t)) << c.what;
         }
     }
     EXPECT_EQ(QDir(box.root()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     const QString full = box.path("C3.dbf");
     const QByteArray before = Sandbox::readFile(full);
-    EXPECT_THROW(db::runStatement("ALTER TABLE " + quoted(full) + " ADD G CHAR(1)", {}), db::Error);
-    EXPECT_THROW(db::restructureField(full, "F1", {"F2", 'C', 0, 1, 0}), db::Error);
+    EXPECT_THROW(db::runStatement("ALTER TABLE " + quoted(full) + " ADD G CHAR(1)", {}), os::Failure);
+    EXPECT_THROW(db::restructureField(full, "F1", {"F2", 'C', 0, 1, 0}), os::Failure);
     EXPECT_EQ(Sandbox::readFile(full), before);
 }
 
