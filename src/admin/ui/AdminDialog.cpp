@@ -98,7 +98,8 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
               t[0]);
     }
     templatesMenu_->addSeparator();
-    named(templatesMenu_->addAction(QStringLiteral("Campuri de completare..."), this, &AdminDialog::showTemplateFields),
+    named(templatesMenu_->addAction(QStringLiteral("Campuri de completare..."), this,
+                                    os::guarded(program_.messages(), this, &AdminDialog::showTemplateFields)),
           "CampuriModeleItem");
     // The menu drops down below the button's bottom-left corner.
     templatesButton_->setMenu(templatesMenu_);
