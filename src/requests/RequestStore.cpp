@@ -197,13 +197,10 @@ std::optional<Request> RequestStore::load(qint64 id) const
     // No request of another workstation lands between the four reads.
     const db::GroupReadLock steady(program_.folders().dataInUse);
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    std::vector<ReadRow> cereri = readRows(program_.engine(), table(program_, "Cereri"), id, digest);
-    if (cereri.empty())
+    std::optional<Request> found = readHeader(id, digest);
+    if (!found)
         return std::nullopt;
-    Request r;
-    r.id = id;
-    r.cereri = std::move(cereri.front().values);
-    r.stored.cereri = std::move(cereri.front().texts);
+    Request& r = *found;
     std::vector<ReadRow> aut = readRows(program_.engine(), table(program_, "Aut"), id, digest);
     std::vector<ReadRow> urb = readRows(program_.engine(), table(program_, "Urb"), id, digest);
     r.hasAut = !aut.empty();
@@ -233,13 +230,18 @@ std::optional<Request> RequestStore::load(qint64 id) const
         digest.addData(QByteArrayView("\x1d", 1));
     }
     r.loadedDigest = digest.result();
-    return r;
+    return found;
 }
 
 std::optional<Request> RequestStore::loadHeader(qint64 id) const
 {
     QCryptographicHash unused(QCryptographicHash::Sha256);
-    std::vector<ReadRow> cereri = readRows(program_.engine(), table(program_, "Cereri"), id, unused);
+    return readHeader(id, unused);
+}
+
+std::optional<Request> RequestStore::readHeader(qint64 id, QCryptographicHash& digest) const
+{
+    std::vector<ReadRow> cereri = readRows(program_.engine(), table(program_, "Cereri"), id, digest);
     if (cereri.empty())
         return std::nullopt;
     Request r;
