@@ -54,8 +54,34 @@ QString inDays(int n)
 }
 
 struct Request {
+    qint64 id = 0;
     qint64 nrcere = 0;
     terms::RequestDates dates;
+};
+
+// The requests by IDCERERE. URB and AUT rows are written with the CERERI row
+// of their request, so the n-th row of each mostly belongs to the n-th
+// request: that is tried first, and the index by id is built only for a
+// folder whose tables went out of step.
+class RequestIndex {
+public:
+    explicit RequestIndex(std::vector<Request>& requests) : requests_(requests) {}
+    Request* find(int row, qint64 id)
+    {
+        if (row < int(requests_.size()) && requests_[size_t(row)].id == id)
+            return &requests_[size_t(row)];
+        if (byId_.isEmpty()) {
+            byId_.reserve(qsizetype(requests_.size()));
+            for (size_t i = 0; i < requests_.size(); ++i)
+                byId_.insert(requests_[i].id, int(i));
+        }
+        const auto it = byId_.constFind(id);
+        return it == byId_.cend() ? nullptr : &requests_[size_t(*it)];
+    }
+
+private:
+    std::vector<Request>& requests_;
+    QHash<qint64, int> byId_;
 };
 
 } // namespace
@@ -63,35 +89,36 @@ struct Request {
 TermLists readTermLists(const Program& program, const terms::TermSettings& settings, const QDate& today)
 {
     std::vector<Request> requests;
-    QHash<qint64, int> byId;
     {
         const db::GroupReadLock steady(program.folders().dataInUse);
         const TableRead cereri(program, QStringLiteral("Cereri"),
                                {"IDCERERE", "NRCERE", "DATACERE", "TIPCERE", "STATUT", "VALAB"});
         requests.resize(size_t(cereri.count()));
-        byId.reserve(cereri.count());
         for (int i = 0; i < cereri.count(); ++i) {
             Request& r = requests[size_t(i)];
-            byId.insert(qint64(cereri.number(i, 0)), i);
+            r.id = qint64(cereri.number(i, 0));
+            r.dates.statut = cereri.text(i, 4);
+            if (!terms::mayHaveTerm(r.dates.statut))
+                continue;
             r.nrcere = qint64(cereri.number(i, 1));
             r.dates.datacere = cereri.date(i, 2);
             r.dates.tipcere = cereri.text(i, 3);
-            r.dates.statut = cereri.text(i, 4);
             r.dates.valab = cereri.number(i, 5);
         }
+        RequestIndex index(requests);
         const TableRead urb(program, QStringLiteral("Urb"), {"IDCERERE", "DATACERT"});
         for (int i = 0; i < urb.count(); ++i) {
-            const auto it = byId.constFind(qint64(urb.number(i, 0)));
-            if (it != byId.cend())
-                requests[size_t(*it)].dates.datacert = urb.date(i, 1);
+            Request* r = index.find(i, qint64(urb.number(i, 0)));
+            if (r && terms::mayHaveDocument(r->dates, terms::RequestKind::Certificate))
+                r->dates.datacert = urb.date(i, 1);
         }
         const TableRead aut(program, QStringLiteral("Aut"),
                             {"IDCERERE", "DATAAUT", "DURATA", "ILNR", "ILDATA", "PVRNR"});
         for (int i = 0; i < aut.count(); ++i) {
-            const auto it = byId.constFind(qint64(aut.number(i, 0)));
-            if (it == byId.cend())
+            Request* r = index.find(i, qint64(aut.number(i, 0)));
+            if (!r || !terms::mayHaveDocument(r->dates, terms::RequestKind::Permit))
                 continue;
-            terms::RequestDates& d = requests[size_t(*it)].dates;
+            terms::RequestDates& d = r->dates;
             d.dataaut = aut.date(i, 1);
             d.durata = aut.number(i, 2);
             d.ilnr = aut.number(i, 3);
@@ -102,12 +129,11 @@ TermLists readTermLists(const Program& program, const terms::TermSettings& setti
 
     TermLists out;
     out.today = today;
-    for (auto it = byId.cbegin(); it != byId.cend(); ++it) {
-        const Request& r = requests[size_t(it.value())];
+    for (const Request& r : requests) {
         const terms::Standing s = terms::standing(r.dates, settings, today);
         for (int e = 0; e < s.count; ++e)
             out.lists[size_t(s.entries[e].list)].push_back(
-                TermRow{it.key(), r.nrcere, r.dates.tipcere, r.dates.datacere, s.entries[e]});
+                TermRow{r.id, r.nrcere, r.dates.tipcere, r.dates.datacere, s.entries[e]});
     }
     for (auto& list : out.lists)
         std::sort(list.begin(), list.end(), [](const TermRow& a, const TermRow& b) {

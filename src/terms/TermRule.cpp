@@ -33,6 +33,13 @@ RequestKind requestKind(const QString& tipcere)
     return RequestKind::Other;
 }
 
+bool mayHaveTerm(const QString& statut) { return statut == kInLucru || statut == kAprobata; }
+
+bool mayHaveDocument(const RequestDates& r, RequestKind kind)
+{
+    return r.statut == kAprobata && requestKind(r.tipcere) == kind;
+}
+
 QDate issueTerm(const RequestDates& r, const TermSettings& s)
 {
     if (r.statut != kInLucru)

@@ -24,6 +24,11 @@ struct RequestDates {
 enum class RequestKind { Certificate, Permit, Other };
 RequestKind requestKind(const QString& tipcere);
 
+// Only a request "in lucru" has a term to issue and only an approved one a
+// document; a reader of many requests skips the fields of the others.
+bool mayHaveTerm(const QString& statut);
+bool mayHaveDocument(const RequestDates& r, RequestKind kind);
+
 // The last day to issue the request's document: DATACERE plus the term of
 // its kind, for a request still "in lucru"; invalid otherwise.
 QDate issueTerm(const RequestDates& r, const TermSettings& s);

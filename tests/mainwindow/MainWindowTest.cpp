@@ -18,7 +18,7 @@
 
 #include <QMenu>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QStatusBar>
 #include <cmath>
 
@@ -450,13 +450,12 @@ TEST_F(MainWindowForm, TermCountsOnTheStripOpenTheTermsWindow)
         auto* tabWidget = control<QTabWidget>(*d, "TermeneTabs");
         for (int i = 0; i < tabWidget->count(); ++i)
             tabs << tabWidget->tabText(i);
-        auto* late = control<QTableWidget>(*d, "Depasite");
-        lateRows = late->rowCount();
+        lateRows = control<QTableView>(*d, "Depasite")->model()->rowCount();
         for (const char* name : {"Depasite", "Scadente", "Expira", "Lucrari"}) {
-            auto* t = control<QTableWidget>(*d, name);
-            for (int r = 0; r < t->rowCount(); ++r)
-                worstContrast = std::min(worstContrast, contrast(t->item(r, 0)->foreground().color(),
-                                                                 t->item(r, 0)->background().color()));
+            const QAbstractItemModel* m = control<QTableView>(*d, name)->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                worstContrast = std::min(worstContrast, contrast(m->index(r, 0).data(Qt::ForegroundRole).value<QColor>(),
+                                                                 m->index(r, 0).data(Qt::BackgroundRole).value<QColor>()));
         }
         d->close();
     });

@@ -82,15 +82,18 @@ QVector<ExpectedTermRow> TermFolder::fill(Program& program, const QDate& today)
     const QString cereri = tableFile(program, QStringLiteral("Cereri"));
     const QString urb = tableFile(program, QStringLiteral("Urb"));
     const QString aut = tableFile(program, QStringLiteral("Aut"));
-    // Written last request first, so the tables' order is not the numbers'.
+    // CERERI and AUT are written last request first, so the tables' order
+    // is not the numbers'; URB in the other order, as in a folder whose
+    // tables went out of step.
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         const Row& r = rows[i];
         const qint64 id = (i + 1) * 10;
         insert(cereri, QStringLiteral("IDCERERE, NRCERE, DATACERE, TIPCERE, STATUT, VALAB"),
                {id, 1000 - (i + 1), dateOrNull(r.datacere), r.tip, r.statut, r.valab});
-        insert(urb, QStringLiteral("IDCERERE, DATACERT"), {id, dateOrNull(r.datacert)});
         insert(aut, QStringLiteral("IDCERERE, DATAAUT, DURATA, ILNR, ILDATA, PVRNR"),
                {id, dateOrNull(r.dataaut), r.durata, r.ilnr, dateOrNull(r.ildata), r.pvrnr});
     }
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        insert(urb, QStringLiteral("IDCERERE, DATACERT"), {(i + 1) * 10, dateOrNull(rows[i].datacert)});
     return expected;
 }

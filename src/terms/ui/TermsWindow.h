@@ -5,7 +5,8 @@
 
 class Program;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
+class TermsModel;
 namespace admin {
 class TownHall;
 }
@@ -22,13 +23,14 @@ public:
 
     // Reads the lists again on the clock's today and opens the window modally.
     void showTerms();
-    // Fills the tabs from `lists` (showTerms reads them itself).
-    void showLists(const TermLists& lists);
+    // Fills the tabs from `lists`, which the window keeps.
+    void showLists(TermLists lists);
 
 private:
-    void fillTable(QTableWidget* table, const std::vector<const TermRow*>& rows, bool extension);
     Program& program_;
     admin::TownHall& townHall_;
+    TermLists lists_;
     QTabWidget* tabs_;
-    QTableWidget* tables_[4];
+    QTableView* views_[4];
+    TermsModel* models_[4];
 };
