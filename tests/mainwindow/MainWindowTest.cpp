@@ -454,19 +454,21 @@ TEST_F(MainWindowForm, TermCountsOnTheStripOpenTheTermsWindow)
         for (const char* name : {"Depasite", "Scadente", "Expira", "Lucrari"}) {
             const QAbstractItemModel* m = control<QTableView>(*d, name)->model();
             for (int r = 0; r < m->rowCount(); ++r)
-                worstContrast = std::min(worstContrast, contrast(m->index(r, 0).data(Qt::ForegroundRole).value<QColor>(),
-                                                                 m->index(r, 0).data(Qt::BackgroundRole).value<QColor>()));
+                worstContrast =
+                    std::min(worstContrast, contrast(m->index(r, 0).data(Qt::ForegroundRole).value<QColor>(),
+                                                     m->index(r, 0).data(Qt::BackgroundRole).value<QColor>()));
         }
         d->close();
     });
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
     EXPECT_EQ(opened.window(), &terms);
-    EXPECT_EQ(tabs, (QStringList{QStringLiteral("Cereri depasite (%1)").arg(TermFolder::kLate),
-                                 QStringLiteral("Cereri scadente (%1)").arg(TermFolder::kDue),
-                                 QStringLiteral("Acte care expira (%1)").arg(TermFolder::kExpiring),
-                                 QStringLiteral("Lucrari de verificat (%1)")
-                                     .arg(TermFolder::kNotStarted + TermFolder::kWorksLate)}));
+    EXPECT_EQ(tabs,
+              (QStringList{
+                  QStringLiteral("Cereri depasite (%1)").arg(TermFolder::kLate),
+                  QStringLiteral("Cereri scadente (%1)").arg(TermFolder::kDue),
+                  QStringLiteral("Acte care expira (%1)").arg(TermFolder::kExpiring),
+                  QStringLiteral("Lucrari de verificat (%1)").arg(TermFolder::kNotStarted + TermFolder::kWorksLate)}));
     EXPECT_EQ(lateRows, TermFolder::kLate);
     EXPECT_GE(worstContrast, 4.5);
 
