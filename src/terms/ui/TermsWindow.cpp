@@ -27,7 +27,7 @@ TermsWindow::TermsWindow(Program& program, admin::TownHall& townHall, QWidget* p
     setObjectName(QStringLiteral("TermeneF"));
     setWindowTitle(QStringLiteral("Termene"));
     setModal(true);
-    resize(960, 560);
+    resize(1040, 560);
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("TermeneTabs"));
