@@ -3,9 +3,13 @@
 #include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 #include "support/TermFolder.h"
+#include "support/XlsInterop.h"
+#include "reports/TemplateExporter.h"
 #include "terms/ui/TermsWindow.h"
 
+#include <QDir>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -19,6 +23,28 @@ QStringList column(const QTableView* view, int c)
     for (int r = 0; r < view->model()->rowCount(); ++r)
         out << view->model()->index(r, c).data().toString();
     return out;
+}
+
+// Every cell that is not empty, as xlrd reads it: "B2=#101", dates "(date)".
+QStringList reportCells(const QString& xls)
+{
+    const char* script = R"PY(
+import sys, xlrd
+s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
+for r in range(s.nrows):
+    for c in range(s.ncols):
+        cell = s.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_EMPTY or (cell.ctype == xlrd.XL_CELL_TEXT and cell.value == ""):
+            continue
+        ref = chr(65 + c) + str(r + 1)
+        if cell.ctype == xlrd.XL_CELL_DATE:
+            print(ref + "=" + "%02d.%02d.%04d" % xlrd.xldate_as_tuple(cell.value, 0)[2::-1] + " (date)")
+        elif cell.ctype == xlrd.XL_CELL_NUMBER:
+            print(ref + "=#" + repr(cell.value).rstrip("0").rstrip("."))
+        else:
+            print(ref + "=" + cell.value)
+)PY";
+    return xlsinterop::python(QString::fromLatin1(script), {xls}).trimmed().split(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -58,4 +84,47 @@ TEST(TermsWindow, TabsSortByAnyColumnAndStartMostUrgentFirst)
                                     "Prelungire pana la"}));
     EXPECT_EQ(byTerm, (QStringList{"0", "7", "14", "21", "28"})) << "the last day first";
     EXPECT_EQ(byDays, (QStringList{"28", "21", "14", "7", "0"}));
+}
+
+// "Export in Excel" writes the tab shown, as shown, into the next report file.
+TEST(TermsWindow, ExportWritesTheShownTabThroughTheTemplate)
+{
+    Sandbox box;
+    const QVector<ExpectedTermRow> expected = TermFolder::fill(box.program(), box.clock.today());
+    QDir().mkpath(box.program().folders().tempFolder);
+    admin::TownHall townHall(box.program());
+    townHall.load();
+    TemplateExporter exporter(box.program());
+    box.windows.set(&exporter);
+    TermsWindow window(box.program(), townHall);
+
+    ModalScript shown = whenModal([&](QWidget* d) {
+        control<QTabWidget>(*d, "TermeneTabs")->setCurrentIndex(0);
+        QTest::mouseClick(control<QPushButton>(*d, "ExportBut"), Qt::LeftButton);
+        d->close();
+    });
+    window.showTerms();
+    EXPECT_EQ(shown.window(), &window);
+    ASSERT_EQ(box.shell.opened.size(), 1);
+    EXPECT_EQ(box.shell.opened[0].toStdString(),
+              TemplateExporter::reportName(box.program().folders().programFolder, 0).toStdString());
+
+    QStringList want{"A1=Nr. crt.", "B1=Nr. cerere", "C1=Data intrarii", "D1=Tip cerere",
+                     "E1=Situatie", "F1=Termen",     "G1=Zile",          "H1=Prelungire pana la"};
+    int n = 0;
+    // The late ones, the last day first: the fixture made them 4 to 1 days over.
+    QVector<ExpectedTermRow> late;
+    for (const ExpectedTermRow& e : expected)
+        if (e.list == QLatin1String("depasite"))
+            late.append(e);
+    std::sort(late.begin(), late.end(), [](const auto& a, const auto& b) { return a.term < b.term; });
+    for (const ExpectedTermRow& e : late) {
+        const QString r = QString::number(2 + n++);
+        want << "A" + r + "=#" + QString::number(n) << "B" + r + "=#" + QString::number(e.nrcere)
+             << "C" + r + "=" + e.datacere.toString("dd.MM.yyyy") + " (date)"
+             << "D" + r + "=" + e.tipcere << "E" + r + "=termen depasit"
+             << "F" + r + "=" + e.term.toString("dd.MM.yyyy") + " (date)"
+             << "G" + r + "=#" + QString::number(e.daysLeft);
+    }
+    EXPECT_EQ(reportCells(box.shell.opened[0]), want);
 }

@@ -9,7 +9,9 @@ enum Column { Number, Received, Type, Standing, Term, Days, Extension };
 
 const QString kDate = QStringLiteral("dd.MM.yyyy");
 
-QString standingText(terms::TermList list)
+} // namespace
+
+QString TermsModel::standingText(terms::TermList list)
 {
     switch (list) {
     case terms::TermList::Late:
@@ -25,8 +27,6 @@ QString standingText(terms::TermList list)
     }
     return {};
 }
-
-} // namespace
 
 TermsModel::TermsModel(bool extension, QObject* parent) : QAbstractTableModel(parent), extension_(extension) {}
 

@@ -23,6 +23,8 @@ public:
     // Light backgrounds under black text: each is well above the 4.5:1
     // contrast that WCAG AA asks of body text.
     static QColor urgency(qint64 daysLeft);
+    // What the "Situatie" column says of a row of `list`.
+    static QString standingText(terms::TermList list);
 
 private:
     bool extension_;

@@ -2,10 +2,17 @@
 
 #include "admin/TownHall.h"
 #include "platform/os/ClockPort.h"
+#include "platform/os/ErrorReport.h"
+#include "platform/os/Failure.h"
+#include "platform/xls/Sheet.h"
+#include "reports/ExportRows.h"
+#include "reports/TemplateExporter.h"
+#include "startup/Payloads.h"
 #include "startup/Program.h"
 #include "terms/ui/TermsModel.h"
 
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
@@ -18,6 +25,46 @@ using terms::TermList;
 
 constexpr int kTermColumn = 4;
 const char* const kCaptions[4] = {"Cereri depasite", "Cereri scadente", "Acte care expira", "Lucrari de verificat"};
+
+// The rows of one tab as the report template reads them; dates as day numbers.
+class TabRows : public ExportRows {
+public:
+    explicit TabRows(const TermsModel& model) : model_(model) {}
+    QStringList fieldNames() const override
+    {
+        return {"NRCERE", "DATACERE", "TIPCERE", "SITUATIE", "TERMEN", "ZILE", "PRELUNGIRE"};
+    }
+    int remaining() const override { return model_.rowCount() - at_; }
+    void next() override { ++at_; }
+    ExportValue value(int field) const override
+    {
+        const TermRow* r = model_.row(at_);
+        auto number = [](double n) { return ExportValue{false, {}, n}; };
+        auto date = [&](const QDate& d) { return number(d.isValid() ? double(os::dayNumber(d)) : 0); };
+        switch (field) {
+        case 0:
+            return number(double(r->nrcere));
+        case 1:
+            return date(r->datacere);
+        case 2:
+            return ExportValue{true, r->tipcere, 0};
+        case 3:
+            return ExportValue{true, TermsModel::standingText(r->entry.list), 0};
+        case 4:
+            return date(r->entry.term);
+        case 5:
+            return number(double(r->entry.daysLeft));
+        case 6:
+            return date(r->entry.extensionBy);
+        default:
+            return {};
+        }
+    }
+
+private:
+    const TermsModel& model_;
+    int at_ = 0;
+};
 
 } // namespace
 
@@ -54,6 +101,10 @@ TermsWindow::TermsWindow(Program& program, admin::TownHall& townHall, QWidget* p
         tabs_->addTab(v, QString());
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    exportButton_ = buttons->addButton(QStringLiteral("&Export in Excel"), QDialogButtonBox::ActionRole);
+    exportButton_->setObjectName(QStringLiteral("ExportBut"));
+    connect(exportButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &TermsWindow::exportShown));
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("InchideBut"));
     close->setText(QStringLiteral("&Inchide"));
@@ -93,4 +144,26 @@ void TermsWindow::showLists(TermLists lists)
         views_[i]->sortByColumn(kTermColumn, Qt::AscendingOrder);
         tabs_->setTabText(i, QStringLiteral("%1 (%2)").arg(QLatin1String(kCaptions[i])).arg(count));
     }
+}
+
+void TermsWindow::exportShown()
+{
+    TemplateExporter* exporter = program_.windows().templateExporter();
+    const TermsModel& shown = *models_[tabs_->currentIndex()];
+    if (!exporter)
+        return;
+    if (shown.rowCount() >= xls::Sheet::kMaxRows)
+        throw os::Failure(QStringLiteral("Lista are prea multe randuri pentru o foaie de calcul."));
+    const QString model = Payloads::uniqueTempName(program_, QStringLiteral("TermeneXLS"), QStringLiteral(".xls"));
+    if (model.isEmpty())
+        throw os::Failure(QStringLiteral("Nu pot scrie in ") + program_.folders().tempFolder + QLatin1Char('!'));
+    Payloads::savePayload(QStringLiteral("TermeneXLS"), QStringLiteral("MODEL"), model);
+    struct Removal {
+        QString path;
+        ~Removal() { QFile::remove(path); }
+    } removal{model};
+    exporter->openTemplate(model);
+    TabRows rows(shown);
+    exporter->writeRows(rows);
+    exporter->saveReport(true);
 }

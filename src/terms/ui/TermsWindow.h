@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class Program;
+class QPushButton;
 class QTabWidget;
 class QTableView;
 class TermsModel;
@@ -26,6 +27,12 @@ public:
     // Fills the tabs from `lists`, which the window keeps.
     void showLists(TermLists lists);
 
+public slots:
+    // "Export in Excel": the rows of the tab shown, in the order shown,
+    // written through the report template into the next free "Rap" + N +
+    // ".xls" and opened.
+    void exportShown();
+
 private:
     Program& program_;
     admin::TownHall& townHall_;
@@ -33,4 +40,5 @@ private:
     QTabWidget* tabs_;
     QTableView* views_[4];
     TermsModel* models_[4];
+    QPushButton* exportButton_;
 };
