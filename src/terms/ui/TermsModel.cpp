@@ -96,30 +96,33 @@ QVariant TermsModel::data(const QModelIndex& index, int role) const
 
 void TermsModel::sort(int column, Qt::SortOrder order)
 {
-    auto key = [column](const TermRow* r) -> std::tuple<qint64, QString> {
+    auto day = [](const QDate& d) { return d.isValid() ? d.toJulianDay() : 0; };
+    auto key = [&](const TermRow* r) -> qint64 {
         switch (column) {
         case Number:
-            return {r->nrcere, {}};
+            return r->nrcere;
         case Received:
-            return {r->datacere.isValid() ? r->datacere.toJulianDay() : 0, {}};
-        case Type:
-            return {0, r->tipcere};
+            return day(r->datacere);
         case Standing:
-            return {qint64(r->entry.list), {}};
+            return qint64(r->entry.list);
         case Term:
-            return {r->entry.term.toJulianDay(), {}};
+            return day(r->entry.term);
         case Days:
-            return {r->entry.daysLeft, {}};
+            return r->entry.daysLeft;
         case Extension:
-            return {r->entry.extensionBy.isValid() ? r->entry.extensionBy.toJulianDay() : 0, {}};
+            return day(r->entry.extensionBy);
         default:
-            return {0, {}};
+            return 0;
         }
     };
+    auto less = [&](const TermRow* a, const TermRow* b) {
+        return column == Type ? a->tipcere < b->tipcere : key(a) < key(b);
+    };
     emit layoutAboutToBeChanged();
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const TermRow* a, const TermRow* b) {
-        return order == Qt::AscendingOrder ? key(a) < key(b) : key(b) < key(a);
-    });
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(rows_.begin(), rows_.end(), less);
+    else
+        std::stable_sort(rows_.begin(), rows_.end(), [&](const TermRow* a, const TermRow* b) { return less(b, a); });
     emit layoutChanged();
 }
 
