@@ -60,6 +60,7 @@ TEST(TermsWindow, TabsSortByAnyColumnAndStartMostUrgentFirst)
 
     QStringList tabs;
     QStringList byTerm, byDays, headers;
+    QString selectedDays;
     ModalScript shown = whenModal([&](QWidget* d) {
         auto* tabWidget = control<QTabWidget>(*d, "TermeneTabs");
         for (int i = 0; i < tabWidget->count(); ++i)
@@ -68,12 +69,14 @@ TEST(TermsWindow, TabsSortByAnyColumnAndStartMostUrgentFirst)
         for (int c = 0; c < expira->model()->columnCount(); ++c)
             headers << expira->model()->headerData(c, Qt::Horizontal).toString();
         byTerm = column(expira, 5);
+        expira->selectRow(1); // 7 days left
         // A click on the "Zile" header sorts by it, a second one the other way.
         QHeaderView* header = expira->horizontalHeader();
         const int x = header->sectionViewportPosition(5) + header->sectionSize(5) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
         byDays = column(expira, 5);
+        selectedDays = expira->selectionModel()->selectedRows(5).value(0).data().toString();
         d->close();
     });
     window.showTerms();
@@ -84,6 +87,7 @@ TEST(TermsWindow, TabsSortByAnyColumnAndStartMostUrgentFirst)
                                     "Prelungire pana la"}));
     EXPECT_EQ(byTerm, (QStringList{"0", "7", "14", "21", "28"})) << "the last day first";
     EXPECT_EQ(byDays, (QStringList{"28", "21", "14", "7", "0"}));
+    EXPECT_EQ(selectedDays, QStringLiteral("7")) << "the selection follows its row";
 }
 
 // "Export in Excel" writes the tab shown, as shown, into the next report file.

@@ -118,12 +118,23 @@ void TermsModel::sort(int column, Qt::SortOrder order)
     auto less = [&](const TermRow* a, const TermRow* b) {
         return column == Type ? a->tipcere < b->tipcere : key(a) < key(b);
     };
-    emit layoutAboutToBeChanged();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList kept = persistentIndexList();
+    std::vector<const TermRow*> keptRows;
+    for (const QModelIndex& i : kept)
+        keptRows.push_back(row(i.row()));
     if (order == Qt::AscendingOrder)
         std::stable_sort(rows_.begin(), rows_.end(), less);
     else
         std::stable_sort(rows_.begin(), rows_.end(), [&](const TermRow* a, const TermRow* b) { return less(b, a); });
-    emit layoutChanged();
+    // The selected row stays selected where it went.
+    QModelIndexList moved;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const auto at = std::find(rows_.begin(), rows_.end(), keptRows[size_t(i)]);
+        moved << (at == rows_.end() ? QModelIndex() : index(int(at - rows_.begin()), kept[i].column()));
+    }
+    changePersistentIndexList(kept, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QColor TermsModel::urgency(qint64 daysLeft)
