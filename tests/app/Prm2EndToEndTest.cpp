@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -280,21 +281,25 @@ TEST_F(Prm2Run, ARegistryFilteredByStreetAndYearShowsItsCount)
     const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
     ASSERT_FALSE(registry.isEmpty());
     x.focus(registry);
-    // The list has the focus; the count comes next in the tab order, then the
-    // type, the search button, the number, the year, the applicant, the street.
-    for (int i = 0; i < 7; ++i)
+    // The list has the focus; the type comes next in the tab order, then the
+    // search button, the number, the year, the applicant, the street.
+    for (int i = 0; i < 6; ++i)
         x.key(QStringLiteral("Tab"));
     x.type(QStringLiteral("mare"));
     x.key(QStringLiteral("shift+Tab"));
     x.key(QStringLiteral("shift+Tab"));
     x.type(QStringLiteral("2017"));
-    // Back over the number, the search button and the type to the count.
-    for (int i = 0; i < 4; ++i)
-        x.key(QStringLiteral("shift+Tab"));
-    x.key(QStringLiteral("ctrl+a"));
-    x.key(QStringLiteral("ctrl+c"));
-    EXPECT_EQ(x.clipboardText(), QStringLiteral("%1 cereri").arg(expected));
+    // The count is copied from its context menu, at the right of the header.
+    x.click(registry, 860, 20, 3);
+    x.key(QStringLiteral("Down"));
+    x.key(QStringLiteral("Return"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.clipboardText() == QStringLiteral("%1 cereri").arg(expected); }, 10000))
+        << x.clipboardText().toStdString();
 
+    // Esc in the year box first puts it back to any year, then goes to the
+    // list, and from the list closes the window.
+    x.key(QStringLiteral("Escape"));
+    x.key(QStringLiteral("Escape"));
     x.key(QStringLiteral("Escape"));
     ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Permitra$"), 10000));
     closeWithoutBackup(w);

@@ -118,10 +118,10 @@ void VirtualDisplay::key(const QString& keys) const
     QThread::msleep(250);
 }
 
-void VirtualDisplay::click(const QString& window, int x, int y) const
+void VirtualDisplay::click(const QString& window, int x, int y, int button) const
 {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
-             QStringLiteral("click"), QStringLiteral("1")});
+             QStringLiteral("click"), QString::number(button)});
     QThread::msleep(250);
 }
 
