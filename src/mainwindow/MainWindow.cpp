@@ -46,6 +46,9 @@ QToolButton* commandButton(QWidget* parent, const char* name, const char* captio
     b->setObjectName(QLatin1String(name));
     b->setText(QLatin1String(caption));
     b->setToolTip(QLatin1String(hint));
+    // Read as the clerk sees it, the hint after it.
+    b->setAccessibleName(b->text());
+    b->setAccessibleDescription(b->toolTip());
     b->setIcon(parent->style()->standardIcon(glyph));
     b->setIconSize(QSize(32, 32));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -71,6 +74,8 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     reportsMenu_ = new QMenu(reportsButton_);
     reportsMenu_->setObjectName(QStringLiteral("PopupMenu2"));
+    // A screen reader announces a dropped-down menu by its title.
+    reportsMenu_->setTitle(reportsButton_->text());
     permitReportAction_ =
         reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this,
                                 os::guarded(program_.messages(), [this] { openPeriodReport(QStringLiteral("AC")); }));
@@ -92,6 +97,7 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     formsButton_ = commandButton(commandPanel_, "MBut4", "Tipizate", "Lista formularelor.", QStyle::SP_FileIcon);
     formsMenu_ = new QMenu(formsButton_);
     formsMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    formsMenu_->setTitle(formsButton_->text());
     // Item i opens blank form i: the order of the captions is the forms' order.
     const QStringList& forms = documents::blankFormCaptions();
     for (int i = 0; i < forms.size(); ++i)

@@ -340,6 +340,8 @@ void RegistryWindow::buildWindow()
     issueButton_ = button("ListBut", "&Listeaza");
     documentMenu_ = new QMenu(issueButton_);
     documentMenu_->setObjectName(QStringLiteral("Pop1"));
+    // A screen reader announces the dropped-down menu by its title.
+    documentMenu_->setTitle(issueButton_->accessibleName());
     actItem_ =
         documentMenu_->addAction(QString(), this, os::guarded(program_.messages(), [this] { issueDocument(0); }));
     actItem_->setObjectName(QStringLiteral("ListCert"));

@@ -125,6 +125,19 @@ TEST_F(MainWindowForm, NamesAndCaptions)
     EXPECT_EQ(control<QToolButton>(form, "MButAdm")->toolTip(), QStringLiteral("Administrare program."));
     EXPECT_EQ(control<QToolButton>(form, "ToolButton3")->toolTip(), QStringLiteral("Date despre program."));
     EXPECT_EQ(control<QToolButton>(form, "MBut2")->menu(), control<QMenu>(form, "PopupMenu2"));
+    // A screen reader says the caption, then the hint; a menu by its button.
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* hint;
+    } commands[] = {{"MBut4", "Tipizate", "Lista formularelor."}, {"ModelF", "Iesire", "Inchide programul."},
+                    {"MBut1", "Evidenta", "Evidenta cereri."}};
+    for (const auto& c : commands) {
+        EXPECT_EQ(control<QToolButton>(form, c.name)->accessibleName(), QLatin1String(c.caption));
+        EXPECT_EQ(control<QToolButton>(form, c.name)->accessibleDescription(), QLatin1String(c.hint));
+    }
+    EXPECT_EQ(control<QMenu>(form, "PopupMenu2")->title(), QStringLiteral("Raportari"));
+    EXPECT_EQ(control<QMenu>(form, "PopupMenu1")->title(), QStringLiteral("Tipizate"));
     expectCaptions(about, {{"Form2", "Despre program"}, {"Continuare", "Continuare"}});
 }
 
