@@ -42,6 +42,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QShortcut>
 #include <QStringListModel>
 #include <QStyle>
@@ -189,7 +190,11 @@ QComboBox* RegistryWindow::filterBox(const char* name, QLineEdit* edit)
 
 void RegistryWindow::buildWindow()
 {
-    resize(909, 633);
+    // The window was drawn for a smaller font: it grows with the font in
+    // use, as far as the screen lets it.
+    const double scale = std::max(1.0, fontMetrics().averageCharWidth() / kDesignCharWidth);
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 909, 633);
+    resize(std::min(int(909 * scale), screenArea.width()), std::min(int(633 * scale), screenArea.height()));
 
     auto* header = new widgets::GradientPanel(this);
     header->setObjectName(QStringLiteral("Header"));
@@ -792,10 +797,8 @@ void RegistryWindow::layoutColumns()
     int used = 0;
     for (int i = 0; i < count; ++i) {
         const RegistryColumn& c = kColumns[i];
-        // No title word and no date is ever cut.
-        int minimum = 0;
-        for (const QString& word : QString::fromLatin1(c.title).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            minimum = std::max(minimum, titles.horizontalAdvance(word) + padding);
+        // No title and no date is ever cut: the titles stand on one line.
+        int minimum = titles.horizontalAdvance(QLatin1String(c.title)) + padding;
         if (isDate(c))
             minimum = std::max(minimum, cells.horizontalAdvance(QStringLiteral("00.00.0000")) + padding);
         least[i] = minimum;
@@ -807,6 +810,27 @@ void RegistryWindow::layoutColumns()
             continue;
         }
         used += widths[i];
+    }
+    // When the window cannot hold every column at the font's widths, the
+    // program's own widths give back their growth first, never below the
+    // pixels they were drawn with nor below their titles.
+    int fillLeast = 0;
+    for (int i : filling)
+        fillLeast += least[i];
+    int excess = used + fillLeast - grid_->viewport()->width();
+    std::vector<int> give(count, 0);
+    int givable = 0;
+    for (int i = 0; i < count; ++i) {
+        const RegistryColumn& c = kColumns[i];
+        if (fillsWindow(c) || stored.contains(columnKey(c)))
+            continue;
+        give[i] = std::max(0, widths[i] - std::max(least[i], c.width));
+        givable += give[i];
+    }
+    for (int i = 0; i < count && excess > 0 && givable > 0; ++i) {
+        const int back = std::min(give[i], int((qint64(excess) * give[i] + givable - 1) / givable));
+        widths[i] -= back;
+        used -= back;
     }
     // The applicant and the purpose share what is left, as their widths did.
     int weights = 0;

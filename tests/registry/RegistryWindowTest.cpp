@@ -359,17 +359,16 @@ TEST_F(Registry, NamesAreTheCaptionsAndTheCountIsCopiedNotTabbedTo)
 TEST_F(Registry, ColumnsFitTheirTitlesTheWindowAndTheClerksWidths)
 {
     inRegistry([&] {
+        auto* g = grid();
         registry.resize(1600, 700);
         QTest::qWait(0);
-        auto* g = grid();
         QFont bold = g->bandedHeader()->font();
         bold.setBold(true);
         const QFontMetrics titles(bold);
         int total = 0;
         for (int c = 0; c < g->model()->columnCount(); ++c) {
             const QString title = g->model()->headerData(c, Qt::Horizontal).toString();
-            for (const QString& word : title.split(' '))
-                EXPECT_GT(g->columnWidth(c), titles.horizontalAdvance(word)) << title.toStdString();
+            EXPECT_GT(g->columnWidth(c), titles.horizontalAdvance(title)) << title.toStdString();
             total += g->columnWidth(c);
         }
         EXPECT_GT(g->columnWidth(column("Data intrarii")), g->fontMetrics().horizontalAdvance("00.00.0000"));

@@ -125,6 +125,20 @@ void VirtualDisplay::click(const QString& window, int x, int y, int button) cons
     QThread::msleep(250);
 }
 
+QSize VirtualDisplay::size(const QString& window) const
+{
+    // "WIDTH=1090" and "HEIGHT=759" among the lines of --shell.
+    QSize size;
+    const QStringList lines = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("WIDTH=")))
+            size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+
 QString VirtualDisplay::focusedWindow() const { return xdotool({QStringLiteral("getwindowfocus")}).trimmed(); }
 
 QString VirtualDisplay::caption(const QString& window) const
