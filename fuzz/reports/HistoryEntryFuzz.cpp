@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString request = history::requestNamedBy(action);
     if (request.isEmpty())
         return 0;
-    const bool named = request.startsWith(QLatin1String("A.C. ")) || request.startsWith(QLatin1String("A.D. "))
-                       || request.startsWith(QLatin1String("C.U. "));
+    const bool named = request.startsWith(QLatin1String("A.C. ")) || request.startsWith(QLatin1String("A.D. ")) ||
+                       request.startsWith(QLatin1String("C.U. "));
     if (!named || request.size() <= 5 || request.size() > action.size())
         std::abort();
     return 0;

@@ -241,7 +241,8 @@ void RegistryWindow::buildWindow()
         } else {
             model_->addCalculatedColumn(QLatin1String(c.title), [this](const db::QueryModel::Row& row) -> QVariant {
                 const qint64 id = row.fieldByName(QStringLiteral("IDCERERE")).asInteger();
-                const bool certificate = row.fieldByName(QStringLiteral("TIPCERE")).asString() == requestTypes().value(2);
+                const bool certificate =
+                    row.fieldByName(QStringLiteral("TIPCERE")).asString() == requestTypes().value(2);
                 return certificate ? certificateNumbers_.value(id) : permitNumbers_.value(id);
             });
         }
@@ -315,9 +316,9 @@ void RegistryWindow::buildWindow()
         int row, column, span;
     };
     const Placed placed[] = {
-        {"&Tip Cerere", typeBox_, 0, 0, 1},         {"&Nr.cerere", numberBox_, 0, 2, 1},
-        {" An&ul cererii", yearBox_, 0, 4, 1},      {"Su&bsemnat", applicantBox_, 1, 0, 3},
-        {"Strada luc&rarii", streetBox_, 2, 0, 3},  {"Carte &func./Nr.cad.", landRegisterBox_, 1, 4, 1},
+        {"&Tip Cerere", typeBox_, 0, 0, 1},        {"&Nr.cerere", numberBox_, 0, 2, 1},
+        {" An&ul cererii", yearBox_, 0, 4, 1},     {"Su&bsemnat", applicantBox_, 1, 0, 3},
+        {"Strada luc&rarii", streetBox_, 2, 0, 3}, {"Carte &func./Nr.cad.", landRegisterBox_, 1, 4, 1},
         {"&Operator", userBox_, 2, 4, 1},
     };
     for (const Placed& p : placed) {
@@ -405,9 +406,23 @@ void RegistryWindow::buildWindow()
     all->addWidget(grid_, 1);
     all->addLayout(bottom);
 
-    QWidget* order[] = {typeBox_, numberSearchButton_, numberBox_, yearBox_, applicantBox_, streetBox_, landRegisterBox_, userBox_,
-                        addRequestButton_, changeRequestButton_, deleteRequestButton_, issueButton_, addScanButton_,
-                        removeScanButton_, viewScanButton_, clearFiltersButton_, grid_};
+    QWidget* order[] = {typeBox_,
+                        numberSearchButton_,
+                        numberBox_,
+                        yearBox_,
+                        applicantBox_,
+                        streetBox_,
+                        landRegisterBox_,
+                        userBox_,
+                        addRequestButton_,
+                        changeRequestButton_,
+                        deleteRequestButton_,
+                        issueButton_,
+                        addScanButton_,
+                        removeScanButton_,
+                        viewScanButton_,
+                        clearFiltersButton_,
+                        grid_};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -426,7 +441,8 @@ void RegistryWindow::buildFilterStrip()
     connect(clearFiltersButton_, &QPushButton::clicked, this,
             os::guarded(program_.messages(), this, &RegistryWindow::clearFilters));
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace), this);
-    connect(shortcut, &QShortcut::activated, this, os::guarded(program_.messages(), this, &RegistryWindow::clearFilters));
+    connect(shortcut, &QShortcut::activated, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::clearFilters));
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(6, 0, 6, 0);
     row->addWidget(filterLine_, 1);
@@ -480,7 +496,6 @@ bool RegistryWindow::eventFilter(QObject* watched, QEvent* event)
     }
     return QDialog::eventFilter(watched, event);
 }
-
 
 void RegistryWindow::resizeEvent(QResizeEvent* event)
 {
@@ -638,7 +653,8 @@ std::vector<RegistryWindow::ActiveFilter> RegistryWindow::activeFilters() const
         add(QStringLiteral("Nr.cerere ") + QString::number(*f.number), "Nr.cerere", numberBox_,
             [&](auto& o) { o.number = f.number; });
     if (f.year > 0)
-        add(QStringLiteral("Anul ") + QString::number(f.year), "Anul cererii", yearBox_, [&](auto& o) { o.year = f.year; });
+        add(QStringLiteral("Anul ") + QString::number(f.year), "Anul cererii", yearBox_,
+            [&](auto& o) { o.year = f.year; });
     if (!f.applicant.trimmed().isEmpty())
         add(QStringLiteral("Subsemnat ") + f.applicant, "Subsemnat", applicantBox_,
             [&](auto& o) { o.applicant = f.applicant; });
@@ -658,8 +674,8 @@ QString RegistryWindow::filterLineText() const
     QStringList shown;
     for (const ActiveFilter& a : activeFilters())
         shown << a.shown;
-    const QString line = QStringLiteral("Filtre: ")
-                         + (shown.isEmpty() ? QStringLiteral("niciunul") : shown.join(QStringLiteral(" \u00B7 ")));
+    const QString line = QStringLiteral("Filtre: ") +
+                         (shown.isEmpty() ? QStringLiteral("niciunul") : shown.join(QStringLiteral(" \u00B7 ")));
     return filterNote_.isEmpty() ? line : filterNote_ + QLatin1Char(' ') + line;
 }
 
@@ -705,7 +721,8 @@ bool RegistryWindow::requestPasses(qint64 requestId, const registry::RegistryFil
     const registry::BoundLine line = registry::RegistryFilterLine(filters);
     db::Query q(program_.engine());
     q.sql = {QStringLiteral("SELECT IDCERERE"), QStringLiteral("FROM ") + cereriTable(),
-             line.line.trimmed().isEmpty() ? QStringLiteral("WHERE IDCERERE=?") : line.line + QStringLiteral(" AND (IDCERERE=?)")};
+             line.line.trimmed().isEmpty() ? QStringLiteral("WHERE IDCERERE=?")
+                                           : line.line + QStringLiteral(" AND (IDCERERE=?)")};
     q.params = line.params;
     q.params.append(requestId);
     q.open();
@@ -739,8 +756,8 @@ void RegistryWindow::bringIntoList(qint64 requestId)
         captions << a.caption;
     if (captions.isEmpty())
         return;
-    filterNote_ = QStringLiteral("Filtre sterse ca sa apara cererea nr. ") + currentNumberAndYear() + QStringLiteral(": ")
-                  + captions.join(QStringLiteral(", "));
+    filterNote_ = QStringLiteral("Filtre sterse ca sa apara cererea nr. ") + currentNumberAndYear() +
+                  QStringLiteral(": ") + captions.join(QStringLiteral(", "));
     if (!filterNote_.endsWith(QLatin1Char('.')))
         filterNote_ += QLatin1Char('.');
     showFilterLine();

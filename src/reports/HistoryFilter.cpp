@@ -7,7 +7,10 @@ namespace history {
 
 namespace {
 
-QString dateText(const QDate& d) { return QLatin1Char('"') + d.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('"'); }
+QString dateText(const QDate& d)
+{
+    return QLatin1Char('"') + d.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char('"');
+}
 
 // The verbs of the entries written about one request, and the short name of
 // each request type, as the acts are called on the office's forms.

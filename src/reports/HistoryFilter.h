@@ -13,9 +13,9 @@ namespace history {
 
 // An empty text or a null date: no restriction on that side.
 struct HistoryFilter {
-    QString text;   // in the action or the operator, any case
-    QDate from;     // DATAL on or after
-    QDate to;       // DATAL on or before
+    QString text; // in the action or the operator, any case
+    QDate from; // DATAL on or after
+    QDate to; // DATAL on or before
 };
 
 struct HistoryStatement {

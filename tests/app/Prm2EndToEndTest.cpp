@@ -439,13 +439,13 @@ TEST_F(Prm2Run, APermitTypedUnderALeftoverCertificateFilterIsListedAfterTheSave)
     const QString w = mainWindow();
     ASSERT_FALSE(w.isEmpty());
     logIn(w, QStringLiteral("admin"));
-    x.click(w, 41, 30);   // "Evidenta"
+    x.click(w, 41, 30); // "Evidenta"
     const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
     ASSERT_FALSE(registry.isEmpty());
     x.focus(registry);
-    x.key(QStringLiteral("alt+t"));   // "Tip Cerere": the certificates
+    x.key(QStringLiteral("alt+t")); // "Tip Cerere": the certificates
     x.type(QStringLiteral("C"));
-    x.key(QStringLiteral("alt+b"));   // "Subsemnat"
+    x.key(QStringLiteral("alt+b")); // "Subsemnat"
     x.type(QStringLiteral("moldovan"));
     x.key(QStringLiteral("alt+a"));
     const QString form = x.waitForWindow(QStringLiteral("^Permitra 2$"), 20000);

@@ -130,7 +130,8 @@ TEST_F(MainWindowForm, NamesAndCaptions)
         const char* name;
         const char* caption;
         const char* hint;
-    } commands[] = {{"MBut4", "Tipizate", "Lista formularelor."}, {"ModelF", "Iesire", "Inchide programul."},
+    } commands[] = {{"MBut4", "Tipizate", "Lista formularelor."},
+                    {"ModelF", "Iesire", "Inchide programul."},
                     {"MBut1", "Evidenta", "Evidenta cereri."}};
     for (const auto& c : commands) {
         EXPECT_EQ(control<QToolButton>(form, c.name)->accessibleName(), QLatin1String(c.caption));

@@ -51,8 +51,12 @@ TEST_F(Registry, WindowAndControlsCarryTheirNamesAndCaptions)
     const struct {
         const char* name;
         const char* caption;
-    } buttons[] = {{"CerereAddBut", "&Adauga cerere"}, {"CerereModiBut", "&Modifica cerere"}, {"CerereDelBut", "&Sterge cerere"},
-                   {"ListBut", "&Listeaza"},         {"AddScanB", "Adauga"},                 {"DelScanB", "Sterge"},
+    } buttons[] = {{"CerereAddBut", "&Adauga cerere"},
+                   {"CerereModiBut", "&Modifica cerere"},
+                   {"CerereDelBut", "&Sterge cerere"},
+                   {"ListBut", "&Listeaza"},
+                   {"AddScanB", "Adauga"},
+                   {"DelScanB", "Sterge"},
                    {"ViewScanB", "Arata"}};
     for (const auto& b : buttons) {
         auto* button = control<QPushButton>(b.name);
@@ -67,8 +71,9 @@ TEST_F(Registry, WindowAndControlsCarryTheirNamesAndCaptions)
 
     auto* g = grid();
     ASSERT_NE(g, nullptr);
-    const QStringList titles{"Subsemnatul", "Numar",   "Data intrarii", "Tip",      "Nr. act",  "Stare", "Telefon",
-                             "Localitatea", "Strada", "Nr.",           "Valabil. (luni)", "Operator", "Scopul"};
+    const QStringList titles{"Subsemnatul",     "Numar",    "Data intrarii", "Tip",    "Nr. act",
+                             "Stare",           "Telefon",  "Localitatea",   "Strada", "Nr.",
+                             "Valabil. (luni)", "Operator", "Scopul"};
     ASSERT_EQ(g->model()->columnCount(), titles.size());
     for (int c = 0; c < titles.size(); ++c)
         EXPECT_EQ(g->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
@@ -352,7 +357,7 @@ TEST_F(Registry, NamesAreTheCaptionsAndTheCountIsCopiedNotTabbedTo)
             EXPECT_FALSE(keys.contains(c[at + 1].toLower())) << c.toStdString();
             keys.insert(c[at + 1].toLower());
         }
-        EXPECT_GE(keys.size(), 11);   // seven filters, three request buttons and "Listeaza"
+        EXPECT_GE(keys.size(), 11); // seven filters, three request buttons and "Listeaza"
     });
 }
 
@@ -490,7 +495,7 @@ TEST_F(NumberSearch, FindsTheNewestRequestOfAnActAndSetsTheFilters)
         const char* name;
         QString type, number, year;
         qint64 found;
-        QString applicant;   // what the applicant box then holds
+        QString applicant; // what the applicant box then holds
         QStringList listed;
     };
     const QString gigi = "O'NEIL \"GIGI\"";
@@ -572,11 +577,13 @@ TEST_F(NumberSearch, NoMatchCancelAndAHidingFilter)
         EXPECT_EQ(currentId(), 5);
         EXPECT_EQ(registry.filterLineText().toStdString(),
                   QStringLiteral("Filtre sterse ca sa apara cererea nr. 14/2018: Carte func./Nr.cad. Filtre: "
-                                 "Autorizatie de construire \u00B7 Subsemnat O'NEIL \"GIGI\"").toStdString());
+                                 "Autorizatie de construire \u00B7 Subsemnat O'NEIL \"GIGI\"")
+                      .toStdString());
         EXPECT_EQ(s.messages.messages.size(), 1);
         // So does a kept operator; a filter that lets the request through stays.
         choose("UtzC", "MARIUS");
-        EXPECT_FALSE(registry.filterLineText().startsWith("Filtre sterse")) << "the clerk's own change forgets the note";
+        EXPECT_FALSE(registry.filterLineText().startsWith("Filtre sterse"))
+            << "the clerk's own change forgets the note";
         type("StradaX", "MARE");
         search(AC, "7", "0");
         EXPECT_EQ(control<QComboBox>("UtzC")->currentIndex(), 0);

@@ -207,7 +207,7 @@ TEST(HistoryEntry, TheRequestAnEntryNamesIsItsTypeAndApplicant)
         {"Modificare Autorizatie de construire - O'NEIL \"GIGI\" - SRL", "A.C. O'NEIL \"GIGI\" - SRL"},
         {"Stergere Autorizatie de desfiintare - ANA", "A.D. ANA"},
         {"Listare Certificat de urbanism - POP ION", "C.U. POP ION"},
-        {"Listare Certificat de urbanism - ", ""},   // no applicant typed: no request to name
+        {"Listare Certificat de urbanism - ", ""}, // no applicant typed: no request to name
         {"Modificare Setari.", ""},
         {"Generare Raport AC", ""},
         {"Pornire program", ""},
@@ -246,9 +246,9 @@ TEST_F(HistoryFixture, TheTextAndTheDatesNarrowTheListAndEachEntryNamesItsReques
             text->clear();
             to->setValue(QDate(2026, 3, 15));
             EXPECT_EQ(column(2), (QStringList{"Pornire program", "Modificare Certificat de urbanism - POPESCU ION"}));
-            QTest::keyClicks(text, "elena");   // the operator's name
+            QTest::keyClicks(text, "elena"); // the operator's name
             EXPECT_EQ(window->entryCount(), 2);
-            QTest::keyClicks(text, "%_'\"");   // no quote ends the statement
+            QTest::keyClicks(text, "%_'\""); // no quote ends the statement
             EXPECT_EQ(window->entryCount(), 0);
             d->close();
         });

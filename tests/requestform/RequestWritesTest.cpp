@@ -369,8 +369,8 @@ TEST_F(WritesTest, APermitSavedUnderALeftoverCertificateFilterIsListedAndCurrent
         EXPECT_EQ(registry.requestCount(), 2);
         EXPECT_EQ(type->currentIndex(), 0);
         EXPECT_TRUE(button("CerereModiBut")->isEnabled());
-        EXPECT_TRUE(registry.filterLineText().startsWith("Filtre sterse ca sa apara cererea nr. ")
-                    && registry.filterLineText().contains(": Tip Cerere."))
+        EXPECT_TRUE(registry.filterLineText().startsWith("Filtre sterse ca sa apara cererea nr. ") &&
+                    registry.filterLineText().contains(": Tip Cerere."))
             << registry.filterLineText().toStdString();
         // Cleared, the next new request says nothing of where it came from.
         in<QComboBox>(&registry, "SubsemnatX")->setEditText(QString());

@@ -129,7 +129,8 @@ QSize VirtualDisplay::size(const QString& window) const
 {
     // "WIDTH=1090" and "HEIGHT=759" among the lines of --shell.
     QSize size;
-    const QStringList lines = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(QLatin1Char('\n'));
+    const QStringList lines =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         if (line.startsWith(QLatin1String("WIDTH=")))
             size.setWidth(line.mid(6).toInt());

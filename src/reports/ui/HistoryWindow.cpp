@@ -83,9 +83,11 @@ HistoryWindow::HistoryWindow(Program& program, QWidget* parent)
     for (widgets::DateBox* box : {fromBox_, toBox_}) {
         box->setToday(program_.clock().today());
         box->setValue(QDate());
-        connect(box, &QDateEdit::dateChanged, this, os::guarded(program_.messages(), this, &HistoryWindow::applyFilter));
+        connect(box, &QDateEdit::dateChanged, this,
+                os::guarded(program_.messages(), this, &HistoryWindow::applyFilter));
     }
-    connect(textBox_, &QLineEdit::textChanged, this, os::guarded(program_.messages(), this, &HistoryWindow::applyFilter));
+    connect(textBox_, &QLineEdit::textChanged, this,
+            os::guarded(program_.messages(), this, &HistoryWindow::applyFilter));
 
     exportButton_ = new QPushButton(QStringLiteral("Export in Excel"), this);
     exportButton_->setObjectName(QStringLiteral("Button1"));

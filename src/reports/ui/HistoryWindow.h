@@ -10,7 +10,7 @@ namespace db { class QueryModel; }
 namespace widgets {
 class BandedGrid;
 class DateBox;
-}
+} // namespace widgets
 
 // "Istoric modificari date": the change log, newest entry first, narrowed
 // by a text and a date range, with the request each entry speaks of, and
