@@ -107,7 +107,14 @@ void resetRequestCounter(Program& program)
     // An empty table gives no value; text that is not a number counts as 0.
     const double largest = q.eof() ? 0 : Settings::parseNumber(q.fieldByName(QStringLiteral("MAX1")).asString());
     q.close();
-    program.settings().setCounter(QStringLiteral("IDCERERE"), std::floor(largest) + 1);
+    const double next = std::floor(largest) + 1;
+    const Settings& settings = program.settings();
+    if (next > double(kLargestRequestId)) {
+        const double counter = settings.readSettingNumber(QStringLiteral("INDEX"), QStringLiteral("IDCERERE"));
+        if (counter >= 1 && counter <= double(kLargestRequestId))
+            return;
+    }
+    settings.setCounter(QStringLiteral("IDCERERE"), next);
 }
 
 void packTable(const QString& file)

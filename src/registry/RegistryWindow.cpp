@@ -10,6 +10,7 @@
 #include "platform/dbengine/QueryModel.h"
 #include "platform/os/ErrorReport.h"
 #include "platform/os/PickerPort.h"
+#include "platform/os/ReplacingFile.h"
 #include "platform/os/ShellPort.h"
 #include "platform/widgets/BandedGrid.h"
 #include "platform/widgets/CapsEdit.h"
@@ -1233,8 +1234,19 @@ void RegistryWindow::viewAttachment()
         m.mesaj(title, QStringLiteral("\rDirectorul cu Scanari de la Setari, nu exista!"), msg::Error, msg::OK);
         return;
     }
-    const QString path = registry::AttachmentPath(folder, currentField(QStringLiteral("FISIER")).asString().trimmed());
-    if (QFileInfo(path).isFile())
+    const QString stored = currentField(QStringLiteral("FISIER")).asString().trimmed();
+    const QString path = registry::AttachmentPath(folder, stored);
+    if (path.isEmpty()) {
+        m.mesaj(title,
+                QStringLiteral("\rFisierul atasat \"") + stored +
+                    QStringLiteral("\" nu este un nume de fisier din directorul cu Scanari; nu este deschis."),
+                msg::Error, msg::OK);
+        return;
+    }
+    // Opened only as a file of the scans folder itself, never through a link.
+    if (const QString refusal = os::notAPlainFile(path); !refusal.isEmpty())
+        m.mesaj(title, QStringLiteral("\rFisierul ") + path + QStringLiteral(": ") + refusal, msg::Error, msg::OK);
+    else if (QFileInfo(path).isFile())
         program_.shell().openDocument(path);
     else
         m.mesaj(title, QStringLiteral("\rFisierul ") + path + QStringLiteral(" nu exista!"), msg::Error, msg::OK);
@@ -1253,7 +1265,8 @@ void RegistryWindow::removeAttachment()
     // A file held open or read-only stays; the request lets go of it all the
     // same. Only a plain name inside an existing scans folder is deleted: the
     // table is shared, and its text must not reach files elsewhere.
-    if (registry::ScansFolderExists(folder) && QFileInfo(stored).fileName() == stored)
-        QFile::remove(registry::AttachmentPath(folder, stored));
+    if (const QString path = registry::AttachmentPath(folder, stored);
+        registry::ScansFolderExists(folder) && !path.isEmpty())
+        QFile::remove(path);
     storeAttachmentName(currentRequestId(), QString());
 }

@@ -5,11 +5,13 @@
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/WriteGroup.h"
+#include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
 #include "requests/RegimeText.h"
 #include "startup/Program.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -134,13 +136,11 @@ QString documentFile(const Program& program, qint64 id)
 // file name inside the scans folder is taken.
 QString attachmentFile(const QString& scansFolder, const QString& fisier)
 {
-    const QString name = fisier.trimmed();
     const QString scans = scansFolder.trimmed();
-    if (name.isEmpty() || scans.size() <= 1 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (scans.size() <= 1)
         return QString();
-    const QString path = scans + QLatin1Char('/') + name;
-    return QFileInfo(path).isFile() ? path : QString();
+    const QString path = os::plainFileIn(scans, fisier.trimmed());
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
 // Who saved the request last, as the change log has it: the newest
@@ -197,13 +197,10 @@ std::optional<Request> RequestStore::load(qint64 id) const
     // No request of another workstation lands between the four reads.
     const db::GroupReadLock steady(program_.folders().dataInUse);
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    std::vector<ReadRow> cereri = readRows(program_.engine(), table(program_, "Cereri"), id, digest);
-    if (cereri.empty())
+    std::optional<Request> found = readHeader(id, digest);
+    if (!found)
         return std::nullopt;
-    Request r;
-    r.id = id;
-    r.cereri = std::move(cereri.front().values);
-    r.stored.cereri = std::move(cereri.front().texts);
+    Request& r = *found;
     std::vector<ReadRow> aut = readRows(program_.engine(), table(program_, "Aut"), id, digest);
     std::vector<ReadRow> urb = readRows(program_.engine(), table(program_, "Urb"), id, digest);
     r.hasAut = !aut.empty();
@@ -233,13 +230,18 @@ std::optional<Request> RequestStore::load(qint64 id) const
         digest.addData(QByteArrayView("\x1d", 1));
     }
     r.loadedDigest = digest.result();
-    return r;
+    return found;
 }
 
 std::optional<Request> RequestStore::loadHeader(qint64 id) const
 {
     QCryptographicHash unused(QCryptographicHash::Sha256);
-    std::vector<ReadRow> cereri = readRows(program_.engine(), table(program_, "Cereri"), id, unused);
+    return readHeader(id, unused);
+}
+
+std::optional<Request> RequestStore::readHeader(qint64 id, QCryptographicHash& digest) const
+{
+    std::vector<ReadRow> cereri = readRows(program_.engine(), table(program_, "Cereri"), id, digest);
     if (cereri.empty())
         return std::nullopt;
     Request r;
@@ -257,14 +259,37 @@ qint64 RequestStore::drawId()
     const qint64 highest = q.eof() ? 0 : q.fieldByName(QStringLiteral("MAX1")).asInteger();
     q.close();
     const Settings& s = program_.settings();
-    qint64 taken = s.takeCounter(kId).toLongLong();
+    const qint64 counter = s.peekCounter(kId).toLongLong();
     // A settings file copied back or replaced since start-up holds a counter
-    // that is behind the table.
-    if (taken <= highest) {
-        taken = highest + 1;
-        s.setCounter(kId, double(taken + 1));
+    // that is behind the table: the new request goes above the highest.
+    const qint64 next = counter > highest ? counter : highest + 1;
+    if (next <= kLargestRequestId)
+        return next;
+    // One request numbered at the top of the field (a counter set that high
+    // anywhere) would end every later add: the smallest free id from the
+    // counter on is taken instead, as long as one fits.
+    if (counter <= kLargestRequestId) {
+        db::Query used;
+        used.sql << QStringLiteral("SELECT IDCERERE FROM ") + table(program_, "Cereri")
+                 << QStringLiteral("WHERE IDCERERE>=") + QString::number(counter)
+                 << QStringLiteral("ORDER BY IDCERERE");
+        used.open();
+        qint64 free = counter;
+        for (; !used.eof() && used.fieldByName(kId).asInteger() <= free; used.next())
+            free = used.fieldByName(kId).asInteger() + 1;
+        used.close();
+        if (free <= kLargestRequestId)
+            return free;
     }
-    return taken;
+    throw os::Failure(
+        QStringLiteral("Cererea nu a fost adaugata: contorul IDCERERE este %1, iar de la el in sus nu mai "
+                       "este liber niciun numar intern care sa incapa in cele 10 caractere ale campului "
+                       "IDCERERE (cel mult %2). Administratorul poate scrie in contorul IDCERERE din "
+                       "sectiunea INDEX a fisierului %3 un numar mai mic, de la care mai sunt numere "
+                       "libere.")
+            .arg(counter)
+            .arg(kLargestRequestId)
+            .arg(QDir::toNativeSeparators(s.sharedFile())));
 }
 
 qint64 RequestStore::add(const Request& request, const Officials& officials, const Step& step)
@@ -299,6 +324,13 @@ qint64 RequestStore::add(const Request& request, const Officials& officials, con
         stepDone(step);
     }
     group.commit();
+    // Raised only by an add that landed. The counter is where the search for
+    // a free id starts, not a promise: a counter left behind (a failed write
+    // of the settings file) costs the next add one more look, never a clash.
+    try {
+        program_.settings().setCounter(kId, double(id + 1));
+    } catch (const os::Failure&) {
+    }
     return id;
 }
 

@@ -62,6 +62,8 @@ int runSql(const QStringList& arguments)
                     line << (csv ? csvField(cellText(*rs, r, c)) : cellText(*rs, r, c));
                 toolPrint(line.join(sep));
             }
+            if (const int invalid = rs->invalidDates())
+                toolError(QStringLiteral("%1 valori de data invalide din tabele au fost afisate goale (NULL).").arg(invalid));
         } else {
             db::Query q;
             q.sql << statement;

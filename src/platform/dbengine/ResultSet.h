@@ -27,6 +27,9 @@ public:
     int columnIndex(const QString& name) const; // without case; -1 when absent
     QStringList columnNames() const;
     Value value(int row, int column) const;
+    // How many values of date fields the result reads as NULL although the
+    // field holds something that is no date (see storedNoDate).
+    int invalidDates() const;
 
     // Building (executor).
     std::vector<Column> columns_;
@@ -34,6 +37,7 @@ public:
     std::vector<quint32> recs_; // raw mode: record per row
     std::vector<std::vector<Value>> rows_; // computed mode
     bool rawMode_ = false;
+    int invalidDates_ = 0;                      // computed mode: counted as the rows were made
 };
 
 } // namespace db

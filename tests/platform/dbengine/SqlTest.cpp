@@ -410,11 +410,17 @@ TEST_F(Sql, JoinsOfEveryFormAreBoundInSize)
             EXPECT_TRUE(e.message().contains("prea multe randuri")) << c.what << " -> " << e.message().toStdString();
         }
     }
-    // A product well within the bound is still made.
+    // A product well within the bound is still made, and so is a chain whose
+    // conditions keep few rows of each table, however long.
     QString from = t("Doi.dbf") + " A";
     for (int i = 0; i < 10; ++i)
         from += " CROSS JOIN " + t("Doi.dbf") + QStringLiteral(" X%1").arg(i);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from), QStringList{"2048"});
+    from = t("Doi.dbf") + " A";
+    for (int i = 0; i < 31; ++i)
+        from += QStringLiteral(" LEFT JOIN %1 X%2 ON X%2.N > 1").arg(t("Doi.dbf")).arg(i);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from), QStringList{"2"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from.replace("LEFT JOIN", "JOIN").replace("> 1", "> 2")), QStringList{"0"});
 }
 
 TEST_F(Sql, RegimeTextsGroupByTheirOpeningLineAndTrimInPlace)

@@ -79,124 +79,138 @@ static QString sourceList(const Scope& scope)
 void Evaluator::bind(Expr& e, const Scope& scope)
 {
     switch (e.kind) {
-    case Expr::Column: {
-        int depth = 0;
-        for (const Scope* sc = &scope; sc; sc = sc->outer, ++depth) {
-            int foundSource = -1, foundField = -1;
-            for (size_t i = 0; i < sc->sources.size(); ++i) {
-                const Source& src = sc->sources[i];
-                if (!e.qualifier.isEmpty() && !src.matches(e.qualifier))
-                    continue;
-                const int f = src.data->header.fieldIndex(e.name);
-                if (f < 0)
-                    continue;
-                if (foundSource >= 0)
-                    throw os::Failure(QStringLiteral("Campul %1 este ambiguu: exista in mai multe tabele (%2).")
-                                          .arg(e.name.toUpper(), sourceList(*sc)));
-                foundSource = int(i);
-                foundField = f;
-            }
-            if (foundSource >= 0) {
-                e.depth = depth;
-                e.source = foundSource;
-                e.field = foundField;
-                return;
-            }
-            if (!e.qualifier.isEmpty()) {
-                bool qualifierHere = false;
-                for (const auto& src : sc->sources)
-                    if (src.matches(e.qualifier))
-                        qualifierHere = true;
-                if (qualifierHere) {
-                    for (const auto& src : sc->sources)
-                        if (src.matches(e.qualifier))
-                            throw os::Failure(QStringLiteral("Campul %1 nu exista in tabela \"%2\".")
-                                                  .arg(e.name.toUpper(), tableDisplayName(src.data->path)));
-                }
-            }
-        }
-        if (!e.qualifier.isEmpty()) {
-            bool known = false;
-            for (const Scope* sc = &scope; sc; sc = sc->outer)
-                for (const auto& src : sc->sources)
-                    if (src.matches(e.qualifier))
-                        known = true;
-            if (!known)
-                throw os::Failure(QStringLiteral("Tabela sau aliasul %1 (la campul %2) nu apare in instructiune.")
-                                      .arg(e.qualifier, e.name.toUpper()));
-        }
-        if (scope.sources.empty() && !scope.outer)
-            throw os::Failure(QStringLiteral("Campul %1 nu poate fi folosit aici: instructiunea nu citeste nicio tabela.").arg(e.name.toUpper()));
-        throw os::Failure(QStringLiteral("Campul %1 nu exista in tabela %2.").arg(e.name.toUpper(), sourceList(scope)));
-    }
+    case Expr::Column:
+        bindColumn(e, scope);
+        return;
     case Expr::Func:
         checkCall(e);
         for (auto& a : e.args)
             bind(*a, scope);
         return;
-    case Expr::SubQuery: {
-        SubPlan& p = plan(e.sub.get());
-        if (!p.scope.sources.empty())
-            return;   // bound already
-        Select& s = *e.sub;
-        buildScope(s, p.scope, &scope);
-        for (auto& it : s.items) {
-            if (it.star)
-                throw os::Failure(QStringLiteral("O subinterogare trebuie sa aleaga un singur camp."));
-            bind(*it.expr, p.scope);
-            collectAggregates(*it.expr, p.aggs);
-        }
-        for (auto& j : s.joins)
-            if (j.on)
-                bind(*j.on, p.scope);
-        if (s.where)
-            bind(*s.where, p.scope);
-        for (auto& g : s.groupBy)
-            bind(*g, p.scope);
-        if (s.having) {
-            bind(*s.having, p.scope);
-            collectAggregates(*s.having, p.aggs);
-        }
-        for (auto& o : s.orderBy)
-            bind(*o.expr, p.scope);
-        for (size_t i = 0; i < p.aggs.size(); ++i)
-            p.aggs[i]->aggSlot = int(i);
-        p.grouped = !s.groupBy.empty();
-        // Find a conjunct inner.col = expression of the outer rows only.
-        if (p.scope.sources.size() == 1 && !p.grouped && s.where) {
-            std::vector<const Expr*> conj;
-            std::function<void(const Expr*)> split = [&](const Expr* x) {
-                if (x->kind == Expr::And) { split(x->args[0].get()); split(x->args[1].get()); }
-                else conj.push_back(x);
-            };
-            split(s.where.get());
-            std::function<bool(const Expr*)> local = [&](const Expr* x) -> bool {
-                if (x->kind == Expr::Column && x->depth == 0) return true;
-                if (x->kind == Expr::SubQuery || x->kind == Expr::Aggregate) return true;
-                for (const auto& a : x->args)
-                    if (a && local(a.get())) return true;
-                return false;
-            };
-            for (const Expr* c : conj) {
-                if (c->kind != Expr::Eq)
-                    continue;
-                const Expr* a = c->args[0].get();
-                const Expr* b = c->args[1].get();
-                if (b->kind == Expr::Column && b->depth == 0) std::swap(a, b);
-                if (a->kind == Expr::Column && a->depth == 0 && !local(b)) {
-                    p.innerKey = a;
-                    p.outerKey = b;
-                    break;
-                }
-            }
-        }
+    case Expr::SubQuery:
+        bindSubQuery(e, scope);
         return;
-    }
     default:
         for (auto& a : e.args)
             if (a)
                 bind(*a, scope);
         return;
+    }
+}
+
+void Evaluator::bindColumn(Expr& e, const Scope& scope)
+{
+    int depth = 0;
+    for (const Scope* sc = &scope; sc; sc = sc->outer, ++depth) {
+        int foundSource = -1, foundField = -1;
+        for (size_t i = 0; i < sc->sources.size(); ++i) {
+            const Source& src = sc->sources[i];
+            if (!e.qualifier.isEmpty() && !src.matches(e.qualifier))
+                continue;
+            const int f = src.data->header.fieldIndex(e.name);
+            if (f < 0)
+                continue;
+            if (foundSource >= 0)
+                throw os::Failure(QStringLiteral("Campul %1 este ambiguu: exista in mai multe tabele (%2).")
+                                      .arg(e.name.toUpper(), sourceList(*sc)));
+            foundSource = int(i);
+            foundField = f;
+        }
+        if (foundSource >= 0) {
+            e.depth = depth;
+            e.source = foundSource;
+            e.field = foundField;
+            return;
+        }
+        if (!e.qualifier.isEmpty()) {
+            bool qualifierHere = false;
+            for (const auto& src : sc->sources)
+                if (src.matches(e.qualifier))
+                    qualifierHere = true;
+            if (qualifierHere) {
+                for (const auto& src : sc->sources)
+                    if (src.matches(e.qualifier))
+                        throw os::Failure(QStringLiteral("Campul %1 nu exista in tabela \"%2\".")
+                                              .arg(e.name.toUpper(), tableDisplayName(src.data->path)));
+            }
+        }
+    }
+    if (!e.qualifier.isEmpty()) {
+        bool known = false;
+        for (const Scope* sc = &scope; sc; sc = sc->outer)
+            for (const auto& src : sc->sources)
+                if (src.matches(e.qualifier))
+                    known = true;
+        if (!known)
+            throw os::Failure(QStringLiteral("Tabela sau aliasul %1 (la campul %2) nu apare in instructiune.")
+                                  .arg(e.qualifier, e.name.toUpper()));
+    }
+    if (scope.sources.empty() && !scope.outer)
+        throw os::Failure(QStringLiteral("Campul %1 nu poate fi folosit aici: instructiunea nu citeste nicio tabela.").arg(e.name.toUpper()));
+    throw os::Failure(QStringLiteral("Campul %1 nu exista in tabela %2.").arg(e.name.toUpper(), sourceList(scope)));
+}
+
+void Evaluator::bindSubQuery(Expr& e, const Scope& scope)
+{
+    SubPlan& p = plan(e.sub.get());
+    if (!p.scope.sources.empty())
+        return;   // bound already
+    Select& s = *e.sub;
+    buildScope(s, p.scope, &scope);
+    for (auto& it : s.items) {
+        if (it.star)
+            throw os::Failure(QStringLiteral("O subinterogare trebuie sa aleaga un singur camp."));
+        bind(*it.expr, p.scope);
+        collectAggregates(*it.expr, p.aggs);
+    }
+    for (auto& j : s.joins)
+        if (j.on)
+            bind(*j.on, p.scope);
+    if (s.where)
+        bind(*s.where, p.scope);
+    for (auto& g : s.groupBy)
+        bind(*g, p.scope);
+    if (s.having) {
+        bind(*s.having, p.scope);
+        collectAggregates(*s.having, p.aggs);
+    }
+    for (auto& o : s.orderBy)
+        bind(*o.expr, p.scope);
+    for (size_t i = 0; i < p.aggs.size(); ++i)
+        p.aggs[i]->aggSlot = int(i);
+    p.grouped = !s.groupBy.empty();
+    findCorrelation(p, s);
+}
+
+// A conjunct inner.col = an expression of the outer rows only.
+void Evaluator::findCorrelation(SubPlan& p, const Select& s)
+{
+    if (p.scope.sources.size() != 1 || p.grouped || !s.where)
+        return;
+    std::vector<const Expr*> conj;
+    std::function<void(const Expr*)> split = [&](const Expr* x) {
+        if (x->kind == Expr::And) { split(x->args[0].get()); split(x->args[1].get()); }
+        else conj.push_back(x);
+    };
+    split(s.where.get());
+    std::function<bool(const Expr*)> local = [&](const Expr* x) -> bool {
+        if (x->kind == Expr::Column && x->depth == 0) return true;
+        if (x->kind == Expr::SubQuery || x->kind == Expr::Aggregate) return true;
+        for (const auto& a : x->args)
+            if (a && local(a.get())) return true;
+        return false;
+    };
+    for (const Expr* c : conj) {
+        if (c->kind != Expr::Eq)
+            continue;
+        const Expr* a = c->args[0].get();
+        const Expr* b = c->args[1].get();
+        if (b->kind == Expr::Column && b->depth == 0) std::swap(a, b);
+        if (a->kind == Expr::Column && a->depth == 0 && !local(b)) {
+            p.innerKey = a;
+            p.outerKey = b;
+            break;
+        }
     }
 }
 
@@ -402,8 +416,7 @@ Value Evaluator::eval(const Expr& e, const RowCtx& ctx)
         const char* rec = c->recs[e.source];
         if (!rec)
             return {};
-        const Source& src = c->scope->sources[size_t(e.source)];
-        return decodeField(src.data->header.fields[size_t(e.field)], *src.data->codec, rec);
+        return c->scope->sources[size_t(e.source)].data->valueOf(rec, e.field);
     }
     case Expr::Star: return Value::ofNumber(1);
     case Expr::Neg: case Expr::Add: case Expr::Sub: case Expr::Mul: case Expr::Div: case Expr::Concat:
@@ -748,7 +761,7 @@ Value Evaluator::evalSubQuery(const Expr& e, const RowCtx& ctx)
         if (!p.indexBuilt) {
             for (quint32 i = 0; i < src.data->count(); ++i) {
                 if (src.data->deleted(i)) continue;
-                const QString k = indexKey(decodeField(fd, *src.data->codec, src.data->record(i)), fd.type);
+                const QString k = indexKey(src.data->value(i, p.innerKey->field), fd.type);
                 if (!k.isEmpty()) p.index[k].push_back(i);
             }
             p.indexBuilt = true;

@@ -90,6 +90,11 @@ private:
         bool indexBuilt = false;
         QHash<QString, std::vector<quint32>> index;
     };
+    // The parts of bind: a column found in the nearest scope that has it;
+    // a sub-select bound once, with the correlation an index can answer.
+    void bindColumn(Expr& e, const Scope& scope);
+    void bindSubQuery(Expr& e, const Scope& scope);
+    static void findCorrelation(SubPlan& p, const Select& s);
 
     // Tests decided on record bytes (ByteComparisons.cpp): 1 true, 0 false,
     // 2 NULL, -1 when this row or shape goes the general way.

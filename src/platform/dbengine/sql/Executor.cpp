@@ -21,14 +21,32 @@ void checkParams(const Statement& st, const QVariantList& params)
                               .arg(params.size()));
 }
 
+// A field the engine does not write (a Visual FoxPro binary number or
+// date-time) is never filled in, not even with blanks for a new record: the
+// statement is refused before anything is written.
+void checkWritten(const DbfHeader& h, const std::vector<int>& fields, const QString& table)
+{
+    for (int f : fields) {
+        const FieldDesc& d = h.fields[size_t(f)];
+        if (!fieldWritten(d))
+            throw os::Failure(QStringLiteral("Tabela \"%1\": campul %2 de tip %3 nu poate fi scris de acest program; nu s-a scris nimic.")
+                            .arg(tableDisplayName(table), d.name, QChar::fromLatin1(d.type)));
+    }
+}
+
+std::vector<int> allFields(const DbfHeader& h)
+{
+    std::vector<int> all(h.fields.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = int(i);
+    return all;
+}
+
 std::vector<int> targetFields(const Statement& st, const DbfHeader& h, const QString& table)
 {
+    if (st.columns.empty())
+        return allFields(h);
     std::vector<int> fields;
-    if (st.columns.empty()) {
-        for (size_t i = 0; i < h.fields.size(); ++i)
-            fields.push_back(int(i));
-        return fields;
-    }
     for (const QString& c : st.columns) {
         const int f = h.fieldIndex(c);
         if (f < 0)
@@ -60,6 +78,8 @@ int insertSelected(Statement& st, const QVariantList& params, Engine* engine)
     const QString path = resolveTablePath(st.table.path);
     const DbfHeader layout = TableFile(path, TableFile::Mode::Read).header();
     const QString name = tableDisplayName(path);
+    checkStatementTable(layout, path);
+    checkWritten(layout, allFields(layout), path);
     const std::vector<int> fields = targetFields(st, layout, path);
     Evaluator ev(params, engine);
     quint32 rows = 0;
@@ -85,6 +105,8 @@ int runInsert(Statement& st, const QVariantList& params, Engine* engine)
             ev.bind(*v, empty);
     TableFile file(st.table.path, TableFile::Mode::Write);
     const DbfHeader& h = file.header();
+    checkStatementTable(h, file.path());
+    checkWritten(h, allFields(h), file.path());
     const TextCodec& codec = h.codec();
     const QString name = tableDisplayName(file.path());
     const std::vector<int> fields = targetFields(st, h, file.path());
@@ -111,7 +133,7 @@ int runInsert(Statement& st, const QVariantList& params, Engine* engine)
 int runUpdateOrDelete(Statement& st, const QVariantList& params, Engine* engine)
 {
     TableFile file(st.table.path, TableFile::Mode::Write);
-    checkRecordCount(file.header(), file.path());
+    checkStatementTable(file.header(), file.path());
     // The rows are read from the mapped file; nothing is written until every
     // new record is ready, so the view stays what it was while it is read.
     std::shared_ptr<TableData> data;
@@ -121,6 +143,7 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params, Engine* engine)
         data->header = file.header();
         data->codec = &data->header.codec();
         data->base = base;
+        data->memo = MemoFile::forTable(data->path, data->header);
     } else {
         data = file.readAll();
     }
@@ -147,6 +170,7 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params, Engine* engine)
         if (f < 0)
             throw os::Failure(QStringLiteral("Campul %1 nu exista in tabela \"%2\".").arg(a.column.toUpper(), name));
         setFields.push_back(f);
+        checkWritten(h, {f}, file.path());
         ev.bind(*a.value, scope);
         if (Evaluator::hasAggregate(*a.value))
             throw os::Failure(QStringLiteral("Functiile de agregare nu sunt permise in SET."));
@@ -215,7 +239,7 @@ int runCreate(Statement& st)
 int runAlter(Statement& st)
 {
     TableFile file(st.table.path, TableFile::Mode::Write);
-    checkRecordCount(file.header(), file.path());
+    checkStatementTable(file.header(), file.path());
     auto data = file.readAll();
     const DbfHeader& old = data->header;
     const QString name = tableDisplayName(file.path());

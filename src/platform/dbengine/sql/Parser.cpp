@@ -83,7 +83,7 @@ public:
             expect("INTO");
             st.table = tableRef(false);
             if (acceptSym("(")) {
-                do st.columns.push_back(name(QStringLiteral("un nume de camp"))); while (acceptSym(","));
+                do st.columns.push_back(fieldName()); while (acceptSym(","));
                 expectSym(")");
             }
             if (accept("VALUES")) {
@@ -110,10 +110,10 @@ public:
             do {
                 Statement::Assign a;
                 a.pos = peek().pos;
-                a.column = name(QStringLiteral("un nume de camp"));
+                a.column = fieldName();
                 if (acceptSym(".")) {
                     a.qualifier = a.column;
-                    a.column = name(QStringLiteral("un nume de camp"));
+                    a.column = fieldName();
                 }
                 expectSym("=");
                 a.value = expr();
@@ -145,7 +145,7 @@ public:
                     st.alterIsAdd.push_back(true);
                 } else if (accept("DROP")) {
                     accept("COLUMN");
-                    st.drops.push_back(name(QStringLiteral("un nume de camp")));
+                    st.drops.push_back(fieldName());
                     st.alterIsAdd.push_back(false);
                 } else {
                     fail(QStringLiteral("se astepta ADD sau DROP"));
@@ -186,6 +186,16 @@ private:
         if (peek().kind != Token::Name)
             fail(QStringLiteral("se astepta %1").arg(what));
         return next().text;
+    }
+
+    // A field name, also one written between double quotes (a name other
+    // programs gave, holding "-" or a blank) where a text cannot stand: after
+    // a table's alias, in INSERT's and ALTER's field lists, as SET's target.
+    QString fieldName()
+    {
+        if (peek().kind == Token::DoubleQuoted && !peek().text.isEmpty())
+            return next().text;
+        return name(QStringLiteral("un nume de camp"));
     }
 
     int number()
@@ -603,7 +613,7 @@ private:
         e->name = next().text;
         if (acceptSym(".")) {
             e->qualifier = e->name;
-            e->name = name(QStringLiteral("un nume de camp"));
+            e->name = fieldName();
         }
         return e;
     }

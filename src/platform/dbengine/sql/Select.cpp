@@ -429,8 +429,12 @@ void SelectRun::project(const RowCtx& ctx)
 {
     std::vector<Value> vals;
     vals.reserve(outs_.size());
-    for (const auto& o : outs_)
+    for (const auto& o : outs_) {
         vals.push_back(ev_.eval(*o.expr, ctx));
+        if (vals.back().isNull() && o.source >= 0 && recs_[size_t(o.source)]
+            && storedNoDate(scope_.sources[size_t(o.source)].data->header.fields[size_t(o.field)], recs_[size_t(o.source)]))
+            ++rs_->invalidDates_;
+    }
     if (s_.distinct && !firstOccurrence(vals))
         return;
     checkResultValues((outRows_.size() + 1) * std::max<size_t>(vals.size(), 1));

@@ -116,8 +116,10 @@ bool SelectRun::copiesRecords() const
 {
     if (recs_.size() != 1 || grouped_ || s_.distinct)
         return false;
+    // Memo texts live in another file: they are read while it is open.
+    const DbfHeader& h = scope_.sources[0].data->header;
     for (const auto& o : outs_)
-        if (o.source != 0 || o.field < 0)
+        if (o.source != 0 || o.field < 0 || h.fields[size_t(o.field)].type == 'M')
             return false;
     return true;
 }

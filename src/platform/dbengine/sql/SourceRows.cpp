@@ -36,6 +36,21 @@ std::vector<qint32> liveRows(const TableData& t)
     return v;
 }
 
+// Whether `e` names no table of its scope but `source` (outer rows and
+// constants aside): a join condition that then pairs every earlier row with
+// the same rows of the new table.
+bool namesOnly(const Expr& e, int source)
+{
+    if (e.kind == Expr::Column)
+        return e.depth > 0 || e.source == source;
+    if (e.kind == Expr::SubQuery || e.kind == Expr::Aggregate)
+        return false;
+    for (const auto& a : e.args)
+        if (a && !namesOnly(*a, source))
+            return false;
+    return true;
+}
+
 bool refersTo(const Expr& e, int source)
 {
     if (e.kind == Expr::Column && e.depth == 0 && e.source == source)
@@ -523,6 +538,58 @@ std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const R
     std::vector<char> tested;
     const bool isNarrowed = narrowSources(s, scope, outer, narrowed, tested);
     auto rowsOf = [&](size_t k) { return isNarrowed ? std::move(narrowed[k]) : liveRows(*scope.sources[k].data); };
+    // Tables side by side, and joins whose conditions each name only the
+    // table they join (CROSS JOIN, ON 1=1, ON X.N > 0), make a number of rows
+    // known before any pair is made: past the bound they are refused then,
+    // not after the work.
+    const bool productOnly = std::all_of(s.joins.begin(), s.joins.end(), [&](const Join& j) {
+        return j.type == Join::Cross || !j.on || namesOnly(*j.on, int(s.from.size() + size_t(&j - s.joins.data())));
+    });
+    if (productOnly) {
+        auto each = [&](size_t k, auto&& f) {
+            const TableData& t = *scope.sources[k].data;
+            if (isNarrowed) {
+                for (qint32 x : narrowed[k])
+                    f(quint32(x));
+            } else {
+                for (quint32 i = 0; i < t.count(); ++i)
+                    if (!t.deleted(i))
+                        f(i);
+            }
+        };
+        auto live = [&](size_t k) {
+            double count = 0;
+            each(k, [&](quint32) { ++count; });
+            return count;
+        };
+        double size = live(0);
+        for (size_t k = 1; k < s.from.size(); ++k) {
+            size *= live(k);
+            if (size * double(k + 1) > double(kMaxRowCells))
+                checkRowCells(size_t(std::min(size * double(k + 1), 1e18)));
+        }
+        for (size_t j = 0; j < s.joins.size(); ++j) {
+            const Join& join = s.joins[j];
+            const size_t si = s.from.size() + j;
+            const TableData& rt = *scope.sources[si].data;
+            double right = 0, passing = 0;
+            std::fill(recs.begin(), recs.end(), nullptr);
+            each(si, [&](quint32 x) {
+                ++right;
+                recs[si] = rt.record(x);
+                if (join.type == Join::Cross || !join.on || test(*join.on, ctx))
+                    ++passing;
+            });
+            const double left = size;
+            const double unmatchedRight = left > 0 ? right - passing : right;
+            size = join.type == Join::Left || join.type == Join::Full ? (passing > 0 ? left * passing : left) : left * passing;
+            if (join.type == Join::Right || join.type == Join::Full)
+                size += unmatchedRight;
+            const double cells = size * double(si + 1);
+            if (cells > double(kMaxRowCells))
+                checkRowCells(size_t(std::min(cells, 1e18)));
+        }
+    }
     std::vector<qint32> rows = rowsOf(0);
     size_t stride = 1;
     for (size_t k = 1; k < s.from.size(); ++k) {

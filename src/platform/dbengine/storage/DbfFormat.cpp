@@ -3,6 +3,8 @@
 #include "platform/os/Failure.h"
 #include "platform/dbengine/TablePath.h"
 #include <QDate>
+#include <QTime>
+#include <QtEndian>
 #include <cmath>
 #include <cstring>
 
@@ -84,6 +86,48 @@ void DbfHeader::checkWritable(const QString& table) const
                               .arg(headerLength));
 }
 
+QString fieldNotRead(const DbfHeader& h)
+{
+    for (const FieldDesc& f : h.fields) {
+        const QString field = QStringLiteral("campul %1 de tip %2").arg(f.name, QChar::fromLatin1(f.type));
+        if (f.flags & 0x03)
+            return field + QStringLiteral(" (Visual FoxPro, poate fi NULL)");
+        switch (f.type) {
+        case 'C': case 'N': case 'F': case 'D': case 'L':
+            break;
+        case 'M':
+            break;   // its texts come from the memo file (MemoFile)
+        case 'G': case 'P': case 'W':
+            return field + QStringLiteral(" (obiecte sau imagini din fisierul memo al tabelei)");
+        case 'I':
+            if (f.width != 4)
+                return field + QStringLiteral(" (latimea %1)").arg(f.width);
+            break;
+        case 'B':
+            if (!h.visualFoxPro())
+                return field + QStringLiteral(" (date binare din fisierul memo al tabelei)");
+            [[fallthrough]];
+        case 'Y': case 'T':
+            if (f.width != 8)
+                return field + QStringLiteral(" (latimea %1)").arg(f.width);
+            break;
+        case 'V': case 'Q': case '0': case '@': case '+': case 'O':
+            return field + QStringLiteral(" (format binar pe care acest program nu il citeste)");
+        default:
+            break;   // other letters read as the text they hold
+        }
+    }
+    return {};
+}
+
+bool fieldWritten(const FieldDesc& f)
+{
+    switch (f.type) {
+    case 'C': case 'N': case 'F': case 'D': case 'L': return true;
+    default: return false;
+    }
+}
+
 int headerLengthOf(const char* first32) { return le16(first32 + 8); }
 
 DbfHeader parseHeader(const char* data, qint64 available, qint64 fileSize, const QString& fileName)
@@ -94,10 +138,13 @@ DbfHeader parseHeader(const char* data, qint64 available, qint64 fileSize, const
     h.version = static_cast<unsigned char>(data[0]);
     if ((h.version & 0x07) == 0x04)
         throw badFile(fileName, QStringLiteral("formatul dBASE 7 nu este suportat"));
+    if (h.version == 0x02)
+        throw badFile(fileName, QStringLiteral("formatul dBASE II nu este suportat"));
     h.recordCount = le32(data + 4);
     h.headerLength = le16(data + 8);
     h.recordLength = le16(data + 10);
-    h.productionIndex = data[28] != 0;
+    h.productionIndex = (data[28] & 0x01) != 0;
+    h.otherFlags = static_cast<unsigned char>(data[28] & ~0x01);
     h.language = static_cast<unsigned char>(data[29]);
     if (h.headerLength < 33 || h.headerLength > fileSize)
         throw badFile(fileName, QStringLiteral("lungimea antetului (%1) nu se potriveste cu fisierul").arg(h.headerLength));
@@ -120,10 +167,14 @@ DbfHeader parseHeader(const char* data, qint64 available, qint64 fileSize, const
         int n = 0;
         while (n < 11 && d[n] != 0)
             ++n;
-        f.name = QString::fromLatin1(d, n).trimmed().toUpper();
+        // Names are in the table's code page (other programs write letters
+        // beyond ASCII there too).
+        f.name = h.codec().decode(d, n).trimmed().toUpper();
         f.type = char(QChar::fromLatin1(d[11]).toUpper().toLatin1());
         f.width = static_cast<unsigned char>(d[16]);
         f.decimals = static_cast<unsigned char>(d[17]);
+        if (h.visualFoxPro())
+            f.flags = static_cast<unsigned char>(d[18]);
         if (f.name.isEmpty())
             throw badFile(fileName, QStringLiteral("un camp nu are nume"));
         if (f.width == 0 || f.width > 254)
@@ -155,17 +206,18 @@ QByteArray buildHeader(const DbfHeader& h)
     stampCountAndDate(p + 1, h.recordCount);
     put16(p + 8, h.headerLength);
     put16(p + 10, h.recordLength);
-    p[28] = h.productionIndex ? 1 : 0;
+    p[28] = char((h.productionIndex ? 1 : 0) | h.otherFlags);
     p[29] = char(h.language);
     int pos = 32;
     for (const auto& f : h.fields) {
         char* d = p + pos;
-        const QByteArray n = f.name.toUpper().toLatin1().left(10);
+        const QByteArray n = h.codec().encode(f.name.toUpper()).left(10);
         std::memcpy(d, n.constData(), size_t(n.size()));
         d[11] = f.type;
         put32(d + 12, quint32(f.offset));
         d[16] = char(f.width);
         d[17] = char(f.decimals);
+        d[18] = char(f.flags);
         pos += 32;
     }
     p[pos] = 0x0D;
@@ -258,6 +310,42 @@ Value decodeField(const FieldDesc& f, const TextCodec& codec, const char* record
         case 'F': case 'f': case 'N': case 'n': return Value::ofBool(false);
         default: return {};
         }
+    // Visual FoxPro's binary layouts, little-endian (fieldNotRead() keeps a
+    // 'B' of other formats away; other widths are not these layouts).
+    case 'I':
+        if (n != 4)
+            return {};
+        return Value::ofNumber(double(qint32(le32(p))));
+    case 'Y': {
+        if (n != 8)
+            return {};
+        qint64 units;
+        std::memcpy(&units, p, 8);
+        return Value::ofNumber(double(qFromLittleEndian(units)) / 10000.0);
+    }
+    case 'B': {
+        if (n != 8)
+            return {};
+        quint64 bits;
+        std::memcpy(&bits, p, 8);
+        bits = qFromLittleEndian(bits);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return std::isfinite(d) ? Value::ofNumber(d) : Value();
+    }
+    case 'T': {
+        if (n != 8)
+            return {};
+        // The day as a Julian day number, then milliseconds after midnight;
+        // an empty value is all zeros. The time goes with the date, as text.
+        const qint64 day = qint32(le32(p));
+        const quint32 ms = le32(p + 4);
+        const QDate date = QDate::fromJulianDay(day);
+        if (day == 0 || !date.isValid() || ms >= 86400000u)
+            return {};
+        return Value::ofText(date.toString(QStringLiteral("dd.MM.yyyy")) + QLatin1Char(' ')
+                             + QTime::fromMSecsSinceStartOfDay(int(ms)).toString(QStringLiteral("HH:mm:ss")));
+    }
     default: {
         // Most of a wide text field is padding: skip it eight bytes at a time.
         n = int(trimBlankWords(p, n));

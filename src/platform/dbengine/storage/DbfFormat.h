@@ -18,13 +18,15 @@ struct FieldDesc {
     int width = 0;
     int decimals = 0;
     int offset = 0;   // from the start of the record (byte 0 is the deletion flag)
+    unsigned char flags = 0;   // Visual FoxPro: 0x01 system field, 0x02 may hold NULL, 0x04 binary
 };
 
 struct DbfHeader {
     static constexpr int kDescriptorSize = 32;
     unsigned char version = 0x03;
     unsigned char language = 0xC8;
-    bool productionIndex = false;      // byte 28
+    bool productionIndex = false;      // byte 28, bit 0
+    unsigned char otherFlags = 0;      // the rest of byte 28 (FoxPro: has a memo file, belongs to a database)
     quint32 recordCount = 0;
     int headerLength = 0;
     int recordLength = 0;
@@ -40,7 +42,17 @@ struct DbfHeader {
     // the 16 bits of the header hold).
     void checkWritable(const QString& table) const;
     static constexpr int kMaxFields = 255;
+    bool visualFoxPro() const { return version == 0x30 || version == 0x31 || version == 0x32; }
 };
+
+// The first field of `h` that this engine cannot read as what it holds, as
+// "campul X (...)" for a message, or an empty text: objects, pictures and
+// binary data in the memo file, binary fields of layouts it does not decode,
+// and Visual FoxPro fields that may hold NULL. (Memo texts it reads.)
+QString fieldNotRead(const DbfHeader& h);
+// Whether the engine writes values of this field (C, N, F, D, L); the
+// others are copied as they are, never filled in.
+bool fieldWritten(const FieldDesc& f);
 
 // Parses and checks the header against the size of the file; a header that
 // does not fit the file is an error naming `fileName`.
@@ -108,6 +120,20 @@ inline bool recordDate(const char* p, int& ymd)
         return false;
     ymd = y * 10000 + m * 100 + d;
     return true;
+}
+
+// A date field that holds something other than blanks and is no date
+// either: it reads as NULL, and those who show the values may say so.
+inline bool storedNoDate(const FieldDesc& f, const char* record)
+{
+    if (f.type != 'D')
+        return false;
+    const char* p = record + f.offset;
+    int ymd;
+    for (int i = 0; i < 8; ++i)
+        if (p[i] != ' ' && p[i] != '\0')
+            return !recordDate(p, ymd);
+    return false;
 }
 
 // Number parsing straight from record bytes (no allocation).

@@ -3,6 +3,7 @@
 // view of the file, valid while the statement holds its lock, or a private
 // copy that no longer depends on the file (result sets keep only those).
 #include "storage/DbfFormat.h"
+#include "storage/MemoFile.h"
 #include <memory>
 
 namespace db {
@@ -28,11 +29,20 @@ struct TableData {
     std::shared_ptr<const void> owner;   // keeps `base` alive (buffer, or mapped file and its lock)
     const TextCodec* codec = nullptr;
     FileStamp stamp;     // of the file under the lock, for a view of it
+    std::shared_ptr<const MemoFile> memo;   // for the texts of memo fields; null when there are none
 
     quint32 count() const { return header.recordCount; }
     const char* record(quint32 i) const { return base + size_t(i) * size_t(header.recordLength); }
     bool deleted(quint32 i) const { return record(i)[0] == '*'; }
-    Value value(quint32 row, int field) const { return decodeField(header.fields[size_t(field)], *codec, record(row)); }
+    Value value(quint32 row, int field) const { return valueOf(record(row), field); }
+    // The value of a field of one of this table's records; a memo field's from the memo file.
+    Value valueOf(const char* rec, int field) const
+    {
+        const FieldDesc& f = header.fields[size_t(field)];
+        if (f.type == 'M')
+            return memo ? memo->text(f, rec, *codec) : Value();
+        return decodeField(f, *codec, rec);
+    }
 };
 
 // Memory for `bytes` bytes of records, not cleared; large blocks come from

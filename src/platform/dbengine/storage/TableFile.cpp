@@ -362,6 +362,7 @@ std::shared_ptr<TableData> TableFile::readAll() const
     }
     t->base = buf.get();
     t->owner = buf;
+    t->memo = MemoFile::forTable(path_, header_);
     return t;
 }
 
@@ -409,8 +410,10 @@ void TableFile::prepareWrite()
     if (WriteGroup* group = WriteGroup::activeFor(path_))
         group->beforeWrite(path_, fd_, size_, header_);
     if (header_.productionIndex && !indexDetached_) {
-        const char zero = 0;
-        if (!os::pwriteAll(fd_, &zero, 1, 28))
+        // Only the index bit goes: FoxPro's other flags (a memo file, a
+        // database) still hold.
+        const char flags = char(header_.otherFlags);
+        if (!os::pwriteAll(fd_, &flags, 1, 28))
             throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), sysError()));
         const QString mdx = companionFile(path_, QStringLiteral(".mdx"));
         if (!mdx.isEmpty())
@@ -714,19 +717,26 @@ void TableFile::replaceUsing(DbfHeader h, quint32 count, const std::function<off
     header_ = h;
 }
 
-void checkRecordCount(const DbfHeader& h, const QString& path, quint32 limit)
+void checkStatementTable(const DbfHeader& h, const QString& path, quint32 limit)
 {
     if (h.recordCount > limit)
         throw os::Failure(QStringLiteral("Tabela \"%1\" are %2 de inregistrari: prea multe randuri pentru aceasta operatie (cel mult %3).")
                         .arg(tableDisplayName(path))
                         .arg(h.recordCount)
                         .arg(limit));
+    if (!h.codec().known())
+        throw os::Failure(QStringLiteral("Tabela \"%1\" are textele intr-o pagina de cod necunoscuta (octetul de limba 0x%2).")
+                        .arg(tableDisplayName(path))
+                        .arg(h.language, 2, 16, QLatin1Char('0')));
+    const QString field = fieldNotRead(h);
+    if (!field.isEmpty())
+        throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi folosita: %2.").arg(tableDisplayName(path), field));
 }
 
 std::shared_ptr<const TableData> viewTable(const QString& path, quint32 limit)
 {
     auto file = std::make_shared<TableFile>(path, TableFile::Mode::Read);
-    checkRecordCount(file->header(), file->path(), limit);
+    checkStatementTable(file->header(), file->path(), limit);
     const char* base = file->mappedRecords();
     if (!base && file->header().recordCount > 0)
         return file->readAll();   // a file system without mapping
@@ -737,6 +747,7 @@ std::shared_ptr<const TableData> viewTable(const QString& path, quint32 limit)
     static const char none = 0;
     t->base = base ? base : &none;
     t->stamp = file->stamp();
+    t->memo = MemoFile::forTable(t->path, t->header);
     t->owner = file;
     return t;
 }
@@ -774,8 +785,9 @@ bool isEngineWorkFile(const QString& fileName)
     if (!fileName.startsWith(QLatin1Char('.')))
         return false;
     // ".T.dbf.redo" and its passing name ".T.dbf.redo.RANDOM", a new file
-    // ".T.dbf.RANDOM.tmp", and a write group's journal and files set aside.
-    for (const char* end : {".redo", ".tmp", ".undo", ".removed"})
+    // ".T.dbf.RANDOM.tmp", and a write group's journal, files set aside and
+    // a damaged journal set aside.
+    for (const char* end : {".redo", ".tmp", ".undo", ".removed", ".damaged"})
         if (fileName.endsWith(QLatin1String(end), Qt::CaseInsensitive))
             return true;
     return fileName.contains(QLatin1String(".redo."), Qt::CaseInsensitive);

@@ -81,13 +81,15 @@ private:
     QByteArray pendingRedo_;
 };
 
-// Refuses, naming the table, a header that promises more than `limit`
-// records. It is asked before any record is read, so a sparse file whose
-// header claims half a billion rows costs a header read, not a scan.
-void checkRecordCount(const DbfHeader& h, const QString& path, quint32 limit = kMaxStatementRows);
+// Refuses, naming the table, one that a statement cannot take as it is: a
+// header that promises more than `limit` records (asked before any record is
+// read, so a sparse file whose header claims half a billion rows costs a
+// header read, not a scan), a code page no converter knows, or a field the
+// engine does not read as what it holds (see fieldNotRead).
+void checkStatementTable(const DbfHeader& h, const QString& path, quint32 limit = kMaxStatementRows);
 // A view of the table that holds its shared lock for as long as it lives:
 // for a statement that reads and then forgets the table, and takes at most
-// `limit` records from it (see checkRecordCount).
+// `limit` records from it (see checkStatementTable).
 std::shared_ptr<const TableData> viewTable(const QString& path, quint32 limit = kMaxStatementRows);
 // Creates an empty table; an existing file is an error.
 void createTableFile(const QString& path, DbfHeader header);

@@ -1,6 +1,7 @@
 #pragma once
-// The 8-bit code page of a table, chosen by its language driver byte (29).
-// ANSI drivers and unknown bytes mean Windows-1250, the office's code page.
+// The code page of a table, chosen by its language driver byte (29): the
+// office's ANSI drivers mean Windows-1250; a byte that names no code page
+// Qt converts gives a codec that is not known(), and the table is refused.
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -13,6 +14,9 @@ public:
     static const TextCodec& forLanguage(unsigned char languageByte);
     // The byte written into tables this engine creates (Windows-1250).
     static constexpr unsigned char kDefaultLanguage = 0xC8;
+
+    bool known() const { return known_; }
+    const QByteArray& name() const { return name_; }
 
     QString decode(const char* data, qsizetype size) const;
     // Characters without a place in the code page become '?'.
@@ -29,8 +33,11 @@ public:
     }
 
 private:
-    explicit TextCodec(const char* name);
+    explicit TextCodec(const char* name);   // null: no code page known
+    QByteArray name_;
+    bool known_;
     bool cp1250_;
+    bool multiByte_;
     std::array<char16_t, 256> toUnicode_{};
     std::array<bool, 256> keeps_{};
 };
