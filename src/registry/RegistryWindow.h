@@ -71,7 +71,8 @@ public slots:
     // 0 the act itself, 1 the council notice, 2 the extension request.
     void issueDocument(int item);
 
-    // Refills the value lists of the six boxes and resets them; the type is kept.
+    // Refills the value lists of the six boxes and resets them (the type is
+    // kept), and the act numbers of the list with them.
     void fillFilterLists();
     // Rebuilds the filter line from the boxes and reopens the list on its last row.
     void applyFilters();
