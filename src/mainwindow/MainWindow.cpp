@@ -76,6 +76,7 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     reportsMenu_->setObjectName(QStringLiteral("PopupMenu2"));
     // A screen reader announces a dropped-down menu by its title.
     reportsMenu_->setTitle(reportsButton_->text());
+    reportsMenu_->setAccessibleName(reportsMenu_->title());
     permitReportAction_ =
         reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this,
                                 os::guarded(program_.messages(), [this] { openPeriodReport(QStringLiteral("AC")); }));
@@ -98,6 +99,7 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     formsMenu_ = new QMenu(formsButton_);
     formsMenu_->setObjectName(QStringLiteral("PopupMenu1"));
     formsMenu_->setTitle(formsButton_->text());
+    formsMenu_->setAccessibleName(formsMenu_->title());
     // Item i opens blank form i: the order of the captions is the forms' order.
     const QStringList& forms = documents::blankFormCaptions();
     for (int i = 0; i < forms.size(); ++i)

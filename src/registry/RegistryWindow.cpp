@@ -349,6 +349,7 @@ void RegistryWindow::buildWindow()
     documentMenu_->setObjectName(QStringLiteral("Pop1"));
     // A screen reader announces the dropped-down menu by its title.
     documentMenu_->setTitle(issueButton_->accessibleName());
+    documentMenu_->setAccessibleName(documentMenu_->title());
     actItem_ =
         documentMenu_->addAction(QString(), this, os::guarded(program_.messages(), [this] { issueDocument(0); }));
     actItem_->setObjectName(QStringLiteral("ListCert"));

@@ -14,6 +14,7 @@
 #include "support/Sandbox.h"
 #include "suggestions/SuggestionDialog.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QStatusBar>
 #include <cmath>
@@ -139,6 +140,24 @@ TEST_F(MainWindowForm, NamesAndCaptions)
     }
     EXPECT_EQ(control<QMenu>(form, "PopupMenu2")->title(), QStringLiteral("Raportari"));
     EXPECT_EQ(control<QMenu>(form, "PopupMenu1")->title(), QStringLiteral("Tipizate"));
+    // What a screen reader is given of a dropped-down menu: its title and
+    // every item by its caption.
+    for (const char* name : {"PopupMenu1", "PopupMenu2"}) {
+        QMenu* menu = control<QMenu>(form, name);
+        menu->popup(QPoint(0, 0));
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->text(QAccessible::Name), menu->title());
+        QStringList read, shown;
+        for (int i = 0; i < tree->childCount(); ++i)
+            if (tree->child(i)->role() != QAccessible::Separator)
+                read << tree->child(i)->text(QAccessible::Name);
+        for (const QAction* a : menu->actions())
+            if (!a->isSeparator())
+                shown << a->text().remove('&');
+        EXPECT_EQ(read, shown) << name;
+        menu->hide();
+    }
     expectCaptions(about, {{"Form2", "Despre program"}, {"Continuare", "Continuare"}});
 }
 

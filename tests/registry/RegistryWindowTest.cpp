@@ -4,6 +4,7 @@
 #include "platform/widgets/BandedGrid.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -622,5 +623,32 @@ TEST_F(Registry, EnterAndDoubleClickOnARowPressModifyOnlyWhenItIsEnabled)
         type("StradaX", "NICIUNA");
         QTest::keyClick(grid(), Qt::Key_Return);
         EXPECT_EQ(s.messages.balloons.size(), 2) << "an empty list does nothing";
+    });
+}
+
+// The counter reads the act of each request beside it: the permit number of
+// a permit, the certificate number of a certificate, nothing where none was
+// given (a certificate left without a number reads as 0).
+TEST_F(NumberSearch, TheActNumberColumnShowsThePermitOrTheCertificate)
+{
+    inRegistry([&] {
+        // In date order: 1 AC, 2 CU, 3 AD, 4 CU, 5 AC.
+        QStringList acts;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            acts << cell(r, column("Nr. act"));
+        EXPECT_EQ(acts, (QStringList{"7", "15", "7", "15", "8"}));
+        // Sorting by it is no field of the list: the order stays.
+        registry.sortByColumn(column("Nr. act"));
+        EXPECT_EQ(currentId(), 5);
+
+        // The document menu is read by its title and its items.
+        QMenu* menu = control<QPushButton>("ListBut")->menu();
+        menu->popup(QPoint(0, 0));
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->text(QAccessible::Name), QStringLiteral("Listeaza"));
+        ASSERT_EQ(tree->childCount(), 3);
+        EXPECT_EQ(tree->child(0)->text(QAccessible::Name), QStringLiteral("Autorizatie de Constructie"));
+        menu->hide();
     });
 }
