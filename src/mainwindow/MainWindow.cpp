@@ -25,6 +25,7 @@
 
 #include <QCloseEvent>
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -154,7 +155,8 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     statusBar_->setObjectName(QStringLiteral("StatusBar1"));
     statusBar_->setSizeGripEnabled(false);
     auto* panel0 = new QLabel(QStringLiteral("ESC - Iesire din program"), statusBar_);
-    panel0->setFixedWidth(140);
+    // The panel's pixels were a smaller font's: at least the caption at this one.
+    panel0->setMinimumWidth(std::max(140, panel0->fontMetrics().horizontalAdvance(panel0->text()) + 12));
     statusPanel1_ = new QLabel(QStringLiteral("Lucru..."), statusBar_);
     // Two panels the eye can tell apart, on the light bar under the strip.
     for (QLabel* panel : {panel0, statusPanel1_})
