@@ -46,6 +46,9 @@ public:
     // The applicant's identity and address from a CERERI row (adding while
     // the registry shows one applicant).
     void fillApplicant(const requests::Row& cereri);
+    // Says where the values put in came from ("Date preluate de la cererea
+    // nr. 1500/2025"), beside "Goleste casutele"; clearing the form drops it.
+    void showCarriedFrom(const QString& origin);
 
     // What the form holds, in the forms the request services take; the
     // request's id is the caller's.
@@ -108,6 +111,7 @@ private:
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
+    QLabel* carriedFrom_ = nullptr;
     bool saved_ = false;
     int lookupMuted_ = 0;
 
