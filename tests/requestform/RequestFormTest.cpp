@@ -219,9 +219,10 @@ TEST_F(FormTest, SavingChecksTheCodeAndTheApplicantInOrder)
         {"", "  POPESCU  ", "", "", "", "POPESCU"},
         {"18001 0101 0015", "A", "", "", "1800101010015", "A"},            // blanks go
         {"RO 18547290", "SC A SRL", "", "", "RO18547290", "SC A SRL"},   // a company code
-        {"1800101010018", "ION", "Asta nu e nici CNP, nici CUI !", "CNP1", "1800101010018", "ION"},
-        {"1800101010018", "\" \"", "Asta nu e nici CNP, nici CUI !", "CNP1", "1800101010018", "\" \""},
-        {"", "\"  \"", "Lipseste numele subsemnatului !", "Subsemn", "", " "},
+        {"1800101010018", "ION", "Codul introdus nu este un CNP sau CUI valid.", "CNP1", "1800101010018", "ION"},
+        {"1800101010018", "\" \"", "Codul introdus nu este un CNP sau CUI valid.", "CNP1", "1800101010018", "\" \""},
+        {"", "\"  \"", "Lipseste numele subsemnatului !", "Subsemn", "", ""},
+        {"", "\"ALFA\" SRL", "", "", "", "ALFA SRL"},   // a quote at the edge leaves no blank
         {"", "", "Lipseste numele subsemnatului !", "Subsemn", "", ""},
     };
     for (const auto& c : cases) {
@@ -254,13 +255,19 @@ TEST_F(FormTest, SavingNormalisesTheTextsAndTheCertificateNumber)
         line("ScopT")->setText("  CONSTRUIRE  \"CASA\" ");
         combo("Strada2")->setEditText("Str.  Mare");
         line("Email1")->setText(" a@b.ro ");
-        line("RC")->setText("  J01  ");   // not among the normalised boxes
+        line("RC")->setText("  J01 \"A\" ");   // quotes stay, blanks at the edges go
+        line("Nr1")->setText(" 12 ");
+        combo("Elab")->setEditText("\"PROIECT\" SRL");
+        the<QPlainTextEdit>("RegJur")->setPlainText("\"Teren\" intravilan");
         save();
     }));
-    EXPECT_EQ(textOf("ScopT"), "CONSTRUIRE CASA ");
+    EXPECT_EQ(textOf("ScopT"), "CONSTRUIRE CASA");
     EXPECT_EQ(textOf("Strada2"), "Str. Mare");
     EXPECT_EQ(textOf("Email1"), "a@b.ro");
-    EXPECT_EQ(textOf("RC"), "  J01  ");
+    EXPECT_EQ(textOf("RC"), "J01 \"A\"");
+    EXPECT_EQ(textOf("Nr1"), "12");
+    EXPECT_EQ(textOf("Elab"), "PROIECT SRL");
+    EXPECT_EQ(form->request().regime.value("REGJUR"), "Teren intravilan");
     EXPECT_EQ(textOf("NrCert"), "0");   // an empty certificate number becomes 0
 }
 
