@@ -12,11 +12,16 @@ function(prm_add_modules area)
   endforeach()
 endfunction()
 
-# prm_library(NAME [DEPS ...] [EXCLUDE file ...])
-# A static library of every .cpp in the calling folder (not its sub-folders).
+# prm_library(NAME [DEPS ...] [EXCLUDE file ...] [PARTS folder ...])
+# A static library of every .cpp in the calling folder (not its sub-folders
+# other than the PARTS named, which are the library's own insides).
 function(prm_library name)
-  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;EXCLUDE;PARTS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(part ${A_PARTS})
+    file(GLOB partsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${part}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${part}/*.h)
+    list(APPEND srcs ${partsrcs})
+  endforeach()
   foreach(x ${A_EXCLUDE})
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${x})
   endforeach()

@@ -6,8 +6,8 @@
 #include "database/Schema.h"
 #include "database/SchemaUpgrade.h"
 #include "platform/dbengine/Query.h"
-#include "platform/dbengine/TableFile.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TableFile.h"
+#include "storage/TextCodec.h"
 #include "platform/os/SystemClock.h"
 #include "startup/Program.h"
 

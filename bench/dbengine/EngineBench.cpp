@@ -6,7 +6,8 @@
 // request and packing; and a few shapes as whole processes, prm2-tool sql
 // against the sqlite3 shell, so start-up is counted too.
 #include "RequestData.h"
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
+#include "platform/dbengine/Engine.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/dbengine/Table.h"
@@ -37,6 +38,7 @@ struct World {
     QTemporaryDir dir;
     QString folder, sqlite;
     sqlite3* db = nullptr;
+    db::Engine engine;   // as the program's, kept indexes and all
     World()
     {
         folder = dir.path() + QStringLiteral("/Data");
@@ -97,7 +99,7 @@ void sqliteExec(const char* sql)
 // list shows them, and goes to the last row.
 int openQuery(const QStringList& lines, const QVariantList& params = {})
 {
-    db::Query q;
+    db::Query q(world().engine);
     q.sql = lines;
     q.params = params;
     q.open();
@@ -193,17 +195,17 @@ void AddRequest_dbf(benchmark::State& s)
         db::runStatement(QStringLiteral("INSERT INTO %1 (IDCERERE, NRCERE, DATACERE, TIPCERE, STATUT, SUBSEMN, STRADA2, UTZ, SCOPT) "
                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(world().table("Cereri.dbf")),
                          {id, id, QDate::currentDate(), QStringLiteral("Certificat de urbanism"), QStringLiteral("in lucru"),
-                          QStringLiteral("POPESCU ION"), QStringLiteral("Strada Mare"), QStringLiteral("ADMIN"), QStringLiteral("construire")});
+                          QStringLiteral("POPESCU ION"), QStringLiteral("Strada Mare"), QStringLiteral("ADMIN"), QStringLiteral("construire")}, &world().engine);
         db::runStatement(QStringLiteral("INSERT INTO %1 (IDCERERE, NRAUT, DATAAUT) VALUES (?, ?, ?)").arg(world().table("Aut.dbf")),
-                         {id, QString::number(id), QDate::currentDate()});
+                         {id, QString::number(id), QDate::currentDate()}, &world().engine);
         db::runStatement(QStringLiteral("INSERT INTO %1 (IDCERERE, NRCERT, DATACERT, POATEFI) VALUES (?, 0, ?, ?)").arg(world().table("URB.dbf")),
-                         {id, QDate::currentDate(), QStringLiteral("DA")});
+                         {id, QDate::currentDate(), QStringLiteral("DA")}, &world().engine);
         for (const char* k : {"LUCSCOP", "REGJUR", "REGEC", "REGTEH"})
             db::runStatement(QStringLiteral("INSERT INTO %1 (IDCERERE, DENUM, NRLINIE, LINIE) VALUES (?, ?, 1, ?)").arg(world().table("Regim.dbf")),
-                             {id, QString::fromLatin1(k), QStringLiteral("Terenul este situat in intravilan")});
+                             {id, QString::fromLatin1(k), QStringLiteral("Terenul este situat in intravilan")}, &world().engine);
         db::runStatement(QStringLiteral("INSERT INTO %1 (IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR) VALUES (?, ?, ?, ?, ?)").arg(world().table("Log.dbf")),
                          {id, QDate::currentDate(), QStringLiteral("10:00:00"), QStringLiteral("Adaugare Certificat de urbanism - POPESCU ION"),
-                          QStringLiteral("PC - ADMIN")});
+                          QStringLiteral("PC - ADMIN")}, &world().engine);
         ++id;
     }
 }
@@ -214,7 +216,7 @@ void ChangeRequest_dbf(benchmark::State& s)
     int id = 1;
     for (auto _ : s) {
         db::runStatement(QStringLiteral("UPDATE %1 SET STATUT=?, SUBSEMN=? WHERE IDCERERE=?").arg(world().table("Cereri.dbf")),
-                         {QStringLiteral("aprobata"), QStringLiteral("POPESCU ION"), id});
+                         {QStringLiteral("aprobata"), QStringLiteral("POPESCU ION"), id}, &world().engine);
         id = id % kRequests + 7919;
     }
 }
@@ -228,7 +230,7 @@ void Pack_dbf(benchmark::State& s)
         s.PauseTiming();
         QFile::remove(copy);
         QFile::copy(src, copy);
-        db::runStatement(QStringLiteral("DELETE FROM \"%1\" WHERE NRCERE<20").arg(copy), {});
+        db::runStatement(QStringLiteral("DELETE FROM \"%1\" WHERE NRCERE<20").arg(copy), {}, &world().engine);
         s.ResumeTiming();
         db::packTable(copy);
     }
@@ -291,7 +293,7 @@ void reportDbf(const QString& first, const QString& last)
                                         " ADRESADOM CHAR(240), JUDET1 CHAR(20), TIPMUN1 CHAR(10), LOC1 CHAR(20), SATUL1 CHAR(20),"
                                         " STRADA1 CHAR(200), NR1 CHAR(16), BL1 CHAR(8), SC1 CHAR(4), ET1 CHAR(4), AP1 CHAR(4),"
                                         " VALOARE DECIMAL(12,2), STATUT CHAR(12), ARHITECT CHAR(40), NR CHAR(25), NRCERE DECIMAL(10,0))"),
-                     {});
+                     {}, &world().engine);
     const QStringList insert = {
         QStringLiteral("INSERT INTO ") + t,
         QStringLiteral("(PRIMARIA, NRA, DATAA, SUBSEMN, SCOPT,"),
@@ -309,7 +311,7 @@ void reportDbf(const QString& first, const QString& last)
         QStringLiteral("FULL JOIN ") + world().table("CERERI.dbf") + QStringLiteral(" B ON A.IDCERERE=B.IDCERERE"),
         QStringLiteral("WHERE B.TIPCERE=\"Certificat de urbanism\""),
         QStringLiteral("AND A.DATACERT>=\"%1\" AND A.DATACERT<=\"%2\"").arg(first, last)};
-    db::runStatement(insert.join(QLatin1Char(' ')), {});
+    db::runStatement(insert.join(QLatin1Char(' ')), {}, &world().engine);
     openQuery({QStringLiteral("SELECT * FROM ") + t, QStringLiteral("ORDER BY DATAA, NRA")});
     QFile::remove(rap);
 }
@@ -493,7 +495,7 @@ long rssKb()
 void RegistryOpenRss(benchmark::State& s)
 {
     for (auto _ : s) {
-        db::Query q;
+        db::Query q(world().engine);
         q.sql = registryLines(QStringLiteral(" "));
         q.open();
         q.last();

@@ -1,8 +1,8 @@
 #include "RequestData.h"
-#include "platform/dbengine/DbfFormat.h"
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/TableFile.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/DbfFormat.h"
+#include "sql/Executor.h"
+#include "storage/TableFile.h"
+#include "storage/TextCodec.h"
 #include <QDate>
 #include <list>
 #include <random>

@@ -1,9 +1,9 @@
 // Any text as a statement: the lexer and parser either build a tree or
 // refuse it with a os::Failure; a SELECT is also run against a small table
 // kept for the purpose, so the executor meets the same texts.
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/Lexer.h"
-#include "platform/dbengine/Parser.h"
+#include "sql/Executor.h"
+#include "sql/Lexer.h"
+#include "sql/Parser.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include <QDir>

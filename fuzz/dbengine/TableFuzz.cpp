@@ -1,11 +1,11 @@
 // Any bytes as a .dbf file: the reader either refuses them with a os::Failure
 // or yields rows whose every field can be read, tested against constants
 // and copied into another table; the file is never written.
-#include "platform/dbengine/DbfFormat.h"
-#include "platform/dbengine/Executor.h"
+#include "storage/DbfFormat.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TextCodec.h"
 #include <QByteArray>
 #include <QDir>
 #include <QFile>

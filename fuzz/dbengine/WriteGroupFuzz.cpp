@@ -1,7 +1,7 @@
 // Any bytes as the undo journal a dead group left in a data folder: the next
 // opener either rolls it back or refuses it with a os::Failure; it never writes
 // outside the folder's tables, nor past a table's end.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include <QByteArray>

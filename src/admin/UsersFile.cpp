@@ -4,10 +4,10 @@
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
+#include "platform/os/ReplacingFile.h"
 #include "startup/Program.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace users {
 
@@ -47,12 +47,15 @@ QList<UserRecord> readUsers(const Program& program)
     throw os::Failure(QStringLiteral("Nu pot scrie fisierul utilizatorilor ") + path + QStringLiteral(" !"));
 }
 
+// Records are written in place (a record another workstation appends
+// meanwhile must stay), so only into the file itself, never through a link.
+bool openInPlace(QFile& f) { return os::notAPlainFile(f.fileName()).isEmpty() && f.open(QIODevice::ReadWrite); }
+
 void writeRecordAt(const QString& path, int position, const UserRecord& user)
 {
     QFile f(path);
     const QByteArray record = encodeUser(user);
-    if (!f.open(QIODevice::ReadWrite) || !f.seek(qint64(position) * kRecordBytes) || f.write(record) != kRecordBytes
-        || !f.flush())
+    if (!openInPlace(f) || !f.seek(qint64(position) * kRecordBytes) || f.write(record) != kRecordBytes || !f.flush())
         cannotWrite(path);
 }
 
@@ -100,9 +103,7 @@ void createUsersFile(const Program& program)
     const QString path = usersFilePath(program);
     if (QFile::exists(path))
         return;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(encodeUser({kAdmin, QString()})) != kRecordBytes
-        || !f.commit())
+    if (!os::ReplacingFile::writeWhole(path, encodeUser({kAdmin, QString()})).isEmpty())
         cannotWrite(path);
 }
 
@@ -142,7 +143,7 @@ bool addUser(const Program& program, const QString& name)
             return false;
     const QString path = usersFilePath(program);
     QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
+    if (!openInPlace(f))
         cannotWrite(path);
     // A short last record left by a damaged file would shift every later
     // one; the size is taken now, so a record another workstation has just
@@ -163,11 +164,7 @@ void deleteUser(const Program& program, const QString& name)
         if (r.name != n)
             kept += encodeUser(r);
     const QString path = usersFilePath(program);
-    // Unbuffered, so a failing write is seen here and the new file is
-    // dropped instead of being renamed over the old one half written.
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || f.write(kept) != kept.size() || !f.commit())
+    if (!os::ReplacingFile::writeWhole(path, kept).isEmpty())
         cannotWrite(path);
 }
 

@@ -3,7 +3,7 @@
 #include "backup/ArchiveNames.h"
 #include "backup/FolderOps.h"
 #include "platform/os/Failure.h"
-#include "platform/dbengine/TableFile.h"
+#include "platform/dbengine/Table.h"
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
 #include "platform/os/ProgramFolders.h"

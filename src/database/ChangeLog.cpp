@@ -18,7 +18,7 @@ void writeLog(Program& program, const QString& action)
 {
     const QString file = logFile(program);
     if (!QFileInfo::exists(file)) {
-        db::Query create;
+        db::Query create(program.engine());
         create.sql = createTableStatement(QStringLiteral("LOG"), file);
         create.exec();
     }
@@ -26,7 +26,7 @@ void writeLog(Program& program, const QString& action)
     const QDateTime now = program.clock().now();
     const QString user = QSysInfo::machineHostName() + QStringLiteral(" - ") + program.currentUser;
 
-    db::Query q;
+    db::Query q(program.engine());
     q.sql << QStringLiteral("INSERT INTO ") + quotedTable(file)
           << QStringLiteral("(IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR)")
           << QStringLiteral("VALUES (") + id + QStringLiteral(", ?, ?, ?, ?)");
@@ -43,7 +43,7 @@ void pruneLog(Program& program)
     const QString file = logFile(program);
     if (!QFileInfo::exists(file))
         return;
-    db::Query q;
+    db::Query q(program.engine());
     q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(file);
     q.open();
     q.last();
@@ -55,7 +55,7 @@ void pruneLog(Program& program)
     const qint64 last = q.fieldByName(QStringLiteral("IDLOG")).asInteger();
     q.close();
 
-    db::Query del;
+    db::Query del(program.engine());
     del.sql << QStringLiteral("DELETE FROM ") + quotedTable(file)
             << QStringLiteral("WHERE IDLOG<") + QString::number(last - kLogKeep);
     del.exec();

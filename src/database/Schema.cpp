@@ -92,7 +92,7 @@ void createMissingTables(Program& program)
         const QString name = QLatin1String(def.createdAs);
         if (QFileInfo::exists(os::findNoCase(folder, name)))
             continue;
-        db::Query q;
+        db::Query q(program.engine());
         q.sql = createTableStatement(QLatin1String(def.table), folder + QLatin1Char('/') + name);
         q.exec();
     }
@@ -100,14 +100,21 @@ void createMissingTables(Program& program)
 
 void resetRequestCounter(Program& program)
 {
-    db::Query q;
+    db::Query q(program.engine());
     q.sql << QStringLiteral("SELECT MAX(IDCERERE) AS MAX1")
           << QStringLiteral("FROM ") + quotedTable(tableFile(program, QStringLiteral("Cereri")));
     q.open();
     // An empty table gives no value; text that is not a number counts as 0.
     const double largest = q.eof() ? 0 : Settings::parseNumber(q.fieldByName(QStringLiteral("MAX1")).asString());
     q.close();
-    program.settings().setCounter(QStringLiteral("IDCERERE"), std::floor(largest) + 1);
+    const double next = std::floor(largest) + 1;
+    const Settings& settings = program.settings();
+    if (next > double(kLargestRequestId)) {
+        const double counter = settings.readSettingNumber(QStringLiteral("INDEX"), QStringLiteral("IDCERERE"));
+        if (counter >= 1 && counter <= double(kLargestRequestId))
+            return;
+    }
+    settings.setCounter(QStringLiteral("IDCERERE"), next);
 }
 
 void packTable(const QString& file)

@@ -32,7 +32,12 @@ QStringList createTableStatement(const QString& table, const QString& file);
 // the order CERERI, AUT, URB, REGIM, LOG. Existing files are not touched.
 void createMissingTables(Program& program);
 
+// The largest IDCERERE its DECIMAL(10,0) field holds.
+inline constexpr qint64 kLargestRequestId = 9'999'999'999LL;
+
 // The counter "IDCERERE" := largest IDCERERE of CERERI + 1 (1 when empty).
+// When that no longer fits the field, a counter that does (one an
+// administrator lowered to reach free ids) is kept.
 void resetRequestCounter(Program& program);
 
 // Removes the rows marked as deleted; nothing when the file does not exist.

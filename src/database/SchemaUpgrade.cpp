@@ -8,13 +8,13 @@
 #include "platform/os/ClockPort.h"
 #include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
+#include "platform/os/ReplacingFile.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -143,9 +143,9 @@ private:
                 throw os::Failure(QStringLiteral("Nu pot sterge %1.").arg(path));
             return;
         }
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(value.toLatin1()) < 0 || !f.commit())
-            throw os::Failure(QStringLiteral("Nu pot scrie %1: %2").arg(path, f.errorString()));
+        const QString failure = os::ReplacingFile::writeWhole(path, value.toLatin1());
+        if (!failure.isEmpty())
+            throw os::Failure(QStringLiteral("Nu pot scrie %1: %2").arg(path, failure));
     }
 
     void runStep(int number, const Step& step, int alreadyDone, bool resuming)

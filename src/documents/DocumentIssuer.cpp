@@ -9,6 +9,7 @@
 #include "platform/os/FileNames.h"
 #include "platform/os/MessagePort.h"
 #include "requests/RequestStore.h"
+#include "platform/os/ReplacingFile.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
 
@@ -72,6 +73,10 @@ QString DocumentIssuer::issue(DocumentKind kind, qint64 id, const IssueContext& 
     RtfReplacer rtf;
     if (kind == DocumentKind::Act) {
         rtf.destination = keptDocument(number);
+        // A link planted in the document's place is neither opened nor written through.
+        if (const QString refusal = os::notAPlainFile(rtf.destination); !refusal.isEmpty())
+            throw os::Failure(QStringLiteral("Documentul %1 nu este deschis: %2")
+                                  .arg(QDir::toNativeSeparators(rtf.destination), refusal));
         if (QFileInfo(rtf.destination).isFile()) {
             rtf.openResult(program_.shell());
             requestPdfCopy(program_, rtf.destination);
@@ -100,9 +105,7 @@ QString DocumentIssuer::issue(DocumentKind kind, qint64 id, const IssueContext& 
         return QString();
     }
     if (!rtf.start())
-        throw os::Failure(QStringLiteral("Modelul %1 nu este un document RTF care poate fi completat, sau documentul %2 "
-                                         "nu poate fi scris.")
-                              .arg(QDir::toNativeSeparators(rtf.source), QDir::toNativeSeparators(rtf.destination)));
+        throw os::Failure(rtf.error());
 
     rtf.addPair(QStringLiteral("[DENJUDET]"), rtfText(context.county));
     rtf.addPair(QStringLiteral("[DENPRIMARIE]"), rtfText(context.townHall));

@@ -2,6 +2,7 @@
 
 #include "platform/os/Cp1250.h"
 #include "platform/os/Failure.h"
+#include "platform/os/ReplacingFile.h"
 #include "platform/os/ShellPort.h"
 
 #include <QDir>
@@ -106,10 +107,66 @@ void appendEscapedByte(QByteArray& out, unsigned char b)
         out += char(b);
 }
 
-qsizetype firstPardLine(const QList<QByteArray>& lines)
+// A line of the template, or a part of an overlong one: only a piece that
+// ends its line is followed by a line end in the output, so a line cut into
+// pieces is written back whole.
+struct Piece {
+    QByteArray text;
+    bool endsLine = true;
+};
+
+QByteArray lineEnd(const Piece& p) { return p.endsLine ? kEol : QByteArray(); }
+
+QString tooLargeText(const QString& source)
 {
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i].contains(kPard))
+    return QStringLiteral("Modelul %1 are peste %2 MB; un model atat de mare nu este completat.")
+        .arg(QDir::toNativeSeparators(source))
+        .arg(RtfReplacer::kTemplateLimit / (1024 * 1024));
+}
+
+// The template's lines without their CR LF, in pieces of bounded size.
+QList<Piece> readTemplate(const QString& source)
+{
+    QFile f(source);
+    if (!f.open(QIODevice::ReadOnly))
+        throw os::Failure(
+            QStringLiteral("Nu pot citi modelul %1: %2").arg(QDir::toNativeSeparators(source), f.errorString()));
+    if (f.size() > RtfReplacer::kTemplateLimit)
+        throw os::Failure(tooLargeText(source));
+    QList<Piece> pieces;
+    qint64 total = 0;
+    while (!f.atEnd()) {
+        Piece p{f.readLine(RtfReplacer::kPieceBytes + 1), false}; // at most kPieceBytes
+        if (p.text.isEmpty())
+            throw os::Failure(
+                QStringLiteral("Nu pot citi modelul %1: %2").arg(QDir::toNativeSeparators(source), f.errorString()));
+        total += p.text.size();
+        // A file that grew after its size was looked at.
+        if (total > RtfReplacer::kTemplateLimit)
+            throw os::Failure(tooLargeText(source));
+        if (p.text.endsWith('\r') && f.peek(1) == "\n") {
+            f.getChar(nullptr);
+            p.text += '\n';
+        }
+        p.endsLine = p.text.endsWith('\n') || f.atEnd();
+        if (p.text.endsWith('\n'))
+            p.text.chop(1);
+        if (p.endsLine && p.text.endsWith('\r'))
+            p.text.chop(1);
+        // The line end of a line that filled its last piece exactly.
+        if (p.text.isEmpty() && p.endsLine && !pieces.isEmpty() && !pieces.last().endsLine) {
+            pieces.last().endsLine = true;
+            continue;
+        }
+        pieces.append(std::move(p));
+    }
+    return pieces;
+}
+
+qsizetype firstPardPiece(const QList<Piece>& pieces)
+{
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        if (pieces[i].text.contains(kPard))
             return i;
     return -1;
 }
@@ -182,106 +239,125 @@ void RtfReplacer::addPair(const QString& placeholder, const QString& value)
     pairs_.append(std::move(p));
 }
 
+RtfReplacer::RtfReplacer() = default;
+RtfReplacer::~RtfReplacer() = default;
+
 QByteArray RtfReplacer::replaceLine(const QByteArray& original) const
 {
+    // Each pair rebuilds the line once, however often its placeholder occurs,
+    // so the work stays linear in the line's length.
     QByteArray line = original;
     QByteArray upper = asciiUpper(line);
     for (const Pair& p : pairs_) {
         if (p.placeholder.isEmpty())
             continue;
         qsizetype pos = upper.indexOf(p.placeholder);
+        if (pos < 0)
+            continue;
+        QByteArray out, outUpper;
+        out.reserve(line.size());
+        outUpper.reserve(line.size());
+        qsizetype from = 0;
         while (pos >= 0) {
             const bool capitals = p.length > 4 && !hasAsciiLower(line.constData() + pos, p.length);
             const QByteArray& value = p.value.isEmpty() ? kEmptyValue : (capitals ? p.upperValue : p.value);
-            line.replace(pos, p.length, value);
-            upper.replace(pos, p.length, asciiUpper(value));
-            pos = upper.indexOf(p.placeholder, pos + value.size());
+            out.append(line.constData() + from, pos - from);
+            outUpper.append(upper.constData() + from, pos - from);
+            out += value;
+            outUpper += asciiUpper(value);
+            from = pos + p.length;
+            pos = upper.indexOf(p.placeholder, from);
         }
+        out.append(line.constData() + from, line.size() - from);
+        outUpper.append(upper.constData() + from, upper.size() - from);
+        line = std::move(out);
+        upper = std::move(outUpper);
     }
     return line;
 }
 
-QList<QByteArray> RtfReplacer::readTemplate() const
-{
-    QFile f(source);
-    if (!f.open(QIODevice::ReadOnly))
-        throw os::Failure(QStringLiteral("Nu pot citi modelul %1: %2")
-                              .arg(QDir::toNativeSeparators(source), f.errorString()));
-    const QByteArray all = f.readAll();
-    QList<QByteArray> lines = all.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray& l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    return lines;
-}
-
 bool RtfReplacer::start()
 {
-    if (source.isEmpty() || !QFileInfo(source).isFile())
+    out_.reset();
+    error_.clear();
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+        error_ = QStringLiteral("Nu exista modelul %1.").arg(QDir::toNativeSeparators(source));
         return false;
-    QList<QByteArray> lines;
+    }
+    QList<Piece> pieces;
     try {
-        lines = readTemplate();
-    } catch (const os::Failure&) {
+        pieces = readTemplate(source);
+    } catch (const os::Failure& e) {
+        error_ = e.message();
         return false;
     }
     // A file without "\pard" has no body to fill: nothing is written rather
     // than a copy of the whole file posing as a document.
-    const qsizetype pard = firstPardLine(lines);
-    if (lines.isEmpty() || pard < 0)
+    const qsizetype pard = firstPardPiece(pieces);
+    if (pieces.isEmpty() || pard < 0) {
+        error_ = QStringLiteral("Modelul %1 nu este un document RTF care poate fi completat.")
+                     .arg(QDir::toNativeSeparators(source));
         return false;
+    }
 
     QByteArray header;
     for (qsizetype i = 0; i < pard; ++i)
-        header += lines[i] + kEol;
-    const QByteArray& pardLine = lines[pard];
+        header += pieces[i].text + lineEnd(pieces[i]);
+    const QByteArray& pardLine = pieces[pard].text;
     const QByteArray before = trimmedBlanks(pardLine.left(pardLine.indexOf(kPard)));
     if (!before.isEmpty())
         header += before + kEol;
 
-    QFile out(destination);
-    if (destination.isEmpty() || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (out.write(header) != header.size()) {
-        out.close();
-        out.remove();
+    auto out = std::make_unique<os::ReplacingFile>(destination);
+    if (destination.isEmpty() || !out->open() || !out->write(header)) {
+        error_ = QStringLiteral("Documentul %1 nu poate fi scris: %2")
+                     .arg(QDir::toNativeSeparators(destination), out->errorString());
         return false;
     }
-    out.close();
+    out_ = std::move(out);
     clearPairs();
     return true;
 }
 
-void RtfReplacer::append(const QByteArray& bytes) const
+void RtfReplacer::append(const QByteArray& bytes)
 {
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append) || out.write(bytes) != bytes.size() || !out.flush())
-        throw os::Failure(QStringLiteral("Nu pot scrie documentul %1: %2")
-                              .arg(QDir::toNativeSeparators(destination), out.errorString()));
+    if (!out_)
+        throw os::Failure(
+            QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
+    if (!out_->write(bytes)) {
+        const QString reason = out_->errorString();
+        out_.reset();
+        throw os::Failure(
+            QStringLiteral("Nu pot scrie documentul %1: %2").arg(QDir::toNativeSeparators(destination), reason));
+    }
 }
 
 void RtfReplacer::writeBody(int copies)
 {
-    const QList<QByteArray> lines = readTemplate();
-    const qsizetype pard = firstPardLine(lines);
-    if (pard < 0)
-        throw os::Failure(QStringLiteral("Modelul %1 nu are corpul unui document RTF.")
-                              .arg(QDir::toNativeSeparators(source)));
-    const qsizetype n = lines.size();
+    QList<Piece> pieces;
+    try {
+        pieces = readTemplate(source);
+        if (firstPardPiece(pieces) < 0)
+            throw os::Failure(
+                QStringLiteral("Modelul %1 nu are corpul unui document RTF.").arg(QDir::toNativeSeparators(source)));
+    } catch (const os::Failure&) {
+        out_.reset(); // the document cannot be finished: nothing of it stays
+        throw;
+    }
+    const qsizetype pard = firstPardPiece(pieces);
+    const qsizetype n = pieces.size();
     QByteArray body;
     for (int k = 1; k <= copies; ++k) {
         qsizetype i = pard;
-        QByteArray current = lines[pard].mid(lines[pard].indexOf(kPard));
+        QByteArray current = pieces[pard].text.mid(pieces[pard].text.indexOf(kPard));
         if (k > 1)
             body += QByteArrayLiteral("\\page") + kEol;
         // The 1 is the document group opened in the header.
         int depth = 1 + braceBalance(current);
         while (i + 1 < n && depth != 0) {
             if (!current.isEmpty())
-                body += replaceLine(current) + kEol;
-            current = lines[++i];
+                body += replaceLine(current) + lineEnd(pieces[i]);
+            current = pieces[++i].text;
             depth += braceBalance(current);
         }
         // The line that closed the document group loses that brace (Finish
@@ -299,6 +375,10 @@ void RtfReplacer::finish()
 {
     append(QByteArrayLiteral("}") + kEol);
     clearPairs();
+    const std::unique_ptr<os::ReplacingFile> out = std::move(out_);
+    if (!out->commit())
+        throw os::Failure(QStringLiteral("Nu pot scrie documentul %1: %2")
+                              .arg(QDir::toNativeSeparators(destination), out->errorString()));
 }
 
 void RtfReplacer::openResult(os::ShellPort& shell) const

@@ -7,20 +7,40 @@
 #include <QList>
 #include <QString>
 
-namespace os { class ShellPort; }
+#include <memory>
+
+namespace os {
+class ReplacingFile;
+class ShellPort;
+} // namespace os
 
 namespace documents {
 
 class RtfReplacer {
 public:
+    RtfReplacer();
+    ~RtfReplacer();
+
     // Full paths of the template and of the document to write.
     QString source;
     QString destination;
 
-    // Writes the template's header into a new destination and empties the
-    // pairs. False, with the destination untouched, when the template is
-    // missing, empty or holds no "\pard", or the destination cannot be written.
+    // Starts the document with the template's header and empties the pairs.
+    // False, with the destination untouched and error() saying why, when the
+    // template is missing, empty, holds no "\pard" or is over kTemplateLimit,
+    // or the destination cannot be written (a link in its place is refused).
+    // The document is built in a fresh file beside the destination and takes
+    // its place only at finish(): a failure on the way leaves the earlier
+    // file, or none, never a part of a document.
     bool start();
+    const QString& error() const { return error_; }
+
+    // Templates are a few hundred KB; one of many MB is not a document, and
+    // reading it would cost minutes and gigabytes.
+    static constexpr qint64 kTemplateLimit = 20LL * 1024 * 1024;
+    // Lines are read in pieces of at most this many bytes; a placeholder is
+    // looked for within one piece (a word processor's lines are far shorter).
+    static constexpr qint64 kPieceBytes = 64 * 1024;
 
     // The value is stored escaped for RTF: braces become parentheses so it can
     // never open or close a group, and the cedilla S and T get hex escapes.
@@ -31,7 +51,8 @@ public:
     // copies separated by "\page"; empties the pairs. A file error throws os::Failure.
     void writeBody(int copies);
 
-    // Appends the closing brace; empties the pairs. Throws os::Failure.
+    // Appends the closing brace and puts the document in place; empties the
+    // pairs. Throws os::Failure.
     void finish();
 
     // Asks the shell to open the destination; nothing when it has no folder
@@ -56,9 +77,10 @@ private:
         QByteArray value;         // escaped
         QByteArray upperValue;    // escaped, in capitals
     };
-    QList<QByteArray> readTemplate() const;
-    void append(const QByteArray& bytes) const;
+    void append(const QByteArray& bytes);
     QList<Pair> pairs_;
+    std::unique_ptr<os::ReplacingFile> out_; // between start() and finish()
+    QString error_;
 };
 
 // RTF escaping of a value already in Windows-1250.

@@ -1,9 +1,10 @@
 #include "registry/AttachmentFiles.h"
 
-#include <QDir>
+#include "platform/os/FileNames.h"
+#include "platform/os/ReplacingFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace registry {
 
@@ -15,35 +16,34 @@ bool ScansFolderExists(const QString& scansFolder)
 
 QString AttachmentPath(const QString& scansFolder, const QString& storedName)
 {
-    return scansFolder + QDir::separator() + storedName;
+    return os::plainFileIn(scansFolder, storedName);
 }
 
 QString CopyAttachment(const QString& source, const QString& scansFolder, const QString& storedName)
 {
     const QString target = AttachmentPath(scansFolder, storedName);
+    if (target.isEmpty())
+        return QStringLiteral("numele \"%1\" nu este un nume de fisier").arg(storedName);
+    if (const QString refusal = os::notAPlainFile(target); !refusal.isEmpty())
+        return refusal;
     const QFileInfo from(source), to(target);
     if (to.exists() && from.exists() && from.canonicalFilePath() == to.canonicalFilePath())
         return {};
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return in.errorString();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    os::ReplacingFile out(target);
+    if (!out.open())
         return out.errorString();
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
+        if (n < 0)
             return in.errorString();
-        }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n) {
-            const QString reason = out.errorString();
-            out.cancelWriting();
-            return reason;
-        }
+        if (!out.write(buffer, n))
+            return out.errorString();
     }
     if (!out.commit())
         return out.errorString();

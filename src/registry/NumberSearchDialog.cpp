@@ -112,7 +112,7 @@ qint64 NumberSearchDialog::findByNumber()
     const registry::Statement st = registry::NumberSearchStatement(
         {typeIndex(), number(), year()}, quotedTable(tableFile(program_, QStringLiteral("Aut"))),
         quotedTable(tableFile(program_, QStringLiteral("Urb"))));
-    db::Query q;
+    db::Query q(program_.engine());
     q.sql = st.sql;
     q.params = st.params;
     q.open();

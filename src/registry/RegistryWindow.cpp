@@ -10,6 +10,7 @@
 #include "platform/dbengine/QueryModel.h"
 #include "platform/os/ErrorReport.h"
 #include "platform/os/PickerPort.h"
+#include "platform/os/ReplacingFile.h"
 #include "platform/os/ShellPort.h"
 #include "platform/widgets/BandedGrid.h"
 #include "platform/widgets/CapsEdit.h"
@@ -119,7 +120,7 @@ RegistryWindow::RegistryWindow(Program& program, const admin::TownHall& townHall
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                           | Qt::WindowCloseButtonHint),
       program_(program),
-      townHall_(townHall)
+      townHall_(townHall), list_(program.engine())
 {
     setObjectName(QStringLiteral("Evidente"));
     setWindowTitle(QStringLiteral("Permitra"));
@@ -419,7 +420,7 @@ void RegistryWindow::fillFilterLists()
         l.box->setEditText(QString());
     }
 
-    db::Query years;
+    db::Query years(program_.engine());
     years.sql = {QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE"), QStringLiteral("FROM ") + quotedTable(cereri),
                  QStringLiteral("ORDER BY ANCERE")};
     years.open();
@@ -573,7 +574,7 @@ void RegistryWindow::searchByNumber()
 
 QString RegistryWindow::requestType(qint64 requestId) const
 {
-    db::Query q;
+    db::Query q(program_.engine());
     q.sql = QStringList{QStringLiteral("SELECT TIPCERE"), QStringLiteral("FROM ") + cereriTable(), QStringLiteral("WHERE IDCERERE=?")};
     q.params = {requestId};
     q.open();
@@ -757,7 +758,7 @@ void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& stored
     {
         HeldDisplay hold(list_);
         list_.close();
-        db::Query update;
+        db::Query update(program_.engine());
         update.sql = st.sql;
         update.params = st.params;
         update.exec();
@@ -813,8 +814,19 @@ void RegistryWindow::viewAttachment()
         m.mesaj(title, QStringLiteral("\rDirectorul cu Scanari de la Setari, nu exista!"), msg::Error, msg::OK);
         return;
     }
-    const QString path = registry::AttachmentPath(folder, currentField(QStringLiteral("FISIER")).asString().trimmed());
-    if (QFileInfo(path).isFile())
+    const QString stored = currentField(QStringLiteral("FISIER")).asString().trimmed();
+    const QString path = registry::AttachmentPath(folder, stored);
+    if (path.isEmpty()) {
+        m.mesaj(title,
+                QStringLiteral("\rFisierul atasat \"") + stored +
+                    QStringLiteral("\" nu este un nume de fisier din directorul cu Scanari; nu este deschis."),
+                msg::Error, msg::OK);
+        return;
+    }
+    // Opened only as a file of the scans folder itself, never through a link.
+    if (const QString refusal = os::notAPlainFile(path); !refusal.isEmpty())
+        m.mesaj(title, QStringLiteral("\rFisierul ") + path + QStringLiteral(": ") + refusal, msg::Error, msg::OK);
+    else if (QFileInfo(path).isFile())
         program_.shell().openDocument(path);
     else
         m.mesaj(title, QStringLiteral("\rFisierul ") + path + QStringLiteral(" nu exista!"), msg::Error, msg::OK);
@@ -833,7 +845,8 @@ void RegistryWindow::removeAttachment()
     // A file held open or read-only stays; the request lets go of it all the
     // same. Only a plain name inside an existing scans folder is deleted: the
     // table is shared, and its text must not reach files elsewhere.
-    if (registry::ScansFolderExists(folder) && QFileInfo(stored).fileName() == stored)
-        QFile::remove(registry::AttachmentPath(folder, stored));
+    if (const QString path = registry::AttachmentPath(folder, stored);
+        registry::ScansFolderExists(folder) && !path.isEmpty())
+        QFile::remove(path);
     storeAttachmentName(currentRequestId(), QString());
 }

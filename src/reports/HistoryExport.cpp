@@ -18,7 +18,7 @@ QStringList historyStatement(const Program& program)
 
 QString exportHistory(Program& program, TemplateExporter& exporter, const QString& outFile)
 {
-    db::Query entries;
+    db::Query entries(program.engine());
     entries.sql = historyStatement(program);
     // Below the titles the sheet holds one entry a row; a log that promises
     // more is refused from its header, before it is read.

@@ -172,7 +172,7 @@ QString PeriodReport::produce(const PeriodReportRequest& request, const QString&
         completeRows(table);
     }
 
-    db::Query rows;
+    db::Query rows(program_.engine());
     rows.sql << QStringLiteral("SELECT * FROM ") + quotedTable(table)
              << (request.order == ReportOrder::ByDate ? QStringLiteral("ORDER BY DATAA, NRA") : QStringLiteral("ORDER BY NRA, DATAA"));
     rows.open();
@@ -193,7 +193,7 @@ QString PeriodReport::produce(const PeriodReportRequest& request, const QString&
 
 void PeriodReport::createTable(const QString& table)
 {
-    db::Query create;
+    db::Query create(program_.engine());
     create.sql << QStringLiteral("CREATE TABLE ") + quotedTable(table);
     constexpr size_t count = std::size(kReportFields);
     for (size_t i = 0; i < count; ++i)
@@ -206,7 +206,7 @@ void PeriodReport::createTable(const QString& table)
 void PeriodReport::fillTable(const PeriodReportRequest& request, const QString& table, const QString& townHall)
 {
     createTable(table);
-    db::Query insert;
+    db::Query insert(program_.engine());
     insert.sql = reportInsertStatement(program_, request, table, townHall, &insert.params);
     insert.exec();
 }

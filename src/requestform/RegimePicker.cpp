@@ -20,7 +20,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-RegimePicker::RegimePicker(Program& program, QWidget* parent) : QDialog(parent), program_(program)
+RegimePicker::RegimePicker(Program& program, QWidget* parent)
+    : QDialog(parent), program_(program), list_(program.engine())
 {
     setObjectName(QStringLiteral("FindSTAS"));
     setWindowTitle(QStringLiteral("Regim"));

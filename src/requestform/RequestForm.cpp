@@ -798,7 +798,7 @@ void RequestForm::openDesignerLookup()
     if (lookup_ && stamp.known() && stamp == lookupStamp_)
         return;   // nobody has written a permit since: the rows read last time stand
     lookupStamp_ = stamp;
-    lookup_ = std::make_unique<db::Query>();
+    lookup_ = std::make_unique<db::Query>(program_.engine());
     lookup_->sql << QStringLiteral("SELECT IDCERERE, ELAB, JUDETP, TIPMUNP, LOCP, SATULP,")
                  << QStringLiteral("CODPOSP, STRADAP, NRP, BLP, SCP, ETP, APP, ARHITECT, GROAPA, NRARHIT, FILIALA")
                  << QStringLiteral("FROM ") + quotedTable(file);

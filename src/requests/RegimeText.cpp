@@ -54,7 +54,7 @@ void saveRegimeText(Program& program, qint64 id, const QString& text, bool repla
     const QString file = quotedTable(regimFile(program));
     checkedKind(kind);
     if (replace) {
-        db::Query del;
+        db::Query del(program.engine());
         del.sql << QStringLiteral("DELETE FROM ") + file << QStringLiteral("WHERE IDCERERE=? AND DENUM=?");
         del.params = {id, kind};
         del.exec();
@@ -63,7 +63,7 @@ void saveRegimeText(Program& program, qint64 id, const QString& text, bool repla
     if (chunks.isEmpty())
         return;
     // All lines of the text in one statement: one append to the table.
-    db::Query ins;
+    db::Query ins(program.engine());
     ins.sql << QStringLiteral("INSERT INTO ") + file << QStringLiteral("(IDCERERE, DENUM, NRLINIE, LINIE)");
     QString values = QStringLiteral("VALUES ");
     for (qsizetype i = 0; i < chunks.size(); ++i) {
@@ -79,7 +79,7 @@ void deleteRegimeTexts(Program& program, qint64 id)
     QStringList kinds;
     for (const QString& k : regimeKinds())
         kinds << QStringLiteral("DENUM=\"") + k + QLatin1Char('"');
-    db::Query del;
+    db::Query del(program.engine());
     del.sql << QStringLiteral("DELETE FROM ") + quotedTable(regimFile(program))
             << QStringLiteral("WHERE IDCERERE=? AND (") + kinds.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     del.params = {id};
@@ -99,7 +99,7 @@ QString joinRegimeChunks(const QStringList& linesInOrder)
 
 QString loadRegimeText(Program& program, qint64 id, const QString& kind)
 {
-    db::Query q;
+    db::Query q(program.engine());
     q.sql << QStringLiteral("SELECT NRLINIE, LINIE FROM ") + quotedTable(regimFile(program))
           << QStringLiteral("WHERE IDCERERE=? AND DENUM=?") << QStringLiteral("ORDER BY NRLINIE");
     q.params = {id, checkedKind(kind)};
@@ -132,7 +132,7 @@ PickerSearch pickerSearch(const QString& searchText)
 
 std::vector<PickerRow> pickerRows(const Program& program, const QString& kind, const QString& searchText)
 {
-    db::Query q;
+    db::Query q(program.engine());
     q.sql = pickerQueryLines(program, kind);
     const PickerSearch search = pickerSearch(searchText);
     q.sql[kPickerSearchLine] = search.line;

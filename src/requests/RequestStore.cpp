@@ -5,11 +5,13 @@
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/WriteGroup.h"
+#include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
 #include "requests/RegimeText.h"
 #include "startup/Program.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -44,9 +46,9 @@ struct ReadRow {
 
 // The rows of one SELECT bound to an IDCERERE, with the texts fed to
 // `digest` in column order.
-std::vector<ReadRow> readRows(const QString& file, qint64 id, QCryptographicHash& digest)
+std::vector<ReadRow> readRows(db::Engine& engine, const QString& file, qint64 id, QCryptographicHash& digest)
 {
-    db::Query q;
+    db::Query q(engine);
     // The id is a number of ours, not typed text: written as a constant, the
     // engine can find its rows through its kept index of the field.
     q.sql << QStringLiteral("SELECT * FROM ") + file << QStringLiteral("WHERE IDCERERE=") + QString::number(id);
@@ -71,9 +73,9 @@ std::vector<ReadRow> readRows(const QString& file, qint64 id, QCryptographicHash
     return rows;
 }
 
-void insertRow(const QString& file, const QStringList& columns, const Row& values)
+void insertRow(db::Engine& engine, const QString& file, const QStringList& columns, const Row& values)
 {
-    db::Query q;
+    db::Query q(engine);
     q.sql = insertStatement(file, columns);
     for (const QString& c : columns)
         q.addParam(storedValue(c, values.value(c)));
@@ -81,9 +83,9 @@ void insertRow(const QString& file, const QStringList& columns, const Row& value
 }
 
 // Returns the rows touched.
-int updateRow(const QString& file, const QStringList& columns, const Row& values, qint64 id)
+int updateRow(db::Engine& engine, const QString& file, const QStringList& columns, const Row& values, qint64 id)
 {
-    db::Query q;
+    db::Query q(engine);
     q.sql = updateStatement(file, columns);
     for (const QString& c : columns)
         q.addParam(storedValue(c, values.value(c)));
@@ -91,9 +93,9 @@ int updateRow(const QString& file, const QStringList& columns, const Row& values
     return q.exec();
 }
 
-void deleteRows(const QString& file, qint64 id)
+void deleteRows(db::Engine& engine, const QString& file, qint64 id)
 {
-    db::Query q;
+    db::Query q(engine);
     q.sql << QStringLiteral("DELETE FROM ") + file << QStringLiteral("WHERE IDCERERE=?");
     q.params = {id};
     q.exec();
@@ -105,7 +107,7 @@ struct DiskRow {
 
 std::optional<DiskRow> diskRow(const Program& program, qint64 id)
 {
-    db::Query q;
+    db::Query q(program.engine());
     q.sql << QStringLiteral("SELECT TIPCERE, SUBSEMN, UTZ, FISIER FROM ") + table(program, "Cereri")
           << QStringLiteral("WHERE IDCERERE=?");
     q.params = {id};
@@ -134,13 +136,11 @@ QString documentFile(const Program& program, qint64 id)
 // file name inside the scans folder is taken.
 QString attachmentFile(const QString& scansFolder, const QString& fisier)
 {
-    const QString name = fisier.trimmed();
     const QString scans = scansFolder.trimmed();
-    if (name.isEmpty() || scans.size() <= 1 || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (scans.size() <= 1)
         return QString();
-    const QString path = scans + QLatin1Char('/') + name;
-    return QFileInfo(path).isFile() ? path : QString();
+    const QString path = os::plainFileIn(scans, fisier.trimmed());
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
 // Who saved the request last, as the change log has it: the newest
@@ -150,7 +150,7 @@ std::pair<QString, QString> lastChange(const Program& program, const DiskRow& ro
     const QString log = tableFile(program, QStringLiteral("Log"));
     if (!QFileInfo::exists(log))
         return {};
-    db::Query q;
+    db::Query q(program.engine());
     q.sql << QStringLiteral("SELECT IDLOG, DATAL, ORA, UTILIZATOR FROM ") + quotedTable(log)
           << QStringLiteral("WHERE ACTIUNE=?") << QStringLiteral("ORDER BY IDLOG");
     q.params = {logText("Modificare ", row.tipcere, row.subsemn).left(120)};
@@ -197,15 +197,12 @@ std::optional<Request> RequestStore::load(qint64 id) const
     // No request of another workstation lands between the four reads.
     const db::GroupReadLock steady(program_.folders().dataInUse);
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    std::vector<ReadRow> cereri = readRows(table(program_, "Cereri"), id, digest);
-    if (cereri.empty())
+    std::optional<Request> found = readHeader(id, digest);
+    if (!found)
         return std::nullopt;
-    Request r;
-    r.id = id;
-    r.cereri = std::move(cereri.front().values);
-    r.stored.cereri = std::move(cereri.front().texts);
-    std::vector<ReadRow> aut = readRows(table(program_, "Aut"), id, digest);
-    std::vector<ReadRow> urb = readRows(table(program_, "Urb"), id, digest);
+    Request& r = *found;
+    std::vector<ReadRow> aut = readRows(program_.engine(), table(program_, "Aut"), id, digest);
+    std::vector<ReadRow> urb = readRows(program_.engine(), table(program_, "Urb"), id, digest);
     r.hasAut = !aut.empty();
     r.hasUrb = !urb.empty();
     if (r.hasAut) {
@@ -218,7 +215,7 @@ std::optional<Request> RequestStore::load(qint64 id) const
     }
 
     // The four texts in one pass over REGIM.
-    db::Query q;
+    db::Query q(program_.engine());
     q.sql << QStringLiteral("SELECT DENUM, NRLINIE, LINIE FROM ") + table(program_, "Regim")
           << QStringLiteral("WHERE IDCERERE=") + QString::number(id) << QStringLiteral("ORDER BY DENUM, NRLINIE");
     q.open();
@@ -233,13 +230,18 @@ std::optional<Request> RequestStore::load(qint64 id) const
         digest.addData(QByteArrayView("\x1d", 1));
     }
     r.loadedDigest = digest.result();
-    return r;
+    return found;
 }
 
 std::optional<Request> RequestStore::loadHeader(qint64 id) const
 {
     QCryptographicHash unused(QCryptographicHash::Sha256);
-    std::vector<ReadRow> cereri = readRows(table(program_, "Cereri"), id, unused);
+    return readHeader(id, unused);
+}
+
+std::optional<Request> RequestStore::readHeader(qint64 id, QCryptographicHash& digest) const
+{
+    std::vector<ReadRow> cereri = readRows(program_.engine(), table(program_, "Cereri"), id, digest);
     if (cereri.empty())
         return std::nullopt;
     Request r;
@@ -251,20 +253,43 @@ std::optional<Request> RequestStore::loadHeader(qint64 id) const
 
 qint64 RequestStore::drawId()
 {
-    db::Query q;
+    db::Query q(program_.engine());
     q.sql << QStringLiteral("SELECT MAX(IDCERERE) AS MAX1") << QStringLiteral("FROM ") + table(program_, "Cereri");
     q.open();
     const qint64 highest = q.eof() ? 0 : q.fieldByName(QStringLiteral("MAX1")).asInteger();
     q.close();
     const Settings& s = program_.settings();
-    qint64 taken = s.takeCounter(kId).toLongLong();
+    const qint64 counter = s.peekCounter(kId).toLongLong();
     // A settings file copied back or replaced since start-up holds a counter
-    // that is behind the table.
-    if (taken <= highest) {
-        taken = highest + 1;
-        s.setCounter(kId, double(taken + 1));
+    // that is behind the table: the new request goes above the highest.
+    const qint64 next = counter > highest ? counter : highest + 1;
+    if (next <= kLargestRequestId)
+        return next;
+    // One request numbered at the top of the field (a counter set that high
+    // anywhere) would end every later add: the smallest free id from the
+    // counter on is taken instead, as long as one fits.
+    if (counter <= kLargestRequestId) {
+        db::Query used;
+        used.sql << QStringLiteral("SELECT IDCERERE FROM ") + table(program_, "Cereri")
+                 << QStringLiteral("WHERE IDCERERE>=") + QString::number(counter)
+                 << QStringLiteral("ORDER BY IDCERERE");
+        used.open();
+        qint64 free = counter;
+        for (; !used.eof() && used.fieldByName(kId).asInteger() <= free; used.next())
+            free = used.fieldByName(kId).asInteger() + 1;
+        used.close();
+        if (free <= kLargestRequestId)
+            return free;
     }
-    return taken;
+    throw os::Failure(
+        QStringLiteral("Cererea nu a fost adaugata: contorul IDCERERE este %1, iar de la el in sus nu mai "
+                       "este liber niciun numar intern care sa incapa in cele 10 caractere ale campului "
+                       "IDCERERE (cel mult %2). Administratorul poate scrie in contorul IDCERERE din "
+                       "sectiunea INDEX a fisierului %3 un numar mai mic, de la care mai sunt numere "
+                       "libere.")
+            .arg(counter)
+            .arg(kLargestRequestId)
+            .arg(QDir::toNativeSeparators(s.sharedFile())));
 }
 
 qint64 RequestStore::add(const Request& request, const Officials& officials, const Step& step)
@@ -282,23 +307,30 @@ qint64 RequestStore::add(const Request& request, const Officials& officials, con
     cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
     cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
     cereri.insert(QStringLiteral("UTZ"), program_.currentUser);
-    insertRow(table(program_, "Cereri"), columns::insertColumns(columns::Table::Cereri), cereri);
+    insertRow(program_.engine(), table(program_, "Cereri"), columns::insertColumns(columns::Table::Cereri), cereri);
     stepDone(step);
     saveRegimeText(program_, id, request.regime.value(QStringLiteral("LUCSCOP")), false, QStringLiteral("LUCSCOP"));
     stepDone(step);
     Row aut = request.aut;
     aut.insert(kId, id);
-    insertRow(table(program_, "Aut"), columns::insertColumns(columns::Table::Aut), aut);
+    insertRow(program_.engine(), table(program_, "Aut"), columns::insertColumns(columns::Table::Aut), aut);
     stepDone(step);
     Row urb = request.urb;
     urb.insert(kId, id);
-    insertRow(table(program_, "Urb"), columns::insertColumns(columns::Table::Urb), urb);
+    insertRow(program_.engine(), table(program_, "Urb"), columns::insertColumns(columns::Table::Urb), urb);
     stepDone(step);
     for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
         saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));
         stepDone(step);
     }
     group.commit();
+    // Raised only by an add that landed. The counter is where the search for
+    // a free id starts, not a promise: a counter left behind (a failed write
+    // of the settings file) costs the next add one more look, never a clash.
+    try {
+        program_.settings().setCounter(kId, double(id + 1));
+    } catch (const os::Failure&) {
+    }
     return id;
 }
 
@@ -328,7 +360,7 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     cereri.insert(QStringLiteral("PRIMAR"), officials.primar);
     cereri.insert(QStringLiteral("SECRETAR"), officials.secretar);
     cereri.insert(QStringLiteral("ARHSEF"), officials.arhsef);
-    updateRow(table(program_, "Cereri"), columns::updateColumns(columns::Table::Cereri), cereri, id);
+    updateRow(program_.engine(), table(program_, "Cereri"), columns::updateColumns(columns::Table::Cereri), cereri, id);
     stepDone(step);
     // All four texts are replaced: their earlier lines go in one pass over
     // REGIM rather than one per text; the new lines follow in the usual order.
@@ -339,13 +371,13 @@ SaveResult RequestStore::change(const Request& request, const Officials& officia
     // details typed for it get a row instead of being dropped.
     Row aut = request.aut;
     aut.insert(kId, id);
-    if (updateRow(table(program_, "Aut"), columns::updateColumns(columns::Table::Aut), aut, id) == 0)
-        insertRow(table(program_, "Aut"), columns::insertColumns(columns::Table::Aut), aut);
+    if (updateRow(program_.engine(), table(program_, "Aut"), columns::updateColumns(columns::Table::Aut), aut, id) == 0)
+        insertRow(program_.engine(), table(program_, "Aut"), columns::insertColumns(columns::Table::Aut), aut);
     stepDone(step);
     Row urb = request.urb;
     urb.insert(kId, id);
-    if (updateRow(table(program_, "Urb"), columns::updateColumns(columns::Table::Urb), urb, id) == 0)
-        insertRow(table(program_, "Urb"), columns::insertColumns(columns::Table::Urb), urb);
+    if (updateRow(program_.engine(), table(program_, "Urb"), columns::updateColumns(columns::Table::Urb), urb, id) == 0)
+        insertRow(program_.engine(), table(program_, "Urb"), columns::insertColumns(columns::Table::Urb), urb);
     stepDone(step);
     for (const char* kind : {"REGJUR", "REGEC", "REGTEH"}) {
         saveRegimeText(program_, id, request.regime.value(QString::fromLatin1(kind)), false, QString::fromLatin1(kind));
@@ -368,7 +400,7 @@ SaveResult RequestStore::remove(qint64 id, const QString& scansFolder)
     group.removeFile(documentFile(program_, id));
     group.removeFile(attachmentFile(scansFolder, disk->fisier));
     for (const char* name : {"Cereri", "Aut", "Urb", "Regim"})
-        deleteRows(table(program_, name), id);
+        deleteRows(program_.engine(), table(program_, name), id);
     group.commit();
     return {SaveResult::Outcome::Done, id, QString()};
 }

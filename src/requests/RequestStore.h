@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QCryptographicHash;
+
 class Program;
 
 namespace requests {
@@ -102,6 +104,8 @@ private:
     // The next IDCERERE: the counter "IDCERERE" taken under its lock, but
     // never below the largest IDCERERE of CERERI + 1 at this moment.
     qint64 drawId();
+    // The CERERI row of `id`, its texts fed to `digest`.
+    std::optional<Request> readHeader(qint64 id, QCryptographicHash& digest) const;
     Program& program_;
 };
 

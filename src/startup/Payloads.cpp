@@ -3,13 +3,13 @@
 #include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/NameClaim.h"
+#include "platform/os/ReplacingFile.h"
 #include "startup/Program.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Payloads {
 
@@ -55,13 +55,11 @@ QByteArray data(const QString& kind, const QString& name)
 
 void savePayload(const QString& kind, const QString& name, const QString& file)
 {
-    const QByteArray bytes = data(kind, name);
-    // Written beside the target and renamed, so a failure never leaves a
-    // half-written template or program under the final name.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw os::Failure(QStringLiteral("Nu pot scrie fisierul %1: %2")
-                              .arg(QDir::toNativeSeparators(file), out.errorString()));
+    // Never a half-written template or program under the final name, and
+    // never through a link planted in its place.
+    const QString failure = os::ReplacingFile::writeWhole(file, data(kind, name));
+    if (!failure.isEmpty())
+        throw os::Failure(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(QDir::toNativeSeparators(file), failure));
 }
 
 QString uniqueTempName(const Program& program, const QString& name, const QString& extension)
@@ -94,7 +92,8 @@ void writeInstalledFiles(const Program& program)
     for (const Template& t : kTemplates) {
         const QString kind = QLatin1String(t.kind);
         const QString target = os::findNoCase(f.dataInUse, QLatin1String(t.file));
-        if (QFileInfo::exists(target) || !has(kind, QStringLiteral("Model")))
+        // Only where nothing at all lies: a dangling link is never written through.
+        if (os::pathKind(target) != os::PathKind::Nothing || !has(kind, QStringLiteral("Model")))
             continue;
         savePayload(kind, QStringLiteral("Model"), target);
     }

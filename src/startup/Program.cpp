@@ -3,7 +3,7 @@
 #include "platform/os/ProgressPort.h"
 
 Program::Program(const os::ProgramFolders& folders, const Ports& ports)
-    : folders_(folders), settings_(folders_), ports_(ports)
+    : folders_(folders), settings_(folders_), ports_(ports), engine_(std::make_unique<db::Engine>())
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/os/NameClaim.h"
+#include "platform/dbengine/Engine.h"
 #include "platform/os/ProgramFolders.h"
 #include "startup/Settings.h"
 #include "startup/Windows.h"
@@ -54,6 +55,11 @@ public:
     // archive's working folder); like the ports, usable through a const run.
     os::NameClaims& nameClaims() const { return nameClaims_; }
 
+    // The run's database engine: what its statements keep between them (the
+    // tables' kept indexes). The program's queries run on it; a one-off
+    // statement (a schema step, a distinct list) may run without.
+    db::Engine& engine() const { return *engine_; }
+
     // The database engine's private folder for its temporary files; empty when unset.
     QString enginePrivateFolder;
 
@@ -66,4 +72,5 @@ private:
     Ports ports_;
     const Windows* windows_ = &Windows::none();
     mutable os::NameClaims nameClaims_;
+    std::unique_ptr<db::Engine> engine_;
 };

@@ -38,6 +38,8 @@ static int exportXls(const QStringList& args)
         toolError(QStringLiteral("export-xls: --template, --rows and --out are required"));
         return 2;
     }
+    if (toolOutputRefused(QStringLiteral("export-xls"), outPath))
+        return 1;
     try {
         QFile csv(rowsPath);
         if (!csv.open(QIODevice::ReadOnly))

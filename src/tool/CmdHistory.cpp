@@ -29,6 +29,8 @@ int runHistory(const QStringList& args)
         toolError(QStringLiteral("usage: prm2-tool history --data DATA_FOLDER --out FILE.xls"));
         return 2;
     }
+    if (toolOutputRefused(QStringLiteral("history"), out))
+        return 1;
     auto session = DataFolderSession::open(QStringLiteral("history"), data);
     if (!session)
         return 1;

@@ -58,6 +58,8 @@ int runReport(const QStringList& args)
         return 1;
     }
 
+    if (toolOutputRefused(QStringLiteral("report"), out))
+        return 1;
     auto session = DataFolderSession::open(QStringLiteral("report"), data);
     if (!session)
         return 1;

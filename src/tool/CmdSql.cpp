@@ -1,6 +1,5 @@
 // prm2-tool sql: runs one statement of the engine's local SQL.
 #include "tool/ToolCommand.h"
-#include "platform/dbengine/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 
@@ -17,8 +16,8 @@ QString cellText(const db::ResultSet& rs, int row, int col)
 
 QString csvField(const QString& s)
 {
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))
-        && !s.contains(QLatin1Char('\r')))
+    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
+        !s.contains(QLatin1Char('\r')))
         return s;
     QString q = s;
     q.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -47,7 +46,11 @@ int runSql(const QStringList& arguments)
     const QString statement = words.join(QLatin1Char(' '));
     try {
         if (statement.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
-            const auto rs = db::runSelect(statement, params);
+            db::Query q;
+            q.sql << statement;
+            q.params = params;
+            q.open();
+            const auto rs = q.resultSet();
             const QString sep = csv ? QStringLiteral(",") : QStringLiteral("\t");
             QStringList line;
             for (int c = 0; c < rs->columnCount(); ++c)
@@ -59,8 +62,13 @@ int runSql(const QStringList& arguments)
                     line << (csv ? csvField(cellText(*rs, r, c)) : cellText(*rs, r, c));
                 toolPrint(line.join(sep));
             }
+            if (const int invalid = rs->invalidDates())
+                toolError(QStringLiteral("%1 valori de data invalide din tabele au fost afisate goale (NULL).").arg(invalid));
         } else {
-            toolPrint(QString::number(db::runStatement(statement, params)));
+            db::Query q;
+            q.sql << statement;
+            q.params = params;
+            toolPrint(QString::number(q.exec()));
         }
     } catch (const os::Failure& e) {
         toolError(e.message());
@@ -70,6 +78,7 @@ int runSql(const QStringList& arguments)
 }
 
 const ToolCommand sqlCommand{"sql", "[--csv] [--param VALUE]... STATEMENT",
-                             "run one SQL statement on dBASE tables (\"?\" takes the --param values in order)", &runSql};
+                             "run one SQL statement on dBASE tables (\"?\" takes the --param values in order)",
+                             &runSql};
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tool/ToolCommand.h"
 
+#include "platform/os/ReplacingFile.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -32,4 +34,13 @@ void toolError(const QString& text)
     const QByteArray b = text.toUtf8();
     std::fwrite(b.constData(), 1, size_t(b.size()), stderr);
     std::fputc('\n', stderr);
+}
+
+bool toolOutputRefused(const QString& command, const QString& out)
+{
+    const QString refusal = os::notAPlainFile(out);
+    if (refusal.isEmpty())
+        return false;
+    toolError(QStringLiteral("%1: %2: %3").arg(command, out, refusal));
+    return true;
 }

@@ -22,3 +22,8 @@ struct ToolCommand {
 // Shared helpers for the commands' output.
 void toolPrint(const QString& text);   // a line to standard output (UTF-8)
 void toolError(const QString& text);   // a line to standard error
+
+// An --out that exists and is not a regular file (a device, a pipe, a link,
+// a folder) is refused, with the reason on standard error: the output is
+// written beside it and renamed over it, which would replace the thing.
+bool toolOutputRefused(const QString& command, const QString& out);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <sys/resource.h>
@@ -228,3 +229,19 @@ TEST(PasswordDigest, CopiesOfOneRecordCostOneDigest)
 }
 
 } // namespace
+
+TEST(UsersFile, AUsersFilePlantedAsALinkIsNeverWrittenThrough)
+{
+    Sandbox s;
+    users::createUsersFile(s.program());
+    const QByteArray users = Sandbox::readFile(usersFile(s));
+    const QString other = s.path(QStringLiteral("other.mpg"));
+    Sandbox::writeFile(other, users);
+    QFile::remove(usersFile(s));
+    ASSERT_TRUE(QFile::link(other, usersFile(s)));
+    EXPECT_THROW(users::addUser(s.program(), QStringLiteral("ELENA")), os::Failure);
+    EXPECT_THROW(users::setUserPassword(s.program(), users::kAdmin, QStringLiteral("x")), os::Failure);
+    EXPECT_THROW(users::deleteUser(s.program(), users::kAdmin), os::Failure);
+    EXPECT_EQ(Sandbox::readFile(other), users);
+    EXPECT_EQ(QFileInfo(usersFile(s)).symLinkTarget(), other);
+}

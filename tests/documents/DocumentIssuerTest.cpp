@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -311,8 +313,30 @@ TEST(DocumentIssuer, ARequestNoLongerThereIsReportedAndNothingIsIssued)
     EXPECT_FALSE(QFileInfo::exists(f.dataFile(QStringLiteral("6.rtf"))));
 }
 
-TEST(DocumentIssuer, APdfCopyIsAskedOfLibreOfficeOnlyWhenTheWorkstationWantsOne)
+// A stand-in for LibreOffice first on the PATH: the fake shell runs nothing,
+// the test plays the conversion.
+class FakeOffice {
+public:
+    FakeOffice() : path_(qgetenv("PATH"))
+    {
+        const QString program = dir_.filePath(QStringLiteral("soffice"));
+        QFile f(program);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\nexit 1\n");
+        f.close();
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(dir_.path()) + ':' + path_);
+    }
+    ~FakeOffice() { qputenv("PATH", path_); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray path_;
+};
+
+TEST(DocumentIssuer, APdfCopyIsConvertedPrivatelyAndPutBesideTheDocumentOnlyWhenTheWorkstationWantsOne)
 {
+    const FakeOffice office;
     DocumentFixture f;
     f.addRequest(2, DocumentFixture::fullRequest(0));
     DocumentIssuer issuer(f.program);
@@ -321,15 +345,140 @@ TEST(DocumentIssuer, APdfCopyIsAskedOfLibreOfficeOnlyWhenTheWorkstationWantsOne)
 
     setPdfCopyEnabled(f.program, true);
     const QString file = issuer.issue(DocumentKind::Act, 2, kContext);
-    if (officeProgram().isEmpty()) {
-        EXPECT_TRUE(f.box.shell.started.isEmpty());
-        return;
-    }
     ASSERT_EQ(f.box.shell.started.size(), 1);
     const FakeShell::Start& s = f.box.shell.started.first();
     EXPECT_EQ(s.program, officeProgram());
-    EXPECT_EQ(s.arguments.mid(1), (QStringList{"--headless", "--convert-to", "pdf", "--outdir",
-                                               f.box.folders().dataInUse, file}));
+    // A folder of its own under the temporary folder, with a copy of the document.
+    const QString work = s.workingFolder;
+    EXPECT_TRUE(work.startsWith(f.box.folders().tempFolder + QStringLiteral("/pdf-"))) << work.toStdString();
+    EXPECT_EQ(s.arguments.mid(1), (QStringList{"--headless", "--convert-to", "pdf", "--outdir", work,
+                                               work + QStringLiteral("/document.rtf")}));
     EXPECT_TRUE(s.arguments.first().startsWith(QStringLiteral("-env:UserInstallation=file://")));
-    EXPECT_EQ(s.workingFolder, f.box.folders().dataInUse);
+    EXPECT_EQ(readAll(work + QStringLiteral("/document.rtf")), readAll(file));
+
+    // The conversion ends: its PDF is put beside the document, the folder goes.
+    QFile pdf(work + QStringLiteral("/document.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4 copy");
+    pdf.close();
+    ASSERT_EQ(f.box.shell.finishers.size(), 1);
+    f.box.shell.finishers.first()(true);
+    const QString target = f.box.folders().dataInUse + QStringLiteral("/2.pdf");
+    EXPECT_EQ(readAll(target), QByteArray("%PDF-1.4 copy"));
+    EXPECT_FALSE(QFileInfo::exists(work));
+}
+
+TEST(DocumentIssuer, LinksWhereADocumentOrItsPdfGoesAreRefusedAndTheirTargetsLeftAlone)
+{
+    const FakeOffice office;
+    DocumentFixture f;
+    f.addRequest(2, DocumentFixture::fullRequest(0));
+    f.addRequest(3, DocumentFixture::fullRequest(2));
+    setPdfCopyEnabled(f.program, true);
+    QTemporaryDir elsewhere;
+    const QString keys = elsewhere.filePath(QStringLiteral("authorized_keys"));
+    QFile k(keys);
+    ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+    k.write("ssh-ed25519 AAAA\n");
+    k.close();
+    const QString data = f.box.folders().dataInUse;
+    DocumentIssuer issuer(f.program);
+
+    // The kept document planted as a link, to a file or to nothing.
+    for (const QString& to : {keys, elsewhere.filePath(QStringLiteral("none"))}) {
+        QFile::remove(data + QStringLiteral("/2.rtf"));
+        ASSERT_TRUE(QFile::link(to, data + QStringLiteral("/2.rtf")));
+        EXPECT_THROW(issuer.issue(DocumentKind::Act, 2, kContext), os::Failure);
+    }
+    EXPECT_EQ(readAll(keys), QByteArray("ssh-ed25519 AAAA\n"));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("none"))));
+    EXPECT_TRUE(f.box.shell.opened.isEmpty());
+    EXPECT_TRUE(f.box.shell.started.isEmpty());
+
+    // The PDF's place planted before the document is issued: said, and nothing converted.
+    ASSERT_TRUE(QFile::link(keys, data + QStringLiteral("/3.pdf")));
+    issuer.issue(DocumentKind::Act, 3, kContext);
+    ASSERT_FALSE(f.box.messages.messages.isEmpty());
+    EXPECT_EQ(f.box.messages.messages.last().title, QStringLiteral("Copie PDF"));
+    EXPECT_TRUE(f.box.shell.started.isEmpty());
+
+    // ... or while it is converted: the link stays as it was, the PDF is dropped.
+    QFile::remove(data + QStringLiteral("/3.pdf"));
+    issuer.issue(DocumentKind::Act, 3, kContext);
+    ASSERT_EQ(f.box.shell.finishers.size(), 1);
+    ASSERT_TRUE(QFile::link(keys, data + QStringLiteral("/3.pdf")));
+    const QString work = f.box.shell.started.first().workingFolder;
+    QFile pdf(work + QStringLiteral("/document.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF");
+    pdf.close();
+    f.box.shell.finishers.first()(true);
+    EXPECT_EQ(readAll(keys), QByteArray("ssh-ed25519 AAAA\n"));
+    EXPECT_EQ(QFileInfo(data + QStringLiteral("/3.pdf")).symLinkTarget(), keys);
+    EXPECT_FALSE(QFileInfo::exists(work));
+}
+
+TEST(DocumentIssuer, FieldsThatTakeInAFileAreDroppedFromThePdfCopyAndOtherFieldsKept)
+{
+    struct Case {
+        const char* what;
+        QByteArray rtf;
+        QByteArray expected;
+    };
+    const QByteArray result = "{\\fldrslt old}";
+    const std::vector<Case> cases = {
+        {"a picture of the workstation", "{\\field{\\*\\fldinst { INCLUDEPICTURE \"/local/file.png\" }}" + result + "}",
+         "{\\field{}" + result + "}"},
+        {"a text, in lower case", "{\\field{\\*\\fldinst includetext \"/etc/passwd\"}" + result + "}",
+         "{\\field{}" + result + "}"},
+        {"cut into groups and escapes", "{\\field{\\*\\fldinst {\\b IN}{CLUDE}\\'50\\u73?CTURE x}" + result + "}",
+         "{\\field{}" + result + "}"},
+        {"a \\uN with a stand-in letter", "{\\field{\\*\\fldinst \\u73 INCLUDEPICTURE x}" + result + "}",
+         "{\\field{}" + result + "}"},
+        {"a \\uN whose stand-in makes the name", "{\\field{\\*\\fldinst \\u88 INCLUDEPICTURE x}" + result + "}",
+         "{\\field{}" + result + "}"},
+        {"nested in another field's instruction",
+         "{\\field{\\*\\fldinst IF 1 = 1 \"{\\field{\\*\\fldinst LINK Excel x}}\"}" + result + "}",
+         "{\\field{\\*\\fldinst IF 1 = 1 \"{\\field{}}\"}" + result + "}"},
+        {"left open at the end", "{\\rtf1 a{\\*\\fldinst DDEAUTO x", "{\\rtf1 a{}"},
+        {"a page number stays", "{\\field{\\*\\fldinst PAGE}" + result + "}",
+         "{\\field{\\*\\fldinst PAGE}" + result + "}"},
+        {"the word in body text stays", "{\\rtf1 INCLUDEPICTURE \\{x\\}}", "{\\rtf1 INCLUDEPICTURE \\{x\\}}"},
+        {"braces inside binary data do not count", "{\\field{\\*\\fldinst PAGE \\bin2 }{}" + result + "}",
+         "{\\field{\\*\\fldinst PAGE \\bin2 }{}" + result + "}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withoutFileFields(c.rtf), c.expected) << c.what;
+}
+
+TEST(DocumentIssuer, APictureOfTheWorkstationNamedByATemplateDoesNotReachThePdf)
+{
+    const QString office = officeProgram();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("local.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    const QByteArray rtf = "{\\rtf1\\ansi{\\field{\\*\\fldinst { INCLUDEPICTURE \"" + QFile::encodeName(picture) +
+                           "\" }}{\\fldrslt x}}\\par Text\\par}\r\n";
+    // The same document converted as it is, and as the PDF copy converts it.
+    const auto pdfOf = [&](const QByteArray& bytes, const QString& name) {
+        const QString folder = dir.filePath(name);
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/document.rtf"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QProcess p;
+        p.start(office, pdfCopyArguments(f.fileName(), folder, dir.filePath(QStringLiteral("profile"))));
+        EXPECT_TRUE(p.waitForFinished(300000));
+        return readAll(folder + QStringLiteral("/document.pdf"));
+    };
+    const QByteArray asIs = pdfOf(rtf, QStringLiteral("as-is"));
+    const QByteArray copy = pdfOf(withoutFileFields(rtf), QStringLiteral("copy"));
+    ASSERT_TRUE(asIs.startsWith("%PDF") && copy.startsWith("%PDF"));
+    EXPECT_TRUE(asIs.contains("/Image")) << "the field does take the picture in";
+    EXPECT_FALSE(copy.contains("/Image"));
 }

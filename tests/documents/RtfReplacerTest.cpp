@@ -1,9 +1,12 @@
 // The placeholder replacer on small templates: what reaches the output for
 // each rule of the header, the body, the replacement and the final brace.
 #include "documents/RtfReplacer.h"
+#include "platform/os/Failure.h"
 #include "support/Fakes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -152,9 +155,14 @@ TEST(RtfReplacer, WriteErrorsAreRaisedAndOpenResultOpensOnlyAWrittenFile)
 {
     Fill f;
     writeAll(f.rtf.source, "{\\rtf1\n\\pard x\n}\n");
+    writeAll(f.rtf.destination, "earlier document");
     ASSERT_TRUE(f.rtf.start());
     QFile::remove(f.rtf.source);
     EXPECT_ANY_THROW(f.rtf.writeBody(1));
+    // A document that failed half-way leaves the earlier one and no part of its own.
+    EXPECT_EQ(readAll(f.rtf.destination), QByteArray("earlier document"));
+    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.rtf"});
+    EXPECT_EQ(f.run("{\\rtf1\n\\pard x\n}\n", {}), QByteArray("{\\rtf1\r\n\\pard x\r\n}\r\n"));
 
     FakeShell shell;
     RtfReplacer none;
@@ -166,4 +174,65 @@ TEST(RtfReplacer, WriteErrorsAreRaisedAndOpenResultOpensOnlyAWrittenFile)
     EXPECT_TRUE(shell.opened.isEmpty());
     f.rtf.openResult(shell);
     EXPECT_EQ(shell.opened, QStringList{f.rtf.destination});
+}
+
+TEST(RtfReplacer, ALinkInTheDocumentsPlaceIsRefusedAndItsTargetLeftAlone)
+{
+    for (const bool dangling : {true, false}) {
+        Fill f;
+        writeAll(f.rtf.source, "{\\rtf1\n\\pard [A]\n}\n");
+        const QString target = f.dir.filePath(QStringLiteral("authorized_keys"));
+        if (!dangling)
+            writeAll(target, "ssh-ed25519 AAAA key\n");
+        ASSERT_TRUE(QFile::link(target, f.rtf.destination));
+        EXPECT_FALSE(f.rtf.start()) << dangling;
+        EXPECT_TRUE(f.rtf.error().contains(QStringLiteral("legatura"))) << f.rtf.error().toStdString();
+        EXPECT_EQ(QFile::exists(target), !dangling);
+        if (!dangling)
+            EXPECT_EQ(readAll(target), QByteArray("ssh-ed25519 AAAA key\n"));
+        EXPECT_EQ(QFileInfo(f.rtf.destination).symLinkTarget(), target);
+    }
+}
+
+TEST(RtfReplacer, ALinkPlantedWhileTheDocumentIsBuiltIsNotReplaced)
+{
+    Fill f;
+    writeAll(f.rtf.source, "{\\rtf1\n\\pard [A]\n}\n");
+    ASSERT_TRUE(f.rtf.start());
+    f.rtf.writeBody(1);
+    const QString target = f.dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QFile::link(target, f.rtf.destination));
+    EXPECT_THROW(f.rtf.finish(), os::Failure);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(QFileInfo(f.rtf.destination).symLinkTarget(), target);
+    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"out.rtf", "t.rtf"}))
+        << "the document built is removed";
+}
+
+TEST(RtfReplacer, ATemplateOverTheBoundIsRefusedUnread)
+{
+    Fill f;
+    writeAll(f.rtf.source, "{\\rtf1\n\\pard x\n");
+    QFile big(f.rtf.source);
+    ASSERT_TRUE(big.resize(21LL * 1024 * 1024)); // sparse: costs no disk and no time
+    EXPECT_FALSE(f.rtf.start());
+    EXPECT_TRUE(f.rtf.error().contains(QStringLiteral("20 MB"))) << f.rtf.error().toStdString();
+    EXPECT_FALSE(QFile::exists(f.rtf.destination));
+}
+
+TEST(RtfReplacer, AnOverlongLineIsReadInPiecesAndWrittenBackWhole)
+{
+    // Three pieces' worth of one line, many placeholders in each piece (none
+    // across a cut): every one replaced, and no line break added between pieces.
+    QByteArray line = "\\pard xx";
+    QByteArray expected = line;
+    while (line.size() < 3 * RtfReplacer::kPieceBytes) {
+        line += "[Ab]";
+        expected += "value";
+    }
+    Fill f;
+    const QByteArray out =
+        f.run("{\\rtf1\r\n" + line + "\r\n}\r\n", {{QStringLiteral("[Ab]"), QStringLiteral("value")}});
+    EXPECT_EQ(out, "{\\rtf1\r\n" + expected + "\r\n}\r\n");
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 
 namespace {
@@ -219,4 +220,59 @@ TEST(AttachmentCopy, AFullDiskLeavesThePreviousFileAndNoPartialOne)
     EXPECT_EQ(lines[1], QStringLiteral("exit=1"));
     EXPECT_EQ(lines[2], QStringLiteral("7.pdf")) << "no other file in the folder";
     EXPECT_EQ(lines[3], QStringLiteral("old scan"));
+}
+
+TEST_F(Attachments, ViewOpensOnlyAPlainFileOfTheScansFolder)
+{
+    Sandbox::writeFile(source + QStringLiteral("/x.sh"), "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::link(source + QStringLiteral("/x.sh"), scans + QStringLiteral("/4.pdf")));
+    ASSERT_TRUE(QFile::link(source + QStringLiteral("/none"), scans + QStringLiteral("/5.pdf")));
+    addRequests({{3, 12, QDate(2020, 3, 1), AC, "IESE AFARA", "", "", "ELENA", "", "../acte/x.sh"},
+                 {4, 13, QDate(2020, 3, 2), AC, "LEGAT", "", "", "ELENA", "", "4.pdf"},
+                 {5, 14, QDate(2020, 3, 3), AC, "LEGAT SPRE NIMIC", "", "", "ELENA", "", "5.pdf"}});
+    struct Case {
+        int row;
+        QString mustMention;
+    };
+    inRegistry([&] {
+        for (const Case& c : {Case{2, QStringLiteral("../acte/x.sh")}, Case{3, QStringLiteral("legatura")},
+                              Case{4, QStringLiteral("legatura")}}) {
+            SCOPED_TRACE(c.row);
+            clickRow(c.row);
+            s.messages.messages.clear();
+            button("ViewScanB")->click();
+            ASSERT_EQ(s.messages.messages.size(), 1);
+            EXPECT_EQ(lastMessage().title, QStringLiteral("Vizualizare scanare"));
+            EXPECT_EQ(lastMessage().kind, msg::Error);
+            EXPECT_TRUE(lastMessage().text.contains(c.mustMention)) << lastMessage().text.toStdString();
+        }
+        EXPECT_TRUE(s.shell.opened.isEmpty());
+    });
+}
+
+TEST_F(Attachments, ALinkWhereTheAttachmentGoesIsRefusedAndItsTargetLeftAlone)
+{
+    const QString keys = src("authorized_keys", "ssh-ed25519 AAAA\n");
+    for (const QString& to : {keys, source + QStringLiteral("/none")}) {
+        SCOPED_TRACE(to.toStdString());
+        QFile::remove(scans + QStringLiteral("/2.pdf"));
+        ASSERT_TRUE(QFile::link(to, scans + QStringLiteral("/2.pdf")));
+        inRegistry([&] {
+            clickRow(1);
+            s.messages.messages.clear();
+            script(s.messages.answers, {msg::Yes, msg::OK});
+            script(s.pickers.answers, {src("nou.pdf", "new scan")});
+            button("AddScanB")->click();
+            ASSERT_EQ(s.messages.messages.size(), 2);
+            EXPECT_EQ(lastMessage().title, QStringLiteral("Atasare fisier"));
+            EXPECT_TRUE(lastMessage().text.contains(QStringLiteral("legatura"))) << lastMessage().text.toStdString();
+            EXPECT_EQ(fisierOf(2), QStringLiteral("2.pdf"));
+        });
+        EXPECT_EQ(QFileInfo(scans + QStringLiteral("/2.pdf")).symLinkTarget(), to);
+        EXPECT_EQ(QDir(scans).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{"2.pdf"})
+            << "no fresh file left behind";
+    }
+    EXPECT_EQ(Sandbox::readFile(keys), "ssh-ed25519 AAAA\n");
+    EXPECT_FALSE(QFileInfo::exists(source + QStringLiteral("/none")));
 }

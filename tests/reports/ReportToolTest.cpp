@@ -2,6 +2,7 @@
 #include "ReportFolder.h"
 #include "database/ChangeLog.h"
 #include "platform/os/ProgressPort.h"
+#include "platform/os/ReplacingFile.h"
 #include "reports/HistoryExport.h"
 #include "reports/PeriodReport.h"
 #include "reports/TemplateExporter.h"
@@ -9,8 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -153,4 +157,53 @@ TEST_F(ReportTool, HistoryOfALogClaimingMoreRowsThanASheetHoldsIsRefusedFromItsH
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("10000000")) && r.err.contains(QStringLiteral("Log.dbf"))) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(ReportTool, AnOutputThatIsNotARegularFileIsRefusedAndLeftAsItWas)
+{
+    const QString csv = box.path(QStringLiteral("rows.csv"));
+    Sandbox::writeFile(csv, "NR,SUBSEMN\n12/05.03.2017,POP ION\n");
+    const QString tpl = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/payloads/RaportCU.xls");
+    const QString fifo = box.path(QStringLiteral("pipe.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString report = box.path(QStringLiteral("raport.xls"));
+    Sandbox::writeFile(report, "earlier report");
+    const QString link = box.path(QStringLiteral("link.xls"));
+    ASSERT_TRUE(QFile::link(report, link));
+    const QString folder = box.path(QStringLiteral("folder.xls"));
+    QDir().mkpath(folder);
+
+    QStringList outs{fifo, link, folder};
+    if (QFileInfo(QStringLiteral("/dev/full")).exists())
+        outs << QStringLiteral("/dev/full");
+    const QList<QStringList> commands{
+        {"report", "AC", "--data", data(), "--from", "01.03.2017", "--to", "31.03.2017", "--out"},
+        {"history", "--data", data(), "--out"},
+        {"export-xls", "--template", tpl, "--rows", csv, "--out"},
+    };
+    for (const QStringList& command : commands) {
+        for (const QString& out : outs) {
+            SCOPED_TRACE((command.first() + QLatin1Char(' ') + out).toStdString());
+            const ToolRun r = tool(command + QStringList{out});
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.err.contains(out)) << r.err.toStdString();
+        }
+    }
+    EXPECT_EQ(os::pathKind(fifo), os::PathKind::Other);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), report);
+    EXPECT_EQ(Sandbox::readFile(report), "earlier report");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    if (outs.contains(QStringLiteral("/dev/full")))
+        EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
+
+    // A regular file is replaced whole, through a fresh file beside it.
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.first().toStdString());
+        const ToolRun r = tool(command + QStringList{report});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(Sandbox::readFile(report).startsWith("\xD0\xCF\x11\xE0"));
+    }
+    const QStringList left =
+        QDir(box.path(QString())).entryList(QStringList{QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }

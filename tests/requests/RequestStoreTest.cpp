@@ -2,6 +2,7 @@
 
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
+#include "platform/os/Failure.h"
 #include "requests/RegimeText.h"
 #include "support/Sandbox.h"
 
@@ -356,4 +357,50 @@ TEST_F(StoreTest, AFailureHalfwayLeavesTheFolderAsItWas)
     changed.aut["DURATA"] = 1e12;
     EXPECT_THROW(store().change(changed, kOfficials), os::Failure);
     EXPECT_EQ(tables(), before) << "the document is back, the rows untouched";
+}
+
+TEST_F(StoreTest, AnIdAtTheTopOfTheFieldDoesNotEndLaterAdds)
+{
+    const Settings& settings = s.program().settings();
+    auto counter = [&] { return settings.readSetting("INDEX", "IDCERERE"); };
+    auto rows = [&] { return Sandbox::readFile(tableFile(s.program(), "Cereri")); };
+    ASSERT_EQ(store().add(typedRequest(), kOfficials), 1);
+
+    // A counter set near the top by any workstation.
+    settings.writeSetting("INDEX", "IDCERERE", "9999999998");
+    EXPECT_EQ(store().add(typedRequest(), kOfficials), 9'999'999'998LL);
+    EXPECT_EQ(store().add(typedRequest(), kOfficials), kLargestRequestId);
+    EXPECT_EQ(counter(), "10000000000");
+
+    // Nothing above the counter fits: said, with the fix, and nothing written or raised.
+    for (const char* at : {"10000000000", "9999999998"}) {
+        SCOPED_TRACE(at);
+        settings.writeSetting("INDEX", "IDCERERE", at);
+        const QByteArray before = rows();
+        try {
+            store().add(typedRequest(), kOfficials);
+            ADD_FAILURE() << "added";
+        } catch (const os::Failure& e) {
+            EXPECT_TRUE(e.message().contains("10 caractere")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("INDEX")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(settings.sharedFile())));
+        }
+        EXPECT_EQ(counter(), at);
+        EXPECT_EQ(rows(), before);
+    }
+
+    // The fix: a lower counter; the smallest free ids above it are taken,
+    // and start-up keeps it rather than point it past the field again.
+    settings.writeSetting("INDEX", "IDCERERE", "1");
+    resetRequestCounter(s.program());
+    EXPECT_EQ(counter(), "1");
+    EXPECT_EQ(store().add(typedRequest(), kOfficials), 2);
+    EXPECT_EQ(store().add(typedRequest(), kOfficials), 3);
+    EXPECT_EQ(counter(), "4");
+
+    // A failed add leaves the counter where it was.
+    Request bad = typedRequest();
+    bad.aut["DURATA"] = 1e12;
+    EXPECT_THROW(store().add(bad, kOfficials), os::Failure);
+    EXPECT_EQ(counter(), "4");
 }

@@ -1,5 +1,6 @@
 #include "startup/Payloads.h"
 #include "support/ClaimHolder.h"
+#include "platform/os/Failure.h"
 #include "support/Sandbox.h"
 
 #include <QFile>
@@ -63,4 +64,30 @@ TEST(Payloads, InstalledFilesWriteWhatIsMissingAndKeepEdits)
     Sandbox::writeFile(icon, "edited");
     Payloads::writeInstalledFiles(p);
     EXPECT_EQ(Sandbox::readFile(icon), QByteArray("edited"));
+}
+
+TEST(Payloads, ATemplatePlantedAsALinkIsNeverWrittenThrough)
+{
+    Sandbox box;
+    const Program& p = box.program();
+    const QString data = p.folders().dataInUse;
+    const QString keys = box.path(QStringLiteral("authorized_keys"));
+    Sandbox::writeFile(keys, "ssh-ed25519 AAAA\n");
+    const QString gone = box.path(QStringLiteral("gone"));
+    ASSERT_TRUE(QFile::link(keys, data + QStringLiteral("/ModelAut.rtf")));
+    ASSERT_TRUE(QFile::link(gone, data + QStringLiteral("/ModelCertif.rtf")));
+    Payloads::writeInstalledFiles(p);
+    EXPECT_EQ(Sandbox::readFile(keys), QByteArray("ssh-ed25519 AAAA\n"));
+    EXPECT_FALSE(QFile::exists(gone));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/AvizConsiliuAC.rtf"))) << "the others are written";
+
+    // Written on purpose over a link: refused with the reason.
+    try {
+        Payloads::savePayload(QStringLiteral("Certf"), QStringLiteral("Model"),
+                              data + QStringLiteral("/ModelCertif.rtf"));
+        ADD_FAILURE() << "written";
+    } catch (const os::Failure& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("legatura"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(gone));
 }

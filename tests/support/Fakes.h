@@ -50,6 +50,17 @@ public:
         started.append({program, arguments, folder});
         return succeed;
     }
+    // The programs run with runProgram, also in `started`, each with the call
+    // that tells it has ended (the test makes it end).
+    QList<std::function<void(bool)>> finishers;
+    bool runProgram(const QString& program, const QStringList& arguments, const QString& folder,
+                    std::function<void(bool)> finished) override
+    {
+        started.append({program, arguments, folder});
+        if (succeed)
+            finishers.append(std::move(finished));
+        return succeed;
+    }
     QStringList running;   // titles of the programs that answer as running
     bool isRunning(const QString& title) override { return running.contains(title); }
 };

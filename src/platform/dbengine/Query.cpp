@@ -1,5 +1,5 @@
 #include "platform/dbengine/Query.h"
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/ResultSet.h"
 #include <map>
 
@@ -56,6 +56,7 @@ QDate Field::asDate() const
 // ---- Query -----------------------------------------------------------------
 
 struct Query::State {
+    Engine* engine = nullptr;
     std::shared_ptr<const ResultSet> rs;
     int pos = 0;
     bool eof = true;
@@ -68,6 +69,7 @@ struct Query::State {
 };
 
 Query::Query() : d(std::make_unique<State>()) {}
+Query::Query(Engine& engine) : Query() { d->engine = &engine; }
 Query::~Query() = default;
 
 static QString statementText(const QStringList& lines) { return lines.join(QLatin1Char(' ')); }
@@ -75,7 +77,8 @@ static QString statementText(const QStringList& lines) { return lines.join(QLati
 void Query::open()
 {
     close();
-    d->rs = runSelect(statementText(sql), params, rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows);
+    d->rs = runSelect(statementText(sql), params, d->engine,
+                      rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows);
     d->pos = 0;
     d->bof = true;
     d->eof = d->rs->rowCount() == 0;
@@ -96,10 +99,7 @@ void Query::close()
     notify(Change::Reset);
 }
 
-int Query::exec()
-{
-    return runStatement(statementText(sql), params);
-}
+int Query::exec() { return runStatement(statementText(sql), params, d->engine); }
 
 bool Query::isActive() const { return d->rs != nullptr; }
 

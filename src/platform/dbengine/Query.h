@@ -1,6 +1,7 @@
 #pragma once
 // Public face of the database engine's query object. The engine behind it
-// (storage, lexer, parser, executor) lives beside this header.
+// lives in sql/ (lexer, parser, evaluation) and storage/ (the table files),
+// which only the engine itself includes.
 #include "platform/os/Failure.h"
 #include <QDate>
 #include <QString>
@@ -11,7 +12,8 @@
 
 namespace db {
 
-class ResultSet;   // the snapshot an open SELECT works on
+class Engine; // what statements keep between them (Engine.h)
+class ResultSet; // the snapshot an open SELECT works on
 
 // A value of the current row, read the ways the program reads fields.
 // NULL (a blank field) reads as an empty text, 0, or no date.
@@ -36,7 +38,11 @@ private:
 // Every value a user typed is bound with "?" and addParam, never spliced in.
 class Query {
 public:
+    // The statements of a query on an engine share its kept indexes; those
+    // of a query without one (a single statement of a tool, a schema step)
+    // keep nothing.
     Query();
+    explicit Query(Engine& engine);
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;

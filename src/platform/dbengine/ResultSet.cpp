@@ -1,4 +1,5 @@
 #include "platform/dbengine/ResultSet.h"
+#include "storage/TableData.h"
 
 namespace db {
 
@@ -27,6 +28,21 @@ Value ResultSet::value(int row, int column) const
     if (rawMode_)
         return raw_->value(recs_[size_t(row)], columns_[size_t(column)].rawField);
     return rows_[size_t(row)][size_t(column)];
+}
+
+int ResultSet::invalidDates() const
+{
+    if (!rawMode_)
+        return invalidDates_;
+    int n = 0;
+    for (const Column& c : columns_) {
+        if (c.rawField < 0)
+            continue;
+        const FieldDesc& f = raw_->header.fields[size_t(c.rawField)];
+        for (quint32 r : recs_)
+            n += storedNoDate(f, raw_->record(r)) ? 1 : 0;
+    }
+    return n;
 }
 
 } // namespace db

@@ -2,36 +2,42 @@
 // The rows an open SELECT works on: a snapshot that no longer depends on
 // any file. Rows of a plain one-table query stay raw records decoded on
 // demand; computed results hold their values.
-#include "platform/dbengine/TableData.h"
+#include "platform/dbengine/Value.h"
 #include <QStringList>
 #include <memory>
 #include <vector>
 
 namespace db {
 
+struct TableData;
+
 class ResultSet {
 public:
     struct Column {
         QString name;
-        char type = 'C';      // C, N, F, D, L
+        char type = 'C'; // C, N, F, D, L
         int width = 0;
         int decimals = 0;
-        int rawField = -1;    // field of the raw table, or -1
+        int rawField = -1; // field of the raw table, or -1
     };
 
     int rowCount() const;
     int columnCount() const { return int(columns_.size()); }
     const Column& column(int c) const { return columns_[size_t(c)]; }
-    int columnIndex(const QString& name) const;   // without case; -1 when absent
+    int columnIndex(const QString& name) const; // without case; -1 when absent
     QStringList columnNames() const;
     Value value(int row, int column) const;
+    // How many values of date fields the result reads as NULL although the
+    // field holds something that is no date (see storedNoDate).
+    int invalidDates() const;
 
     // Building (executor).
     std::vector<Column> columns_;
     std::shared_ptr<const TableData> raw_;
-    std::vector<quint32> recs_;                 // raw mode: record per row
-    std::vector<std::vector<Value>> rows_;      // computed mode
+    std::vector<quint32> recs_; // raw mode: record per row
+    std::vector<std::vector<Value>> rows_; // computed mode
     bool rawMode_ = false;
+    int invalidDates_ = 0;                      // computed mode: counted as the rows were made
 };
 
 } // namespace db

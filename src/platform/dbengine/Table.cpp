@@ -1,8 +1,9 @@
 #include "platform/dbengine/Table.h"
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/TableFile.h"
+#include "sql/Executor.h"
+#include "storage/TableFile.h"
+#include "platform/os/FileSystem.h"
 #include "platform/dbengine/TablePath.h"
-#include "platform/dbengine/TextCodec.h"
+#include "storage/TextCodec.h"
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -115,8 +116,7 @@ void detachIndex(const QString& path)
     if (fd < 0)
         return;
     const char zero = 0;
-    while (::pwrite(fd, &zero, 1, 28) < 0 && errno == EINTR) {
-    }
+    os::pwriteAll(fd, &zero, 1, 28);
     ::close(fd);
     const QString mdx = companionFile(p, QStringLiteral(".mdx"));
     if (!mdx.isEmpty())

@@ -10,9 +10,9 @@ namespace db {
 
 // The physical description of one field.
 struct FieldInfo {
-    QString name;      // in capitals
-    char type = 'C';   // C text, N number, D date; F, L and others as stored
-    int subtype = 0;   // dBASE III/IV fields have none
+    QString name; // in capitals
+    char type = 'C'; // C text, N number, D date; F, L and others as stored
+    int subtype = 0; // dBASE III/IV fields have none
     int width = 0;
     int decimals = 0;
 };
@@ -33,6 +33,16 @@ void detachIndex(const QString& path);
 // does not fit the new field whole (a text longer than the new width, a
 // number too wide) is an error naming it, and nothing changes.
 void restructureField(const QString& path, const QString& fieldName, const FieldInfo& newField);
+
+// Writes the table at `path` into the new file `target` as this engine reads
+// it, under its shared lock: the file's bytes, with the in-place write of a
+// process that died completed (or, for a reader that cannot write, applied
+// to the copy). Throws Error.
+void copyTableAsRead(const QString& path, const QString& target);
+// Whether a file of a data folder is one of the engine's own passing files
+// (the redo file of an in-place write, a new file being built), which belong
+// to no copy of the folder.
+bool isEngineWorkFile(const QString& fileName);
 
 // A table opened on its file: browse its rows (deleted ones are skipped),
 // append and edit rows. Shared: each post locks the file for its write.
@@ -59,10 +69,10 @@ public:
     bool eof() const;
     bool bof() const;
     int recNo() const;
-    Field fieldByName(const QString& name) const;   // the row being edited while editing
+    Field fieldByName(const QString& name) const; // the row being edited while editing
 
-    void append();                                    // a new blank row, posted by post()
-    void edit();                                      // changes to the current row
+    void append(); // a new blank row, posted by post()
+    void edit(); // changes to the current row
     void setField(const QString& name, const QVariant& value);
     void post();
     void cancel();

@@ -21,7 +21,6 @@
 // its folder are then read and written through it. Renaming a new file over
 // a table (pack, ALTER) and dropping a table cannot be undone, so they are
 // refused inside a group.
-#include "platform/dbengine/TableData.h"
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
@@ -29,6 +28,8 @@
 #include <vector>
 
 namespace db {
+
+struct DbfHeader;
 
 class WriteGroup {
 public:
@@ -87,12 +88,12 @@ private:
 
     QString folder_;
     quint64 folderDevice_ = 0, folderInode_ = 0;
-    int journalFd_ = -1;   // locked exclusively while the group lives
+    int journalFd_ = -1; // locked exclusively while the group lives
     qint64 journalSize_ = 0;
     bool ended_ = false;
-    bool dirty_ = false;   // something was written or set aside
+    bool dirty_ = false; // something was written or set aside
     std::vector<Table> tables_;
-    std::vector<std::pair<QString, QString>> removed_;   // original, set-aside name
+    std::vector<std::pair<QString, QString>> removed_; // original, set-aside name
     WriteGroup* outer_ = nullptr;
 };
 

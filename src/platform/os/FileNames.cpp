@@ -37,4 +37,12 @@ bool isInsideNoCase(const QString& path, const QString& folder)
            p.startsWith(f + QLatin1Char('/'), Qt::CaseInsensitive);
 }
 
+QString plainFileIn(const QString& folder, const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QString();
+    return folder + QLatin1Char('/') + name;
+}
+
 } // namespace os

@@ -13,4 +13,9 @@ QString findNoCase(const QString& folder, const QString& name);
 bool samePathNoCase(const QString& a, const QString& b);
 bool isInsideNoCase(const QString& path, const QString& folder);
 
+// folder + "/" + name when `name` is a plain file name (no "/" or backslash, not
+// "." or ".."), so that a name read from a shared table never reaches outside
+// the folder; empty otherwise.
+QString plainFileIn(const QString& folder, const QString& name);
+
 } // namespace os

@@ -829,6 +829,32 @@ void Sheet::write(QByteArray& out, std::vector<RichString>& strings, QHash<QStri
         appendRecord(out, rt::Eof, {});
         return;
     }
+    writeHead(out);
+    StringTable sst{strings, plain, uses};
+    for (int block = 0; block < int(rows_.size()); block += 32)
+        writeRowBlock(out, block, std::min<int>(block + 32, int(rows_.size())), sst);
+    writeTail(out);
+    appendRecord(out, rt::Eof, {});
+}
+
+quint32 Sheet::StringTable::add(const RichString& text)
+{
+    ++uses;
+    if (!text.runs.isEmpty() || !text.ext.isEmpty()) {
+        strings.push_back(text);
+        return quint32(strings.size() - 1);
+    }
+    auto it = plain.constFind(text.text);
+    if (it != plain.constEnd())
+        return *it;
+    const quint32 idx = quint32(strings.size());
+    strings.push_back(text);
+    plain.insert(text.text, idx);
+    return idx;
+}
+
+void Sheet::writeHead(QByteArray& out) const
+{
     int firstRow = -1, lastRow = -1, firstCol = 0x7FFFFFFF, lastCol = -1;
     for (int r = 0; r < int(rows_.size()); ++r) {
         const auto& cells = rows_[size_t(r)].cells;
@@ -841,87 +867,80 @@ void Sheet::write(QByteArray& out, std::vector<RichString>& strings, QHash<QStri
         lastCol = std::max<int>(lastCol, cells.back().col);
     }
     for (int i = 0; i < int(head_.size()); ++i) {
-        if (i == dimensionsAt_) {
-            QByteArray d;
-            add32(d, quint32(firstRow < 0 ? 0 : firstRow));
-            add32(d, quint32(lastRow + 1));
-            add16(d, quint16(firstRow < 0 ? 0 : firstCol));
-            add16(d, quint16(lastCol + 1));
-            add16(d, 0);
-            appendRecord(out, rt::Dimensions, d);
-        } else {
+        if (i != dimensionsAt_) {
             appendRecord(out, head_[size_t(i)].type, head_[size_t(i)].data);
+            continue;
         }
+        QByteArray d;
+        add32(d, quint32(firstRow < 0 ? 0 : firstRow));
+        add32(d, quint32(lastRow + 1));
+        add16(d, quint16(firstRow < 0 ? 0 : firstCol));
+        add16(d, quint16(lastCol + 1));
+        add16(d, 0);
+        appendRecord(out, rt::Dimensions, d);
     }
+}
+
+void Sheet::writeRowBlock(QByteArray& out, int first, int end, StringTable& sst) const
+{
+    for (int r = first; r < end; ++r) {
+        const Row& row = rows_[size_t(r)];
+        if (row.cells.empty() && row.record.isEmpty())
+            continue;
+        QByteArray d = row.record;
+        if (d.size() < 16) {
+            d = QByteArray(16, '\0');
+            put16(d, 6, 0x00FF);
+            put32(d, 12, 0x000F0100);
+        }
+        put16(d, 0, quint16(r));
+        put16(d, 2, row.cells.empty() ? 0 : row.cells.front().col);
+        put16(d, 4, row.cells.empty() ? 0 : quint16(row.cells.back().col + 1));
+        appendRecord(out, rt::Row, d);
+    }
+    for (int r = first; r < end; ++r)
+        for (const Cell& c : rows_[size_t(r)].cells)
+            writeCell(out, r, c, sst);
+}
+
+void Sheet::writeCell(QByteArray& out, int row0, const Cell& c, StringTable& sst) const
+{
     QByteArray d;
-    for (int block = 0; block < int(rows_.size()); block += 32) {
-        const int end = std::min<int>(block + 32, int(rows_.size()));
-        for (int r = block; r < end; ++r) {
-            const Row& row = rows_[size_t(r)];
-            if (row.cells.empty() && row.record.isEmpty())
-                continue;
-            d = row.record;
-            if (d.size() < 16) {
-                d = QByteArray(16, '\0');
-                put16(d, 6, 0x00FF);
-                put32(d, 12, 0x000F0100);
-            }
-            put16(d, 0, quint16(r));
-            put16(d, 2, row.cells.empty() ? 0 : row.cells.front().col);
-            put16(d, 4, row.cells.empty() ? 0 : quint16(row.cells.back().col + 1));
-            appendRecord(out, rt::Row, d);
-        }
-        for (int r = block; r < end; ++r) {
-            for (const Cell& c : rows_[size_t(r)].cells) {
-                d.clear();
-                add16(d, quint16(r));
-                add16(d, c.col);
-                add16(d, c.xf);
-                switch (c.kind) {
-                case Kind::Empty:
-                case Kind::Blank:
-                    appendRecord(out, rt::Blank, d);
-                    break;
-                case Kind::Number:
-                    addF64(d, c.number);
-                    appendRecord(out, rt::Number, d);
-                    break;
-                case Kind::Text: {
-                    quint32 idx;
-                    if (c.text.runs.isEmpty() && c.text.ext.isEmpty()) {
-                        auto it = plain.constFind(c.text.text);
-                        if (it == plain.constEnd()) {
-                            idx = quint32(strings.size());
-                            strings.push_back(c.text);
-                            plain.insert(c.text.text, idx);
-                        } else {
-                            idx = *it;
-                        }
-                    } else {
-                        idx = quint32(strings.size());
-                        strings.push_back(c.text);
-                    }
-                    ++uses;
-                    add32(d, idx);
-                    appendRecord(out, rt::LabelSst, d);
-                    break;
-                }
-                case Kind::BoolErr:
-                    d.append(c.raw);
-                    appendRecord(out, rt::BoolErr, d);
-                    break;
-                case Kind::Formula:
-                    d.append(c.raw);
-                    appendRecord(out, rt::Formula, d);
-                    for (const Record& x : c.extras)
-                        appendRecord(out, x.type, x.data);
-                    if (!c.stringResult.isEmpty())
-                        appendRecord(out, rt::String, c.stringResult);
-                    break;
-                }
-            }
-        }
+    add16(d, quint16(row0));
+    add16(d, c.col);
+    add16(d, c.xf);
+    switch (c.kind) {
+    case Kind::Empty:
+    case Kind::Blank:
+        appendRecord(out, rt::Blank, d);
+        break;
+    case Kind::Number:
+        addF64(d, c.number);
+        appendRecord(out, rt::Number, d);
+        break;
+    case Kind::Text:
+        add32(d, sst.add(c.text));
+        appendRecord(out, rt::LabelSst, d);
+        break;
+    case Kind::BoolErr:
+        d.append(c.raw);
+        appendRecord(out, rt::BoolErr, d);
+        break;
+    case Kind::Formula:
+        d.append(c.raw);
+        appendRecord(out, rt::Formula, d);
+        for (const Record& x : c.extras)
+            appendRecord(out, x.type, x.data);
+        if (!c.stringResult.isEmpty())
+            appendRecord(out, rt::String, c.stringResult);
+        break;
     }
+}
+
+void Sheet::writeTail(QByteArray& out) const
+{
+    // Without MERGEDCELLS of its own, the sheet gets them after its view
+    // records, where Excel writes them.
     int mergesAt = mergesAt_;
     if (mergesAt < 0) {
         mergesAt = int(tail_.size());
@@ -931,7 +950,7 @@ void Sheet::write(QByteArray& out, std::vector<RichString>& strings, QHash<QStri
                 mergesAt = i + 1;
         }
     }
-    auto writeMerges = [&]() {
+    const auto writeMerges = [&] {
         for (size_t i = 0; i < merges_.size(); i += 1026) {
             const size_t n = std::min<size_t>(1026, merges_.size() - i);
             QByteArray m;
@@ -952,7 +971,6 @@ void Sheet::write(QByteArray& out, std::vector<RichString>& strings, QHash<QStri
     }
     if (mergesAt >= int(tail_.size()))
         writeMerges();
-    appendRecord(out, rt::Eof, {});
 }
 
 } // namespace xls

@@ -92,6 +92,20 @@ private:
     // Appends the sheet's records; `strings` collects the texts for the SST.
     void write(QByteArray& out, std::vector<RichString>& strings, QHash<QString, quint32>& plain,
                quint32& uses) const;
+    // The texts of a workbook's cells as its shared string table gathers them.
+    struct StringTable {
+        std::vector<RichString>& strings;
+        QHash<QString, quint32>& plain; // a text without formatting is stored once
+        quint32& uses;
+        quint32 add(const RichString& text);
+    };
+    // The records before the cells, with DIMENSIONS for the cells now held.
+    void writeHead(QByteArray& out) const;
+    // The ROW records of rows first..end-1, then their cells.
+    void writeRowBlock(QByteArray& out, int first, int end, StringTable& sst) const;
+    void writeCell(QByteArray& out, int row0, const Cell& c, StringTable& sst) const;
+    // The records after the cells, with MERGEDCELLS where they belong.
+    void writeTail(QByteArray& out) const;
 
     Cell* find(int row0, int col0);
     const Cell* find(int row0, int col0) const;

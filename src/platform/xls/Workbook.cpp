@@ -1,12 +1,12 @@
 #include "platform/xls/Workbook.h"
 
+#include "platform/os/ReplacingFile.h"
 #include "platform/xls/ByteIo.h"
 #include "platform/xls/Formula.h"
 #include "platform/xls/XlsError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <functional>
 
 namespace xls {
@@ -162,11 +162,19 @@ Workbook Workbook::open(const QString& path)
 Workbook Workbook::fromBytes(const QByteArray& bytes)
 {
     Workbook wb{Unread{}};
+    // Excel 2.x to 4.0 wrote the sheet's records as the whole file, starting
+    // with a BOF record whose number says the version (BIFF2 to BIFF4).
+    if (bytes.size() >= 4 && (u16(bytes, 0) == 0x0009 || u16(bytes, 0) == 0x0209 || u16(bytes, 0) == 0x0409)) {
+        const int version = u16(bytes, 0) == 0x0009 ? 2 : (u16(bytes, 0) == 0x0209 ? 3 : 4);
+        throw Error(QStringLiteral("Fisierul este in formatul Excel %1 (BIFF%2); salvati-l ca Excel 97-2003.")
+                        .arg(version == 2 ? QStringLiteral("2.x") : QStringLiteral("%1.0").arg(version))
+                        .arg(version));
+    }
     wb.file_ = CompoundFile::parse(bytes);
     const CfbEntry* stream = wb.file_.root.child(kWorkbook);
     if (!stream || stream->storage) {
         if (wb.file_.root.child(QStringLiteral("Book")))
-            throw Error(QStringLiteral("Fisierul este in formatul Excel 5/95; salvati-l ca Excel 97-2003."));
+            throw Error(QStringLiteral("Fisierul este in formatul Excel 5/95 (BIFF5); salvati-l ca Excel 97-2003."));
         throw Error(QStringLiteral("Fisierul nu contine un registru de calcul Excel."));
     }
     wb.readGlobals(stream->data);
@@ -176,6 +184,8 @@ Workbook Workbook::fromBytes(const QByteArray& bytes)
 void Workbook::readGlobals(const QByteArray& stream)
 {
     std::vector<Record> records = readSubstream(stream, 0);
+    if (records[0].data.size() >= 2 && u16(records[0].data, 0) == 0x0500)
+        throw Error(QStringLiteral("Fisierul este in formatul Excel 5/95 (BIFF5); salvati-l ca Excel 97-2003."));
     if (records[0].data.size() < 4 || u16(records[0].data, 0) != 0x0600)
         throw Error(QStringLiteral("Fisierul nu este in formatul Excel 97-2003 (BIFF8)."));
     std::vector<RichString> sst;
@@ -368,10 +378,9 @@ QByteArray Workbook::toBytes() const
 
 void Workbook::save(const QString& path) const
 {
-    const QByteArray bytes = toBytes();
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(path, f.errorString()));
+    const QString failure = os::ReplacingFile::writeWhole(path, toBytes());
+    if (!failure.isEmpty())
+        throw Error(QStringLiteral("Nu pot scrie fisierul %1: %2").arg(path, failure));
 }
 
 } // namespace xls

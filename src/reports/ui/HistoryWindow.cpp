@@ -29,7 +29,7 @@ constexpr GridColumn kColumns[] = {
 HistoryWindow::HistoryWindow(Program& program, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                           | Qt::WindowCloseButtonHint),
-      program_(program)
+      program_(program), entries_(program.engine())
 {
     setObjectName(QStringLiteral("LogView"));
     setWindowTitle(QStringLiteral("Istoric modificari date"));

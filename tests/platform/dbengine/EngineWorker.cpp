@@ -8,7 +8,7 @@
 //   dbengine_worker update-beyond TABLE BYTES  updates the rows from ID 150 on with files limited
 //                                              to BYTES, so the write fails
 // Exit code 0 when every statement succeeded; messages go to stderr.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/dbengine/Table.h"

@@ -1,13 +1,13 @@
 #pragma once
 // Every row of a SELECT as "a|b|c", the form the engine tests compare with.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/ResultSet.h"
 
 #include <QStringList>
 
-inline QStringList selectRows(const QString& text, const QVariantList& params = {})
+inline QStringList selectRows(const QString& text, const QVariantList& params = {}, db::Engine* engine = nullptr)
 {
-    const auto rs = db::runSelect(text, params);
+    const auto rs = db::runSelect(text, params, engine);
     QStringList out;
     for (int r = 0; r < rs->rowCount(); ++r) {
         QStringList cells;

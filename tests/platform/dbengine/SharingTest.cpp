@@ -1,8 +1,9 @@
 // Several processes on one table at once, and a process killed mid-write.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/dbengine/Table.h"
+#include "support/PowerLossFileSystem.h"
 #include "support/Sandbox.h"
 #include <QFile>
 #include <QProcess>
@@ -150,6 +151,45 @@ TEST(Sharing, AnInterruptedUpdateIsCompletedOrDroppedByTheNextOpener)
     Sandbox::writeFile(redo, whole);
     EXPECT_EQ(db::runSelect("SELECT ID FROM \"" + path + "\" WHERE TXT=\"new\"", {})->rowCount(), 0);
     EXPECT_FALSE(QFile::exists(redo));
+}
+
+// The power goes before each step of an in-place write in turn (the redo
+// file, its rename, the rows, the redo file's removal): the next opener
+// reads every row old or new, and no redo file is left.
+TEST(Sharing, APowerLossAtAnyStepOfAnUpdateLeavesEveryRowOldOrNew)
+{
+    Sandbox box;
+    const QString path = makeTable(box);
+    for (int id = 1; id <= 120; ++id)
+        db::runStatement("INSERT INTO \"" + path + "\" (ID, W, TXT) VALUES (?, 0, \"old\")", {id});
+    const QByteArray before = Sandbox::readFile(path);
+    const auto update = [&](int lossAt) {
+        PowerLossFileSystem disk(box.path("spare"));
+        disk.loseAtStep(lossAt);
+        const os::FileSystem::Override in(disk);
+        try {
+            db::runStatement("UPDATE \"" + path + "\" SET TXT=\"new\", W=1 WHERE ID>=40", {});
+        } catch (const os::Failure&) {
+            EXPECT_TRUE(disk.powerLost());
+        }
+        return disk.steps();
+    };
+    const int steps = update(0);
+    ASSERT_GE(steps, 3);
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE(step);
+        Sandbox::writeFile(path, before);
+        update(step);
+        const auto rs = db::runSelect("SELECT ID, W, TXT FROM \"" + path + "\"", {});
+        ASSERT_EQ(rs->rowCount(), 120);
+        for (int r = 0; r < rs->rowCount(); ++r) {
+            const bool changed = rs->value(r, 1).num == 1;
+            ASSERT_EQ(rs->value(r, 2).text, changed ? QLatin1String("new") : QLatin1String("old")) << "row " << r;
+            if (changed)
+                ASSERT_GE(rs->value(r, 0).num, 40) << "row " << r;
+        }
+        EXPECT_FALSE(QFile::exists(box.path(".Shared.dbf.redo")));
+    }
 }
 
 TEST(Sharing, AProcessKilledWhileUpdatingLeavesEveryRowOldOrNew)

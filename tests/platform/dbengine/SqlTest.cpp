@@ -1,10 +1,11 @@
 // The local SQL over real table files.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
+#include "platform/dbengine/Engine.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "SelectRows.h"
 #include "support/Sandbox.h"
-#include "platform/dbengine/DbfFormat.h"
+#include "storage/DbfFormat.h"
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -22,10 +23,11 @@ namespace {
 class Sql : public ::testing::Test {
 protected:
     Sandbox box;
+    db::Engine engine; // the statements share its kept indexes, as a program's do
     QString t(const QString& name) const { return QLatin1Char('"') + box.path(name) + QLatin1Char('"'); }
-    int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params); }
+    int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params, &engine); }
     // Every row of a SELECT as "a|b|c".
-    QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params); }
+    QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params, &engine); }
     // Runs `sql` (%T standing for CERERI) and expects an error whose message mentions `mentions`.
     void expectRefused(QString sql, const char* mentions, Qt::CaseSensitivity cs)
     {
@@ -408,11 +410,17 @@ TEST_F(Sql, JoinsOfEveryFormAreBoundInSize)
             EXPECT_TRUE(e.message().contains("prea multe randuri")) << c.what << " -> " << e.message().toStdString();
         }
     }
-    // A product well within the bound is still made.
+    // A product well within the bound is still made, and so is a chain whose
+    // conditions keep few rows of each table, however long.
     QString from = t("Doi.dbf") + " A";
     for (int i = 0; i < 10; ++i)
         from += " CROSS JOIN " + t("Doi.dbf") + QStringLiteral(" X%1").arg(i);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from), QStringList{"2048"});
+    from = t("Doi.dbf") + " A";
+    for (int i = 0; i < 31; ++i)
+        from += QStringLiteral(" LEFT JOIN %1 X%2 ON X%2.N > 1").arg(t("Doi.dbf")).arg(i);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from), QStringList{"2"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM " + from.replace("LEFT JOIN", "JOIN").replace("> 1", "> 2")), QStringList{"0"});
 }
 
 TEST_F(Sql, RegimeTextsGroupByTheirOpeningLineAndTrimInPlace)

@@ -3,9 +3,11 @@
 // the bounds of a year, texts that are prefixes of each other, non-ASCII
 // texts. Every comparison operator is tried with the constant on either
 // side, as a literal and as a bound value; the rows kept by a table's
-// in-memory index must be those a scan keeps.
-#include "platform/dbengine/Executor.h"
-#include "platform/dbengine/FieldIndex.h"
+// in-memory index must be those a scan keeps. With PRM_ENGINE_PATHS=general
+// in the environment the suite runs with every fast path of the engine off,
+// so the general path is held to the same answers.
+#include "sql/Executor.h"
+#include "platform/dbengine/Engine.h"
 #include "platform/dbengine/ResultSet.h"
 #include "SelectRows.h"
 #include "support/Sandbox.h"
@@ -31,22 +33,26 @@ struct Row {
 class SqliteDiff : public ::testing::Test {
 protected:
     Sandbox box;
+    db::Engine engine;
     sqlite3* lite = nullptr;
+
+    int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params, &engine); }
+    QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params, &engine); }
 
     QString t(const char* name) const { return QLatin1Char('"') + box.path(QLatin1String(name)) + QLatin1Char('"'); }
 
     void SetUp() override
     {
-        db::FieldIndex::clear();
+        engine.setFastPaths(qEnvironmentVariable("PRM_ENGINE_PATHS") != QLatin1String("general"));
         ASSERT_EQ(sqlite3_open(":memory:", &lite), SQLITE_OK);
         liteExec("PRAGMA case_sensitive_like=ON");
-        db::runStatement("CREATE TABLE " + t("CERERI.DBF") +
+        exec("CREATE TABLE " + t("CERERI.DBF") +
                              " (IDCERERE DECIMAL(10,0), NRCERE DECIMAL(10,0), DATACERE DATE, TIPCERE CHAR(30), SUBSEMN CHAR(160),"
                              " STRADA2 CHAR(200), CARTEF CHAR(100), UTZ CHAR(32), VALOARE DECIMAL(12,2))",
                          {});
         liteExec("CREATE TABLE cereri (idcerere NUMERIC, nrcere NUMERIC, datacere TEXT, tipcere TEXT, subsemn TEXT, strada2 TEXT,"
                  " cartef TEXT, utz TEXT, valoare NUMERIC)");
-        db::runStatement("CREATE TABLE " + t("URB.DBF") + " (IDCERERE DECIMAL(10,0), NRCERT DECIMAL(10,0), DATACERT DATE)", {});
+        exec("CREATE TABLE " + t("URB.DBF") + " (IDCERERE DECIMAL(10,0), NRCERT DECIMAL(10,0), DATACERT DATE)", {});
         liteExec("CREATE TABLE urb (idcerere NUMERIC, nrcert NUMERIC, datacert TEXT)");
 
         const QString types[] = {"Certificat de urbanism", "Autorizatie de construire", "Autorizatie de desfiintare"};
@@ -74,19 +80,19 @@ protected:
         }
         for (const Row& r : rows) {
             const QVariantList values = {r.id, r.nr, r.date.isValid() ? QVariant(r.date) : QVariant(), r.type, r.name, r.street, r.cartef, r.user, r.value};
-            db::runStatement("INSERT INTO " + t("CERERI.DBF") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", values);
+            exec("INSERT INTO " + t("CERERI.DBF") + " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", values);
             liteInsert("INSERT INTO cereri VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", values);
             // Every third request has no certificate row; some certificates no request.
             if (r.id % 3 != 1) {
                 const QDate d = r.id % 10 == 0 ? QDate() : (r.date.isValid() && r.date.year() < 9999 ? r.date.addDays(10) : r.date);
                 const QVariantList u = {r.id, r.id % 9 == 0 ? QVariant() : QVariant(r.id + 1000), d.isValid() ? QVariant(d) : QVariant()};
-                db::runStatement("INSERT INTO " + t("URB.DBF") + " VALUES (?, ?, ?)", u);
+                exec("INSERT INTO " + t("URB.DBF") + " VALUES (?, ?, ?)", u);
                 liteInsert("INSERT INTO urb VALUES (?, ?, ?)", u);
             }
         }
         for (int id = 900; id < 910; ++id) {
             const QVariantList u = {id, id, QDate(2015, 3, 1).addDays(id - 900)};
-            db::runStatement("INSERT INTO " + t("URB.DBF") + " VALUES (?, ?, ?)", u);
+            exec("INSERT INTO " + t("URB.DBF") + " VALUES (?, ?, ?)", u);
             liteInsert("INSERT INTO urb VALUES (?, ?, ?)", u);
         }
     }
@@ -156,7 +162,7 @@ protected:
     // The ids of the requests kept by a WHERE, in both engines.
     void expectSameIds(const QString& where, const char* liteWhere, const QVariantList& params = {}, const QVariantList& liteParams = {})
     {
-        const QStringList ours = selectRows("SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE " + where + " ORDER BY IDCERERE", params);
+        const QStringList ours = rows("SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE " + where + " ORDER BY IDCERERE", params);
         const QStringList theirs = liteRows(QStringLiteral("SELECT idcerere FROM cereri WHERE %1 ORDER BY idcerere").arg(QString::fromUtf8(liteWhere)),
                                             liteParams.isEmpty() ? params : liteParams);
         EXPECT_EQ(ours, theirs) << where.toStdString();
@@ -195,9 +201,9 @@ TEST_F(SqliteDiff, DateFieldsAgainstDateConstantsWithEveryOperatorAndYearBounds)
     // The registry's year filter, and the search by number within a year.
     expectSameIds("(DATACERE>=\"01.01.2015\") AND (DATACERE<=\"31.12.2015\")", "datacere>='2015-01-01' AND datacere<='2015-12-31'");
     expectSameIds("NRCERE=120 AND DATACERE>=\"01.01.2015\" AND DATACERE<\"01.01.2016\"", "nrcere=120 AND datacere>='2015-01-01' AND datacere<'2016-01-01'");
-    EXPECT_EQ(selectRows("SELECT MAX(IDCERERE) AS IDCERERE FROM " + t("CERERI.DBF") + " WHERE NRCERE=120 AND DATACERE>=\"01.01.2014\" AND DATACERE<\"01.01.2015\""),
+    EXPECT_EQ(rows("SELECT MAX(IDCERERE) AS IDCERERE FROM " + t("CERERI.DBF") + " WHERE NRCERE=120 AND DATACERE>=\"01.01.2014\" AND DATACERE<\"01.01.2015\""),
               liteRows("SELECT MAX(idcerere) FROM cereri WHERE nrcere=120 AND datacere>='2014-01-01' AND datacere<'2015-01-01'"));
-    EXPECT_EQ(selectRows("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE FROM " + t("CERERI.DBF") + " ORDER BY ANCERE"),
+    EXPECT_EQ(rows("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE FROM " + t("CERERI.DBF") + " ORDER BY ANCERE"),
               liteRows("SELECT DISTINCT CAST(strftime('%Y', datacere) AS INTEGER) AS ancere FROM cereri ORDER BY ancere"));
 }
 
@@ -257,20 +263,20 @@ TEST_F(SqliteDiff, TheRegistryFiltersOneByOneAndTogether)
     for (const auto& f : filters)
         expectSameIds(QLatin1String(f.ours), f.theirs, f.params);
     // The whole list as the registry opens it, in its order.
-    EXPECT_EQ(selectRows("SELECT IDCERERE, NRCERE, DATACERE FROM " + t("CERERI.DBF") + " WHERE (UPPER(STRADA2) LIKE ?) ORDER BY DATACERE, NRCERE, IDCERERE", {"%MARE%"}).size(),
+    EXPECT_EQ(rows("SELECT IDCERERE, NRCERE, DATACERE FROM " + t("CERERI.DBF") + " WHERE (UPPER(STRADA2) LIKE ?) ORDER BY DATACERE, NRCERE, IDCERERE", {"%MARE%"}).size(),
               liteRows("SELECT idcerere FROM cereri WHERE upper(strada2) LIKE ?", {"%MARE%"}).size());
 }
 
 TEST_F(SqliteDiff, GroupedPickerListAndTheLogNewestFirst)
 {
-    EXPECT_EQ(selectRows("SELECT MAX(IDCERERE) AS IDCERERE, SUBSEMN FROM " + t("CERERI.DBF") +
+    EXPECT_EQ(rows("SELECT MAX(IDCERERE) AS IDCERERE, SUBSEMN FROM " + t("CERERI.DBF") +
                          " WHERE TIPCERE=\"Certificat de urbanism\" AND NRCERE>=120 GROUP BY SUBSEMN ORDER BY SUBSEMN"),
               liteRows("SELECT MAX(idcerere), subsemn FROM cereri WHERE tipcere='Certificat de urbanism' AND nrcere>=120 GROUP BY subsemn ORDER BY subsemn"));
-    EXPECT_EQ(selectRows("SELECT MAX(IDCERERE) AS IDCERERE, SUBSEMN FROM " + t("CERERI.DBF") +
+    EXPECT_EQ(rows("SELECT MAX(IDCERERE) AS IDCERERE, SUBSEMN FROM " + t("CERERI.DBF") +
                          " WHERE TIPCERE=\"Certificat de urbanism\" AND UPPER(SUBSEMN) LIKE ? GROUP BY SUBSEMN ORDER BY SUBSEMN", {"%POP%"}),
               liteRows("SELECT MAX(idcerere), subsemn FROM cereri WHERE tipcere='Certificat de urbanism' AND upper(subsemn) LIKE ? GROUP BY subsemn ORDER BY subsemn",
                        {"%POP%"}));
-    EXPECT_EQ(selectRows("SELECT IDCERERE, NRCERE FROM " + t("CERERI.DBF") + " ORDER BY NRCERE DESC, IDCERERE"),
+    EXPECT_EQ(rows("SELECT IDCERERE, NRCERE FROM " + t("CERERI.DBF") + " ORDER BY NRCERE DESC, IDCERERE"),
               liteRows("SELECT idcerere, nrcere FROM cereri ORDER BY nrcere DESC, idcerere"));
 }
 
@@ -322,12 +328,12 @@ TEST_F(SqliteDiff, PeriodReportJoinsKeepTheRowsOfEveryJoinKind)
                 c[3] = d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
                 r = c.join(QLatin1Char('|'));
             }
-            EXPECT_EQ(selectRows(ours), theirs) << s.join << " " << s.where << " pass " << pass;
+            EXPECT_EQ(rows(ours), theirs) << s.join << " " << s.where << " pass " << pass;
         }
     }
     // The report itself: INSERT ... SELECT with the FULL JOIN fills its table.
-    db::runStatement("CREATE TABLE " + t("RapCU.dbf") + " (NRA DECIMAL(10,0), DATAA DATE, SUBSEMN CHAR(160), NRCERE DECIMAL(10,0))", {});
-    const int added = db::runStatement("INSERT INTO " + t("RapCU.dbf") + " (NRA, DATAA, SUBSEMN, NRCERE) SELECT CAST(A.NRCERT AS FLOAT), A.DATACERT, B.SUBSEMN, B.NRCERE FROM " +
+    exec("CREATE TABLE " + t("RapCU.dbf") + " (NRA DECIMAL(10,0), DATAA DATE, SUBSEMN CHAR(160), NRCERE DECIMAL(10,0))", {});
+    const int added = exec("INSERT INTO " + t("RapCU.dbf") + " (NRA, DATAA, SUBSEMN, NRCERE) SELECT CAST(A.NRCERT AS FLOAT), A.DATACERT, B.SUBSEMN, B.NRCERE FROM " +
                                        a + " FULL JOIN " + b + " ON A.IDCERERE=B.IDCERERE WHERE B.TIPCERE=\"Certificat de urbanism\" AND A.DATACERT>=\"01.01.2014\""
                                        " AND A.DATACERT<=\"31.12.2015\"", {});
     EXPECT_EQ(QString::number(added), liteRows("SELECT COUNT(*) FROM urb a FULL JOIN cereri b ON a.idcerere=b.idcerere WHERE b.tipcere='Certificat de urbanism'"
@@ -338,7 +344,7 @@ TEST_F(SqliteDiff, ReadingByIdFromAKeptIndexSeesEveryChangeOfTheFile)
 {
     const QString file = box.path("CERERI.DBF");
     const QString byId = "SELECT IDCERERE, SUBSEMN FROM " + t("CERERI.DBF") + " WHERE IDCERERE=? AND IDCERERE>=0";
-    auto expectRow = [&](int id, const QStringList& want) { EXPECT_EQ(selectRows(byId, {id}), want) << id; };
+    auto expectRow = [&](int id, const QStringList& want) { EXPECT_EQ(rows(byId, {id}), want) << id; };
     // A file last changed long ago gets an index; the same rows come back.
     setModified(file, 3600);
     for (int id : {1, 77, 240, 241, 0}) {
@@ -348,25 +354,25 @@ TEST_F(SqliteDiff, ReadingByIdFromAKeptIndexSeesEveryChangeOfTheFile)
     }
     // A row appended, one deleted, one given another id in place: each seen
     // at once, also when the file's time is put back as it was.
-    db::runStatement("INSERT INTO " + t("CERERI.DBF") + " (IDCERERE, SUBSEMN) VALUES (77, \"NOU\")", {});
+    exec("INSERT INTO " + t("CERERI.DBF") + " (IDCERERE, SUBSEMN) VALUES (77, \"NOU\")", {});
     setModified(file, 3600);
     expectRow(77, {liteRows("SELECT idcerere, subsemn FROM cereri WHERE idcerere=77").value(0), "77|NOU"});
-    db::runStatement("DELETE FROM " + t("CERERI.DBF") + " WHERE SUBSEMN=\"NOU\"", {});
+    exec("DELETE FROM " + t("CERERI.DBF") + " WHERE SUBSEMN=\"NOU\"", {});
     setModified(file, 3600);
     expectRow(77, liteRows("SELECT idcerere, subsemn FROM cereri WHERE idcerere=77"));
-    db::runStatement("UPDATE " + t("CERERI.DBF") + " SET IDCERERE=500 WHERE IDCERERE=240", {});
+    exec("UPDATE " + t("CERERI.DBF") + " SET IDCERERE=500 WHERE IDCERERE=240", {});
     setModified(file, 3600);
     expectRow(240, {});
     expectRow(500, {"500|" + liteRows("SELECT subsemn FROM cereri WHERE idcerere=240").value(0)});
     // A text field the same way (the permit number of the search by number).
     const QString byUser = "SELECT IDCERERE FROM " + t("CERERI.DBF") + " WHERE UTZ=? AND IDCERERE<>240 ORDER BY IDCERERE";
     const QStringList elena = liteRows("SELECT idcerere FROM cereri WHERE utz='ELENA' ORDER BY idcerere");
-    EXPECT_EQ(selectRows(byUser, {"ELENA"}), elena);
-    EXPECT_EQ(selectRows(byUser, {"ELENA"}), elena);
-    db::runStatement("UPDATE " + t("CERERI.DBF") + " SET UTZ=\"ELENA\" WHERE IDCERERE=1", {});
+    EXPECT_EQ(rows(byUser, {"ELENA"}), elena);
+    EXPECT_EQ(rows(byUser, {"ELENA"}), elena);
+    exec("UPDATE " + t("CERERI.DBF") + " SET UTZ=\"ELENA\" WHERE IDCERERE=1", {});
     setModified(file, 3600);
-    EXPECT_EQ(selectRows(byUser, {"ELENA"}).value(0), "1");
-    EXPECT_EQ(selectRows(byUser, {"ELEN"}), liteRows("SELECT idcerere FROM cereri WHERE utz='ELEN' AND idcerere<>1 ORDER BY idcerere"));
+    EXPECT_EQ(rows(byUser, {"ELENA"}).value(0), "1");
+    EXPECT_EQ(rows(byUser, {"ELEN"}), liteRows("SELECT idcerere FROM cereri WHERE utz='ELEN' AND idcerere<>1 ORDER BY idcerere"));
 }
 
 } // namespace

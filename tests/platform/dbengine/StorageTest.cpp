@@ -1,10 +1,10 @@
 // The dBASE files themselves: layout, bad files, index flag, pack, restructure.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/os/Failure.h"
 #include "platform/dbengine/Table.h"
-#include "platform/dbengine/TableFile.h"
+#include "storage/TableFile.h"
 #include "support/Sandbox.h"
 #include <QDir>
 #include <QFile>

@@ -172,3 +172,39 @@ TEST(ToolSql, AHugeSparseTableIsRefusedWithinBoundedMemory)
 }
 
 } // namespace
+
+namespace {
+
+// A stored date that is no date reads as NULL, and the tool says once, on
+// standard error, how many such values it printed.
+TEST(ToolSql, InvalidStoredDatesReadAsNullAndAreCountedOnce)
+{
+    if (!QFile::exists(toolPath()))
+        GTEST_SKIP() << "prm2-tool is not built";
+    Sandbox box;
+    const QString t = QLatin1Char('"') + box.path("Zile.dbf") + QLatin1Char('"');
+    ASSERT_EQ(tool({"CREATE TABLE " + t + " (ID DECIMAL(2,0), ZI DATE)"}).code, 0);
+    ASSERT_EQ(tool({"INSERT INTO " + t + " VALUES (1, \"02.01.2020\"), (2, \"03.01.2020\"), (3, \"04.01.2020\"), (4, NULL)"}).code, 0);
+    {
+        // Records of 1 + 2 + 8 bytes after a header of 32 + 2 * 32 + 1.
+        QFile f(box.path("Zile.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(97 + 11 + 3) && f.write("20201340") == 8);
+        ASSERT_TRUE(f.seek(97 + 22 + 3) && f.write("zi-lipsa") == 8);
+    }
+    struct Case { const char* sql; const char* out; };
+    const Case cases[] = {
+        {"SELECT * FROM %1 ORDER BY ID", "ID\tZI\n1\t02.01.2020\n2\t\n3\t\n4\t\n"},
+        {"SELECT DISTINCT ID, ZI FROM %1 WHERE ID < 4 ORDER BY ID", "ID\tZI\n1\t02.01.2020\n2\t\n3\t\n"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = tool({QString::fromLatin1(c.sql).arg(t)});
+        EXPECT_EQ(r.code, 0) << c.sql;
+        EXPECT_EQ(r.out, QString::fromLatin1(c.out)) << c.sql;
+        EXPECT_EQ(r.err.count(QStringLiteral("invalide")), 1) << c.sql << " -> " << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("2 "))) << r.err.toStdString();
+    }
+    EXPECT_TRUE(tool({"SELECT ID FROM " + t}).err.isEmpty());
+}
+
+} // namespace

@@ -1,15 +1,17 @@
 // Write groups: statements over several tables of one folder that land
 // together or not at all, for this process and for the next opener.
-#include "platform/dbengine/Executor.h"
+#include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/Table.h"
 #include "platform/dbengine/WriteGroup.h"
 #include "SelectRows.h"
+#include "support/PowerLossFileSystem.h"
 #include "support/Sandbox.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -47,6 +49,20 @@ struct GroupTest : ::testing::Test {
         return out;
     }
     bool pending() const { return QFileInfo(folder + "/.prm-group.undo").size() > 0; }
+    // A group on `where` whose process dies after `work`, leaving its journal.
+    static void deadGroup(const QString& where, const std::function<void(db::WriteGroup&)>& work)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            db::WriteGroup group(where);
+            work(group);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     // Every kind of write a group may hold: appends, in-place updates and
     // deletes (also of a row added in the group), a new table, a file set aside.
     void writeEverything(db::WriteGroup& group)
@@ -59,6 +75,23 @@ struct GroupTest : ::testing::Test {
         db::runStatement("CREATE TABLE " + quoted(folder + "/C.dbf") + " (X CHAR(3))", {});
         db::runStatement("INSERT INTO " + quoted(folder + "/C.dbf") + " VALUES (\"c\")", {});
         group.removeFile(folder + "/12.rtf");
+    }
+    // What a reader of the folder sees: the rows of every table, and which
+    // of the files a group may add or remove are there.
+    QStringList seen() const
+    {
+        QStringList out = selectRows("SELECT ID, TXT FROM " + quoted(a) + " ORDER BY ID");
+        out << selectRows("SELECT ID, TXT FROM " + quoted(b) + " ORDER BY ID");
+        out << (QFile::exists(folder + "/C.dbf") ? selectRows("SELECT X FROM " + quoted(folder + "/C.dbf")).join(',') : "no C");
+        out << (QFile::exists(folder + "/12.rtf") ? "12.rtf" : "no 12.rtf");
+        return out;
+    }
+    void putBack(const QMap<QString, QByteArray>& bytes)
+    {
+        for (const QString& n : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder + "/" + n);
+        for (auto it = bytes.begin(); it != bytes.end(); ++it)
+            Sandbox::writeFile(folder + "/" + it.key(), it.value());
     }
 };
 
@@ -135,6 +168,48 @@ TEST_F(GroupTest, AGroupLeftByADeadProcessIsRolledBackByTheNextOpener)
     EXPECT_EQ(now, before);
 }
 
+// The power goes before each step of a group in turn (every write, sync,
+// truncation and rename of the group and its commit): what the disk keeps,
+// read by the next opener, is the folder before the group or after it.
+TEST_F(GroupTest, APowerLossAtAnyStepLeavesTheWholeGroupOrNone)
+{
+    Sandbox::writeFile(folder + "/12.rtf", "{\\rtf1 document}");
+    const auto pristine = files();
+    const QStringList before = seen();
+    const auto runGroup = [&](int lossAt) {
+        PowerLossFileSystem disk(box.path("spare"));
+        disk.loseAtStep(lossAt);
+        {
+            const os::FileSystem::Override in(disk);
+            try {
+                db::WriteGroup group(folder);
+                writeEverything(group);
+                group.commit();
+            } catch (const os::Failure& e) {
+                EXPECT_TRUE(disk.powerLost()) << e.message().toStdString();
+            }
+        }
+        return disk.steps();
+    };
+    const int steps = runGroup(0);
+    const QStringList after = seen();
+    ASSERT_NE(after, before);
+    ASSERT_GT(steps, 10);
+    for (int step = 1; step <= steps; ++step) {
+        SCOPED_TRACE(step);
+        putBack(pristine);
+        runGroup(step);
+        QStringList now = seen();
+        // Lost between making a new table and noting it in the journal, the
+        // group leaves that table empty (never a table deleted).
+        const qsizetype c = now.size() - 2;
+        if (now[c].isEmpty())
+            now[c] = "no C";
+        EXPECT_TRUE(now == before || now == after) << now.join('\n').toStdString();
+        EXPECT_FALSE(pending());
+    }
+}
+
 TEST_F(GroupTest, AReaderElsewhereWaitsForTheWholeGroup)
 {
     std::atomic<bool> firstWritten{false};
@@ -191,32 +266,115 @@ TEST_F(GroupTest, ATornJournalEntryIsIgnored)
     EXPECT_FALSE(pending());
 }
 
-TEST_F(GroupTest, AJournalNamingAnotherFolderTouchesNothingThere)
+// A journal that names anything but this folder's own tables and files is
+// damaged: the first statement on the folder says so, naming where the
+// journal was set aside; nothing of it is applied, here or elsewhere, and the
+// folder works on without it.
+TEST_F(GroupTest, AJournalNamingAnythingElseIsSetAsideAndNeverApplied)
 {
-    // A genuine journal of a dead group in another folder, planted here.
     const QString other = box.path("alt");
     QDir().mkpath(other);
     db::runStatement("CREATE TABLE " + quoted(other + "/A.dbf") + " (ID DECIMAL(6,0), TXT CHAR(200))", {});
     db::runStatement("INSERT INTO " + quoted(other + "/A.dbf") + " VALUES (1, \"a\")", {});
     Sandbox::writeFile(other + "/7.rtf", "x");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        db::WriteGroup group(other);
-        db::runStatement("INSERT INTO " + quoted(other + "/A.dbf") + " VALUES (2, \"b\")", {});
-        group.removeFile(other + "/7.rtf");
-        ::_exit(0);
+    // A dead group of this folder's X.dbf, which is then made a link to
+    // another folder's table.
+    const QString x = folder + "/X.dbf";
+    db::runStatement("CREATE TABLE " + quoted(x) + " (ID DECIMAL(6,0))", {});
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a genuine journal of another folder",
+         [&] {
+             deadGroup(other, [&](db::WriteGroup& g) {
+                 db::runStatement("INSERT INTO " + quoted(other + "/A.dbf") + " VALUES (2, \"b\")", {});
+                 g.removeFile(other + "/7.rtf");
+             });
+             QFile::remove(folder + "/.prm-group.undo");
+             ASSERT_TRUE(QFile::rename(other + "/.prm-group.undo", folder + "/.prm-group.undo"));
+         }},
+        {"a table of this folder made a link to another folder's table",
+         [&] {
+             deadGroup(folder, [&](db::WriteGroup&) {
+                 db::runStatement("INSERT INTO " + quoted(x) + " VALUES (1)", {});
+                 db::runStatement("UPDATE " + quoted(x) + " SET ID = 2", {});
+             });
+             ASSERT_TRUE(QFile::remove(x));
+             ASSERT_TRUE(QFile::link(other + "/A.dbf", x));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        const QByteArray otherTable = Sandbox::readFile(other + "/A.dbf");
+        const QStringList otherFiles = QDir(other).entryList(QDir::Files | QDir::Hidden);
+        const QByteArray journal = Sandbox::readFile(folder + "/.prm-group.undo");
+        const auto here = files();
+        try {
+            selectRows("SELECT COUNT(*) FROM " + quoted(a));
+            ADD_FAILURE() << "a damaged journal went unreported";
+        } catch (const os::Failure& e) {
+            EXPECT_TRUE(e.message().contains("deteriorat") && e.message().contains(".damaged")) << e.message().toStdString();
+        }
+        EXPECT_EQ(Sandbox::readFile(other + "/A.dbf"), otherTable) << "the journal reached another folder";
+        EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden), otherFiles);
+        const QStringList aside = QDir(folder).entryList({".prm-group.undo.*.damaged"}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(Sandbox::readFile(folder + "/" + aside[0]), journal);
+        EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"}) << "reported once, then gone";
+        auto now = files();
+        now.remove(aside[0]);
+        now.insert(".prm-group.undo", here.value(".prm-group.undo"));
+        EXPECT_EQ(now, here);
+        QFile::remove(folder + "/" + aside[0]);
+        QFile::remove(x);
+        db::runStatement("CREATE TABLE " + quoted(x) + " (ID DECIMAL(6,0))", {});
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    QFile::remove(folder + "/.prm-group.undo");
-    ASSERT_TRUE(QFile::rename(other + "/.prm-group.undo", folder + "/.prm-group.undo"));
-    const QByteArray otherTable = Sandbox::readFile(other + "/A.dbf");
-    const auto here = files();
-    EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
-    EXPECT_EQ(Sandbox::readFile(other + "/A.dbf"), otherTable) << "the planted journal reached another folder";
-    auto now = files();
-    EXPECT_FALSE(pending());
-    now.insert(".prm-group.undo", here.value(".prm-group.undo"));
-    EXPECT_EQ(now, here);
+}
+
+// A journal is read as a stream, each entry within what the table it names
+// can hold: sparse journals of any size cost neither their size in memory
+// nor the folder, whether they end as a torn entry or are damaged.
+TEST_F(GroupTest, SparseJournalsOfAnySizeAreReadWithinBoundedMemory)
+{
+    struct Case { const char* what; qint64 size; bool damaged; };
+    const Case cases[] = {
+        {"1 GB of nothing after the signature", qint64(1) << 30, false},
+        {"4 GB: an entry claiming the whole journal", qint64(4) << 30, false},
+        {"64 GB: an entry followed by more", qint64(64) << 30, true},
+    };
+    const auto before = files();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile j(folder + "/.prm-group.undo");
+        ASSERT_TRUE(j.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        j.write("PRMUNDO1", 8);
+        if (c.size > (qint64(1) << 30)) {
+            // A Records entry naming A.dbf whose length passes what A.dbf holds.
+            const quint32 kind = 2, length = quint32(std::min<qint64>(c.size - 24, 0xFFFFFFF0));
+            j.write(reinterpret_cast<const char*>(&kind), 4);
+            j.write(reinterpret_cast<const char*>(&length), 4);
+            const QByteArray path = QFile::encodeName(a);
+            const quint32 pathLength = quint32(path.size());
+            j.write(reinterpret_cast<const char*>(&pathLength), 4);
+            j.write(path);
+        }
+        ASSERT_TRUE(j.resize(c.size));
+        j.close();
+        bool reported = false;
+        try {
+            EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
+        } catch (const os::Failure& e) {
+            reported = true;
+            EXPECT_TRUE(e.message().contains("deteriorat")) << e.message().toStdString();
+        }
+        EXPECT_EQ(reported, c.damaged);
+        EXPECT_EQ(selectRows("SELECT COUNT(*) FROM " + quoted(a)), QStringList{"40"});
+        EXPECT_FALSE(pending());
+        for (const QString& n : QDir(folder).entryList({".prm-group.undo.*.damaged"}, QDir::Files | QDir::Hidden))
+            QFile::remove(folder + "/" + n);
+        EXPECT_EQ(files(), before);
+    }
 }

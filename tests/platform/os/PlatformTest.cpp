@@ -2,6 +2,7 @@
 #include "platform/os/FileNames.h"
 #include "platform/os/ProgramFolders.h"
 #include "platform/os/desktop/QtPickers.h"
+#include "platform/os/desktop/QtShell.h"
 #include "platform/os/desktop/SingleInstance.h"
 #include "support/Sandbox.h"
 
@@ -111,4 +112,40 @@ TEST(QtPickers, AFolderIsChosenOnlyWhenTheUserPickedOne)
         os::QtPickers pickers;
         EXPECT_EQ(pickers.chooseFolder(nullptr, QStringLiteral("Alegeti"), box.path(QStringLiteral("start"))), c.expected) << c.what;
     }
+}
+
+TEST(QtShell, ARunProgramReportsItsEndAndWhetherItSucceeded)
+{
+    Sandbox box;
+    os::QtShell shell;
+    struct Case {
+        const char* script;
+        bool succeeded;
+    };
+    for (const Case& c : {Case{"echo done > out", true}, Case{"exit 3", false}, Case{"kill -9 $$", false}}) {
+        SCOPED_TRACE(c.script);
+        int calls = 0;
+        bool result = !c.succeeded;
+        ASSERT_TRUE(shell.runProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(c.script)},
+                                     box.path(QString()), [&](bool ok) {
+                                         ++calls;
+                                         result = ok;
+                                     }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 60000));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(result, c.succeeded);
+    }
+    EXPECT_EQ(Sandbox::readFile(box.path(QStringLiteral("out"))), QByteArray("done\n")) << "run in the folder given";
+
+    // A program that cannot start ends as a failure, once.
+    int calls = 0;
+    bool result = true;
+    ASSERT_TRUE(shell.runProgram(box.path(QStringLiteral("no-such-program")), {}, box.path(QString()), [&](bool ok) {
+        ++calls;
+        result = ok;
+    }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(result);
 }

@@ -163,3 +163,40 @@ TEST(Workbook, FilesThatAreNotWorkbooksGiveAClearError)
         EXPECT_THROW(Workbook::fromBytes(c.bytes), Error);
     }
 }
+
+// Workbooks of older Excel versions are refused naming their format, so the
+// user knows to save them again as Excel 97-2003.
+TEST(Workbook, OlderExcelFormatsAreRefusedNamingTheFormat)
+{
+    // A BOF record: its number, length 8, version, kind (a worksheet or the globals).
+    auto bof = [](quint16 number, quint16 version) {
+        QByteArray b;
+        for (quint16 w : {number, quint16(8), version, quint16(0x0005), quint16(0), quint16(0)})
+            b.append(char(w & 0xFF)).append(char(w >> 8));
+        return b;
+    };
+    auto compound = [](const QString& stream, const QByteArray& data) {
+        CompoundFile file;
+        CfbEntry e;
+        e.name = stream;
+        e.data = data + QByteArray("\x0a\x00\x00\x00", 4) + QByteArray(5000, '\0');   // then EOF
+        file.root.children.push_back(e);
+        return file.serialize();
+    };
+    struct Case { QByteArray bytes; const char* mentions; };
+    const Case cases[] = {
+        {bof(0x0009, 0x0002), "BIFF2"},
+        {bof(0x0209, 0x0003), "BIFF3"},
+        {bof(0x0409, 0x0004), "BIFF4"},
+        {compound(QStringLiteral("Book"), bof(0x0809, 0x0500)), "BIFF5"},
+        {compound(QStringLiteral("Workbook"), bof(0x0809, 0x0500)), "BIFF5"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Workbook::fromBytes(c.bytes);
+            ADD_FAILURE() << "accepted " << c.mentions;
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.mentions))) << e.message().toStdString();
+        }
+    }
+}

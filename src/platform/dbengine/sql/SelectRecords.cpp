@@ -1,0 +1,109 @@
+// INSERT ... SELECT: the rows of the SELECT made straight into records of
+// the target table. A plain field copied into a field of its kind goes
+// over as bytes, constants are written once, and only the rest is
+// evaluated: a period report copies tens of thousands of joined rows of
+// thirty fields, and decoding each value only to encode it again costs
+// more than the rest of the statement.
+#include "platform/os/Failure.h"
+#include "sql/SelectRun.h"
+#include <cstring>
+
+namespace db {
+
+namespace {
+
+// How one output column reaches its field.
+struct ColumnWrite {
+    enum How { Evaluate, Constant, Bytes } how = Evaluate;
+    const Expr* expr = nullptr;
+    const FieldDesc* to = nullptr;
+    int source = -1;                 // Bytes: the source and its field
+    const FieldDesc* from = nullptr;
+    const TextCodec* fromCodec = nullptr;
+};
+
+} // namespace
+
+std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vector<int>& fields, const QString& table,
+                                         quint32& count)
+{
+    prepare();
+    if (outs_.size() != fields.size())
+        throw os::Failure(QStringLiteral("Tabela \"%1\": SELECT-ul da %2 coloane pentru %3 campuri.")
+                              .arg(table)
+                              .arg(outs_.size())
+                              .arg(fields.size()));
+    const TextCodec& codec = target.codec();
+    const size_t width = size_t(target.recordLength);
+    if (grouped_ || s_.distinct || !ev_.fastPaths()) {
+        // Groups and distinct rows are made of their values (and every row,
+        // when the fast paths are off).
+        const std::shared_ptr<ResultSet> rs = produce();
+        count = quint32(rs->rowCount());
+        auto out = allocateRecords(size_t(count) * width);
+        std::memset(out.get(), ' ', size_t(count) * width);
+        for (quint32 r = 0; r < count; ++r)
+            for (size_t c = 0; c < fields.size(); ++c)
+                encodeField(target.fields[size_t(fields[c])], codec, rs->value(int(r), int(c)), out.get() + size_t(r) * width, table);
+        return out;
+    }
+    rows_ = ev_.sourceRows(s_, scope_, outerCtx_);
+    recs_.assign(scope_.sources.size(), nullptr);
+    const size_t n = recs_.size();
+    count = quint32(rows_.size() / n);
+    checkResultValues(size_t(count) * std::max<size_t>(outs_.size(), 1));
+    const std::vector<quint32> order = sourceRowOrder();
+
+    std::vector<ColumnWrite> writes(outs_.size());
+    for (size_t c = 0; c < outs_.size(); ++c) {
+        ColumnWrite& w = writes[c];
+        w.expr = outs_[c].expr;
+        w.to = &target.fields[size_t(fields[c])];
+        if (w.expr->kind == Expr::Literal || w.expr->kind == Expr::Param) {
+            w.how = ColumnWrite::Constant;
+        } else if (outs_[c].source >= 0) {
+            const Source& src = scope_.sources[size_t(outs_[c].source)];
+            w.how = ColumnWrite::Bytes;
+            w.source = outs_[c].source;
+            w.from = &src.data->header.fields[size_t(outs_[c].field)];
+            w.fromCodec = src.data->codec;
+        }
+    }
+    // The constants are written into a record every row starts from; like
+    // any value they are encoded only when there is a row to write.
+    std::vector<char> start(width, ' ');
+    auto out = allocateRecords(size_t(count) * width);
+    RowCtx ctx{&scope_, recs_.data(), outerCtx_, nullptr};
+    for (quint32 i = 0; i < count; ++i) {
+        setRecords(&rows_[size_t(order[i]) * n]);
+        if (i == 0)
+            for (const ColumnWrite& w : writes)
+                if (w.how == ColumnWrite::Constant)
+                    encodeField(*w.to, codec, ev_.eval(*w.expr, ctx), start.data(), table);
+        char* rec = out.get() + size_t(i) * width;
+        std::memcpy(rec, start.data(), width);
+        for (const ColumnWrite& w : writes) {
+            if (w.how == ColumnWrite::Constant)
+                continue;
+            if (w.how == ColumnWrite::Bytes) {
+                const char* from = recs_[size_t(w.source)];
+                if (!from) {
+                    std::memset(rec + w.to->offset, ' ', size_t(w.to->width));   // a row made up by an outer join: NULL
+                    continue;
+                }
+                if (copyFieldBytes(*w.from, *w.fromCodec, from, *w.to, codec, rec))
+                    continue;
+            }
+            encodeField(*w.to, codec, ev_.eval(*w.expr, ctx), rec, table);
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<char> Evaluator::selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
+                                               quint32& count)
+{
+    return SelectRun(*this, s, nullptr, nullptr).records(target, fields, table, count);
+}
+
+} // namespace db
