@@ -71,7 +71,10 @@ int boxWidth(const QWidget* box, int chars, bool capitals)
 {
     const QFontMetrics fm(box->font());
     const int one = capitals ? fm.horizontalAdvance(QLatin1Char('D')) : fm.averageCharWidth();
-    const int shown = capitals && chars <= 8 ? std::min(chars, kShortBox) : std::min(chars, kLongBox);
+    const int shown = !capitals     ? std::min(chars, kLongBox)
+                      : chars <= 8  ? std::min(chars, kShortBox)
+                      : chars <= 16 ? kShortBox + 2
+                                    : std::min(chars, kLongBox);
     return one * shown + 12;
 }
 
@@ -199,6 +202,7 @@ QWidget* RequestForm::buildPage(Page page)
     content->setObjectName(QStringLiteral("TabSheet%1").arg(int(page) + 1));
     auto* stack = new QVBoxLayout(content);
     stack->setSpacing(kLineSpacing * 2);
+    stack->setContentsMargins(6, 6, 6, 6);
     QHBoxLayout* band = nullptr;
     QVBoxLayout* column = nullptr;
     QHBoxLayout* line = nullptr;
@@ -226,7 +230,7 @@ QWidget* RequestForm::buildPage(Page page)
         endColumn();
         band = new QHBoxLayout;
         band->setContentsMargins(0, 0, 0, 0);
-        band->setSpacing(18);
+        band->setSpacing(12);
         stack->addLayout(band);
         newColumn();
     };
@@ -269,7 +273,7 @@ QWidget* RequestForm::buildPage(Page page)
             column->addLayout(line);
         }
         if (line->count() > 0)
-            line->addSpacing(10);   // a gap between one field and the next of a line
+            line->addSpacing(4); // a gap between one field and the next of a line
         if (!text.isEmpty() && f.kind != Kind::Check && f.kind != Kind::Memo) {
             b.label = new QLabel(text, content);
             b.label->setBuddy(b.widget);
@@ -361,7 +365,7 @@ QWidget* RequestForm::createControl(const Field& f, QWidget* parent)
         auto* box = new CnpEdit(parent);
         box->setMaxLength(f.limit);
         box->setAcceptGol(false);
-        box->setFixedWidth(boxWidth(box, f.limit, true));
+        box->setFixedWidth(boxWidth(box, f.limit, false)); // digits
         return box;
     }
     case Kind::Date: {
@@ -931,8 +935,11 @@ void RequestForm::showFocused(QWidget* focused)
     if (!focused || !isAncestorOf(focused))
         return;
     for (int i = 0; i < pages_->count(); ++i)
-        if (auto* area = qobject_cast<QScrollArea*>(pages_->widget(i)); area && area->widget()->isAncestorOf(focused))
-            area->ensureWidgetVisible(focused, 8, 8);
+        if (auto* area = qobject_cast<QScrollArea*>(pages_->widget(i)); area && area->widget()->isAncestorOf(focused)) {
+            // The whole control, not only a text's cursor line, as the scroll area would.
+            const QRect r(focused->mapTo(area->widget(), QPoint(0, 0)), focused->size());
+            area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 8, r.height() / 2 + 8);
+        }
 }
 
 void RequestForm::cyclePage(int step)
