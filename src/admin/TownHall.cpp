@@ -1,4 +1,5 @@
 #include "admin/TownHall.h"
+#include "admin/TermSettingsFile.h"
 
 #include "admin/WorkingPaths.h"
 #include "database/SqlText.h"
@@ -35,6 +36,7 @@ void TownHall::load()
                                   msg::OK);
 
     data_ = readTownHall(s);
+    terms_ = readTermSettings(s);
     emit loaded();
 }
 
@@ -45,6 +47,12 @@ void TownHall::save(const TownHallData& data)
         *name = sanitizeSqlText(*name);
     writeTownHall(program_.settings(), clean);
     data_ = clean;
+}
+
+void TownHall::saveTerms(const terms::TermSettings& values)
+{
+    writeTermSettings(program_.settings(), values);
+    terms_ = values;
 }
 
 QString TownHall::countyName() const { return countyList().value(data_.judet); }

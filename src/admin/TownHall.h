@@ -1,5 +1,6 @@
 #pragma once
 #include "admin/TownHallSettings.h"
+#include "terms/TermSettings.h"
 
 #include <QObject>
 #include <QString>
@@ -28,8 +29,8 @@ public:
     // the default under the home folder is made and stored, or "-" when it
     // cannot be), the server folder, the scans folder (a stored one that does
     // not exist is told through the "Cale Scanari" message and kept), the
-    // officials, the county and the institution. What was changed and not
-    // saved is dropped. Emits loaded().
+    // officials, the county and the institution, the legal terms. What was
+    // changed and not saved is dropped. Emits loaded().
     void load();
 
     // The four names passed through the SQL text sanitiser, then the five
@@ -37,6 +38,11 @@ public:
     void save(const TownHallData& data);
 
     const TownHallData& data() const { return data_; }
+
+    // The legal terms the office counts with (section "TERMENE" of the
+    // shared settings file); the caller has checked the values.
+    const terms::TermSettings& terms() const { return terms_; }
+    void saveTerms(const terms::TermSettings& values);
     QString countyName() const;
 
     QString serverFolder() const { return serverFolder_; }
@@ -65,6 +71,7 @@ private:
     void setPath(QString& path, const QString& value);
     Program& program_;
     TownHallData data_;
+    terms::TermSettings terms_;
     QString serverFolder_ = QStringLiteral("Fara Server");
     QString backupFolder_ = QStringLiteral(" -   ");
     QString scansFolder_ = QStringLiteral(" -   ");

@@ -16,6 +16,7 @@
 #include "requestform/RequestForm.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionDialog.h"
+#include "terms/ui/TermsWindow.h"
 
 #include <type_traits>
 
@@ -50,6 +51,7 @@ ProgramWindows::ProgramWindows(Program& program, admin::TownHall& townHall) : pr
     w.set(keep(std::make_unique<HistoryWindow>(program)));
     w.set(keep(std::make_unique<RequestForm>(program)));
     w.set(keep(std::make_unique<RegimePicker>(program)));
+    w.set(keep(std::make_unique<TermsWindow>(program, townHall)));
 }
 
 ProgramWindows::~ProgramWindows()

@@ -23,11 +23,12 @@ public:
     HistoryWindow* historyWindow() const override { return get<HistoryWindow>(); }
     RequestForm* requestForm() const override { return get<RequestForm>(); }
     RegimePicker* regimePicker() const override { return get<RegimePicker>(); }
+    TermsWindow* termsWindow() const override { return get<TermsWindow>(); }
 
 private:
     template <class W> W* get() const { return std::get<W*>(table_); }
     std::tuple<AboutDialog*, MainWindow*, AdminDialog*, BackupDialog*, TemplateExporter*, SuggestionDialog*,
                FeeSettingsDialog*, FeeDialog*, RegistryWindow*, NumberSearchDialog*, PeriodReportDialog*,
-               HistoryWindow*, RequestForm*, RegimePicker*>
+               HistoryWindow*, RequestForm*, RegimePicker*, TermsWindow*>
         table_{};
 };

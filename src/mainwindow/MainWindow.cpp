@@ -16,10 +16,12 @@
 #include "platform/widgets/CapsEdit.h"
 #include "platform/os/MessagePort.h"
 #include "registry/RegistryWindow.h"
+#include "requests/TermLists.h"
 #include "startup/Program.h"
 #include "reports/ui/HistoryWindow.h"
 #include "reports/ui/PeriodReportDialog.h"
 #include "suggestions/SuggestionDialog.h"
+#include "terms/ui/TermsWindow.h"
 
 #include <QCloseEvent>
 #include <QApplication>
@@ -34,6 +36,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -127,6 +130,11 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     login->addWidget(password_, 1, 1);
     login->addWidget(startButton_, 0, 2, 2, 1);
 
+    termsButton_ = new QPushButton(this);
+    termsButton_->setObjectName(QStringLiteral("TermeneBut"));
+    termsButton_->setToolTip(QStringLiteral("Termene legale: cereri, acte si lucrari de urmarit."));
+    termsButton_->hide();
+
     todayLabel_ = new QLabel(this);
     todayLabel_->setObjectName(QStringLiteral("DataAzi"));
     QFont dateFont(QStringLiteral("Arial"), 31);
@@ -151,6 +159,7 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(commandPanel_);
+    strip->addWidget(termsButton_);
     strip->addStretch();
     strip->addWidget(todayLabel_);
     strip->addWidget(loginPanel_);
@@ -180,6 +189,7 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
                 logIn();
             }));
     connect(startButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &MainWindow::logIn));
+    connect(termsButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &MainWindow::openTerms));
     connect(registryButton_, &QToolButton::clicked, this,
             os::guarded(program_.messages(), this, &MainWindow::openRegistry));
     connect(adminButton_, &QToolButton::clicked, this,
@@ -293,11 +303,31 @@ void MainWindow::logIn()
     writeLog(program_, QStringLiteral("Pornire program."));
     loginPanel_->hide();
     commandPanel_->show();
+    // Counted once the strip has been drawn, so the login never waits on the tables.
+    QTimer::singleShot(0, this, os::guarded(program_.messages(), this, &MainWindow::showTermCounts));
+}
+
+void MainWindow::showTermCounts()
+{
+    if (!commandPanel_->isVisible())
+        return;
+    const QString summary =
+        termSummary(readTermLists(program_, townHall_.terms(), program_.clock().today()), townHall_.terms());
+    termsButton_->setText(summary);
+    termsButton_->setAccessibleName(summary);
+    termsButton_->setVisible(!summary.isEmpty());
+}
+
+void MainWindow::openTerms()
+{
+    if (TermsWindow* terms = program_.windows().termsWindow())
+        terms->showTerms();
 }
 
 void MainWindow::logOut()
 {
     commandPanel_->hide();
+    termsButton_->hide();
     password_->clear();
     loginPanel_->show();
     userName_->setFocus();

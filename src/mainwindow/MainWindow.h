@@ -55,6 +55,11 @@ public slots:
     bool confirmClose();
     // Writes blank form `index` (1 to 11) to the temporary folder and opens it.
     void openBlankForm(int index);
+    // The strip's button with what needs action today (hidden when nothing
+    // does); login asks for it once the strip is on screen.
+    void showTermCounts();
+    // The strip's button: the "Termene" window.
+    void openTerms();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +78,7 @@ private:
     widgets::CapsEdit* password_;
     QPushButton* startButton_;
     QLabel* todayLabel_;
+    QPushButton* termsButton_;
     QStatusBar* statusBar_;
     QToolButton* reportsButton_;
     QMenu* reportsMenu_;

@@ -17,6 +17,7 @@ public:
     HistoryWindow* historyWindow() const override { return nullptr; }
     RequestForm* requestForm() const override { return nullptr; }
     RegimePicker* regimePicker() const override { return nullptr; }
+    TermsWindow* termsWindow() const override { return nullptr; }
 };
 } // namespace
 

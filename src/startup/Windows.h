@@ -14,6 +14,7 @@ class PeriodReportDialog;
 class HistoryWindow;
 class RequestForm;
 class RegimePicker;
+class TermsWindow;
 
 // How a window finds the other windows of the run. The program's composition
 // root answers with the windows it created once at start; form tests answer
@@ -38,6 +39,7 @@ public:
     virtual HistoryWindow* historyWindow() const = 0;
     virtual RequestForm* requestForm() const = 0;
     virtual RegimePicker* regimePicker() const = 0;
+    virtual TermsWindow* termsWindow() const = 0;
 
     // A run with no windows at all (prm2-tool, tests of the services).
     static const Windows& none();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QToolButton>
 #include <QDir>
@@ -521,3 +522,65 @@ TEST_F(Admin, ChangingThePassword)
 }
 
 } // namespace
+
+// The legal terms are edited with the town hall data; a refused value keeps
+// the dialog open and saves nothing, neither the terms nor the names.
+TEST_F(Admin, LegalTermsAreCheckedBeforeAnythingIsSaved)
+{
+    expectCaptions(form, {{"TermeneGroup", "Termene legale"}, {"ZileLucratoare", "Termenele in &zile lucratoare"}});
+    settings().writeSetting(QStringLiteral("TERMENE"), QStringLiteral("TERMENAC"), QStringLiteral("abc"));
+    townHall.load();
+    EXPECT_EQ(control<QLineEdit>(form, "TERMENAC")->text(), QStringLiteral("30")) << "read as the default";
+    EXPECT_EQ(control<QLineEdit>(form, "TERMENCU")->text(), QStringLiteral("15"));
+
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* balloon;
+    };
+    const Case refused[] = {
+        {"TERMENCU", "-1", "Termen certificat de urbanism (zile): introduceti un numar intreg de zile intre 1 si 365."},
+        {"TERMENAC", "treizeci", "Termen autorizatie (zile): introduceti un numar intreg de zile intre 1 si 365."},
+        {"EXPIRARE", "100000", "intre 0 si 365"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.field);
+        townHall.load();
+        bool stillOpen = false;
+        ModalScript editing = whenModal([&](QWidget*) {
+            control<QLineEdit>(form, "Primar")->setText(QStringLiteral("ALT PRIMAR"));
+            control<QLineEdit>(form, c.field)->setText(QLatin1String(c.typed));
+            QTest::mouseClick(control<QPushButton>(form, "SaveBut"), Qt::LeftButton);
+            stillOpen = form.isVisible();
+            form.reject();
+        });
+        form.showAdministration();
+        EXPECT_EQ(editing.window(), &form);
+        EXPECT_TRUE(stillOpen);
+        EXPECT_TRUE(s.messages.lastBalloon().contains(QLatin1String(c.balloon)))
+            << s.messages.lastBalloon().toStdString();
+        EXPECT_EQ(s.messages.balloons.last().controlName, QLatin1String(c.field));
+        EXPECT_NE(constant("Primar"), QStringLiteral("ALT PRIMAR"));
+        EXPECT_EQ(settings().readSetting(QStringLiteral("TERMENE"), QStringLiteral("TERMENCU")), QString());
+        EXPECT_FALSE(logActions(s.program()).contains(QStringLiteral("Modificare Setari.")));
+    }
+
+    ModalScript editing = whenModal([&](QWidget*) {
+        control<QLineEdit>(form, "TERMENCU")->setText(QStringLiteral(" 20 "));
+        control<QLineEdit>(form, "SCADENTA")->setText(QStringLiteral("0"));
+        control<QCheckBox>(form, "ZileLucratoare")->setChecked(true);
+        QTest::mouseClick(control<QPushButton>(form, "SaveBut"), Qt::LeftButton);
+    });
+    form.showAdministration();
+    EXPECT_EQ(editing.window(), &form);
+    terms::TermSettings saved;
+    saved.certificateDays = 20;
+    saved.dueWithinDays = 0;
+    saved.workingDays = true;
+    EXPECT_EQ(townHall.terms(), saved);
+    EXPECT_EQ(settings().readSetting(QStringLiteral("TERMENE"), QStringLiteral("TERMENCU")), QStringLiteral("20"));
+    EXPECT_EQ(settings().readSetting(QStringLiteral("TERMENE"), QStringLiteral("TERMENAC")), QStringLiteral("30"));
+    EXPECT_EQ(settings().readSetting(QStringLiteral("TERMENE"), QStringLiteral("ZILELUCRATOARE")),
+              QStringLiteral("DA"));
+    EXPECT_TRUE(control<QCheckBox>(form, "ZileLucratoare")->isChecked());
+}

@@ -13,8 +13,12 @@
 #include "platform/widgets/CapsEdit.h"
 #include "support/Sandbox.h"
 #include "suggestions/SuggestionDialog.h"
+#include "support/TermFolder.h"
+#include "terms/ui/TermsWindow.h"
 
 #include <QMenu>
+#include <QTabWidget>
+#include <QTableView>
 #include <QStatusBar>
 #include <cmath>
 
@@ -413,6 +417,64 @@ TEST_F(MainWindowForm, EvidentaIsTheFirstCommandAndOpensTheRegistry)
     evidenta->click();
     EXPECT_EQ(opened.window(), &registry);
     EXPECT_EQ(user, QStringLiteral("ADMIN"));
+}
+
+} // namespace
+
+namespace {
+
+// What needs action shows on the strip once logged in, and opens "Termene".
+TEST_F(MainWindowForm, TermCountsOnTheStripOpenTheTermsWindow)
+{
+    TermsWindow terms{s.program(), townHall};
+    s.windows.set(&terms);
+    TermFolder::fill(s.program(), s.clock.today());
+    townHall.load();
+    auto* button = control<QPushButton>(form, "TermeneBut");
+    form.show();
+    login(QStringLiteral("ADMIN"));
+    EXPECT_FALSE(button->isVisible()) << "the login does not wait for the counts";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }));
+    const QString summary = QStringLiteral("%1 cereri depasite \u00b7 %2 acte expira in 30 de zile \u00b7 %3 lucrari "
+                                           "neincepute \u00b7 1 lucrare depasita")
+                                .arg(TermFolder::kLate)
+                                .arg(TermFolder::kExpiring)
+                                .arg(TermFolder::kNotStarted);
+    EXPECT_EQ(button->text(), summary);
+    EXPECT_EQ(button->accessibleName(), summary);
+
+    QStringList tabs;
+    int lateRows = 0;
+    double worstContrast = 100;
+    ModalScript opened = whenModal([&](QWidget* d) {
+        auto* tabWidget = control<QTabWidget>(*d, "TermeneTabs");
+        for (int i = 0; i < tabWidget->count(); ++i)
+            tabs << tabWidget->tabText(i);
+        lateRows = control<QTableView>(*d, "Depasite")->model()->rowCount();
+        for (const char* name : {"Depasite", "Scadente", "Expira", "Lucrari"}) {
+            const QAbstractItemModel* m = control<QTableView>(*d, name)->model();
+            for (int r = 0; r < m->rowCount(); ++r)
+                worstContrast =
+                    std::min(worstContrast, contrast(m->index(r, 0).data(Qt::ForegroundRole).value<QColor>(),
+                                                     m->index(r, 0).data(Qt::BackgroundRole).value<QColor>()));
+        }
+        d->close();
+    });
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(opened.window(), &terms);
+    EXPECT_EQ(tabs,
+              (QStringList{
+                  QStringLiteral("Cereri depasite (%1)").arg(TermFolder::kLate),
+                  QStringLiteral("Cereri scadente (%1)").arg(TermFolder::kDue),
+                  QStringLiteral("Acte care expira (%1)").arg(TermFolder::kExpiring),
+                  QStringLiteral("Lucrari de verificat (%1)").arg(TermFolder::kNotStarted + TermFolder::kWorksLate)}));
+    EXPECT_EQ(lateRows, TermFolder::kLate);
+    EXPECT_GE(worstContrast, 4.5);
+
+    // Logged out: the counts go with the commands.
+    form.logOut();
+    EXPECT_FALSE(button->isVisible());
 }
 
 } // namespace

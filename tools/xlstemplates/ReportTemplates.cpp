@@ -160,4 +160,29 @@ Workbook historyExport()
     return wb;
 }
 
+Workbook termsExport()
+{
+    Workbook wb({QStringLiteral("Termene")});
+    Styles st(wb, 1);
+    Sheet& s = wb.sheet(0);
+    s.setPageSetup(false);
+    const QList<int> widths{8, 12, 14, 28, 20, 14, 8, 16, 6};
+    for (int c = 0; c < widths.size(); ++c)
+        s.setColumnWidth(c + 1, c + 1, widths[c] * 256);
+    const QStringList titles{"Nr. crt.", "Nr. cerere", "Data intrarii", "Tip cerere",
+                             "Situatie", "Termen",     "Zile",          "Prelungire pana la"};
+    for (int c = 0; c < titles.size(); ++c)
+        put(s, 1, c + 1, titles[c], st.header[0]);
+    put(s, 2, 1, QStringLiteral("%NRCRT"), st.body);
+    put(s, 2, 2, QStringLiteral("#NRCERE"), st.bodyNumber);
+    put(s, 2, 3, QStringLiteral("#DATACERE"), st.bodyDate);
+    put(s, 2, 4, QStringLiteral("#TIPCERE"), st.bodyText);
+    put(s, 2, 5, QStringLiteral("#SITUATIE"), st.bodyText);
+    put(s, 2, 6, QStringLiteral("#TERMEN"), st.bodyDate);
+    put(s, 2, 7, QStringLiteral("#ZILE"), st.bodyNumber);
+    put(s, 2, 8, QStringLiteral("#PRELUNGIRE"), st.bodyDate);
+    s.setText(2, 9, QStringLiteral("#DBF"));
+    return wb;
+}
+
 } // namespace xlstemplates

@@ -8,5 +8,6 @@ namespace xlstemplates {
 xls::Workbook permitReport();        // RaportAC.xls
 xls::Workbook certificateReport();   // RaportCU.xls
 xls::Workbook historyExport();       // LogXLS.xls
+xls::Workbook termsExport();         // TermeneXLS.xls
 
 } // namespace xlstemplates

@@ -1,4 +1,4 @@
-// prm_xlstemplates OUTDIR: writes RaportAC.xls, RaportCU.xls and LogXLS.xls.
+// prm_xlstemplates OUTDIR: writes RaportAC.xls, RaportCU.xls, LogXLS.xls and TermeneXLS.xls.
 #include "ReportTemplates.h"
 #include "platform/xls/XlsError.h"
 
@@ -17,6 +17,7 @@ int main(int argc, char** argv)
         xlstemplates::permitReport().save(dir + QStringLiteral("/RaportAC.xls"));
         xlstemplates::certificateReport().save(dir + QStringLiteral("/RaportCU.xls"));
         xlstemplates::historyExport().save(dir + QStringLiteral("/LogXLS.xls"));
+        xlstemplates::termsExport().save(dir + QStringLiteral("/TermeneXLS.xls"));
     } catch (const xls::Error& e) {
         std::fprintf(stderr, "prm_xlstemplates: %s\n", qPrintable(e.message()));
         return 1;

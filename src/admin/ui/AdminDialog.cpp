@@ -14,6 +14,7 @@
 #include "platform/widgets/CapsEdit.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
+#include "terms/TermSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -105,6 +106,21 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     } else {
         pdfCopyBox_->setToolTip(QStringLiteral("LibreOffice salveaza fiecare document listat si ca PDF, langa el."));
     }
+    termsGroup_ = named(new QGroupBox(QStringLiteral("Termene legale"), this), "TermeneGroup");
+    auto* termsForm = new QFormLayout(termsGroup_);
+    for (int i = 0; i < 5; ++i) {
+        const terms::DaySetting& setting = terms::daySettings()[i];
+        termEdits_[i] = named(new widgets::LineEdit(termsGroup_), setting.key);
+        termEdits_[i]->setMaxLength(6);
+        termsForm->addRow(QLatin1String(setting.caption), termEdits_[i]);
+        connect(termEdits_[i], &QLineEdit::returnPressed, this,
+                os::guarded(program_.messages(), [this] { focusNextChild(); }));
+    }
+    workingDaysBox_ =
+        named(new QCheckBox(QStringLiteral("Termenele in &zile lucratoare"), termsGroup_), "ZileLucratoare");
+    workingDaysBox_->setToolTip(
+        QStringLiteral("Fara sambete, duminici si sarbatorile legale; altfel, zile calendaristice."));
+    termsForm->addRow(workingDaysBox_);
     saveButton_ = named(new QPushButton(QStringLiteral("&Salveaza si inchide"), this), "SaveBut");
     cancelButton_ = named(new QPushButton(QStringLiteral("&Renunt"), this), "MemoBut");
 
@@ -154,8 +170,12 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     auto* right = new QVBoxLayout;
     right->addWidget(passwordGroup_);
     right->addWidget(usersGroup_);
+    auto* left = new QVBoxLayout;
+    left->addLayout(data);
+    left->addWidget(termsGroup_);
+    left->addStretch();
     auto* columns = new QHBoxLayout;
-    columns->addLayout(data, 3);
+    columns->addLayout(left, 3);
     columns->addLayout(right, 2);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(feesButton_);
@@ -202,6 +222,7 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     connect(&townHall_, &admin::TownHall::pathsChanged, this,
             os::guarded(program_.messages(), this, &AdminDialog::showPaths));
     showTownHallData();
+    showTerms();
     showPaths();
 }
 
@@ -217,6 +238,7 @@ void AdminDialog::showAdministration()
 void AdminDialog::showLoaded()
 {
     showTownHallData();
+    showTerms();
     showPaths();
     pdfCopyBox_->setChecked(documents::pdfCopyEnabled(program_));
     fillUserList();
@@ -230,6 +252,31 @@ void AdminDialog::showTownHallData()
     architectEdit_->setText(d.arhitect);
     countyBox_->setCurrentIndex(d.judet);
     townHallEdit_->setText(d.primaria);
+}
+
+void AdminDialog::showTerms()
+{
+    const terms::TermSettings& t = townHall_.terms();
+    for (int i = 0; i < 5; ++i)
+        termEdits_[i]->setText(QString::number(t.*terms::daySettings()[i].field));
+    workingDaysBox_->setChecked(t.workingDays);
+}
+
+bool AdminDialog::readTerms(terms::TermSettings* values)
+{
+    for (int i = 0; i < 5; ++i) {
+        const terms::DaySetting& setting = terms::daySettings()[i];
+        const auto days = terms::parseDays(setting, termEdits_[i]->text());
+        if (!days) {
+            termEdits_[i]->setFocus();
+            termEdits_[i]->selectAll();
+            program_.messages().warningBalloon(terms::refusal(setting, termEdits_[i]->text()), termEdits_[i]);
+            return false;
+        }
+        values->*setting.field = *days;
+    }
+    values->workingDays = workingDaysBox_->isChecked();
+    return true;
 }
 
 void AdminDialog::showPaths()
@@ -248,6 +295,10 @@ void AdminDialog::fillUserList()
 
 void AdminDialog::saveSettings()
 {
+    terms::TermSettings termValues;
+    if (!readTerms(&termValues))
+        return;
+    townHall_.saveTerms(termValues);
     townHall_.save({mayorEdit_->text(), secretaryEdit_->text(), architectEdit_->text(), countyBox_->currentIndex(),
                     townHallEdit_->text()});
     showTownHallData(); // the names as cleaned for saving
@@ -263,6 +314,10 @@ void AdminDialog::editTemplate(const QString& file)
 
 void AdminDialog::saveAndClose()
 {
+    // Nothing is saved, logged or closed while a term is refused.
+    terms::TermSettings termValues;
+    if (!readTerms(&termValues))
+        return;
     writeLog(program_, QStringLiteral("Modificare Setari."));
     saveSettings();
     accept();

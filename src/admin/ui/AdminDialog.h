@@ -3,6 +3,7 @@
 
 class Program;
 namespace admin { class TownHall; }
+namespace terms { struct TermSettings; }
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -14,11 +15,12 @@ class QPushButton;
 class QToolButton;
 namespace widgets { class CapsEdit; }
 
-// "Administrator program": the town hall's data and officials, the three
-// working paths of the workstation, the password change and (for ADMIN) the
-// list of users. Its controls show the run's TownHall: each load of it fills
-// them all (and the list of users) again, and each path operation goes
-// through it; the names typed reach it only when saved.
+// "Administrator program": the town hall's data and officials, the legal
+// terms the office counts with, the three working paths of the workstation,
+// the password change and (for ADMIN) the list of users. Its controls show
+// the run's TownHall: each load of it fills them all (and the list of users)
+// again, and each path operation goes through it; the names and terms typed
+// reach it only when saved.
 class AdminDialog : public QDialog {
     Q_OBJECT
 public:
@@ -55,6 +57,10 @@ protected:
 private:
     void showLoaded();
     void showTownHallData();
+    void showTerms();
+    // The legal terms as typed; false, after a balloon at the first refused
+    // one, when a value is out of its bounds.
+    bool readTerms(terms::TermSettings* values);
     void showPaths();
     void fillUserList();
     void endProgram();
@@ -89,5 +95,8 @@ private:
     QPushButton* templatesButton_;
     QMenu* templatesMenu_;
     QCheckBox* pdfCopyBox_;
+    QGroupBox* termsGroup_;
+    QLineEdit* termEdits_[5]; // in the order of terms::daySettings()
+    QCheckBox* workingDaysBox_;
     bool endProgram_ = false;
 };

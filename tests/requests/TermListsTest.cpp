@@ -1,0 +1,176 @@
+// The lists of legal terms over a data folder, in the program and from
+// prm2-tool terms, against rows the fixture placed in each list.
+#include "admin/TermSettingsFile.h"
+#include "requests/TermLists.h"
+#include "support/Sandbox.h"
+#include "support/TermFolder.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int code;
+    QString out, err;
+};
+
+const QDate kToday(2026, 6, 15);
+const QStringList kLists = {"depasite", "scadente", "expira", "neincepute", "lucrari_depasite"};
+
+QString csvLine(const ExpectedTermRow& r)
+{
+    return QStringList{r.list,
+                       QString::number(r.idcerere),
+                       QString::number(r.nrcere),
+                       r.tipcere,
+                       r.datacere.toString("dd.MM.yyyy"),
+                       r.term.toString("dd.MM.yyyy"),
+                       QString::number(r.daysLeft)}
+        .join(QLatin1Char(','));
+}
+
+struct TermListsTest : ::testing::Test {
+    Sandbox box;
+    QVector<ExpectedTermRow> expected;
+    void SetUp() override { expected = TermFolder::fill(box.program(), kToday); }
+    QString data() { return box.program().folders().dataInUse; }
+
+    ToolRun tool(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(box.environment());
+        p.start(qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool"), QStringList{"terms"} + args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    int count(const QString& list) const
+    {
+        return int(std::count_if(expected.begin(), expected.end(), [&](const auto& r) { return r.list == list; }));
+    }
+};
+
+} // namespace
+
+TEST_F(TermListsTest, ListsTheRowsThatNeedAction)
+{
+    const TermLists lists = readTermLists(box.program(), terms::TermSettings{}, kToday);
+    QStringList got;
+    for (int l = 0; l < terms::kTermListCount; ++l) {
+        const auto& rows = lists.lists[size_t(l)];
+        EXPECT_EQ(int(rows.size()), count(kLists[l])) << kLists[l].toStdString();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TermRow& r = rows[i];
+            if (i > 0)
+                EXPECT_LE(rows[i - 1].entry.term, r.entry.term) << "most urgent first";
+            got << csvLine({kLists[l], r.idcerere, r.nrcere, r.tipcere, r.datacere, r.entry.term, r.entry.daysLeft});
+        }
+    }
+    QStringList want;
+    for (const ExpectedTermRow& r : expected)
+        want << csvLine(r);
+    got.sort();
+    want.sort();
+    EXPECT_EQ(got, want);
+    // Certificates: the last day to ask an extension, 15 days before.
+    for (const TermRow& r : lists.of(terms::TermList::Expiring))
+        EXPECT_EQ(r.entry.extensionBy, r.entry.term.addDays(-15));
+
+    EXPECT_EQ(
+        termSummary(lists, terms::TermSettings{}),
+        QStringLiteral("%1 cereri depasite \u00b7 %2 acte expira in 30 de zile \u00b7 %3 lucrari neincepute \u00b7 "
+                       "1 lucrare depasita")
+            .arg(TermFolder::kLate)
+            .arg(TermFolder::kExpiring)
+            .arg(TermFolder::kNotStarted));
+    EXPECT_EQ(termSummary(TermLists{}, terms::TermSettings{}), QString()) << "nothing when all are zero";
+}
+
+TEST_F(TermListsTest, ToolPrintsTheListsAsCsv)
+{
+    const ToolRun r = tool({"--data", data(), "--today", kToday.toString("dd.MM.yyyy"), "--csv"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeFirst(), QStringLiteral("lista,idcerere,nrcere,tip,data,termen,zile"));
+    QStringList want;
+    for (const ExpectedTermRow& e : expected)
+        want << csvLine(e);
+    QStringList sorted = lines;
+    sorted.sort();
+    want.sort();
+    EXPECT_EQ(sorted, want);
+    // Grouped by list, in the order the lists are named.
+    int lastList = 0;
+    for (const QString& line : lines) {
+        const int list = int(kLists.indexOf(line.section(QLatin1Char(','), 0, 0)));
+        EXPECT_GE(list, lastList) << line.toStdString();
+        lastList = list;
+    }
+
+    const ToolRun plain = tool({"--data", data(), "--today", kToday.toString("dd.MM.yyyy")});
+    ASSERT_EQ(plain.code, 0) << plain.err.toStdString();
+    EXPECT_TRUE(plain.out.contains(QStringLiteral("Cereri depasite (depasite): %1").arg(TermFolder::kLate)));
+    EXPECT_TRUE(plain.out.contains(QStringLiteral("prelungire pana la ")));
+}
+
+TEST_F(TermListsTest, ToolCountsWithTheFoldersSettings)
+{
+    const Settings& settings = box.program().settings();
+    auto lists = [&] {
+        const ToolRun r = tool({"--data", data(), "--today", kToday.toString("dd.MM.yyyy"), "--csv"});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        QMap<QString, int> n;
+        for (const QString& line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1))
+            ++n[line.section(QLatin1Char(','), 0, 0)];
+        return n;
+    };
+    // 20 days for a certificate: the ones 16 to 19 days old are in term,
+    // those with 3 days or less left are due.
+    settings.writeSetting("TERMENE", "TERMENCU", "20");
+    QMap<QString, int> n = lists();
+    EXPECT_EQ(n.value("depasite"), 0);
+    EXPECT_EQ(n.value("scadente"), TermFolder::kDue + 3);
+    EXPECT_EQ(readTermSettings(settings).certificateDays, 20);
+
+    // What the administrator could not have typed reads as the default.
+    for (const char* bad : {"abc", "-3", "99999999", "0", "1.5"}) {
+        settings.writeSetting("TERMENE", "TERMENCU", bad);
+        EXPECT_EQ(readTermSettings(settings), terms::TermSettings{}) << bad;
+    }
+    n = lists();
+    EXPECT_EQ(n.value("depasite"), TermFolder::kLate);
+    EXPECT_EQ(n.value("scadente"), TermFolder::kDue);
+
+    terms::TermSettings changed;
+    changed.permitDays = 45;
+    changed.workingDays = true;
+    changed.dueWithinDays = 7;
+    writeTermSettings(settings, changed);
+    EXPECT_EQ(readTermSettings(settings), changed);
+}
+
+TEST_F(TermListsTest, ToolRefusesBadArguments)
+{
+    struct Case {
+        QStringList args;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, 2, "usage: prm2-tool terms"},
+        {{"--data"}, 2, "unexpected argument '--data'"},
+        {{"--data", data(), "--today", "31.02.2026"}, 2, "'31.02.2026' is no date"},
+        {{"--data", data(), "--today", "2026-06-15"}, 2, "is no date"},
+        {{"--data", data(), "--fast"}, 2, "unexpected argument '--fast'"},
+        {{"--data", box.path("nowhere")}, 1, "nu exista"},
+        {{"--data", box.root()}, 1, "lipseste Cereri.dbf"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
