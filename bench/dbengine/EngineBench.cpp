@@ -287,12 +287,13 @@ void reportDbf(const QString& first, const QString& last)
     const QString rap = world().dir.path() + QStringLiteral("/RapCU.dbf");
     const QString t = QLatin1Char('"') + rap + QLatin1Char('"');
     db::runStatement(QStringLiteral("CREATE TABLE ") + t +
-                         QStringLiteral(" (PRIMARIA CHAR(50), NRA DECIMAL(10,0), DATAA DATE, SUBSEMN CHAR(160), SCOPT CHAR(240),"
+                         QStringLiteral(" (PRIMARIA CHAR(50), NRA CHAR(16), DATAA DATE, SUBSEMN CHAR(160), SCOPT CHAR(240),"
                                         " ADRESA CHAR(240), JUDET2 CHAR(20), TIPMUN2 CHAR(10), LOC2 CHAR(20), SATUL2 CHAR(20),"
                                         " STRADA2 CHAR(200), NR2 CHAR(16), BL2 CHAR(8), SC2 CHAR(4), ET2 CHAR(4), AP2 CHAR(4),"
                                         " ADRESADOM CHAR(240), JUDET1 CHAR(20), TIPMUN1 CHAR(10), LOC1 CHAR(20), SATUL1 CHAR(20),"
                                         " STRADA1 CHAR(200), NR1 CHAR(16), BL1 CHAR(8), SC1 CHAR(4), ET1 CHAR(4), AP1 CHAR(4),"
-                                        " VALOARE DECIMAL(12,2), STATUT CHAR(12), ARHITECT CHAR(40), NR CHAR(25), NRCERE DECIMAL(10,0))"),
+                                        " VALOARE DECIMAL(12,2), STATUT CHAR(12), ARHITECT CHAR(40), NR CHAR(25), NRCERE DECIMAL(10,0),"
+                                        " NRORD DECIMAL(10,0))"),
                      {}, &world().engine);
     const QStringList insert = {
         QStringLiteral("INSERT INTO ") + t,
@@ -301,7 +302,7 @@ void reportDbf(const QString& first, const QString& last)
         QStringLiteral(" ADRESADOM, JUDET1, TIPMUN1, LOC1, SATUL1, STRADA1, NR1, BL1, SC1, ET1, AP1,"),
         QStringLiteral(" VALOARE, STATUT, ARHITECT, NRCERE)"),
         QStringLiteral("SELECT \"Primaria Beius\","),
-        QStringLiteral("CAST(A.NRCERT AS FLOAT), A.DATACERT,"),
+        QStringLiteral("CAST(A.NRCERT AS CHAR(16)), A.DATACERT,"),
         QStringLiteral("B.SUBSEMN, B.SCOPT,"),
         QStringLiteral("\"\", B.JUDET2, B.TIPMUN2, B.LOC2, B.SATUL2, B.STRADA2, B.NR2, B.BL2, B.SC2, B.ET2, B.AP2,"),
         QStringLiteral("\"\", B.JUDET1, B.TIPMUN1, B.LOC1, B.SATUL1, B.STRADA1, B.NR1, B.BL1, B.SC1, B.ET1, B.AP1,"),
@@ -310,7 +311,8 @@ void reportDbf(const QString& first, const QString& last)
         from("URB.dbf") + QStringLiteral(" A"),
         QStringLiteral("FULL JOIN ") + world().table("CERERI.dbf") + QStringLiteral(" B ON A.IDCERERE=B.IDCERERE"),
         QStringLiteral("WHERE B.TIPCERE=\"Certificat de urbanism\""),
-        QStringLiteral("AND A.DATACERT>=\"%1\" AND A.DATACERT<=\"%2\"").arg(first, last)};
+        QStringLiteral("AND A.DATACERT>=\"%1\" AND A.DATACERT<=\"%2\"").arg(first, last),
+        QStringLiteral("AND A.NRCERT>0")};
     db::runStatement(insert.join(QLatin1Char(' ')), {}, &world().engine);
     openQuery({QStringLiteral("SELECT * FROM ") + t, QStringLiteral("ORDER BY DATAA, NRA")});
     QFile::remove(rap);
@@ -321,18 +323,18 @@ void reportDbf(const QString& first, const QString& last)
 // WHERE and lets it build its automatic index: the fastest form it has.
 void reportLite(const char* first, const char* last)
 {
-    sqliteExec("CREATE TABLE rapcu (primaria TEXT, nra NUMERIC, dataa TEXT, subsemn TEXT, scopt TEXT, adresa TEXT, judet2 TEXT,"
+    sqliteExec("CREATE TABLE rapcu (primaria TEXT, nra TEXT, dataa TEXT, subsemn TEXT, scopt TEXT, adresa TEXT, judet2 TEXT,"
                " tipmun2 TEXT, loc2 TEXT, satul2 TEXT, strada2 TEXT, nr2 TEXT, bl2 TEXT, sc2 TEXT, et2 TEXT, ap2 TEXT, adresadom TEXT,"
                " judet1 TEXT, tipmun1 TEXT, loc1 TEXT, satul1 TEXT, strada1 TEXT, nr1 TEXT, bl1 TEXT, sc1 TEXT, et1 TEXT, ap1 TEXT,"
-               " valoare NUMERIC, statut TEXT, arhitect TEXT, nr TEXT, nrcere NUMERIC)");
+               " valoare NUMERIC, statut TEXT, arhitect TEXT, nr TEXT, nrcere NUMERIC, nrord NUMERIC)");
     const std::string insert = std::string(
         "INSERT INTO rapcu (primaria, nra, dataa, subsemn, scopt, adresa, judet2, tipmun2, loc2, satul2, strada2, nr2, bl2, sc2, et2, ap2,"
         " adresadom, judet1, tipmun1, loc1, satul1, strada1, nr1, bl1, sc1, et1, ap1, valoare, statut, arhitect, nrcere)"
-        " SELECT 'Primaria Beius', CAST(a.nrcert AS REAL), a.datacert, b.subsemn, b.scopt,"
+        " SELECT 'Primaria Beius', CAST(a.nrcert AS TEXT), a.datacert, b.subsemn, b.scopt,"
         " '', b.judet2, b.tipmun2, b.loc2, b.satul2, b.strada2, b.nr2, b.bl2, b.sc2, b.et2, b.ap2,"
         " '', b.judet1, b.tipmun1, b.loc1, b.satul1, b.strada1, b.nr1, b.bl1, b.sc1, b.et1, b.ap1, b.valoare, b.statut, '', b.nrcere"
         " FROM urb a JOIN cereri b ON a.idcerere=b.idcerere WHERE b.tipcere='Certificat de urbanism'"
-        " AND a.datacert>='") + first + "' AND a.datacert<='" + last + "'";
+        " AND a.datacert>='") + first + "' AND a.datacert<='" + last + "' AND a.nrcert>0";
     sqliteExec(insert.c_str());
     sqliteRows("SELECT * FROM rapcu ORDER BY dataa, nra");
     sqliteExec("DROP TABLE rapcu");

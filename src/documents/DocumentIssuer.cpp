@@ -14,6 +14,7 @@
 #include "startup/Program.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace documents {
@@ -30,6 +31,12 @@ QString requestId(qint64 id)
     if (id <= 0)
         throw os::Failure(QStringLiteral("Cererea nu are un numar intern valid (IDCERERE \"%1\").").arg(id));
     return QString::number(id);
+}
+
+bool isCompleteKept(const QString& path)
+{
+    QFile f(path);
+    return QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly) && isCompleteRtf(f.readAll());
 }
 
 void addAll(RtfReplacer& rtf, const PairList& pairs)
@@ -60,8 +67,16 @@ QString DocumentIssuer::issue(DocumentKind kind, qint64 id, const IssueContext& 
 {
     const QString number = requestId(id);
     // A kept document is reopened as it is: of the request, only what the
-    // log entry names is read.
-    const bool reopening = kind == DocumentKind::Act && QFileInfo(keptDocument(number)).isFile();
+    // log entry names is read. One cut short (a full disk, a kill, an older
+    // version that wrote it in place) would open so at every print: it is
+    // made anew.
+    const QString kept = kind == DocumentKind::Act ? keptDocument(number) : QString();
+    // A link planted in the document's place is neither opened nor written through.
+    if (!kept.isEmpty())
+        if (const QString refusal = os::notAPlainFile(kept); !refusal.isEmpty())
+            throw os::Failure(
+                QStringLiteral("Documentul %1 nu este deschis: %2").arg(QDir::toNativeSeparators(kept), refusal));
+    const bool reopening = !kept.isEmpty() && isCompleteKept(kept);
     const requests::RequestStore store(program_);
     const std::optional<requests::Request> request = reopening ? store.loadHeader(id) : store.load(id);
     if (!request)
@@ -72,12 +87,8 @@ QString DocumentIssuer::issue(DocumentKind kind, qint64 id, const IssueContext& 
 
     RtfReplacer rtf;
     if (kind == DocumentKind::Act) {
-        rtf.destination = keptDocument(number);
-        // A link planted in the document's place is neither opened nor written through.
-        if (const QString refusal = os::notAPlainFile(rtf.destination); !refusal.isEmpty())
-            throw os::Failure(QStringLiteral("Documentul %1 nu este deschis: %2")
-                                  .arg(QDir::toNativeSeparators(rtf.destination), refusal));
-        if (QFileInfo(rtf.destination).isFile()) {
+        rtf.destination = kept;
+        if (reopening) {
             rtf.openResult(program_.shell());
             requestPdfCopy(program_, rtf.destination);
             return rtf.destination;

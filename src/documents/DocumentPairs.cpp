@@ -1,5 +1,6 @@
 #include "documents/DocumentPairs.h"
 
+#include "database/AddressPrefix.h"
 #include "database/Columns.h"
 
 #include <QDate>
@@ -27,11 +28,54 @@ QDate dateOf(const QString& text) { return QDate::fromString(text.trimmed(), QSt
 // Day 100 of the date count that starts on 30.12.1899.
 const QDate kFirstWorkDate(1900, 4, 9);
 
+// The templates write the prefix of an address part, and "arhitect", before
+// its placeholder ("str. [Strada1]"): the kind of prefix a column's own text
+// may repeat, by the column's name (STRADA1, NRP, ARHITECT).
+bool templatePrefix(const QString& name, PrefixKind* kind)
+{
+    if (name == QLatin1String("ARHITECT")) {
+        *kind = PrefixKind::Architect;
+        return true;
+    }
+    static const std::pair<const char*, PrefixKind> parts[] = {
+        {"JUDET", PrefixKind::County}, {"SATUL", PrefixKind::Village}, {"STRADA", PrefixKind::Street},
+        {"NR", PrefixKind::Number},    {"BL", PrefixKind::Block},      {"SC", PrefixKind::Staircase},
+        {"ET", PrefixKind::Floor},     {"AP", PrefixKind::Flat},
+    };
+    if (name.size() < 3)
+        return false;
+    const QChar suffix = name.back();
+    if (suffix != QLatin1Char('1') && suffix != QLatin1Char('2') && suffix != QLatin1Char('P'))
+        return false;
+    for (const auto& [base, k] : parts) {
+        if (name.chopped(1) == QLatin1String(base)) {
+            *kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A column's text as a document shows it after the template's own prefix.
+QString documentText(const QString& name, const QString& stored)
+{
+    PrefixKind kind;
+    return templatePrefix(name, &kind) ? withoutPrefix(kind, stored) : stored;
+}
+
 } // namespace
 
 QString defaultSmallFiller() { return dotted(11); }
 QString defaultLargeFiller() { return dotted(160); }
 QString environmentFiller() { return dotted(181); }
+
+bool isIssuedNumber(const QString& number)
+{
+    const QString t = number.trimmed();
+    bool numeric = false;
+    const double n = t.toDouble(&numeric);
+    return !t.isEmpty() && !(numeric && n == 0);
+}
 
 QString rtfText(const QString& text)
 {
@@ -47,7 +91,7 @@ PairList cereriPairs(const requests::Row& row, const QString& small)
         if (!*c.placeholder)
             continue;
         const QString name = QLatin1String(c.name);
-        QString value = rtfText(row.value(name).toString());
+        QString value = rtfText(documentText(name, row.value(name).toString()));
         if (value.isEmpty() || (noReceipt && name == QLatin1String("CHITDATA")))
             value = small;
         pairs.append({placeholder(QLatin1String(c.placeholder)), value});
@@ -59,21 +103,26 @@ PairList detailPairs(const requests::Row& row, int type, const QString& small)
 {
     PairList pairs;
     const bool certificate = type == 2;
+    // The entry form dates every request on its day: the act's number and
+    // date are shown only once it has its number.
+    const QString numberColumn = certificate ? QStringLiteral("NRCERT") : QStringLiteral("NRAUT");
+    const QString dateColumn = certificate ? QStringLiteral("DATACERT") : QStringLiteral("DATAAUT");
+    const bool issued = isIssuedNumber(row.value(numberColumn).toString());
     for (const columns::Column& c : columns::columnsOf(certificate ? columns::Table::Urb : columns::Table::Aut)) {
         if (!*c.placeholder)
             continue;
         const QString name = QLatin1String(c.name);
         const QString stored = row.value(name).toString();
-        QString value = rtfText(stored);
+        QString value = rtfText(documentText(name, stored));
         if (name.startsWith(QLatin1Char('X')) && value.trimmed().isEmpty())
             value = QStringLiteral(" ");
-        if (value.isEmpty())
+        if (value.isEmpty() || (!issued && (name == numberColumn || name == dateColumn)))
             value = small;
         if (certificate) {
             if (name == QLatin1String("DATADU") || name == QLatin1String("DATAHC") || name == QLatin1String("DATACERT")) {
                 // An empty date keeps the filler instead of the start of the date count.
                 const QDate d = dateOf(stored);
-                if (d.isValid())
+                if (d.isValid() && value != small)
                     value = d.toString(QStringLiteral("dd.MM.yyyy"));
             } else if (name.size() == 3 && (name.startsWith(QLatin1String("AA")) || name.startsWith(QLatin1String("BB"))
                                             || name.startsWith(QLatin1String("CC")))

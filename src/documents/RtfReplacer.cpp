@@ -8,40 +8,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <array>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace documents {
 
 namespace {
 
-const QByteArray kPard = QByteArrayLiteral("\\pard");
+const QByteArray kPard = QByteArrayLiteral("pard");
 const QByteArray kEol = QByteArrayLiteral("\r\n");
 const QByteArray kEmptyValue = QByteArrayLiteral("..........");
-
-// Capital of each Windows-1250 byte, the byte itself where it has none.
-struct CapitalTable {
-    std::array<unsigned char, 256> to{};
-    CapitalTable()
-    {
-        for (int b = 0; b < 256; ++b) {
-            to[size_t(b)] = static_cast<unsigned char>(b);
-            const char c = static_cast<char>(b);
-            const QString letter = os::fromCp1250(&c, 1);
-            const QString capital = letter.toUpper();
-            if (capital == letter || capital.size() != 1 || !os::fitsCp1250(capital))
-                continue;
-            const QByteArray back = os::toCp1250(capital);
-            if (back.size() == 1)
-                to[size_t(b)] = static_cast<unsigned char>(back[0]);
-        }
-    }
-};
-
-unsigned char capitalOf(unsigned char b)
-{
-    static const CapitalTable table;
-    return table.to[b];
-}
 
 // Only the letters a to z: the rule the templates' placeholders are matched by.
 QByteArray asciiUpper(QByteArray s)
@@ -60,18 +38,6 @@ bool hasAsciiLower(const char* p, qsizetype n)
     return false;
 }
 
-int braceBalance(const QByteArray& line)
-{
-    int balance = 0;
-    for (char c : line) {
-        if (c == '{')
-            ++balance;
-        else if (c == '}')
-            --balance;
-    }
-    return balance;
-}
-
 bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 QByteArray trimmedBlanks(const QByteArray& s)
@@ -84,38 +50,15 @@ QByteArray trimmedBlanks(const QByteArray& s)
     return s.mid(b, e - b);
 }
 
-int hexDigit(char c)
+QByteArray trimmedEnd(QByteArray s)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
 }
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-void appendEscapedByte(QByteArray& out, unsigned char b)
-{
-    if (b == 0xAA)
-        out += "\\'aa";
-    else if (b == 0xDE)
-        out += "\\'de";
-    else
-        out += char(b);
-}
-
-// A line of the template, or a part of an overlong one: only a piece that
-// ends its line is followed by a line end in the output, so a line cut into
-// pieces is written back whole.
-struct Piece {
-    QByteArray text;
-    bool endsLine = true;
-};
-
-QByteArray lineEnd(const Piece& p) { return p.endsLine ? kEol : QByteArray(); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 QString tooLargeText(const QString& source)
 {
@@ -125,7 +68,7 @@ QString tooLargeText(const QString& source)
 }
 
 // The template's lines without their CR LF, in pieces of bounded size.
-QList<Piece> readTemplate(const QString& source)
+QList<RtfReplacer::Piece> readTemplate(const QString& source)
 {
     QFile f(source);
     if (!f.open(QIODevice::ReadOnly))
@@ -133,10 +76,10 @@ QList<Piece> readTemplate(const QString& source)
             QStringLiteral("Nu pot citi modelul %1: %2").arg(QDir::toNativeSeparators(source), f.errorString()));
     if (f.size() > RtfReplacer::kTemplateLimit)
         throw os::Failure(tooLargeText(source));
-    QList<Piece> pieces;
+    QList<RtfReplacer::Piece> pieces;
     qint64 total = 0;
     while (!f.atEnd()) {
-        Piece p{f.readLine(RtfReplacer::kPieceBytes + 1), false}; // at most kPieceBytes
+        RtfReplacer::Piece p{f.readLine(RtfReplacer::kPieceBytes + 1), false}; // at most kPieceBytes
         if (p.text.isEmpty())
             throw os::Failure(
                 QStringLiteral("Nu pot citi modelul %1: %2").arg(QDir::toNativeSeparators(source), f.errorString()));
@@ -163,68 +106,158 @@ QList<Piece> readTemplate(const QString& source)
     return pieces;
 }
 
-qsizetype firstPardPiece(const QList<Piece>& pieces)
+QByteArray lineEnd(const RtfReplacer::Piece& p) { return p.endsLine ? kEol : QByteArray(); }
+
+// The piece that holds the byte at `offset` of the pieces' text joined as
+// the template holds them, and the place of that byte in it.
+std::pair<qsizetype, qsizetype> pieceAt(const QList<qsizetype>& starts, qsizetype offset)
 {
-    for (qsizetype i = 0; i < pieces.size(); ++i)
-        if (pieces[i].text.contains(kPard))
-            return i;
-    return -1;
+    const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+    const qsizetype piece = qsizetype(after - starts.begin()) - 1;
+    return {piece, offset - starts[piece]};
+}
+
+void appendEscaped(QByteArray& out, QChar ch)
+{
+    const char16_t u = ch.unicode();
+    if (u == '{')
+        out += '(';
+    else if (u == '}')
+        out += ')';
+    else if (u < 0x80)
+        out += char(u);
+    else {
+        // A reader that knows \u skips the one character after it (\uc1);
+        // an older one shows the code page's byte instead.
+        out += "\\uc1\\u";
+        out += QByteArray::number(qint16(u));
+        const QByteArray fallback = os::toCp1250(QString(ch));
+        if (fallback == "?")
+            out += '?';
+        else
+            out += "\\'" + fallback.toHex();
+    }
 }
 
 } // namespace
 
-QByteArray escapeRtfValue(const QByteArray& cp1250)
+RtfShape rtfShape(const QByteArray& text)
+{
+    RtfShape shape;
+    const qsizetype n = text.size();
+    qsizetype depth = 0;
+    bool negative = false;
+    for (qsizetype i = 0; i < n;) {
+        const char c = text[i];
+        if (c == '{') {
+            ++depth;
+            ++i;
+        } else if (c == '}') {
+            if (depth == 0) {
+                negative = true;
+            } else if (--depth == 0) {
+                if (shape.closedAt < 0)
+                    shape.closedAt = i;
+                if (shape.bodyStart >= 0 && shape.bodyEnd < 0)
+                    shape.bodyEnd = i;
+            }
+            ++i;
+        } else if (c == '\\' && i + 1 < n && isAsciiLetter(text[i + 1])) {
+            qsizetype j = i + 1;
+            while (j < n && isAsciiLetter(text[j]))
+                ++j;
+            const QByteArray word = text.mid(i + 1, j - i - 1);
+            qsizetype p = j;
+            if (p < n && text[p] == '-')
+                ++p;
+            while (p < n && isDigit(text[p]))
+                ++p;
+            // The page header and footer, the footnote separators, the list
+            // numbers (\listtext) and the tables all sit in groups of their
+            // own: the body is the first paragraph of the document group.
+            if (word == kPard && depth == 1 && shape.bodyStart < 0 && shape.closedAt < 0)
+                shape.bodyStart = i;
+            if (word == "bin") {
+                const qlonglong bytes = text.mid(j, p - j).toLongLong();
+                if (p < n && text[p] == ' ')
+                    ++p;
+                p += qsizetype(std::max(0LL, std::min<qlonglong>(bytes, n - p)));
+            }
+            i = p;
+        } else if (c == '\\' && i + 1 < n && text[i + 1] == '\'') {
+            i += 4;
+        } else if (c == '\\') {
+            i += 2; // a control symbol: "\{", "\}" and "\\" are text, not groups
+        } else {
+            ++i;
+        }
+    }
+    shape.balanced = depth == 0 && !negative;
+    return shape;
+}
+
+bool isCompleteRtf(const QByteArray& document)
+{
+    const QByteArray t = trimmedBlanks(document);
+    if (!t.startsWith('{') || !t.endsWith('}'))
+        return false;
+    const RtfShape shape = rtfShape(t);
+    return shape.balanced && shape.closedAt == t.size() - 1;
+}
+
+QByteArray escapeRtfValue(const QString& value)
 {
     QByteArray out;
-    out.reserve(cp1250.size());
-    for (char c : cp1250) {
-        if (c == '{')
-            out += '(';
-        else if (c == '}')
-            out += ')';
-        else
-            appendEscapedByte(out, static_cast<unsigned char>(c));
+    out.reserve(value.size() + 8);
+    const qsizetype n = value.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = value[i];
+        if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+            // A line typed into a text box is a paragraph of the document.
+            if (ch == QLatin1Char('\r') && i + 1 < n && value[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += "\\par ";
+            continue;
+        }
+        appendEscaped(out, ch);
     }
     return out;
 }
 
-QByteArray upperRtfValue(const QByteArray& escaped)
+QString upperRtfValue(const QString& value)
 {
-    QByteArray out;
-    out.reserve(escaped.size() + 8);
-    const qsizetype n = escaped.size();
+    QString out;
+    out.reserve(value.size());
+    const qsizetype n = value.size();
     for (qsizetype i = 0; i < n;) {
-        const char c = escaped[i];
-        if (c != '\\') {
-            appendEscapedByte(out, capitalOf(static_cast<unsigned char>(c)));
+        const QChar c = value[i];
+        if (c != QLatin1Char('\\')) {
+            const QChar up = c.toUpper();
+            out += up.isNull() ? c : up;
             ++i;
             continue;
         }
-        if (i + 3 < n && escaped[i + 1] == '\'' && hexDigit(escaped[i + 2]) >= 0 && hexDigit(escaped[i + 3]) >= 0) {
-            const auto b = static_cast<unsigned char>(hexDigit(escaped[i + 2]) * 16 + hexDigit(escaped[i + 3]));
-            out += "\\'";
-            out += QByteArray::number(capitalOf(b), 16).rightJustified(2, '0');
-            i += 4;
-            continue;
-        }
-        // A control word with its letters and numeric parameter, or a control
-        // symbol: copied as it is.
+        // A control word with its numeric parameter, or a control symbol:
+        // copied as it is.
         qsizetype j = i + 1;
-        if (j < n && isAsciiLetter(escaped[j])) {
-            while (j < n && isAsciiLetter(escaped[j]))
+        if (j < n && c.unicode() < 0x80 && value[j].unicode() < 0x80 && isAsciiLetter(char(value[j].unicode()))) {
+            while (j < n && value[j].unicode() < 0x80 && isAsciiLetter(char(value[j].unicode())))
                 ++j;
-            if (j < n && escaped[j] == '-')
+            if (j < n && value[j] == QLatin1Char('-'))
                 ++j;
-            while (j < n && escaped[j] >= '0' && escaped[j] <= '9')
+            while (j < n && value[j].unicode() < 0x80 && isDigit(char(value[j].unicode())))
                 ++j;
         } else if (j < n) {
             ++j;
         }
-        out += escaped.mid(i, j - i);
+        out += value.mid(i, j - i);
         i = j;
     }
     return out;
 }
+
+RtfReplacer::RtfReplacer() = default;
+RtfReplacer::~RtfReplacer() = default;
 
 void RtfReplacer::clearPairs() { pairs_.clear(); }
 
@@ -234,51 +267,54 @@ void RtfReplacer::addPair(const QString& placeholder, const QString& value)
     const QByteArray name = os::toCp1250(placeholder);
     p.placeholder = asciiUpper(name);
     p.length = name.size();
-    p.value = escapeRtfValue(os::toCp1250(value));
-    p.upperValue = upperRtfValue(p.value);
+    p.value = escapeRtfValue(value);
+    p.upperValue = escapeRtfValue(upperRtfValue(value));
     pairs_.append(std::move(p));
 }
 
-RtfReplacer::RtfReplacer() = default;
-RtfReplacer::~RtfReplacer() = default;
-
-QByteArray RtfReplacer::replaceLine(const QByteArray& original) const
+QByteArray RtfReplacer::replaceLine(const QByteArray& line) const
 {
-    // Each pair rebuilds the line once, however often its placeholder occurs,
-    // so the work stays linear in the line's length.
-    QByteArray line = original;
-    QByteArray upper = asciiUpper(line);
-    for (const Pair& p : pairs_) {
-        if (p.placeholder.isEmpty())
-            continue;
-        qsizetype pos = upper.indexOf(p.placeholder);
-        if (pos < 0)
-            continue;
-        QByteArray out, outUpper;
-        out.reserve(line.size());
-        outUpper.reserve(line.size());
-        qsizetype from = 0;
-        while (pos >= 0) {
-            const bool capitals = p.length > 4 && !hasAsciiLower(line.constData() + pos, p.length);
-            const QByteArray& value = p.value.isEmpty() ? kEmptyValue : (capitals ? p.upperValue : p.value);
-            out.append(line.constData() + from, pos - from);
-            outUpper.append(upper.constData() + from, pos - from);
-            out += value;
-            outUpper += asciiUpper(value);
-            from = pos + p.length;
-            pos = upper.indexOf(p.placeholder, from);
-        }
-        out.append(line.constData() + from, line.size() - from);
-        outUpper.append(upper.constData() + from, upper.size() - from);
-        line = std::move(out);
-        upper = std::move(outUpper);
+    const QByteArray upper = asciiUpper(line);
+    const qsizetype count = pairs_.size();
+    // The next place of each placeholder in the template's line; -1: no more.
+    std::vector<qsizetype> next(size_t(count), -1);
+    for (qsizetype k = 0; k < count; ++k)
+        if (!pairs_[k].placeholder.isEmpty())
+            next[size_t(k)] = upper.indexOf(pairs_[k].placeholder);
+    QByteArray out;
+    out.reserve(line.size());
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype best = -1;
+        for (qsizetype k = 0; k < count; ++k)
+            if (next[size_t(k)] >= 0 && (best < 0 || next[size_t(k)] < next[size_t(best)]))
+                best = k;
+        if (best < 0)
+            break;
+        const Pair& p = pairs_[best];
+        const qsizetype pos = next[size_t(best)];
+        const bool capitals = p.length > 4 && !hasAsciiLower(line.constData() + pos, p.length);
+        out.append(line.constData() + from, pos - from);
+        out += p.value.isEmpty() ? kEmptyValue : (capitals ? p.upperValue : p.value);
+        from = pos + p.length;
+        for (qsizetype k = 0; k < count; ++k)
+            if (next[size_t(k)] >= 0 && next[size_t(k)] < from)
+                next[size_t(k)] = upper.indexOf(pairs_[k].placeholder, from);
     }
-    return line;
+    out.append(line.constData() + from, line.size() - from);
+    return out;
+}
+
+QString RtfReplacer::refusal(const QString& why) const
+{
+    return QStringLiteral("Modelul %1 nu poate fi completat: %2").arg(QDir::toNativeSeparators(source), why);
 }
 
 bool RtfReplacer::start()
 {
     out_.reset();
+    body_.clear();
+    document_.clear();
     error_.clear();
     if (source.isEmpty() || !QFileInfo(source).isFile()) {
         error_ = QStringLiteral("Nu exista modelul %1.").arg(QDir::toNativeSeparators(source));
@@ -291,92 +327,95 @@ bool RtfReplacer::start()
         error_ = e.message();
         return false;
     }
-    // A file without "\pard" has no body to fill: nothing is written rather
+    // The groups are read over the pieces joined back as the file holds them.
+    QByteArray text;
+    QList<qsizetype> starts;
+    for (const Piece& p : pieces) {
+        starts << text.size();
+        text += p.text;
+        if (p.endsLine)
+            text += '\n';
+    }
+    // A file without a body has nothing to fill: nothing is written rather
     // than a copy of the whole file posing as a document.
-    const qsizetype pard = firstPardPiece(pieces);
-    if (pieces.isEmpty() || pard < 0) {
-        error_ = QStringLiteral("Modelul %1 nu este un document RTF care poate fi completat.")
-                     .arg(QDir::toNativeSeparators(source));
+    const RtfShape shape = rtfShape(text);
+    if (shape.bodyStart < 0) {
+        error_ = refusal(QStringLiteral("nu are corpul unui document RTF."));
         return false;
     }
 
-    QByteArray header;
-    for (qsizetype i = 0; i < pard; ++i)
-        header += pieces[i].text + lineEnd(pieces[i]);
-    const QByteArray& pardLine = pieces[pard].text;
-    const QByteArray before = trimmedBlanks(pardLine.left(pardLine.indexOf(kPard)));
-    if (!before.isEmpty())
-        header += before + kEol;
-
     auto out = std::make_unique<os::ReplacingFile>(destination);
-    if (destination.isEmpty() || !out->open() || !out->write(header)) {
+    if (destination.isEmpty() || !out->open()) {
         error_ = QStringLiteral("Documentul %1 nu poate fi scris: %2")
                      .arg(QDir::toNativeSeparators(destination), out->errorString());
         return false;
     }
     out_ = std::move(out);
+
+    // The header's pieces as they are; of the piece where the body begins
+    // only what stands before it, trimmed, on a line of its own.
+    const auto [first, column] = pieceAt(starts, shape.bodyStart);
+    for (qsizetype i = 0; i < first; ++i)
+        document_ += pieces[i].text + lineEnd(pieces[i]);
+    const QByteArray before = trimmedBlanks(pieces[first].text.left(column));
+    if (!before.isEmpty())
+        document_ += before + kEol;
+    // What follows the document's closing brace is not copied.
+    qsizetype last = pieces.size() - 1, end = pieces.last().text.size();
+    if (shape.bodyEnd >= 0)
+        std::tie(last, end) = pieceAt(starts, shape.bodyEnd);
+    for (qsizetype i = first; i <= last; ++i) {
+        Piece p = pieces[i];
+        if (i == last)
+            p.text.truncate(end);
+        if (i == first)
+            p.text.remove(0, column);
+        body_.append(std::move(p));
+    }
     clearPairs();
     return true;
 }
 
-void RtfReplacer::append(const QByteArray& bytes)
+void RtfReplacer::writeBody(int copies)
 {
     if (!out_)
         throw os::Failure(
             QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
-    if (!out_->write(bytes)) {
-        const QString reason = out_->errorString();
-        out_.reset();
-        throw os::Failure(
-            QStringLiteral("Nu pot scrie documentul %1: %2").arg(QDir::toNativeSeparators(destination), reason));
-    }
-}
-
-void RtfReplacer::writeBody(int copies)
-{
-    QList<Piece> pieces;
-    try {
-        pieces = readTemplate(source);
-        if (firstPardPiece(pieces) < 0)
-            throw os::Failure(
-                QStringLiteral("Modelul %1 nu are corpul unui document RTF.").arg(QDir::toNativeSeparators(source)));
-    } catch (const os::Failure&) {
-        out_.reset(); // the document cannot be finished: nothing of it stays
-        throw;
-    }
-    const qsizetype pard = firstPardPiece(pieces);
-    const qsizetype n = pieces.size();
-    QByteArray body;
     for (int k = 1; k <= copies; ++k) {
-        qsizetype i = pard;
-        QByteArray current = pieces[pard].text.mid(pieces[pard].text.indexOf(kPard));
         if (k > 1)
-            body += QByteArrayLiteral("\\page") + kEol;
-        // The 1 is the document group opened in the header.
-        int depth = 1 + braceBalance(current);
-        while (i + 1 < n && depth != 0) {
-            if (!current.isEmpty())
-                body += replaceLine(current) + lineEnd(pieces[i]);
-            current = pieces[++i].text;
-            depth += braceBalance(current);
+            document_ += QByteArrayLiteral("\\page") + kEol;
+        for (qsizetype i = 0; i < body_.size(); ++i) {
+            // Empty lines of the body are not written; the last one is
+            // trimmed and ends its line, its closing brace being Finish's.
+            const bool lastPiece = i + 1 == body_.size();
+            const bool startsLine = i == 0 || body_[i - 1].endsLine;
+            QByteArray text = body_[i].text;
+            if (lastPiece)
+                text = startsLine ? trimmedBlanks(text) : trimmedEnd(text);
+            if (text.isEmpty() && (startsLine || lastPiece))
+                continue;
+            document_ += replaceLine(text) + (lastPiece ? kEol : lineEnd(body_[i]));
         }
-        // The line that closed the document group loses that brace (Finish
-        // writes it); what follows it in the template is not copied.
-        QByteArray last = trimmedBlanks(current);
-        last.chop(1);
-        if (!last.isEmpty())
-            body += replaceLine(last) + kEol;
     }
-    append(body);
     clearPairs();
 }
 
 void RtfReplacer::finish()
 {
-    append(QByteArrayLiteral("}") + kEol);
     clearPairs();
+    if (!out_)
+        throw os::Failure(
+            QStringLiteral("Documentul %1 nu a fost inceput.").arg(QDir::toNativeSeparators(destination)));
     const std::unique_ptr<os::ReplacingFile> out = std::move(out_);
-    if (!out->commit())
+    document_ += QByteArrayLiteral("}") + kEol;
+    const QByteArray document = std::move(document_);
+    document_.clear();
+    // A template whose groups do not close where its document ends would give
+    // a file a word processor cuts short or refuses: nothing is written (the
+    // fresh file goes with `out`).
+    if (!isCompleteRtf(document))
+        throw os::Failure(refusal(QStringLiteral("acoladele documentului completat nu se inchid la sfarsitul lui.")));
+    if (!out->write(document) || !out->commit())
         throw os::Failure(QStringLiteral("Nu pot scrie documentul %1: %2")
                               .arg(QDir::toNativeSeparators(destination), out->errorString()));
 }

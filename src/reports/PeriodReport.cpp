@@ -1,5 +1,6 @@
 #include "reports/PeriodReport.h"
 
+#include "database/AddressPrefix.h"
 #include "database/ChangeLog.h"
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
@@ -26,24 +27,30 @@ struct ReportField {
     const char* type;
 };
 constexpr ReportField kReportFields[] = {
-    {"PRIMARIA", "CHAR(50)"},   {"NRA", "DECIMAL(10,0)"}, {"DATAA", "DATE"},      {"SUBSEMN", "CHAR(160)"},
-    {"SCOPT", "CHAR(240)"},     {"ADRESA", "CHAR(240)"},  {"JUDET2", "CHAR(20)"}, {"TIPMUN2", "CHAR(10)"},
+    {"PRIMARIA", "CHAR(50)"},   {"NRA", "CHAR(16)"},      {"DATAA", "DATE"},        {"SUBSEMN", "CHAR(160)"},
+    {"SCOPT", "CHAR(240)"},     {"ADRESA", "CHAR(240)"},  {"JUDET2", "CHAR(20)"},   {"TIPMUN2", "CHAR(10)"},
     {"LOC2", "CHAR(20)"},       {"SATUL2", "CHAR(20)"},   {"STRADA2", "CHAR(200)"}, {"NR2", "CHAR(16)"},
-    {"BL2", "CHAR(8)"},         {"SC2", "CHAR(4)"},       {"ET2", "CHAR(4)"},     {"AP2", "CHAR(4)"},
-    {"ADRESADOM", "CHAR(240)"}, {"JUDET1", "CHAR(20)"},   {"TIPMUN1", "CHAR(10)"}, {"LOC1", "CHAR(20)"},
-    {"SATUL1", "CHAR(20)"},     {"STRADA1", "CHAR(200)"}, {"NR1", "CHAR(16)"},    {"BL1", "CHAR(8)"},
-    {"SC1", "CHAR(4)"},         {"ET1", "CHAR(4)"},       {"AP1", "CHAR(4)"},     {"VALOARE", "DECIMAL(12,2)"},
-    {"STATUT", "CHAR(12)"},     {"ARHITECT", "CHAR(40)"}, {"NR", "CHAR(25)"},     {"NRCERE", "DECIMAL(10,0)"},
+    {"BL2", "CHAR(8)"},         {"SC2", "CHAR(4)"},       {"ET2", "CHAR(4)"},       {"AP2", "CHAR(4)"},
+    {"ADRESADOM", "CHAR(240)"}, {"JUDET1", "CHAR(20)"},   {"TIPMUN1", "CHAR(10)"},  {"LOC1", "CHAR(20)"},
+    {"SATUL1", "CHAR(20)"},     {"STRADA1", "CHAR(200)"}, {"NR1", "CHAR(16)"},      {"BL1", "CHAR(8)"},
+    {"SC1", "CHAR(4)"},         {"ET1", "CHAR(4)"},       {"AP1", "CHAR(4)"},       {"VALOARE", "DECIMAL(12,2)"},
+    {"STATUT", "CHAR(12)"},     {"ARHITECT", "CHAR(40)"}, {"NR", "CHAR(25)"},       {"NRCERE", "DECIMAL(10,0)"},
+    {"NRORD", "DECIMAL(10,0)"},
 };
 
 // Where the composed texts go in a row of kReportFields.
-constexpr size_t kAdresa = 5, kAdresaDom = 16, kNr = 30;
+constexpr size_t kNra = 1, kAdresa = 5, kAdresaDom = 16, kNr = 30, kNrOrd = 32;
+static_assert(std::string_view(kReportFields[kNra].name) == "NRA");
+static_assert(std::string_view(kReportFields[kNrOrd].name) == "NRORD");
 static_assert(std::string_view(kReportFields[kAdresa].name) == "ADRESA");
 static_assert(std::string_view(kReportFields[kAdresaDom].name) == "ADRESADOM");
 static_assert(std::string_view(kReportFields[kNr].name) == "NR");
 
 // How each part of an address is written; an empty prefix keeps the text as it is.
 constexpr const char* kAddressPrefixes[10] = {"jud.", "", "", "satul ", "str.", "nr.", "bl.", "sc.", "et.", "ap."};
+constexpr PrefixKind kPrefixKinds[10] = {
+    PrefixKind::County, PrefixKind::County, PrefixKind::County,    PrefixKind::Village, PrefixKind::Street,
+    PrefixKind::Number, PrefixKind::Block,  PrefixKind::Staircase, PrefixKind::Floor,   PrefixKind::Flat};
 constexpr const char* kPartNames[10] = {"JUDET", "TIPMUN", "LOC", "SATUL", "STRADA", "NR", "BL", "SC", "ET", "AP"};
 
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
@@ -75,15 +82,20 @@ QString composeAddress(const QStringList& parts)
         const QLatin1String prefix(kAddressPrefixes[i]);
         if (!out.isEmpty())
             out += QLatin1Char(' ');
-        out += prefix.size() == 0 ? parts[i] : prefix + trimmed;
+        out += prefix.size() == 0 ? parts[i] : withPrefix(prefix, kPrefixKinds[i], trimmed);
     }
     return out;
 }
 
-QString reportNumber(const QString& number, const QDate& date)
+QVariant numberOrder(const QString& number)
 {
-    return number + QLatin1Char('/') + dateText(date);
+    qsizetype digits = 0;
+    while (digits < number.size() && digits < 10 && number[digits].isDigit() && number[digits].unicode() < 0x80)
+        ++digits;
+    return digits == 0 ? QVariant() : QVariant(number.left(digits).toLongLong());
 }
+
+QString reportNumber(const QString& number, const QDate& date) { return number + QLatin1Char('/') + dateText(date); }
 
 QStringList reportInsertStatement(const Program& program, const PeriodReportRequest& request, const QString& table,
                                   const QString& townHall, QVariantList* params)
@@ -99,19 +111,28 @@ QStringList reportInsertStatement(const Program& program, const PeriodReportRequ
         // A town hall name edited into the settings file by hand may hold a
         // quote, so it is bound like the texts chosen in the lists.
         << QStringLiteral("SELECT ?,")
-        << (cu ? QStringLiteral("CAST(A.NRCERT AS FLOAT), A.DATACERT,") : QStringLiteral("CAST(A.NRAUT AS FLOAT),  A.DATAAUT,"))
+        // The permit number is text ("12/B"): it goes in as written. A data
+        // folder of the early layout holds it as a number, which the cast
+        // writes as its digits.
+        << (cu ? QStringLiteral("CAST(A.NRCERT AS CHAR(16)), A.DATACERT,")
+               : QStringLiteral("CAST(A.NRAUT AS CHAR(16)),  A.DATAAUT,"))
         << QStringLiteral("B.SUBSEMN, B.SCOPT,")
         << QStringLiteral("\"\", B.JUDET2, B.TIPMUN2, B.LOC2, B.SATUL2, B.STRADA2, B.NR2, B.BL2, B.SC2, B.ET2, B.AP2,")
         << QStringLiteral("\"\", B.JUDET1, B.TIPMUN1, B.LOC1, B.SATUL1, B.STRADA1, B.NR1, B.BL1, B.SC1, B.ET1, B.AP1,")
         << QStringLiteral("B.VALOARE, B.STATUT,")
         << (cu ? QStringLiteral("\"\", B.NRCERE") : QStringLiteral("A.ARHITECT, B.NRCERE"))
-        << QStringLiteral("FROM ") + quotedTable(tableFile(program, cu ? QStringLiteral("Urb") : QStringLiteral("Aut")))
-               + QStringLiteral(" A")
-        << QStringLiteral("FULL JOIN ") + quotedTable(tableFile(program, QStringLiteral("Cereri"))) + QStringLiteral(" B")
+        << QStringLiteral("FROM ") +
+               quotedTable(tableFile(program, cu ? QStringLiteral("Urb") : QStringLiteral("Aut"))) +
+               QStringLiteral(" A")
+        << QStringLiteral("FULL JOIN ") + quotedTable(tableFile(program, QStringLiteral("Cereri"))) +
+               QStringLiteral(" B")
         << QStringLiteral("ON A.IDCERERE=B.IDCERERE")
         << QStringLiteral("WHERE B.TIPCERE=\"%1\"")
                .arg(cu ? QStringLiteral("Certificat de urbanism") : QStringLiteral("Autorizatie de construire"))
-        << QStringLiteral("AND %1>=\"%2\" AND %1<=\"%3\"").arg(dateField, dateText(request.from), dateText(request.to));
+        << QStringLiteral("AND %1>=\"%2\" AND %1<=\"%3\"").arg(dateField, dateText(request.from), dateText(request.to))
+        // The entry form dates every request on its day and leaves the number
+        // 0 or blank until the act is issued: only a numbered act was issued.
+        << (cu ? QStringLiteral("AND A.NRCERT>0") : QStringLiteral("AND CAST(A.NRAUT AS CHAR(16))<>\"0\""));
     params->clear();
     params->append(townHall);
     if (!request.scopt.isEmpty()) {
@@ -174,7 +195,8 @@ QString PeriodReport::produce(const PeriodReportRequest& request, const QString&
 
     db::Query rows(program_.engine());
     rows.sql << QStringLiteral("SELECT * FROM ") + quotedTable(table)
-             << (request.order == ReportOrder::ByDate ? QStringLiteral("ORDER BY DATAA, NRA") : QStringLiteral("ORDER BY NRA, DATAA"));
+             << (request.order == ReportOrder::ByDate ? QStringLiteral("ORDER BY DATAA, NRORD, NRA")
+                                                      : QStringLiteral("ORDER BY NRORD, NRA, DATAA"));
     rows.open();
 
     exporter_.fillMarker(QStringLiteral("#Primaria"), townHall_.primaria);
@@ -233,8 +255,10 @@ void PeriodReport::completeRows(const QString& table)
                 works << filled.fieldByName(QLatin1String(part) + QLatin1Char('2')).asString();
                 domicile << filled.fieldByName(QLatin1String(part) + QLatin1Char('1')).asString();
             }
-            row[kNr] = reportNumber(filled.fieldByName(QStringLiteral("NRA")).asString(),
-                                    filled.fieldByName(QStringLiteral("DATAA")).asDate());
+            const QString number = filled.fieldByName(QStringLiteral("NRA")).asString().trimmed();
+            row[kNra] = number;
+            row[kNrOrd] = numberOrder(number);
+            row[kNr] = reportNumber(number, filled.fieldByName(QStringLiteral("DATAA")).asDate());
             row[kAdresa] = composeAddress(works);
             row[kAdresaDom] = composeAddress(domicile);
             rows.push_back(std::move(row));

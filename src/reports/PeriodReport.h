@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class Program;
 class ProgressPort;
@@ -29,11 +30,17 @@ struct PeriodReportRequest {
 // separated by one space.
 QString composeAddress(const QStringList& parts);
 
-// The number column: the act's number, "/", its date (12/05.03.2017).
+// The number column: the act's number as written, "/", its date
+// (12/05.03.2017, 12/B/10.03.2017).
 QString reportNumber(const QString& number, const QDate& date);
 
+// What the rows are ordered by before the number's text: the number its
+// leading digits make ("12" for "12/B"), so 3 comes before 12; none without them.
+QVariant numberOrder(const QString& number);
+
 // The statement that fills the report table `table` with the acts of the
-// request; purpose, applicant and town hall go in as bound values, in the
+// request that were issued (a certificate number above 0, a permit number
+// neither blank nor "0"), dated in the period; purpose, applicant and town hall go in as bound values, in the
 // order of `params`.
 QStringList reportInsertStatement(const Program& program, const PeriodReportRequest& request, const QString& table,
                                   const QString& townHall, QVariantList* params);

@@ -10,6 +10,48 @@ namespace {
 const QString kPatternMarker = QStringLiteral("#DBF");
 const QString kCounterMarker = QStringLiteral("%NRCRT");
 
+// How wide a character is against the '0' of the default font, the unit of
+// column widths; a little on the wide side, so a row is rather too tall than
+// cut.
+double charWidth(QChar c)
+{
+    if (c == QLatin1Char(' ') || c.isPunct())
+        return 0.55;
+    if (c.isUpper() || c == QLatin1Char('m') || c == QLatin1Char('w'))
+        return 1.2;
+    return 0.95;
+}
+
+// The lines a wrapping cell takes when its words fill lines of `capacity`
+// widths of a '0' one after another, as a spreadsheet program breaks them.
+int wrappedLines(const QString& text, double capacity)
+{
+    int lines = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        ++lines;
+        double used = 0;
+        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            double w = 0;
+            for (QChar c : word)
+                w += charWidth(c);
+            const double needed = used > 0 ? used + charWidth(QLatin1Char(' ')) + w : w;
+            if (needed <= capacity) {
+                used = needed;
+                continue;
+            }
+            if (used > 0)
+                ++lines;
+            // A word longer than the line is broken inside it.
+            while (w > capacity) {
+                ++lines;
+                w -= capacity;
+            }
+            used = w;
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 QString TemplateExport::markerKey(const QString& text)
@@ -94,18 +136,39 @@ void TemplateExport::writeRows(ExportRows& rows, const std::function<void()>& pu
         }
     }
 
+    // A written text wraps in its cell when the pattern's format says so: the
+    // row grows to its lines, or a long address would overprint the next row.
+    // The capacity of a column is in widths of the default font's '0'.
+    std::vector<double> capacity(size_t(cols) + 1, 0);
+    std::vector<int> lineTwips(size_t(cols) + 1, 0);
+    for (int c = 1; c <= cols; ++c) {
+        const int xf = s.xf(pattern, c);
+        if (action[size_t(c)] < 0 || !workbook_->wraps(xf))
+            continue;
+        const int font = workbook_->fontHeight(xf);
+        capacity[size_t(c)] = std::max(1.0, (s.columnWidth(c) - 182) / 256.0 * 200.0 / font);
+        lineTwips[size_t(c)] = font * 255 / 200;
+    }
+    const int patternHeight = s.rowHeight(pattern);
+
     // The copies go in as one block, so a long dataset does not move the rows
     // below the pattern once per record.
     const int count = std::max(0, rows.remaining());
     s.insertRowCopies(pattern, pattern, pattern, count);
     for (int k = 0; k < count; ++k) {
         const int row = pattern + k;
+        int height = 0;
         for (int c = 1; c <= cols; ++c) {
             const int a = action[size_t(c)];
             if (a == Counter) {
                 s.setInteger(row, c, k + 1);
             } else if (a >= 0) {
                 const ExportValue v = rows.value(a);
+                if (v.isText && capacity[size_t(c)] > 0) {
+                    const int lines = wrappedLines(v.text, capacity[size_t(c)]);
+                    if (lines > 1)
+                        height = std::max(height, lines * lineTwips[size_t(c)] + 30);
+                }
                 if (v.isText)
                     s.setText(row, c, v.text);
                 else if (v.number != 0)
@@ -114,6 +177,8 @@ void TemplateExport::writeRows(ExportRows& rows, const std::function<void()>& pu
                     s.setText(row, c, QString());
             }
         }
+        if (height > patternHeight)
+            s.setRowHeight(row, height);
         rows.next();
         if (pump)
             pump();

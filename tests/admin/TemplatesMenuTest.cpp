@@ -2,9 +2,11 @@
 // choice of a PDF copy of every issued document.
 #include "admin/TownHall.h"
 #include "admin/ui/AdminDialog.h"
+#include "admin/ui/TemplateFieldsDialog.h"
 #include "documents/PdfCopy.h"
 #include "platform/os/FileNames.h"
 #include "startup/Payloads.h"
+#include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 
 #include <QCheckBox>
@@ -33,7 +35,7 @@ TEST(TemplatesMenu, ModeleDeListareOpensEachTemplateOfTheDataFolder)
         {"AvizAC", "Aviz Consiliu A.C.", "AvizConsiliuAC.rtf"},   {"AvizCU", "Aviz Consiliu C.U.", "AvizConsiliuCU.rtf"},
         {"PrelAC", "Cerere Prelungire A.C.", "PrelungireAC.rtf"}, {"PrelCU", "Cerere Prelungire C.U.", "PrelungireCU.rtf"},
     };
-    ASSERT_EQ(menu->actions().size(), 6);
+    ASSERT_EQ(menu->actions().size(), 8); // the six templates, a separator, the fields' help
     for (int i = 0; i < 6; ++i) {
         QAction* a = menu->actions().at(i);
         EXPECT_EQ(a->objectName(), QLatin1String(items[i].name));
@@ -42,6 +44,25 @@ TEST(TemplatesMenu, ModeleDeListareOpensEachTemplateOfTheDataFolder)
         a->trigger();
         EXPECT_EQ(s.shell.opened, QStringList{data + QLatin1Char('/') + QLatin1String(items[i].file)}) << items[i].name;
     }
+
+    // The help lists every placeholder an office's own template may use,
+    // the act's own number and date among them.
+    QAction* help = menu->actions().at(7);
+    EXPECT_EQ(help->objectName(), QStringLiteral("CampuriModeleItem"));
+    QString dialog, shown;
+    {
+        const ModalScript opened = whenModal([&](QWidget* d) {
+            dialog = d->objectName();
+            if (auto* fields = qobject_cast<TemplateFieldsDialog*>(d))
+                shown = fields->text();
+            d->close();
+        });
+        help->trigger();
+    }
+    EXPECT_EQ(dialog, QStringLiteral("CampuriModele"));
+    for (const char* name :
+         {"[NrCert]", "[DataCert]", "[NrAut]", "[DataAut]", "[DENPRIMARIE]", "[Subsemn]", "[RegJur1]", "[XA1]"})
+        EXPECT_TRUE(shown.contains(QLatin1String(name))) << name;
 
     // A template stored in other letter case is found; a missing one opens nothing.
     QFile::rename(data + QStringLiteral("/ModelAut.rtf"), data + QStringLiteral("/MODELAUT.RTF"));

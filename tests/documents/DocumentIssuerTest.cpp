@@ -12,6 +12,7 @@
 #include "startup/Payloads.h"
 #include "support/RegimeLines.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -104,9 +105,15 @@ QString expectedValue(const QString& name, const RequestData& data, const QMap<Q
         return QStringLiteral("<no value for %1>").arg(name);
     if (v.isEmpty())
         v = small;
+    // The templates write "str." and "arhitect" before these: the prefix the
+    // clerk typed into the field is not printed a second time.
+    if (n.startsWith(QLatin1String("STRADA")) && v.startsWith(QLatin1String("Str. ")))
+        v = QStringLiteral("str. ") + v.mid(5);
+    if (n == QLatin1String("ARHITECT") && v.startsWith(QLatin1String("arh. ")))
+        v = QStringLiteral("arhitect ") + v.mid(5);
     if (name.size() + 2 > 4 && name == name.toUpper())
         v = v.toUpper();
-    return asPrinted(v);
+    return v;
 }
 
 } // namespace
@@ -168,6 +175,8 @@ TEST(DocumentIssuer, EveryTemplateFilledForEveryTypeShowsEveryValueInLibreOffice
             ++checked;
         }
         EXPECT_GT(checked, 10) << qPrintable(d.file);
+        EXPECT_FALSE(text.contains(QStringLiteral("Str. Str.")) || text.contains(QStringLiteral("arhitect arh.")))
+            << qPrintable(d.file);
         const auto left = kPlaceholder.match(text);
         EXPECT_FALSE(left.hasMatch()) << qPrintable(d.file) << " still holds " << qPrintable(left.captured());
     }
@@ -181,18 +190,17 @@ TEST(DocumentIssuer, TheKeptCertificateIsReopenedUnchangedUntilItIsRemoved)
     const QString first = issuer.issue(DocumentKind::Act, 7, kContext);
     EXPECT_EQ(first, f.dataFile(QStringLiteral("7.rtf")));
     const QByteArray original = readAll(first);
-    EXPECT_TRUE(original.contains("POPESCU \\'aaTEFAN"));
+    EXPECT_TRUE(original.contains("POPESCU \\uc1\\u350\\'aaTEFAN"));
 
     // The clerk edits the document; the template and the settings change.
-    QFile edit(first);
-    ASSERT_TRUE(edit.open(QIODevice::Append));
-    edit.write("{edited}");
-    edit.close();
+    QByteArray edited = original;
+    edited.insert(edited.lastIndexOf('}'), "{edited}");
+    Sandbox::writeFile(first, edited);
     QFile::remove(f.dataFile(QStringLiteral("ModelCertif.rtf")));
     f.program.settings().writeSetting(QStringLiteral("CONST"), QStringLiteral("SPATIUMIC"), QStringLiteral("__"));
 
     EXPECT_EQ(issuer.issue(DocumentKind::Act, 7, kContext), first);
-    EXPECT_EQ(readAll(first), original + "{edited}");
+    EXPECT_EQ(readAll(first), edited);
     EXPECT_TRUE(f.box.messages.messages.isEmpty()) << "a kept document needs no template";
     EXPECT_EQ(f.box.shell.opened, (QStringList{first, first}));
 
@@ -202,7 +210,17 @@ TEST(DocumentIssuer, TheKeptCertificateIsReopenedUnchangedUntilItIsRemoved)
     issuer.issue(DocumentKind::Act, 7, kContext);
     EXPECT_NE(readAll(first), original);
     EXPECT_TRUE(readAll(first).contains("__")) << "the new document uses the current settings";
-    EXPECT_EQ(logActions(f.program).count(asPrinted(QStringLiteral("Listare Certificat de urbanism - POPESCU \u0218TEFAN"))), 3);
+
+    // A kept document cut short (a full disk, a kill) is made anew, never reopened half.
+    const QByteArray whole = readAll(first);
+    Sandbox::writeFile(first, whole.left(whole.size() / 2));
+    issuer.issue(DocumentKind::Act, 7, kContext);
+    EXPECT_EQ(readAll(first), whole);
+    EXPECT_EQ(QDir(f.box.folders().dataInUse).entryList({QStringLiteral("7*")}, QDir::Files), QStringList{"7.rtf"})
+        << "no temporary file left beside it";
+    EXPECT_EQ(
+        logActions(f.program).count(asPrinted(QStringLiteral("Listare Certificat de urbanism - POPESCU \u0218TEFAN"))),
+        4);
 }
 
 TEST(DocumentIssuer, FillersComeBackAndFillEmptyFieldsAndUnusedRegimeSlots)
@@ -265,7 +283,7 @@ TEST(DocumentIssuer, CertificateRulesReachTheDocument)
     EXPECT_TRUE(rtf.contains("[X] aviz drumuri"));
     EXPECT_TRUE(rtf.contains("[X] aviz (special)")) << "braces of a value never open a group";
     EXPECT_TRUE(rtf.contains("[ ] " + defaultSmallFiller().toLatin1())) << "an empty approval line is not ticked";
-    EXPECT_TRUE(rtf.contains("PRIM\\'c3RIA SEBE\\'aa")) << "the town hall in capitals, with its letters";
+    EXPECT_TRUE(rtf.contains("PRIM\\'c3RIA SEBE\\uc1\\u536\\'aa")) << "the town hall in capitals, with its letters";
     EXPECT_EQ(braceBalance(rtf), 0);
 }
 

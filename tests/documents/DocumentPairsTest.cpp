@@ -38,10 +38,20 @@ qsizetype indexOf(const PairList& pairs, const QString& placeholder)
 
 TEST(DocumentPairs, CereriFieldsGetTheSmallFillerAndTheReceiptRule)
 {
-    const requests::Row withReceipt =
-        rowOf({{"IDCERERE", "5"}, {"NRCERE", "12"}, {"TIPCERE", "Certificat de urbanism"}, {"STATUT", "in lucru"},
-               {"SUBSEMN", "POP ION"}, {"SATUL1", ""}, {"CHITNR", "A 17"}, {"CHITDATA", "02.03.2026"},
-               {"STRADA1", "Str. 1\\2"}});
+    const requests::Row withReceipt = rowOf({{"IDCERERE", "5"},
+                                             {"NRCERE", "12"},
+                                             {"TIPCERE", "Certificat de urbanism"},
+                                             {"STATUT", "in lucru"},
+                                             {"SUBSEMN", "POP ION"},
+                                             {"SATUL1", ""},
+                                             {"CHITNR", "A 17"},
+                                             {"CHITDATA", "02.03.2026"},
+                                             {"STRADA1", "Str. Horea 1\\2"},
+                                             {"NR1", "nr.7"},
+                                             {"BL1", "Blocul B2"},
+                                             {"STRADA2", "Stradela Morii"},
+                                             {"SATUL2", "Satu Mare"},
+                                             {"JUDET2", "Jude\xc8\x9bul Alba"}});
     const PairList pairs = cereriPairs(withReceipt, kSmall);
     EXPECT_EQ(valueOf(pairs, "[IDCERERE]"), "<absent>");
     EXPECT_EQ(valueOf(pairs, "[STATUT]"), "<absent>");
@@ -49,7 +59,14 @@ TEST(DocumentPairs, CereriFieldsGetTheSmallFillerAndTheReceiptRule)
     EXPECT_EQ(valueOf(pairs, "[NRCERE]"), "12");
     EXPECT_EQ(valueOf(pairs, "[SATUL1]"), kSmall);
     EXPECT_EQ(valueOf(pairs, "[CHITDATA]"), "02.03.2026");
-    EXPECT_EQ(valueOf(pairs, "[STRADA1]"), "Str. 1\\\\2") << "a typed backslash must not start a control word";
+    EXPECT_EQ(valueOf(pairs, "[STRADA1]"), "Horea 1\\\\2") << "a typed backslash must not start a control word";
+    // The templates write "str. [Strada1]", "nr. [nr1]": a prefix of the
+    // field's own is not printed twice, whatever its case and diacritics.
+    EXPECT_EQ(valueOf(pairs, "[NR1]"), "7");
+    EXPECT_EQ(valueOf(pairs, "[BL1]"), "B2");
+    EXPECT_EQ(valueOf(pairs, "[JUDET2]"), "Alba");
+    EXPECT_EQ(valueOf(pairs, "[STRADA2]"), "Stradela Morii") << "a word that only begins like a prefix stays";
+    EXPECT_EQ(valueOf(pairs, "[SATUL2]"), "Satu Mare");
     EXPECT_EQ(pairs.first().first, "[NRCERE]") << "table order";
 
     const requests::Row noReceipt = rowOf({{"CHITNR", ""}, {"CHITDATA", "02.03.2026"}});
@@ -72,8 +89,10 @@ TEST(DocumentPairs, DetailFieldsFollowTheirRules)
         {"AA1", "aviz ISU", 0, "[XA1]", "<absent>"},
         {"APM", "", 2, "[APM]", QLatin1Char('.') + QString(181, QLatin1Char(' ')) + QLatin1Char('.')},
         {"APM", "APM Alba, str. Lalelelor 7", 2, "[APM]", "APM Alba, str. Lalelelor 7"},
-        {"APM", "", 0, "[APM]", "<absent>"},   // a permit fills the placeholders of AUT only
-        {"DATACERT", "05.01.2026", 2, "[DATACERT]", "05.01.2026"},
+        {"APM", "", 0, "[APM]", "<absent>"}, // a permit fills the placeholders of AUT only
+        {"DATACERT", "05.01.2026", 2, "[DATACERT]", kSmall}, // not issued: no number
+        {"ARHITECT", "ARH. Pop Ana", 0, "[ARHITECT]", "Pop Ana"},
+        {"STRADAP", "str Mare", 0, "[STRADAP]", "str Mare"},
         {"DATADU", "", 2, "[DATADU]", kSmall},
         {"ILNR", "0", 0, "[ILNR]", "......."},
         {"ILNR", "", 0, "[ILNR]", "......."},
@@ -117,6 +136,31 @@ TEST(DocumentPairs, DetailFieldsFollowTheirRules)
     EXPECT_EQ(valueOf(certificate, "[POATEFI]"), "poate fi utilizat");
     EXPECT_EQ(valueOf(certificate, "[EE]"), kSmall + QLatin1Char(' '));
     EXPECT_EQ(valueOf(certificate, "[XC3]"), " ");
+}
+
+TEST(DocumentPairs, TheActsOwnNumberAndDateShowOnceItHasItsNumber)
+{
+    // The entry form dates every request on its day and keeps the number 0
+    // or blank until the act is issued.
+    struct Case {
+        int type;
+        const char* number;
+        QString expectedNumber, expectedDate;
+    };
+    const std::vector<Case> cases = {
+        {2, "12", "12", "05.01.2026"},     {2, "0", kSmall, kSmall}, {2, "", kSmall, kSmall},
+        {0, "12/B", "12/B", "05.01.2026"}, {1, "0", kSmall, kSmall}, {0, " ", kSmall, kSmall},
+    };
+    for (const Case& c : cases) {
+        const bool cu = c.type == 2;
+        const requests::Row row = {
+            {QStringLiteral("IDCERERE"), QStringLiteral("1")},
+            {cu ? QStringLiteral("NRCERT") : QStringLiteral("NRAUT"), QLatin1String(c.number)},
+            {cu ? QStringLiteral("DATACERT") : QStringLiteral("DATAAUT"), QStringLiteral("05.01.2026")}};
+        const PairList pairs = detailPairs(row, c.type, kSmall);
+        EXPECT_EQ(valueOf(pairs, cu ? "[NRCERT]" : "[NRAUT]"), c.expectedNumber) << c.type << " " << c.number;
+        EXPECT_EQ(valueOf(pairs, cu ? "[DATACERT]" : "[DATAAUT]"), c.expectedDate) << c.type << " " << c.number;
+    }
 }
 
 TEST(DocumentPairs, RegimeTextsFillTheirSlots)

@@ -95,8 +95,8 @@ TEST(IssueEndToEnd, ACertificateIssuedFromTheRegistryByKeyboardIsKeptWithTheRequ
     EXPECT_EQ(QString::fromUtf8(Sandbox::readFile(opened)).trimmed(), QUrl::fromLocalFile(kept).toString());
     const QByteArray rtf = Sandbox::readFile(kept);
     EXPECT_TRUE(rtf.contains("CERTIFICAT DE URBANISM"));
-    EXPECT_TRUE(rtf.contains("POPESCU \\'aaTEFAN"));
-    EXPECT_TRUE(rtf.contains("str. Str. Morii, nr. 101"));
+    EXPECT_TRUE(rtf.contains("POPESCU \\uc1\\u350\\'aaTEFAN"));
+    EXPECT_TRUE(rtf.contains("str. Morii, nr. 101"));
     EXPECT_TRUE(rtf.contains("[X] D.T.A.C."));
     EXPECT_TRUE(rtf.contains("teren intravilan;"));
     EXPECT_EQ(rtf.count('{'), rtf.count('}'));

@@ -5,6 +5,7 @@
 #include "support/Fakes.h"
 
 #include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -64,48 +65,114 @@ TEST(RtfReplacer, FillsTemplatesByTheRules)
     const QString sebes = QStringLiteral("Sebe\u0219 \u021Aara \u0218i \u021A");
     const std::vector<Case> cases = {
         {"header up to \\pard, the part before it trimmed on its own line, final brace once",
-         "{\\rtf1\\ansi\n{\\fonttbl{\\f0 Arial;}}\n  \\viewkind4 \\pard Text\\par\n}\n", {}, 1,
+         "{\\rtf1\\ansi\n{\\fonttbl{\\f0 Arial;}}\n  \\viewkind4 \\pard Text\\par\n}\n",
+         {},
+         1,
          "{\\rtf1\\ansi\r\n{\\fonttbl{\\f0 Arial;}}\r\n\\viewkind4\r\n\\pard Text\\par\r\n}\r\n"},
         {"capitals for a long placeholder written in capitals, as stored otherwise",
-         "{\\rtf1\n\\pard [TIPAUT] [TipAut] [tipaut]\\par\n}\n", {{"[TipAut]", "construire"}}, 1,
+         "{\\rtf1\n\\pard [TIPAUT] [TipAut] [tipaut]\\par\n}\n",
+         {{"[TipAut]", "construire"}},
+         1,
          "{\\rtf1\r\n\\pard CONSTRUIRE construire construire\\par\r\n}\r\n"},
         {"a placeholder of four characters or fewer keeps the value as stored",
-         "{\\rtf1\n\\pard [X2] [EE]\\par\n}\n", {{"[x2]", "x"}, {"[Ee]", "ab"}}, 1,
+         "{\\rtf1\n\\pard [X2] [EE]\\par\n}\n",
+         {{"[x2]", "x"}, {"[Ee]", "ab"}},
+         1,
          "{\\rtf1\r\n\\pard x ab\\par\r\n}\r\n"},
         {"braces of a value become parentheses",
-         "{\\rtf1\n\\pard [Subsemn]\\par\n}\n", {{"[Subsemn]", "SC {Alfa} SRL}"}}, 1,
+         "{\\rtf1\n\\pard [Subsemn]\\par\n}\n",
+         {{"[Subsemn]", "SC {Alfa} SRL}"}},
+         1,
          "{\\rtf1\r\n\\pard SC (Alfa) SRL)\\par\r\n}\r\n"},
         {"an empty value gives ten dots whatever the case",
-         "{\\rtf1\n\\pard [NRAUT] [NrAut]\\par\n}\n", {{"[NRAUT]", ""}}, 1,
+         "{\\rtf1\n\\pard [NRAUT] [NrAut]\\par\n}\n",
+         {{"[NRAUT]", ""}},
+         1,
          "{\\rtf1\r\n\\pard .......... ..........\\par\r\n}\r\n"},
-        {"two occurrences on one line, pairs in the order they were added",
-         "{\\rtf1\n\\pard [A1] [B1] [A1]\\par\n}\n", {{"[B1]", "[A1]"}, {"[A1]", "1"}}, 1,
-         "{\\rtf1\r\n\\pard 1 1 1\\par\r\n}\r\n"},
+        {"two occurrences on one line; a value holding a later placeholder is never searched again",
+         "{\\rtf1\n\\pard [A1] [B1] [A1]\\par\n}\n",
+         {{"[B1]", "[A1]"}, {"[A1]", "1"}},
+         1,
+         "{\\rtf1\r\n\\pard 1 [A1] 1\\par\r\n}\r\n"},
+        {"values that name each other stay as typed, however long the chain",
+         "{\\rtf1\n\\pard [S1]|[S2]|[S3]\\par\n}\n",
+         {{"[S1]", "[S2][S2]"}, {"[S2]", "[S3][S3]"}, {"[S3]", "x"}},
+         1,
+         "{\\rtf1\r\n\\pard [S2][S2]|[S3][S3]|x\\par\r\n}\r\n"},
+        {"the same placeholder twice: the first pair added wins",
+         "{\\rtf1\n\\pard [A]\\par\n}\n",
+         {{"[A]", "first"}, {"[a]", "second"}},
+         1,
+         "{\\rtf1\r\n\\pard first\\par\r\n}\r\n"},
         {"a value holding its own placeholder is inserted once",
-         "{\\rtf1\n\\pard <[Loc1]> <[Loc1]>\\par\n}\n", {{"[Loc1]", "x[LOC1]y"}}, 1,
+         "{\\rtf1\n\\pard <[Loc1]> <[Loc1]>\\par\n}\n",
+         {{"[Loc1]", "x[LOC1]y"}},
+         1,
          "{\\rtf1\r\n\\pard <x[LOC1]y> <x[LOC1]y>\\par\r\n}\r\n"},
         {"a placeholder broken by a control word, a group or a line stays as written",
-         "{\\rtf1\n\\pard [Jud{\\b et2}] [Jud\\b et2] [Jud\net2]\\par\n}\n", {{"[Judet2]", "Alba"}}, 1,
+         "{\\rtf1\n\\pard [Jud{\\b et2}] [Jud\\b et2] [Jud\net2]\\par\n}\n",
+         {{"[Judet2]", "Alba"}},
+         1,
          "{\\rtf1\r\n\\pard [Jud{\\b et2}] [Jud\\b et2] [Jud\r\net2]\\par\r\n}\r\n"},
         {"a placeholder without a value stays",
-         "{\\rtf1\n\\pard [Nimic]\\par\n}\n", {{"[Altceva]", "1"}}, 1, "{\\rtf1\r\n\\pard [Nimic]\\par\r\n}\r\n"},
+         "{\\rtf1\n\\pard [Nimic]\\par\n}\n",
+         {{"[Altceva]", "1"}},
+         1,
+         "{\\rtf1\r\n\\pard [Nimic]\\par\r\n}\r\n"},
         {"text after the document's closing brace is not copied; empty body lines are dropped",
-         "{\\rtf1\r\n\\pard A\\par\r\n\r\n{\\b B}\\par}\r\nafter\r\n", {}, 1,
+         "{\\rtf1\r\n\\pard A\\par\r\n\r\n{\\b B}\\par}\r\nafter\r\n",
+         {},
+         1,
          "{\\rtf1\r\n\\pard A\\par\r\n{\\b B}\\par\r\n}\r\n"},
         {"two copies: the body twice with \\page between, header and final brace once",
-         "{\\rtf1\n\\pard [Nr]\\par\n}\n", {{"[Nr]", "7"}}, 2,
+         "{\\rtf1\n\\pard [Nr]\\par\n}\n",
+         {{"[Nr]", "7"}},
+         2,
          "{\\rtf1\r\n\\pard 7\\par\r\n\\page\r\n\\pard 7\\par\r\n}\r\n"},
         {"comma-below letters reach the code page as its cedilla letters; S and T cedilla escaped",
-         "{\\rtf1\n\\pard [Loc1]\\par\n}\n", {{"[Loc1]", sebes}}, 1,
-         "{\\rtf1\r\n\\pard Sebe\xba \\'deara \\'aai \\'de\\par\r\n}\r\n"},
+         "{\\rtf1\n\\pard [Loc1]\\par\n}\n",
+         {{"[Loc1]", sebes}},
+         1,
+         "{\\rtf1\r\n\\pard Sebe\\uc1\\u537\\'ba \\uc1\\u538\\'deara \\uc1\\u536\\'aai \\uc1\\u538\\'de\\par\r\n}\r\n"},
+        {"outside the code page: \\u with a question mark; beyond 32767 a negative \\u",
+         "{\\rtf1\n\\pard [Loc1]\\par\n}\n",
+         {{"[Loc1]", QStringLiteral("\u20AC\u0416\uFB01")}},
+         1,
+         "{\\rtf1\r\n\\pard \\uc1\\u8364\\'80\\uc1\\u1046?\\uc1\\u-1279?\\par\r\n}\r\n"},
+        {"a line break typed in a value is a paragraph of the document",
+         "{\\rtf1\n\\pard [E]\\par\n}\n",
+         {{"[E]", "taxa 1\r\ntaxa 2\nend\r"}},
+         1,
+         "{\\rtf1\r\n\\pard taxa 1\\par taxa 2\\par end\\par \\par\r\n}\r\n"},
         {"capitals of a value turn the code page's small letters too, never a control word",
          "{\\rtf1\n\\pard [DENPRIMARIE] [REGJUR7]\\par\n}\n",
-         {{"[DenPrimarie]", QStringLiteral("Bistri\u021Ba \u0219i Sebe\u0219")}, {"[RegJur7]", "a;\\par b\\'e3"}}, 1,
-         "{\\rtf1\r\n\\pard BISTRI\\'deA \\'aaI SEBE\\'aa A;\\par B\\'c3\\par\r\n}\r\n"},
+         {{"[DenPrimarie]", QStringLiteral("Bistri\u021Ba \u0219i Sebe\u0219")}, {"[RegJur7]", "a;\\par b\\\\c"}},
+         1,
+         "{\\rtf1\r\n\\pard BISTRI\\uc1\\u538\\'deA \\uc1\\u536\\'aaI SEBE\\uc1\\u536\\'aa A;\\par "
+         "B\\\\C\\par\r\n}\r\n"},
         {"a document on one line: the brace that closes it is dropped, Finish writes it",
-         "{\\rtf1 \\pard [X]\\par}", {{"[X]", "1"}}, 1, "{\\rtf1\r\n\\pard 1\\par\r\n}\r\n"},
-        {"a template cut short: the last line loses its last character",
-         "{\\rtf1\n\\pard A\\par\n{\\b B}X", {}, 1, "{\\rtf1\r\n\\pard A\\par\r\n{\\b B}\r\n}\r\n"},
+         "{\\rtf1 \\pard [X]\\par}",
+         {{"[X]", "1"}},
+         1,
+         "{\\rtf1\r\n\\pard 1\\par\r\n}\r\n"},
+        {"a template without its final brace: the body up to its end, closed by Finish",
+         "{\\rtf1\n\\pard A\\par\n{\\b B}X",
+         {},
+         1,
+         "{\\rtf1\r\n\\pard A\\par\r\n{\\b B}X\r\n}\r\n"},
+        {"the page header and footer stay in the header, once; the body is the document's own first \\pard",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\n\\sectd{\\header\\pard\\plain [DENPRIMARIE]\\par}\n"
+         "{\\footer\\pard\\plain pag.\\par\n}{\\*\\ftnsep\\pard\\chftnsep\\par}\n\\pard\\plain [Subsemn]\\par\n}\n",
+         {{"[Subsemn]", "Ion"}},
+         2,
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\sectd{\\header\\pard\\plain [DENPRIMARIE]\\par}\r\n"
+         "{\\footer\\pard\\plain pag.\\par\r\n}{\\*\\ftnsep\\pard\\chftnsep\\par}\r\n"
+         "\\pard\\plain Ion\\par\r\n\\page\r\n\\pard\\plain Ion\\par\r\n}\r\n"},
+        {"a numbered first paragraph: its \\listtext group is part of the body; escaped braces are text",
+         "{\\rtf1\n{\\listtext\\pard\\plain 1.\\tab}\\pard\\plain\\ls1 [A] \\} \\{\\par\n}after\n",
+         {{"[A]", "x"}},
+         1,
+         "{\\rtf1\r\n{\\listtext\\pard\\plain 1.\\tab}\r\n\\pard\\plain\\ls1 x \\} \\{\\par\r\n}\r\n"},
     };
     for (const Case& c : cases) {
         Fill f;
@@ -120,6 +187,7 @@ TEST(RtfReplacer, StartRefusesWhatCannotBecomeADocumentAndLeavesTheOutputAlone)
         {"missing template", "", false, false},
         {"empty template", "", true, false},
         {"template without \\pard", "{\\rtf1\n{\\fonttbl}\nText\n}\n", true, false},
+        {"only the page header has a \\pard", "{\\rtf1\n{\\header\\pard h\\par}\nText\n}\n", true, false},
         {"output that cannot be created", "{\\rtf1\n\\pard x\n}\n", true, true},
     };
     for (const Refusal& c : cases) {
@@ -151,18 +219,68 @@ TEST(RtfReplacer, StartEmptiesThePairsAndWriteBodyUsesThemOnce)
     EXPECT_EQ(readAll(f.rtf.destination), QByteArray("{\\rtf1\r\n\\pard 1\\par\r\n\\pard [A]\\par\r\n}\r\n"));
 }
 
-TEST(RtfReplacer, WriteErrorsAreRaisedAndOpenResultOpensOnlyAWrittenFile)
+TEST(RtfReplacer, ADocumentWhoseGroupsDoNotCloseIsRefusedNamingTheTemplateAndNothingIsWritten)
+{
+    struct Refusal {
+        const char* what;
+        QByteArray tmpl;
+    };
+    const std::vector<Refusal> cases = {
+        {"a group left open in the body", "{\\rtf1\n\\pard {\\b [A]\\par\n"},
+        {"an escaped brace does not close a group", "{\\rtf1\n\\pard [A]\\par \\{{\\b x\\}\n"},
+    };
+    for (const Refusal& c : cases) {
+        Fill f;
+        writeAll(f.rtf.destination, "earlier document");
+        writeAll(f.rtf.source, c.tmpl);
+        ASSERT_TRUE(f.rtf.start()) << c.what;
+        f.rtf.addPair(QStringLiteral("[A]"), QStringLiteral("1"));
+        f.rtf.writeBody(1);
+        try {
+            f.rtf.finish();
+            ADD_FAILURE() << c.what << ": finished";
+        } catch (const os::Failure& e) {
+            EXPECT_TRUE(e.message().contains(f.rtf.source)) << c.what << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(readAll(f.rtf.destination), QByteArray("earlier document")) << c.what;
+        EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files).size(), 2) << c.what << ": no file left beside it";
+    }
+}
+
+TEST(RtfReplacer, TheShapeOfATemplateComesFromItsGroups)
+{
+    struct Case {
+        const char* what;
+        QByteArray text;
+        qsizetype start, end;
+        bool complete;
+    };
+    const QByteArray saved = "{\\rtf1{\\header\\pard h\\par}\\pard b\\par}";
+    const std::vector<Case> cases = {
+        {"header group skipped", saved, saved.indexOf("\\pard b"), saved.size() - 1, true},
+        {"no body", "{\\rtf1{\\header\\pard h}}", -1, -1, true},
+        {"\\bin data holds a brace", "{\\rtf1\\pard{\\*\\blip\\bin2 }{}}", 6, 28, true},
+        {"hex escape of a brace byte", "{\\rtf1\\pard \\'7b}", 6, 16, true},
+        {"text after the end", "{\\rtf1\\pard x} y", 6, 13, false},
+        {"closes twice", "{\\rtf1\\pard x}}", 6, 13, false},
+    };
+    for (const Case& c : cases) {
+        const documents::RtfShape shape = documents::rtfShape(c.text);
+        EXPECT_EQ(shape.bodyStart, c.start) << c.what;
+        EXPECT_EQ(shape.bodyEnd, c.end) << c.what;
+        EXPECT_EQ(documents::isCompleteRtf(c.text), c.complete) << c.what;
+    }
+}
+
+TEST(RtfReplacer, FinishWithoutStartIsAnErrorAndOpenResultOpensOnlyAWrittenFile)
 {
     Fill f;
+    EXPECT_THROW(f.rtf.writeBody(1), os::Failure);
+    EXPECT_THROW(f.rtf.finish(), os::Failure);
     writeAll(f.rtf.source, "{\\rtf1\n\\pard x\n}\n");
-    writeAll(f.rtf.destination, "earlier document");
     ASSERT_TRUE(f.rtf.start());
-    QFile::remove(f.rtf.source);
-    EXPECT_ANY_THROW(f.rtf.writeBody(1));
-    // A document that failed half-way leaves the earlier one and no part of its own.
-    EXPECT_EQ(readAll(f.rtf.destination), QByteArray("earlier document"));
-    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.rtf"});
-    EXPECT_EQ(f.run("{\\rtf1\n\\pard x\n}\n", {}), QByteArray("{\\rtf1\r\n\\pard x\r\n}\r\n"));
+    f.rtf.writeBody(1);
+    f.rtf.finish();
 
     FakeShell shell;
     RtfReplacer none;

@@ -46,27 +46,31 @@ std::vector<Template> templates()
     for (const char* g : {"Aa", "Bb", "Cc"})
         lines += range(g, 1, 3);
     return {
-        {"Aut", QStringList{"DENJUDET", "DENPRIMARIE", "NRAUT", "TIPAUT", "Subsemn", "tipdom1", "Judet1", "tipmun1", "Loc1",
-                            "Satul1", "CodPos1", "Strada1", "nr1", "BL1", "Sc1", "Et1", "Ap1", "tel1", "NRCERE", "DataCere"}
-                    + secondAddress()
-                    + QStringList{"CarteF", "VALOARE", "NrPr", "DataPr", "Elab", "JudetP", "tipmunp", "LocP", "SatulP",
-                                  "codposp", "StradaP", "NRP", "SCP", "ETP", "APP", "Arhitect", "NrArhit", "Filiala"}
-                    + range("LucScop", 1, 7)
-                    + QStringList{"ScopT", "DURATA", "VALAB", "Groapa", "Taxa", "ChitNr", "ChitData", "Primar", "Secretar", "ArhSef"}},
-        {"Certf", QStringList{"DENJUDET", "DENPRIMARIE", "NRCERE", "Subsemn", "tipdom1", "Judet1", "tipmun1", "Loc1", "Satul1",
-                              "CodPos1", "Strada1", "NR1", "BL1", "Sc1", "ET1", "AP1", "Tel1", "email1", "DATACERE", "Judet2",
-                              "tipmun2", "Loc2", "Satul2", "CodPos2", "Strada2", "Nr2", "Bl2", "Sc2", "ET2", "AP2", "Cartef",
-                              "NrDU", "DataDU", "FazaDU", "TipC", "Cjl", "NrHC", "DataHC", "ScopT"}
-                      + range("LucScop", 1, 3) + range("RegJur", 1, 7) + range("RegEc", 1, 7) + range("RegTeh", 1, 7) + boxes
-                      + lines
-                      + QStringList{"APM", "Ee", "poatefi", "ptca", "VALAB", "Taxa", "ChitNr", "CHITDATA", "Primar", "Secretar",
-                                    "ArhSef"}},
+        {"Aut", QStringList{"DENJUDET", "DENPRIMARIE", "NrAut", "DataAut", "TIPAUT",  "Subsemn", "tipdom1",
+                            "Judet1",   "tipmun1",     "Loc1",  "Satul1",  "CodPos1", "Strada1", "nr1",
+                            "BL1",      "Sc1",         "Et1",   "Ap1",     "tel1",    "NRCERE",  "DataCere"} +
+                    secondAddress() +
+                    QStringList{"CarteF", "VALOARE", "NrPr", "DataPr", "Elab", "JudetP", "tipmunp", "LocP", "SatulP",
+                                "codposp", "StradaP", "NRP", "SCP", "ETP", "APP", "Arhitect", "NrArhit", "Filiala"} +
+                    range("LucScop", 1, 7) +
+                    QStringList{"ScopT", "DURATA", "VALAB", "Groapa", "Taxa", "ChitNr", "ChitData", "Primar",
+                                "Secretar", "ArhSef"}},
+        {"Certf", QStringList{"DENJUDET", "DENPRIMARIE", "NrCert", "DataCert", "NRCERE",  "Subsemn", "tipdom1",
+                              "Judet1",   "tipmun1",     "Loc1",   "Satul1",   "CodPos1", "Strada1", "NR1",
+                              "BL1",      "Sc1",         "ET1",    "AP1",      "Tel1",    "email1",  "DATACERE",
+                              "Judet2",   "tipmun2",     "Loc2",   "Satul2",   "CodPos2", "Strada2", "Nr2",
+                              "Bl2",      "Sc2",         "ET2",    "AP2",      "Cartef",  "NrDU",    "DataDU",
+                              "FazaDU",   "TipC",        "Cjl",    "NrHC",     "DataHC",  "ScopT"} +
+                      range("LucScop", 1, 3) + range("RegJur", 1, 7) + range("RegEc", 1, 7) + range("RegTeh", 1, 7) +
+                      boxes + lines +
+                      QStringList{"APM", "Ee", "poatefi", "ptca", "VALAB", "Taxa", "ChitNr", "CHITDATA", "Primar",
+                                  "Secretar", "ArhSef"}},
         {"AvizAC", avizAC},
         {"AvizCU", avizCU},
-        {"PrelungireAC", QStringList{"DENPRIMARIE", "TIPAUT", "TipAut", "tipaut", "Subsemn", "CNP"} + firstAddress()
-                             + QStringList{"NrAut", "DataAut"} + secondAddress() + QStringList{"Cartef", "ScopT"}},
-        {"PrelungireCU", QStringList{"DENPRIMARIE", "Subsemn", "CNP"} + firstAddress() + QStringList{"NrCert", "DataCert"}
-                             + secondAddress() + QStringList{"Cartef"}},
+        {"PrelungireAC", QStringList{"DENPRIMARIE", "TIPAUT", "TipAut", "tipaut", "Subsemn", "CNP"} + firstAddress() +
+                             QStringList{"NrAut", "DataAut"} + secondAddress() + QStringList{"Cartef", "ScopT"}},
+        {"PrelungireCU", QStringList{"DENPRIMARIE", "Subsemn", "CNP"} + firstAddress() +
+                             QStringList{"NrCert", "DataCert"} + secondAddress() + QStringList{"Cartef"}},
     };
 }
 

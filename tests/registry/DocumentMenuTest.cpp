@@ -6,10 +6,15 @@
 #include "platform/dbengine/Query.h"
 #include "startup/Payloads.h"
 
+#include "support/XlsInterop.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace {
 
@@ -18,6 +23,38 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// A certificate template as LibreOffice writes one: a page header and
+// footer, a numbered first paragraph, a footnote and a table. The fonts
+// declare no Central European code page.
+const char* const kOfficeTemplate = R"XML(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:automatic-styles>
+  <text:list-style style:name="L1"><text:list-level-style-number text:level="1" style:num-format="1" style:num-suffix="."/></text:list-style>
+  <style:page-layout style:name="pm1"><style:page-layout-properties fo:page-width="21cm" fo:page-height="29.7cm" fo:margin="2cm"/>
+   <style:header-style/><style:footer-style/></style:page-layout>
+ </office:automatic-styles>
+ <office:master-styles>
+  <style:master-page style:name="Standard" style:page-layout-name="pm1">
+   <style:header><text:p>ANTETUL PRIMARIEI DE PROBA</text:p></style:header>
+   <style:footer><text:p>SUBSOLUL PAGINII DE PROBA</text:p></style:footer>
+  </style:master-page>
+ </office:master-styles>
+ <office:body><office:text>
+  <text:list text:style-name="L1"><text:list-item><text:p>CERTIFICAT DE URBANISM Nr. [NrCert] din [DataCert]</text:p></text:list-item></text:list>
+  <text:p>Solicitant: [Subsemn]<text:note text:note-class="footnote"><text:note-citation>1</text:note-citation>
+   <text:note-body><text:p>Nota documentului</text:p></text:note-body></text:note></text:p>
+  <table:table table:name="T1"><table:table-column table:number-columns-repeated="2"/>
+   <table:table-row><table:table-cell><text:p>str. [Strada2]</text:p></table:table-cell>
+   <table:table-cell><text:p>Carte funciara [Cartef]</text:p></table:table-cell></table:table-row></table:table>
+  <text:p>Judetul [DENJUDET], [DENPRIMARIE], intocmit de [Intocmit].</text:p>
+ </office:text></office:body>
+</office:document>
+)XML";
 
 class DocumentMenu : public RegistryTest {
 public:
@@ -81,4 +118,44 @@ TEST_F(DocumentMenu, AnEmptyListIssuesNothing)
     inRegistry([this] { registry.issueDocument(0); });
     EXPECT_TRUE(s.shell.opened.isEmpty());
     EXPECT_TRUE(logActions().filter(QStringLiteral("Listare")).isEmpty());
+}
+
+TEST_F(DocumentMenu, ACertificateFromATemplateSavedByLibreOfficeKeepsItsHeaderAndShowsEveryValue)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
+    const QString work = s.path(QStringLiteral("office"));
+    QDir().mkpath(work);
+    Sandbox::writeFile(work + QStringLiteral("/ModelCertif.fodt"), kOfficeTemplate);
+    const QString saved = xlsinterop::soffice(work + QStringLiteral("/ModelCertif.fodt"), QStringLiteral("rtf"), work);
+    ASSERT_FALSE(saved.isEmpty());
+    const QString model = s.program().folders().dataInUse + QStringLiteral("/ModelCertif.rtf");
+    QFile::remove(model);
+    ASSERT_TRUE(QFile::copy(saved, model));
+
+    addRequests({{3, 12, QDate(2026, 3, 2), QStringLiteral("Certificat de urbanism"), "\u015ETEFAN \u0102NDREI",
+                  "Str. Br\u0103ilei", "CF 200/1", "ELENA", "", ""}});
+    addCertificates({{3, "77", QDate(2026, 3, 10)}});
+    inRegistry([this] {
+        ASSERT_EQ(currentId(), 3);
+        control<QPushButton>("ListBut")->menu()->findChild<QAction*>(QStringLiteral("ListCert"))->trigger();
+    });
+    EXPECT_TRUE(s.messages.messages.isEmpty()) << s.messages.lastText().toStdString();
+    const QString kept = s.program().folders().dataInUse + QStringLiteral("/3.rtf");
+    ASSERT_TRUE(QFileInfo::exists(kept));
+
+    const QString pdf = xlsinterop::soffice(kept, QStringLiteral("pdf"), work);
+    ASSERT_FALSE(pdf.isEmpty());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (const QString& shown :
+         {QStringLiteral("ANTETUL PRIMARIEI DE PROBA"), QStringLiteral("SUBSOLUL PAGINII DE PROBA"),
+          QStringLiteral("CERTIFICAT DE URBANISM Nr. 77 din 10.03.2026"),
+          QStringLiteral("Solicitant: \u015ETEFAN \u0102NDREI"), QStringLiteral("Nota documentului"),
+          QStringLiteral("str. Br\u0103ilei"), QStringLiteral("Carte funciara CF 200/1"),
+          QStringLiteral("Judetul ALBA, SEBES, intocmit de ELENA.")})
+        EXPECT_TRUE(page.contains(shown)) << shown.toStdString() << "\n in: " << page.toStdString();
 }

@@ -6,10 +6,13 @@
 #include "platform/os/ProgressPort.h"
 #include "reports/TemplateExporter.h"
 #include "support/Sandbox.h"
+#include "support/XlsInterop.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -169,6 +172,60 @@ TEST_F(PeriodReportFixture, OrderPeriodAndFiltersChooseTheRows)
     EXPECT_TRUE(tempTables().isEmpty());
 }
 
+TEST_F(PeriodReportFixture, OnlyNumberedActsAreReportedAndLetteredNumbersKeepTheirText)
+{
+    // The entry form dates every request on its day and leaves the number 0
+    // or blank until the act is issued.
+    const QString ac = QStringLiteral("Autorizatie de construire");
+    const QString cu = QStringLiteral("Certificat de urbanism");
+    struct Added {
+        int id;
+        QString type, nraut;
+        QVariant nrcert;
+        QDate date;
+    };
+    const QDate tenth(2017, 3, 10);
+    const Added added[] = {
+        {20, ac, QStringLiteral("0"), {}, tenth},
+        {21, ac, QString(), {}, tenth},
+        {22, ac, QStringLiteral("12/B"), {}, tenth},
+        {23, ac, QStringLiteral("12/A"), {}, QDate(2017, 3, 11)},
+        {24, ac, QStringLiteral("A5"), {}, tenth},
+        {25, cu, QString(), 0, tenth},
+        {26, cu, QString(), {}, tenth},
+        {27, cu, QString(), 100, tenth},
+    };
+    for (const Added& a : added) {
+        reportfolder::Request r;
+        r.id = a.id;
+        r.type = a.type;
+        r.subsemn = QStringLiteral("NOU %1").arg(a.id);
+        r.nraut = a.nraut;
+        r.nrcert = a.nrcert;
+        (a.type == ac ? r.dataaut : r.datacert) = a.date;
+        reportfolder::add(box.program(), r);
+    }
+    struct Case {
+        const char* scope;
+        ReportOrder order;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"AC",
+         ReportOrder::ByNumber,
+         {"A5/10.03.2017", "3/20.03.2017", "7/01.03.2017", "12/05.03.2017", "12/A/11.03.2017", "12/B/10.03.2017"}},
+        {"AC",
+         ReportOrder::ByDate,
+         {"7/01.03.2017", "12/05.03.2017", "A5/10.03.2017", "12/B/10.03.2017", "12/A/11.03.2017", "3/20.03.2017"}},
+        {"CU", ReportOrder::ByNumber, {"12/05.03.2017", "100/10.03.2017"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scope);
+        const QStringList cells = reportfolder::cells(report.produce(march(c.scope, c.order)));
+        EXPECT_EQ(numbers(cells, QLatin1String(c.scope) == QLatin1String("AC") ? 11 : 10), c.expected);
+    }
+}
+
 // Equal numbers follow their dates and equal dates their numbers, whatever
 // order the rows lie in on disk: each later row here would come out first.
 TEST_F(PeriodReportFixture, TiesAreBrokenByTheOtherKey)
@@ -259,8 +316,74 @@ TEST(ReportAddress, TenPartsWithPrefixesAndBlanksLeftOut)
         {{" ALBA ", "", "Sebes", " ", "  Mare", "", "", "", "", " 5"}, "jud.ALBA Sebes str.Mare ap.5"},
         {{"", "", "", "", "", "", "", "", "", ""}, ""},
         {{"", "", "", "", "", "", "", "", "", "2"}, "ap.2"},
+        // A prefix the clerk typed is not written twice, whatever its case and diacritics.
+        {{"Jud. Alba", "", "Sebes", "Sat Rachita", "Str. Horea", "NR. 5", "bloc A", "Sc.1", "etaj 2", "Ap. 3"},
+         "Jud. Alba Sebes Sat Rachita Str. Horea NR. 5 bloc A Sc.1 etaj 2 Ap. 3"},
+        {{"Jude\u021Bul Alba", "", "", "Satu Mare", "Stradela Morii", "nrx", "", "", "", ""},
+         "Jude\u021Bul Alba satul Satu Mare str.Stradela Morii nr.nrx"},
+        {{"", "", "", "", "STRADA Mare", "", "", "", "", ""}, "STRADA Mare"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(composeAddress(c.parts), c.expected) << c.parts.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(reportNumber(QStringLiteral("12"), QDate(2017, 3, 5)), QStringLiteral("12/05.03.2017"));
+}
+
+TEST_F(PeriodReportFixture, RowsGrowWithTheirWrappedTextsAndNothingOverprintsInLibreOffice)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    reportfolder::Request r;
+    r.id = 40;
+    r.type = QStringLiteral("Autorizatie de construire");
+    r.subsemn = QStringLiteral("SOCIETATEA COMERCIALA DE CONSTRUCTII SI AMENAJARI TERITORIALE TRANSILVANIA SRL");
+    r.scopt = QStringLiteral(
+        "construire locuinta unifamiliala P+1E+M, anexe gospodaresti, imprejmuire si racorduri la utilitati");
+    r.works = QStringList{"ALBA", "comuna", "Ciugud", "Drambar", "Strada Lunga a Morii de Apa de langa Biserica",
+                          "123A", "B2",     "1",      "4",       "12"};
+    r.domicile = r.works;
+    r.nraut = QStringLiteral("15");
+    r.dataaut = QDate(2017, 3, 15);
+    reportfolder::add(box.program(), r);
+    const QString pdf =
+        xlsinterop::soffice(report.produce(march("AC")), QStringLiteral("pdf"), box.path(QStringLiteral("lo")));
+    ASSERT_FALSE(pdf.isEmpty());
+
+    // Every word LibreOffice printed, with its box: no two may cover each other.
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString page = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    struct Box {
+        double x0, y0, x1, y1;
+        QString text;
+    };
+    std::vector<Box> boxes;
+    for (auto m = word.globalMatch(page); m.hasNext();) {
+        const auto w = m.next();
+        boxes.push_back({w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                         w.captured(4).toDouble(), w.captured(5)});
+    }
+    ASSERT_GT(boxes.size(), 100u);
+    const QString printed = [&] {
+        QString all;
+        for (const Box& b : boxes)
+            all += b.text + QLatin1Char(' ');
+        return all;
+    }();
+    EXPECT_TRUE(printed.contains(QStringLiteral("TRANSILVANIA SRL")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("Biserica nr.123A")));
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& a = boxes[i];
+            const Box& b = boxes[j];
+            const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+            const double h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+            // Lines of one cell touch by their leading; text printed over
+            // other text covers half its height.
+            const double lineHeight = std::min(a.y1 - a.y0, b.y1 - b.y0);
+            EXPECT_FALSE(w > 0.5 && h > lineHeight / 2)
+                << "\"" << a.text.toStdString() << "\" overprints \"" << b.text.toStdString() << "\"";
+        }
 }

@@ -74,7 +74,7 @@ void add(Program& program, const Request& r)
     insert(tableFile(program, QStringLiteral("Aut")), {"IDCERERE", "NRAUT", "DATAAUT", "ARHITECT"},
            {r.id, r.nraut, dateOrBlank(r.dataaut), r.arhitect});
     insert(tableFile(program, QStringLiteral("Urb")), {"IDCERERE", "NRCERT", "DATACERT"},
-           {r.id, r.nrcert ? QVariant(r.nrcert) : QVariant(), dateOrBlank(r.datacert)});
+           {r.id, r.nrcert, dateOrBlank(r.datacert)});
 }
 
 void addFixtureRequests(Program& program)

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class Program;
 
@@ -21,7 +22,7 @@ struct Request {
     QString nraut;          // AUT
     QDate dataaut;
     QString arhitect;
-    int nrcert = 0;         // URB
+    QVariant nrcert; // URB; none: blank
     QDate datacert;
 };
 

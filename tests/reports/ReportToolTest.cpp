@@ -82,6 +82,61 @@ TEST_F(ReportTool, WritesTheSameCellsAsTheProgram)
     EXPECT_TRUE(QDir(box.path(QStringLiteral("cache/Permitra/temp"))).entryList({"*.dbf"}, QDir::Files).isEmpty());
 }
 
+TEST_F(ReportTool, ListsExactlyTheIssuedActsWithTheirNumbersAsWritten)
+{
+    // Requests registered in the period but not issued yet (the entry form
+    // dates them on their day, with the number 0 or blank), and a permit
+    // numbered with a letter.
+    const QString ac = QStringLiteral("Autorizatie de construire");
+    const QString cu = QStringLiteral("Certificat de urbanism");
+    int id = 30;
+    for (const QString& nraut : {QStringLiteral("0"), QString(), QStringLiteral("12/B")}) {
+        reportfolder::Request r;
+        r.id = id++;
+        r.type = ac;
+        r.subsemn = QStringLiteral("CERERE %1").arg(r.id);
+        r.nraut = nraut;
+        r.dataaut = QDate(2017, 3, 10);
+        reportfolder::add(box.program(), r);
+    }
+    for (const QVariant& nrcert : {QVariant(0), QVariant()}) {
+        reportfolder::Request r;
+        r.id = id++;
+        r.type = cu;
+        r.subsemn = QStringLiteral("CERERE %1").arg(r.id);
+        r.nrcert = nrcert;
+        r.datacert = QDate(2017, 3, 10);
+        reportfolder::add(box.program(), r);
+    }
+    struct Case {
+        const char* scope;
+        int first;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"AC",
+         11,
+         {"7/01.03.2017 POPESCU ION", "12/05.03.2017 POPESCU ION", "12/B/10.03.2017 CERERE 32",
+          "3/20.03.2017 IONESCU ANA"}},
+        {"CU", 10, {"12/05.03.2017 MARIN ELENA"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scope);
+        const QString out = box.path(QStringLiteral("emise%1.xls").arg(QLatin1String(c.scope)));
+        const ToolRun r = tool({"report", QLatin1String(c.scope), "--data", data(), "--from", "01.03.2017", "--to",
+                                "31.03.2017", "--out", out});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        // Every numbered row, as LibreOffice reads the sheet: number and applicant.
+        QStringList rows;
+        for (const QString& line : reportfolder::libreOfficeRows(out, c.first, box.path(QStringLiteral("lo")))) {
+            const QStringList cols = line.split(QLatin1Char(','));
+            if (cols.size() > 3 && !cols[0].isEmpty() && cols[0].at(0).isDigit())
+                rows << cols[2] + QLatin1Char(' ') + cols[3];
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST_F(ReportTool, FailuresGiveTheProgramsMessagesAndExitCodeOne)
 {
     const QString out = box.path(QStringLiteral("r.xls"));

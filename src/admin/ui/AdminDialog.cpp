@@ -1,6 +1,7 @@
 #include "admin/ui/AdminDialog.h"
 
 #include "admin/ui/FeeSettingsDialog.h"
+#include "admin/ui/TemplateFieldsDialog.h"
 #include "admin/TownHall.h"
 #include "admin/UsersFile.h"
 #include "admin/WorkingPaths.h"
@@ -97,6 +98,10 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
                                         os::guarded(program_.messages(), [this, file] { editTemplate(file); })),
               t[0]);
     }
+    templatesMenu_->addSeparator();
+    named(templatesMenu_->addAction(QStringLiteral("Campuri de completare..."), this,
+                                    os::guarded(program_.messages(), this, &AdminDialog::showTemplateFields)),
+          "CampuriModeleItem");
     // The menu drops down below the button's bottom-left corner.
     templatesButton_->setMenu(templatesMenu_);
     pdfCopyBox_ = named(new QCheckBox(QStringLiteral("Copie &PDF a documentelor listate"), this), "CopiePDF");
@@ -310,6 +315,12 @@ void AdminDialog::editTemplate(const QString& file)
     documents::RtfReplacer rtf;
     rtf.destination = os::findNoCase(program_.folders().dataInUse, file);
     rtf.openResult(program_.shell());
+}
+
+void AdminDialog::showTemplateFields()
+{
+    TemplateFieldsDialog fields(this);
+    fields.exec();
 }
 
 void AdminDialog::saveAndClose()

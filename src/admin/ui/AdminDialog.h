@@ -50,6 +50,8 @@ public slots:
     // Opens a document template of the data folder in use in the program the
     // desktop gives its type; nothing when the file is missing.
     void editTemplate(const QString& file);
+    // The placeholders a template may hold, and their rules.
+    void showTemplateFields();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

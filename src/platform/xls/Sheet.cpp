@@ -562,6 +562,27 @@ void Sheet::setRowHeight(int row, int twips)
     put32(rec, 12, u32(rec, 12) | 0x40);   // the height no longer follows the font
 }
 
+int Sheet::columnWidth(int col) const
+{
+    int defaultChars = 8;
+    for (const Record& r : head_) {
+        if (r.type == rt::ColInfo && r.data.size() >= 6 && col - 1 >= u16(r.data, 0) && col - 1 <= u16(r.data, 2))
+            return u16(r.data, 4);
+        if (r.type == rt::DefColWidth && r.data.size() >= 2)
+            defaultChars = u16(r.data, 0);
+    }
+    // The default width has the padding of a column of that many characters.
+    return defaultChars * 256 + 182;
+}
+
+int Sheet::rowHeight(int row) const
+{
+    const size_t r = size_t(row - 1);
+    if (row < 1 || r >= rows_.size() || rows_[r].record.size() < 8)
+        return 255;
+    return u16(rows_[r].record, 6) & 0x7FFF;
+}
+
 void Sheet::setPageSetup(bool landscape)
 {
     QByteArray wsbool;

@@ -53,6 +53,10 @@ public:
     void addMerge(const CellRange& range);
     void setColumnWidth(int firstCol, int lastCol, int width256);   // 1/256 of a character
     void setRowHeight(int row, int twips);
+    // A column's width in 1/256 of a character (the sheet's default where no
+    // COLINFO sets it) and a row's height in twips (255 where no ROW sets it).
+    int columnWidth(int col) const;
+    int rowHeight(int row) const;
     // A4 printing, across the page when `landscape`, scaled to one page wide.
     void setPageSetup(bool landscape);
 

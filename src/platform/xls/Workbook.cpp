@@ -317,6 +317,30 @@ int Workbook::addFormat(const CellFormat& f)
     return insertAfterLast(rt::Xf, {rt::Xf, xfData(f.font, f.numberFormat, false, align, b1, b2)}, rt::Style);
 }
 
+const Record* Workbook::nth(quint16 type, int index) const
+{
+    for (const Record& r : globals_)
+        if (r.type == type && index-- == 0)
+            return &r;
+    return nullptr;
+}
+
+bool Workbook::wraps(int xf) const
+{
+    const Record* r = nth(rt::Xf, xf);
+    return r && r->data.size() > 6 && (quint8(r->data[6]) & 0x08) != 0;
+}
+
+int Workbook::fontHeight(int xf) const
+{
+    const Record* r = nth(rt::Xf, xf);
+    int font = r && r->data.size() >= 2 ? u16(r->data, 0) : 0;
+    if (font > 4)
+        --font; // index 4 is never used
+    const Record* f = nth(rt::Font, font);
+    return f && f->data.size() >= 2 && u16(f->data, 0) > 0 ? u16(f->data, 0) : 200;
+}
+
 QByteArray Workbook::toBytes() const
 {
     std::vector<RichString> strings;

@@ -51,6 +51,11 @@ public:
     int addNumberFormat(const QString& code);
     int addFormat(const CellFormat& format);   // a cell XF
 
+    // What a cell format (XF index) says of its text: whether it wraps, and
+    // the height of its font in twips (the default font's for an unknown XF).
+    bool wraps(int xf) const;
+    int fontHeight(int xf) const;
+
     QByteArray toBytes() const;
     // Writes a temporary file beside `path` and renames it over `path`, so a
     // failure leaves no half-written file.
@@ -61,6 +66,7 @@ private:
     explicit Workbook(Unread) {}
     void readGlobals(const QByteArray& stream);
     int insertAfterLast(quint16 type, Record record, quint16 orBefore);
+    const Record* nth(quint16 type, int index) const;
 
     CompoundFile file_;
     std::vector<Record> globals_;   // without the shared strings; BOUNDSHEET offsets are rewritten

@@ -79,6 +79,35 @@ TEST(Workbook, CellsFormatsAndSheetsSurviveSaving)
     EXPECT_THROW(wb.setActiveSheet(2), Error);
 }
 
+TEST(Workbook, ColumnWidthsRowHeightsWrapAndFontSizeAreReadBack)
+{
+    Workbook wb;
+    Font small;
+    small.height = 180;
+    CellFormat wrapping;
+    wrapping.font = wb.addFont(small);
+    wrapping.wrap = true;
+    const int wrapXf = wb.addFormat(wrapping);
+    const int plainXf = wb.addFormat({});
+    Sheet& s = wb.sheet(0);
+    s.setColumnWidth(2, 3, 30 * 256);
+    s.setRowHeight(4, 700);
+    s.setXf(1, 2, wrapXf);
+
+    const Workbook back = reread(wb);
+    const Sheet& b = back.sheet(0);
+    EXPECT_EQ(b.columnWidth(2), 30 * 256);
+    EXPECT_EQ(b.columnWidth(3), 30 * 256);
+    EXPECT_EQ(b.columnWidth(1), 8 * 256 + 182) << "the default width";
+    EXPECT_EQ(b.rowHeight(4), 700);
+    EXPECT_EQ(b.rowHeight(2), 255) << "a row without a height of its own";
+    EXPECT_TRUE(back.wraps(wrapXf));
+    EXPECT_FALSE(back.wraps(plainXf));
+    EXPECT_EQ(back.fontHeight(wrapXf), 180);
+    EXPECT_EQ(back.fontHeight(plainXf), 200);
+    EXPECT_EQ(back.fontHeight(9999), 200) << "an unknown format has the default font";
+}
+
 TEST(Workbook, InsertedCopiesTakeThePatternsPlace)
 {
     Workbook wb = patternSheet();
