@@ -126,7 +126,11 @@ RequestForm::RequestForm(Program& program, QWidget* parent) : QDialog(parent), p
     typeChanged();
 }
 
-RequestForm::~RequestForm() = default;
+RequestForm::~RequestForm()
+{
+    // The controls going away move the focus while the form is no longer whole.
+    disconnect(focusFollowed_);
+}
 
 // ---------------------------------------------------------------- building
 
@@ -191,8 +195,8 @@ void RequestForm::build()
     for (QWidget* w : findChildren<QWidget*>())
         if (w->focusPolicy() != Qt::NoFocus)
             w->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this,
-            os::guarded(program_.messages(), [this](QWidget*, QWidget* now) { showFocused(now); }));
+    focusFollowed_ = connect(qApp, &QApplication::focusChanged, this,
+                             os::guarded(program_.messages(), [this](QWidget*, QWidget* now) { showFocused(now); }));
     setTabOrder();
 }
 

@@ -123,6 +123,7 @@ private:
     QPushButton* clearButton_ = nullptr;
     bool saved_ = false;
     requests::Request shownAs_;   // what the form held when it was shown
+    QMetaObject::Connection focusFollowed_;
     int lookupMuted_ = 0;
 
     std::unique_ptr<db::Query> lookup_;
