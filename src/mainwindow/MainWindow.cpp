@@ -25,6 +25,7 @@
 
 #include <QCloseEvent>
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -49,6 +50,9 @@ QToolButton* commandButton(QWidget* parent, const char* name, const char* captio
     b->setObjectName(QLatin1String(name));
     b->setText(QLatin1String(caption));
     b->setToolTip(QLatin1String(hint));
+    // Read as the clerk sees it, the hint after it.
+    b->setAccessibleName(b->text());
+    b->setAccessibleDescription(b->toolTip());
     b->setIcon(parent->style()->standardIcon(glyph));
     b->setIconSize(QSize(32, 32));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -74,6 +78,9 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     reportsMenu_ = new QMenu(reportsButton_);
     reportsMenu_->setObjectName(QStringLiteral("PopupMenu2"));
+    // A screen reader announces a dropped-down menu by its title.
+    reportsMenu_->setTitle(reportsButton_->text());
+    reportsMenu_->setAccessibleName(reportsMenu_->title());
     permitReportAction_ =
         reportsMenu_->addAction(QStringLiteral("Raportare A.C."), this,
                                 os::guarded(program_.messages(), [this] { openPeriodReport(QStringLiteral("AC")); }));
@@ -95,6 +102,8 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     formsButton_ = commandButton(commandPanel_, "MBut4", "Tipizate", "Lista formularelor.", QStyle::SP_FileIcon);
     formsMenu_ = new QMenu(formsButton_);
     formsMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+    formsMenu_->setTitle(formsButton_->text());
+    formsMenu_->setAccessibleName(formsMenu_->title());
     // Item i opens blank form i: the order of the captions is the forms' order.
     const QStringList& forms = documents::blankFormCaptions();
     for (int i = 0; i < forms.size(); ++i)
@@ -146,7 +155,8 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     statusBar_->setObjectName(QStringLiteral("StatusBar1"));
     statusBar_->setSizeGripEnabled(false);
     auto* panel0 = new QLabel(QStringLiteral("ESC - Iesire din program"), statusBar_);
-    panel0->setFixedWidth(140);
+    // The panel's pixels were a smaller font's: at least the caption at this one.
+    panel0->setMinimumWidth(std::max(140, panel0->fontMetrics().horizontalAdvance(panel0->text()) + 12));
     statusPanel1_ = new QLabel(QStringLiteral("Lucru..."), statusBar_);
     // Two panels the eye can tell apart, on the light bar under the strip.
     for (QLabel* panel : {panel0, statusPanel1_})

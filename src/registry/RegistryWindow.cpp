@@ -26,6 +26,8 @@
 #include "startup/Program.h"
 
 #include <QApplication>
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFile>
@@ -36,9 +38,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QShortcut>
 #include <QStringListModel>
 #include <QStyle>
 #include <QToolButton>
@@ -47,21 +53,43 @@
 
 namespace {
 
-// The twelve columns of the list, left to right.
-const GridColumn kColumns[] = {
-    {"SUBSEMN", "Subsemnatul", 168, Qt::AlignLeft},
-    {"NRCERE", "Numar", 51, Qt::AlignLeft},
-    {"DATACERE", "Data intrarii", 67, Qt::AlignHCenter},
-    {"TIPCERE", "Tip", 125, Qt::AlignHCenter},
-    {"STATUT", "Stare", 71, Qt::AlignHCenter},
-    {"TEL1", "Telefon", 80, Qt::AlignRight},
-    {"LOC2", "Localitatea", 87, Qt::AlignLeft},
-    {"STRADA2", "Strada", 110, Qt::AlignLeft},
-    {"NR2", "Nr.", 29, Qt::AlignHCenter},
-    {"VALAB", "Valabil. (luni)", 49, Qt::AlignLeft},
-    {"UTZ", "Operator", 76, Qt::AlignLeft},
-    {"SCOPT", "Scopul", 310, Qt::AlignLeft},
+// The columns of the list, left to right: one line each. A width is in
+// pixels of the 8-point font the list was first laid out in; the program
+// scales it to the font in use. A column without a field is the act number
+// of the request (NRCERT or NRAUT, by its type).
+struct RegistryColumn {
+    const char* field;
+    const char* title;
+    int width;
+    Qt::Alignment alignment;
+    const char* band;
 };
+const RegistryColumn kColumns[] = {
+    {"SUBSEMN", "Subsemnatul", 168, Qt::AlignLeft, nullptr},
+    {"NRCERE", "Numar", 51, Qt::AlignLeft, "Cererea"},
+    {"DATACERE", "Data intrarii", 67, Qt::AlignHCenter, "Cererea"},
+    {"TIPCERE", "Tip", 125, Qt::AlignHCenter, "Cererea"},
+    {nullptr, "Nr. act", 51, Qt::AlignLeft, "Cererea"},
+    {"STATUT", "Stare", 71, Qt::AlignHCenter, "Cererea"},
+    {"TEL1", "Telefon", 80, Qt::AlignRight, "Cererea"},
+    {"LOC2", "Localitatea", 87, Qt::AlignLeft, "Lucrarea"},
+    {"STRADA2", "Strada", 110, Qt::AlignLeft, "Lucrarea"},
+    {"NR2", "Nr.", 29, Qt::AlignHCenter, "Lucrarea"},
+    {"VALAB", "Valabil. (luni)", 49, Qt::AlignLeft, "Lucrarea"},
+    {"UTZ", "Operator", 76, Qt::AlignLeft, nullptr},
+    {"SCOPT", "Scopul", 310, Qt::AlignLeft, nullptr},
+};
+// The two columns that take what the window has left.
+bool fillsWindow(const RegistryColumn& c)
+{
+    return c.field && (qstrcmp(c.field, "SUBSEMN") == 0 || qstrcmp(c.field, "SCOPT") == 0);
+}
+bool isDate(const RegistryColumn& c) { return c.field && qstrcmp(c.field, "DATACERE") == 0; }
+// The average character width of the font the widths were set in.
+constexpr double kDesignCharWidth = 5.0;
+// The workstation setting that keeps the widths the clerk set: "FIELD=width;...".
+const QString kWidthsKey = QStringLiteral("LatimiColoaneEvidenta");
+QString columnKey(const RegistryColumn& c) { return c.field ? QLatin1String(c.field) : QStringLiteral("NRACT"); }
 
 const QString kAnyType = QStringLiteral("* indiferent *");
 const QString kAnyYear = QStringLiteral(" * indiferent *");
@@ -127,7 +155,10 @@ RegistryWindow::RegistryWindow(Program& program, const admin::TownHall& townHall
     setModal(true);
     buildWindow();
     list_.sql = registry::RegistryListStatement(QString());
-    list_.afterOpen = [this] { countLabel_->setText(countText()); };
+    list_.afterOpen = [this] {
+        countLabel_->setText(countText());
+        countLabel_->setAccessibleName(countLabel_->text());
+    };
     list_.afterScroll = [this] { onRowChanged(); };
     setDocumentCaptions(-1);
     onRowChanged();
@@ -160,7 +191,11 @@ QComboBox* RegistryWindow::filterBox(const char* name, QLineEdit* edit)
 
 void RegistryWindow::buildWindow()
 {
-    resize(909, 633);
+    // The window was drawn for a smaller font: it grows with the font in
+    // use, as far as the screen lets it.
+    const double scale = std::max(1.0, fontMetrics().averageCharWidth() / kDesignCharWidth);
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 909, 633);
+    resize(std::min(int(909 * scale), screenArea.width()), std::min(int(633 * scale), screenArea.height()));
 
     auto* header = new widgets::GradientPanel(this);
     header->setObjectName(QStringLiteral("Header"));
@@ -174,14 +209,21 @@ void RegistryWindow::buildWindow()
     title->setFont(titleFont);
     countLabel_ = new QLabel(header);
     countLabel_->setObjectName(QStringLiteral("NumarCereri"));
-    countLabel_->setAccessibleName(QStringLiteral("Numar cereri"));
     QFont countFont = countLabel_->font();
     countFont.setPointSize(12);
     countFont.setBold(true);
     countLabel_->setFont(countFont);
-    // A clerk copies the count into a report, with the mouse or the keyboard.
-    countLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    countLabel_->setFocusPolicy(Qt::TabFocus);
+    // A clerk copies the count into a report: selected with the mouse, or
+    // all of it from the context menu; it is no stop on the way through the
+    // window.
+    countLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    countLabel_->setFocusPolicy(Qt::NoFocus);
+    countLabel_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copyCount = new QAction(QStringLiteral("Copiaza"), countLabel_);
+    copyCount->setObjectName(QStringLiteral("CopiazaNumar"));
+    countLabel_->addAction(copyCount);
+    connect(copyCount, &QAction::triggered, this,
+            os::guarded(program_.messages(), [this] { QGuiApplication::clipboard()->setText(countLabel_->text()); }));
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(10, 2, 10, 2);
     headerRow->addWidget(title);
@@ -191,9 +233,33 @@ void RegistryWindow::buildWindow()
     grid_ = new widgets::BandedGrid(this);
     grid_->setObjectName(QStringLiteral("SMDBGrid3"));
     grid_->setAccessibleName(QStringLiteral("Lista cererilor"));
-    model_ = showQueryInGrid(list_, grid_, kColumns, program_.messages());
+    model_ = showQueryInGrid(list_, grid_, {}, program_.messages());
+    QList<widgets::GridBand> bands;
+    for (int i = 0; i < int(std::size(kColumns)); ++i) {
+        const RegistryColumn& c = kColumns[i];
+        if (c.field) {
+            model_->addColumn(QLatin1String(c.field), QLatin1String(c.title));
+        } else {
+            model_->addCalculatedColumn(QLatin1String(c.title), [this](const db::QueryModel::Row& row) -> QVariant {
+                const qint64 id = row.fieldByName(QStringLiteral("IDCERERE")).asInteger();
+                const bool certificate =
+                    row.fieldByName(QStringLiteral("TIPCERE")).asString() == requestTypes().value(2);
+                return certificate ? certificateNumbers_.value(id) : permitNumbers_.value(id);
+            });
+        }
+        grid_->setColumnLayout(i, c.width, c.alignment);
+        const QString band = c.band ? QLatin1String(c.band) : QString();
+        if (band.isEmpty())
+            continue;
+        if (!bands.isEmpty() && bands.last().caption == band && bands.last().lastColumn == i - 1)
+            bands.last().lastColumn = i;
+        else
+            bands.append({band, i, i});
+    }
     grid_->bandedHeader()->setTitleHeight(24);
-    grid_->bandedHeader()->setBands({{QStringLiteral("Cererea"), 1, 5}, {QStringLiteral("Lucrarea"), 6, 9}});
+    grid_->bandedHeader()->setBands(bands);
+    connect(grid_->bandedHeader(), &QHeaderView::sectionResized, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::rememberColumnWidth));
     grid_->setRowHeight(18);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -235,6 +301,7 @@ void RegistryWindow::buildWindow()
     numberSearchButton_->setObjectName(QStringLiteral("NrSearch"));
     numberSearchButton_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     numberSearchButton_->setToolTip(QStringLiteral("Cauta dupa numar C.U./A.C."));
+    // A glyph without a caption: its hint is what it is called.
     numberSearchButton_->setAccessibleName(numberSearchButton_->toolTip());
     connect(numberSearchButton_, &QToolButton::clicked, this,
             os::guarded(program_.messages(), this, &RegistryWindow::searchByNumber));
@@ -250,15 +317,15 @@ void RegistryWindow::buildWindow()
         int row, column, span;
     };
     const Placed placed[] = {
-        {"Tip Cerere", typeBox_, 0, 0, 1},          {"Nr.cerere", numberBox_, 0, 2, 1},
-        {" Anul cererii", yearBox_, 0, 4, 1},       {"Subsemnat", applicantBox_, 1, 0, 3},
-        {"Strada lucrarii", streetBox_, 2, 0, 3},   {"Carte func./Nr.cad.", landRegisterBox_, 1, 4, 1},
-        {"Operator", userBox_, 2, 4, 1},
+        {"&Tip Cerere", typeBox_, 0, 0, 1},        {"&Nr.cerere", numberBox_, 0, 2, 1},
+        {" An&ul cererii", yearBox_, 0, 4, 1},     {"Su&bsemnat", applicantBox_, 1, 0, 3},
+        {"Strada luc&rarii", streetBox_, 2, 0, 3}, {"Carte &func./Nr.cad.", landRegisterBox_, 1, 4, 1},
+        {"&Operator", userBox_, 2, 4, 1},
     };
     for (const Placed& p : placed) {
         auto* label = new QLabel(QLatin1String(p.label), search);
         label->setBuddy(p.box);
-        p.box->setAccessibleName(QLatin1String(p.label).trimmed());
+        p.box->setAccessibleName(label->text().remove(QLatin1Char('&')).trimmed());
         filters->addWidget(label, p.row * 2, p.column, 1, p.span);
         filters->addWidget(p.box, p.row * 2 + 1, p.column, 1, p.span);
     }
@@ -277,9 +344,12 @@ void RegistryWindow::buildWindow()
     addRequestButton_ = button("CerereAddBut", "&Adauga cerere");
     changeRequestButton_ = button("CerereModiBut", "&Modifica cerere");
     deleteRequestButton_ = button("CerereDelBut", "&Sterge cerere");
-    issueButton_ = button("ListBut", "Listeaza");
+    issueButton_ = button("ListBut", "&Listeaza");
     documentMenu_ = new QMenu(issueButton_);
     documentMenu_->setObjectName(QStringLiteral("Pop1"));
+    // A screen reader announces the dropped-down menu by its title.
+    documentMenu_->setTitle(issueButton_->accessibleName());
+    documentMenu_->setAccessibleName(documentMenu_->title());
     actItem_ =
         documentMenu_->addAction(QString(), this, os::guarded(program_.messages(), [this] { issueDocument(0); }));
     actItem_->setObjectName(QStringLiteral("ListCert"));
@@ -301,11 +371,11 @@ void RegistryWindow::buildWindow()
     auto* scans = new QGroupBox(QStringLiteral("Scanari / atasamente"), this);
     scans->setObjectName(QStringLiteral("GroupBox2"));
     addScanButton_ = button("AddScanB", "Adauga");
-    addScanButton_->setAccessibleName(QStringLiteral("Adauga atasament"));
+    addScanButton_->setAccessibleDescription(QStringLiteral("Adauga atasament"));
     removeScanButton_ = button("DelScanB", "Sterge");
-    removeScanButton_->setAccessibleName(QStringLiteral("Sterge atasament"));
+    removeScanButton_->setAccessibleDescription(QStringLiteral("Sterge atasament"));
     viewScanButton_ = button("ViewScanB", "Arata");
-    viewScanButton_->setAccessibleName(QStringLiteral("Arata atasament"));
+    viewScanButton_->setAccessibleDescription(QStringLiteral("Arata atasament"));
     auto* scanRow = new QHBoxLayout(scans);
     scanRow->setContentsMargins(6, 4, 6, 4);
     for (QPushButton* b : {addScanButton_, removeScanButton_, viewScanButton_})
@@ -333,32 +403,106 @@ void RegistryWindow::buildWindow()
     all->setContentsMargins(0, 0, 0, 4);
     all->setSpacing(4);
     all->addWidget(header);
+    buildFilterStrip();
+    all->addWidget(filterLine_->parentWidget());
     all->addWidget(grid_, 1);
     all->addLayout(bottom);
 
-    QWidget* order[] = {typeBox_, numberSearchButton_, numberBox_, yearBox_, applicantBox_, streetBox_, landRegisterBox_, userBox_,
-                        addRequestButton_, changeRequestButton_, deleteRequestButton_, issueButton_, addScanButton_,
-                        removeScanButton_, viewScanButton_, grid_, countLabel_};
+    QWidget* order[] = {typeBox_,
+                        numberSearchButton_,
+                        numberBox_,
+                        yearBox_,
+                        applicantBox_,
+                        streetBox_,
+                        landRegisterBox_,
+                        userBox_,
+                        addRequestButton_,
+                        changeRequestButton_,
+                        deleteRequestButton_,
+                        issueButton_,
+                        addScanButton_,
+                        removeScanButton_,
+                        viewScanButton_,
+                        clearFiltersButton_,
+                        grid_};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
 
+void RegistryWindow::buildFilterStrip()
+{
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("FiltreActive"));
+    filterLine_ = new QLabel(strip);
+    filterLine_->setObjectName(QStringLiteral("FiltreText"));
+    filterLine_->setTextFormat(Qt::PlainText);
+    clearFiltersButton_ = new QPushButton(QStringLiteral("Sterge filtrele (Ctrl+Backspace)"), strip);
+    clearFiltersButton_->setObjectName(QStringLiteral("StergeFiltre"));
+    clearFiltersButton_->setAccessibleName(clearFiltersButton_->text());
+    clearFiltersButton_->setAutoDefault(false);
+    connect(clearFiltersButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::clearFilters));
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace), this);
+    connect(shortcut, &QShortcut::activated, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::clearFilters));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(6, 0, 6, 0);
+    row->addWidget(filterLine_, 1);
+    row->addWidget(clearFiltersButton_);
+}
+
 bool RegistryWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* box = qobject_cast<QComboBox*>(watched);
+    if (!box && watched->isWidgetType())
+        box = qobject_cast<QComboBox*>(static_cast<QWidget*>(watched)->parentWidget());
+    if (!box || box->window() != this)
+        return QDialog::eventFilter(watched, event);
+    // Ctrl+Backspace clears the filters also from a text box, where it
+    // would otherwise delete a word.
+    if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::ControlModifier) {
+        if (event->type() == QEvent::KeyPress)
+            clearFilters();
+        event->accept();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
     // Enter in a filter box moves on to the next control and goes no further.
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            auto* box = qobject_cast<QComboBox*>(watched);
-            if (!box)
-                box = qobject_cast<QComboBox*>(static_cast<QWidget*>(watched)->parentWidget());
-            if (box && box->window() == this) {
-                focusNextChild();
-                return true;
-            }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+        focusNextChild();
+        return true;
+    }
+    // Esc closes the box's open list first, then empties the box; from an
+    // empty box it goes to the list of requests. It never closes the window
+    // from a filter box, so no Esc meant for a list forgets the filters.
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        if (QCompleter* c = box->completer(); c && c->popup() && c->popup()->isVisible()) {
+            c->popup()->hide();
+            return true;
         }
+        const bool fixed = !box->isEditable();
+        const bool holds = fixed ? box->currentIndex() > 0 : !box->currentText().isEmpty();
+        if (!holds) {
+            grid_->setFocus();
+        } else if (fixed) {
+            box->setCurrentIndex(0);
+        } else {
+            box->setCurrentIndex(-1);
+            box->setEditText(QString());
+        }
+        return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void RegistryWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    layoutColumns();
 }
 
 QString RegistryWindow::cereriTable() const { return quotedTable(tableFile(program_, QStringLiteral("Cereri"))); }
@@ -436,6 +580,9 @@ void RegistryWindow::fillFilterLists()
     yearBox_->addItems(yearItems);
     yearBox_->setCurrentIndex(0);
 
+    // The act numbers change with the same writes as the value lists.
+    readActNumbers();
+
     QStringList users = users::userNames(program_);
     std::sort(users.begin(), users.end());
     userBox_->clear();
@@ -448,20 +595,12 @@ void RegistryWindow::applyFilters()
 {
     if (busy_++ > 0)
         return;
+    // A filter change of the clerk's own: why the program last changed the
+    // filters no longer holds.
+    filterNote_.clear();
     bool again = true;
     while (again) {
-        registry::RegistryFilters f;
-        if (typeBox_->currentIndex() > 0)
-            f.type = typeBox_->currentText();
-        f.street = streetBox_->currentText();
-        f.landRegister = landRegisterBox_->currentText();
-        f.applicant = applicantBox_->currentText();
-        if (numberBox_->findText(numberBox_->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
-            f.number = numberBox_->currentText().trimmed().toLongLong();
-        if (yearBox_->currentIndex() > 0)
-            f.year = yearBox_->currentText().toInt();
-        if (userBox_->currentIndex() > 0)
-            f.user = userBox_->currentText();
+        const registry::RegistryFilters f = currentFilters();
         const registry::BoundLine line = registry::RegistryFilterLine(f);
         try {
             HeldDisplay hold(list_);
@@ -478,8 +617,276 @@ void RegistryWindow::applyFilters()
         list_.last();
         again = busy_ > 1;
         busy_ = again ? 1 : 0;
+        showFilterLine();
         emit filtered();
     }
+}
+
+registry::RegistryFilters RegistryWindow::currentFilters() const
+{
+    registry::RegistryFilters f;
+    if (typeBox_->currentIndex() > 0)
+        f.type = typeBox_->currentText();
+    f.street = streetBox_->currentText();
+    f.landRegister = landRegisterBox_->currentText();
+    f.applicant = applicantBox_->currentText();
+    if (numberBox_->findText(numberBox_->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+        f.number = numberBox_->currentText().trimmed().toLongLong();
+    if (yearBox_->currentIndex() > 0)
+        f.year = yearBox_->currentText().toInt();
+    if (userBox_->currentIndex() > 0)
+        f.user = userBox_->currentText();
+    return f;
+}
+
+std::vector<RegistryWindow::ActiveFilter> RegistryWindow::activeFilters() const
+{
+    const registry::RegistryFilters f = currentFilters();
+    std::vector<ActiveFilter> active;
+    const auto add = [&](const QString& shown, const char* caption, QComboBox* box,
+                         const std::function<void(registry::RegistryFilters&)>& keep) {
+        registry::RegistryFilters only;
+        keep(only);
+        active.push_back({shown, QLatin1String(caption), only, box});
+    };
+    if (!f.type.isEmpty())
+        add(f.type, "Tip Cerere", typeBox_, [&](auto& o) { o.type = f.type; });
+    if (f.number)
+        add(QStringLiteral("Nr.cerere ") + QString::number(*f.number), "Nr.cerere", numberBox_,
+            [&](auto& o) { o.number = f.number; });
+    if (f.year > 0)
+        add(QStringLiteral("Anul ") + QString::number(f.year), "Anul cererii", yearBox_,
+            [&](auto& o) { o.year = f.year; });
+    if (!f.applicant.trimmed().isEmpty())
+        add(QStringLiteral("Subsemnat ") + f.applicant, "Subsemnat", applicantBox_,
+            [&](auto& o) { o.applicant = f.applicant; });
+    if (!f.street.trimmed().isEmpty())
+        add(QStringLiteral("Strada lucrarii ") + f.street, "Strada lucrarii", streetBox_,
+            [&](auto& o) { o.street = f.street; });
+    if (!f.landRegister.trimmed().isEmpty())
+        add(QStringLiteral("Carte func./Nr.cad. ") + f.landRegister, "Carte func./Nr.cad.", landRegisterBox_,
+            [&](auto& o) { o.landRegister = f.landRegister; });
+    if (!f.user.isEmpty())
+        add(QStringLiteral("Operator ") + f.user, "Operator", userBox_, [&](auto& o) { o.user = f.user; });
+    return active;
+}
+
+QString RegistryWindow::filterLineText() const
+{
+    QStringList shown;
+    for (const ActiveFilter& a : activeFilters())
+        shown << a.shown;
+    const QString line = QStringLiteral("Filtre: ") +
+                         (shown.isEmpty() ? QStringLiteral("niciunul") : shown.join(QStringLiteral(" \u00B7 ")));
+    return filterNote_.isEmpty() ? line : filterNote_ + QLatin1Char(' ') + line;
+}
+
+void RegistryWindow::showFilterLine()
+{
+    filterLine_->setText(filterLineText());
+    filterLine_->setAccessibleName(filterLine_->text());
+    clearFiltersButton_->setEnabled(!activeFilters().empty());
+}
+
+namespace {
+
+// Back to no restriction: the first item of a fixed list, an empty text.
+void clearBox(QComboBox* box)
+{
+    if (!box->isEditable()) {
+        box->setCurrentIndex(0);
+        return;
+    }
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+}
+
+} // namespace
+
+void RegistryWindow::clearFilters()
+{
+    const qint64 id = currentRequestId();
+    {
+        busy_ = 1;
+        const auto ended = qScopeGuard([this] { busy_ = 0; });
+        for (QComboBox* box : {typeBox_, numberBox_, yearBox_, applicantBox_, streetBox_, landRegisterBox_, userBox_})
+            clearBox(box);
+    }
+    applyFilters();
+    // The request the clerk was on stays current in the whole list.
+    if (id > 0)
+        list_.locate(QStringLiteral("IDCERERE"), id);
+}
+
+bool RegistryWindow::requestPasses(qint64 requestId, const registry::RegistryFilters& filters) const
+{
+    const registry::BoundLine line = registry::RegistryFilterLine(filters);
+    db::Query q(program_.engine());
+    q.sql = {QStringLiteral("SELECT IDCERERE"), QStringLiteral("FROM ") + cereriTable(),
+             line.line.trimmed().isEmpty() ? QStringLiteral("WHERE IDCERERE=?")
+                                           : line.line + QStringLiteral(" AND (IDCERERE=?)")};
+    q.params = line.params;
+    q.params.append(requestId);
+    q.open();
+    q.first();
+    return !q.eof();
+}
+
+void RegistryWindow::bringIntoList(qint64 requestId)
+{
+    if (requestId <= 0)
+        return;
+    list_.locate(QStringLiteral("IDCERERE"), requestId);
+    if (currentRequestId() == requestId || !requestPasses(requestId, {}))
+        return;
+    // Only the filters that exclude the request go; the others still say
+    // what the clerk asked for.
+    std::vector<ActiveFilter> hiding;
+    for (const ActiveFilter& a : activeFilters())
+        if (!requestPasses(requestId, a.only))
+            hiding.push_back(a);
+    {
+        busy_ = 1;
+        const auto ended = qScopeGuard([this] { busy_ = 0; });
+        for (const ActiveFilter& a : hiding)
+            clearBox(a.box);
+    }
+    applyFilters();
+    list_.locate(QStringLiteral("IDCERERE"), requestId);
+    QStringList captions;
+    for (const ActiveFilter& a : hiding)
+        captions << a.caption;
+    if (captions.isEmpty())
+        return;
+    filterNote_ = QStringLiteral("Filtre sterse ca sa apara cererea nr. ") + currentNumberAndYear() +
+                  QStringLiteral(": ") + captions.join(QStringLiteral(", "));
+    if (!filterNote_.endsWith(QLatin1Char('.')))
+        filterNote_ += QLatin1Char('.');
+    showFilterLine();
+}
+
+QString RegistryWindow::currentNumberAndYear() const
+{
+    const QDate date = currentField(QStringLiteral("DATACERE")).asDate();
+    const QString number = currentField(QStringLiteral("NRCERE")).asString();
+    return date.isValid() ? number + QLatin1Char('/') + QString::number(date.year()) : number;
+}
+
+QMap<QString, int> RegistryWindow::storedColumnWidths() const
+{
+    QMap<QString, int> widths;
+    const QString text = program_.settings().readWorkstationSetting(kWidthsKey);
+    for (const QString& pair : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList parts = pair.split(QLatin1Char('='));
+        bool ok = false;
+        const int width = parts.size() == 2 ? parts[1].trimmed().toInt(&ok) : 0;
+        // A width from an edited file that no clerk could have dragged is ignored.
+        if (ok && width >= 8 && width <= 4000)
+            widths.insert(parts[0].trimmed().toUpper(), width);
+    }
+    return widths;
+}
+
+void RegistryWindow::rememberColumnWidth(int column, int /*oldWidth*/, int newWidth)
+{
+    if (placingColumns_ || column < 0 || column >= int(std::size(kColumns)) || newWidth < 8)
+        return;
+    QMap<QString, int> widths = storedColumnWidths();
+    widths.insert(columnKey(kColumns[column]), newWidth);
+    QStringList pairs;
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+        pairs << it.key() + QLatin1Char('=') + QString::number(it.value());
+    program_.settings().writeWorkstationSetting(kWidthsKey, pairs.join(QLatin1Char(';')));
+}
+
+void RegistryWindow::layoutColumns()
+{
+    if (!grid_)
+        return;
+    const QFontMetrics cells(grid_->font());
+    QFont titleFont = grid_->bandedHeader()->font();
+    titleFont.setBold(true);
+    const QFontMetrics titles(titleFont);
+    const double scale = std::max(1.0, cells.averageCharWidth() / kDesignCharWidth);
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid_) + 8;
+    const QMap<QString, int> stored = storedColumnWidths();
+    const int count = int(std::size(kColumns));
+    std::vector<int> widths(count), least(count);
+    std::vector<int> filling;
+    int used = 0;
+    for (int i = 0; i < count; ++i) {
+        const RegistryColumn& c = kColumns[i];
+        // No title and no date is ever cut: the titles stand on one line.
+        int minimum = titles.horizontalAdvance(QLatin1String(c.title)) + padding;
+        if (isDate(c))
+            minimum = std::max(minimum, cells.horizontalAdvance(QStringLiteral("00.00.0000")) + padding);
+        least[i] = minimum;
+        widths[i] = std::max(minimum, int(c.width * scale + 0.5));
+        if (const auto it = stored.constFind(columnKey(c)); it != stored.cend())
+            widths[i] = it.value();
+        else if (fillsWindow(c)) {
+            filling.push_back(i);
+            continue;
+        }
+        used += widths[i];
+    }
+    // When the window cannot hold every column at the font's widths, the
+    // program's own widths give back their growth first, never below the
+    // pixels they were drawn with nor below their titles.
+    int fillLeast = 0;
+    for (int i : filling)
+        fillLeast += least[i];
+    int excess = used + fillLeast - grid_->viewport()->width();
+    std::vector<int> give(count, 0);
+    int givable = 0;
+    for (int i = 0; i < count; ++i) {
+        const RegistryColumn& c = kColumns[i];
+        if (fillsWindow(c) || stored.contains(columnKey(c)))
+            continue;
+        give[i] = std::max(0, widths[i] - std::max(least[i], c.width));
+        givable += give[i];
+    }
+    for (int i = 0; i < count && excess > 0 && givable > 0; ++i) {
+        const int back = std::min(give[i], int((qint64(excess) * give[i] + givable - 1) / givable));
+        widths[i] -= back;
+        used -= back;
+    }
+    // The applicant and the purpose share what is left, as their widths did.
+    int weights = 0;
+    for (int i : filling)
+        weights += widths[i];
+    int left = grid_->viewport()->width() - used;
+    for (size_t k = 0; k < filling.size(); ++k) {
+        const int i = filling[k];
+        const int share = k + 1 == filling.size() ? left : (weights > 0 ? left * widths[i] / weights : 0);
+        weights -= widths[i];
+        widths[i] = std::max(least[i], share);
+        left -= widths[i];
+    }
+    placingColumns_ = true;
+    const auto placed = qScopeGuard([this] { placingColumns_ = false; });
+    for (int i = 0; i < count; ++i)
+        grid_->setColumnWidth(i, widths[i]);
+}
+
+void RegistryWindow::readActNumbers()
+{
+    const auto read = [this](const char* table, const char* field, QHash<qint64, QString>& into) {
+        into.clear();
+        db::Query q(program_.engine());
+        q.sql = {QStringLiteral("SELECT IDCERERE, ") + QLatin1String(field),
+                 QStringLiteral("FROM ") + quotedTable(tableFile(program_, QLatin1String(table)))};
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            const db::Field number = q.fieldByName(QLatin1String(field));
+            const QString text = number.asString().trimmed();
+            // A certificate left without a number reads as 0: nothing to show.
+            if (!number.isNull() && !text.isEmpty() && text != QLatin1String("0"))
+                into.insert(q.fieldByName(QStringLiteral("IDCERERE")).asInteger(), text);
+        }
+    };
+    read("Aut", "NRAUT", permitNumbers_);
+    read("Urb", "NRCERT", certificateNumbers_);
 }
 
 void RegistryWindow::sortByColumn(int column)
@@ -563,13 +970,24 @@ void RegistryWindow::searchByNumber()
     streetBox_->setEditText(QString());
     busy_ = 0;
     applyFilters();
-    // A kept land-register or operator filter may hide the request: the list
-    // then stays on its last row, whose applicant is written below.
+    // A kept land-register or operator filter that hides the request is
+    // cleared, so the request found is the current row.
+    bringIntoList(id);
+    // The applicant goes into his box as a filter in force, as the line
+    // above the list says: a new request then starts from his data in view
+    // of the clerk, never from a box that narrows nothing. The box writes
+    // capitals; a name stored otherwise would hide the request, and stays out.
+    if (currentRequestId() != id)
+        return;
+    registry::RegistryFilters byApplicant;
+    byApplicant.applicant = currentField(QStringLiteral("SUBSEMN")).asString().toUpper();
+    if (byApplicant.applicant.trimmed().isEmpty() || !requestPasses(id, byApplicant))
+        return;
+    const QString note = filterNote_;
+    applicantBox_->setEditText(byApplicant.applicant);
     list_.locate(QStringLiteral("IDCERERE"), id);
-    busy_ = 1;
-    applicantBox_->setEditText(currentField(QStringLiteral("SUBSEMN")).asString());
-    busy_ = 0;
-    list_.locate(QStringLiteral("IDCERERE"), id);
+    filterNote_ = note;
+    showFilterLine();
 }
 
 QString RegistryWindow::requestType(qint64 requestId) const
@@ -589,8 +1007,10 @@ void RegistryWindow::addRequest()
         return;
     form->clearRequestForm();
     // A clerk who has narrowed the list to one applicant starts from his data.
-    if (!applicantBox_->currentText().trimmed().isEmpty() && hasRequests())
+    if (!applicantBox_->currentText().trimmed().isEmpty() && hasRequests()) {
         form->fillApplicant(currentRow());
+        form->showCarriedFrom(QStringLiteral("Date preluate de la cererea nr. ") + currentNumberAndYear());
+    }
     qint64 id = 0;
     // A failed save goes back to the form with what was typed, until it is
     // saved or the clerk gives up.
@@ -604,7 +1024,7 @@ void RegistryWindow::addRequest()
             os::reportCurrentError(program_.messages());
         }
     }
-    showWrittenRequest(id, form->applicant(), false);
+    showWrittenRequest(id, form->applicant());
 }
 
 void RegistryWindow::changeRequest()
@@ -678,7 +1098,7 @@ void RegistryWindow::changeRequest()
         if (result.done())
             break;
     }
-    showWrittenRequest(id, form->applicant(), true);
+    showWrittenRequest(id, form->applicant());
 }
 
 void RegistryWindow::deleteRequest()
@@ -727,7 +1147,7 @@ requests::Officials RegistryWindow::currentOfficials() const
     return {d.primar, d.secretar, d.arhitect};
 }
 
-void RegistryWindow::showWrittenRequest(qint64 id, const QString& applicant, bool locateAgain)
+void RegistryWindow::showWrittenRequest(qint64 id, const QString& applicant)
 {
     // The reload with the applicant chosen before the list is opened again:
     // what a reload followed by a filtering pass shows, from one pass.
@@ -740,8 +1160,9 @@ void RegistryWindow::showWrittenRequest(qint64 id, const QString& applicant, boo
         busy_ = 0;
         applyFilters();
     }
-    if (locateAgain)
-        list_.locate(QStringLiteral("IDCERERE"), id);
+    // The request just saved is listed and current: a kept type that would
+    // hide it goes, and the line above the list says so.
+    bringIntoList(id);
 }
 
 void RegistryWindow::issueDocument(int item)

@@ -1,6 +1,11 @@
 #pragma once
 #include "platform/dbengine/Query.h"
+#include "registry/RegistryFilter.h"
 #include "requests/RequestStore.h"
+
+#include <QHash>
+#include <QMap>
+#include <vector>
 
 #include <QDialog>
 
@@ -8,6 +13,8 @@ class Program;
 namespace admin { class TownHall; }
 class QAction;
 class QComboBox;
+class QKeyEvent;
+class QResizeEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -43,6 +50,8 @@ public:
     bool canChangeRequest() const;
     int requestCount() const;
     QString countText() const;
+    // The line above the grid that names the filters in force.
+    QString filterLineText() const;
 
     // Where and for whom the registry works.
     QString dataFolder() const;
@@ -62,7 +71,8 @@ public slots:
     // 0 the act itself, 1 the council notice, 2 the extension request.
     void issueDocument(int item);
 
-    // Refills the value lists of the six boxes and resets them; the type is kept.
+    // Refills the value lists of the six boxes and resets them (the type is
+    // kept), and the act numbers of the list with them.
     void fillFilterLists();
     // Rebuilds the filter line from the boxes and reopens the list on its last row.
     void applyFilters();
@@ -70,6 +80,8 @@ public slots:
     void sortByColumn(int column);
     // Search by the number of an issued certificate or permit.
     void searchByNumber();
+    // "Sterge filtrele": every filter back to no restriction, the type too.
+    void clearFilters();
 
     void addAttachment();
     void viewAttachment();
@@ -81,9 +93,36 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildWindow();
+    void buildFilterStrip();
+    // What the seven boxes say now.
+    registry::RegistryFilters currentFilters() const;
+    // The filters in force, each as the line names it, with what clears it.
+    struct ActiveFilter {
+        QString shown;
+        QString caption;
+        registry::RegistryFilters only;
+        QComboBox* box;
+    };
+    std::vector<ActiveFilter> activeFilters() const;
+    void showFilterLine();
+    // Makes `requestId` the current row; the filters that hide it are cleared
+    // first, and the line above the grid says which.
+    void bringIntoList(qint64 requestId);
+    // The request passes `filters` (a single filter tried alone).
+    bool requestPasses(qint64 requestId, const registry::RegistryFilters& filters) const;
+    // "1500/2025": the number and year of the current row.
+    QString currentNumberAndYear() const;
+    // Column widths: scaled to the font, the clerk's own where he set them,
+    // the applicant and the purpose sharing what the window has left.
+    void layoutColumns();
+    void rememberColumnWidth(int column, int oldWidth, int newWidth);
+    QMap<QString, int> storedColumnWidths() const;
+    // The act numbers (NRCERT or NRAUT) of every request, read when the list is reloaded.
+    void readActNumbers();
     // A filter box; editable through `edit` when one is given.
     QComboBox* filterBox(const char* name, QLineEdit* edit = nullptr);
     void onRowChanged();
@@ -97,8 +136,8 @@ private:
     requests::Row currentRow() const;
     requests::Officials currentOfficials() const;
     // After an add or a change: the list again, narrowed to the applicant,
-    // on the last row or (`locateAgain`) on the request.
-    void showWrittenRequest(qint64 id, const QString& applicant, bool locateAgain);
+    // on the request.
+    void showWrittenRequest(qint64 id, const QString& applicant);
 
     Program& program_;
     const admin::TownHall& townHall_;
@@ -106,6 +145,15 @@ private:
     db::QueryModel* model_;
     widgets::BandedGrid* grid_;
     QLabel* countLabel_;
+    QLabel* filterLine_;
+    QPushButton* clearFiltersButton_;
+    // Why the line changed by itself (filters cleared to show a request);
+    // the clerk's next filter change forgets it.
+    QString filterNote_;
+    QHash<qint64, QString> permitNumbers_;
+    QHash<qint64, QString> certificateNumbers_;
+    // Set while the widths are placed by the program, not by the clerk.
+    bool placingColumns_ = false;
     QComboBox* typeBox_;
     QComboBox* numberBox_;
     QComboBox* yearBox_;

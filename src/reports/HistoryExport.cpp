@@ -1,5 +1,7 @@
 #include "reports/HistoryExport.h"
 
+#include "reports/HistoryFilter.h"
+
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "platform/os/Failure.h"
@@ -10,11 +12,7 @@
 
 #include <QFile>
 
-QStringList historyStatement(const Program& program)
-{
-    return {QStringLiteral("SELECT * FROM ") + quotedTable(tableFile(program, QStringLiteral("Log"))),
-            QStringLiteral("ORDER BY IDLOG DESC")};
-}
+QStringList historyStatement(const Program& program) { return history::filteredHistory(program, {}).sql; }
 
 QString exportHistory(Program& program, TemplateExporter& exporter, const QString& outFile)
 {

@@ -310,8 +310,13 @@ QWidget* RequestForm::buildPage(Page page)
     if (page == Page::General) {
         clearButton_ = new QPushButton(QStringLiteral("&Goleste casutele"), content);
         clearButton_->setObjectName(QStringLiteral("ClearFormularB"));
+        carriedFrom_ = new QLabel(content);
+        carriedFrom_->setObjectName(QStringLiteral("DatePreluate"));
+        carriedFrom_->setBuddy(clearButton_);
+        carriedFrom_->hide();
         auto* last = new QHBoxLayout;
         last->addStretch();
+        last->addWidget(carriedFrom_);
         last->addWidget(clearButton_);
         stack->addLayout(last);
     }
@@ -684,8 +689,16 @@ void RequestForm::clear(Bound& b)
     }
 }
 
+void RequestForm::showCarriedFrom(const QString& origin)
+{
+    carriedFrom_->setText(origin);
+    carriedFrom_->setAccessibleName(origin);
+    carriedFrom_->show();
+}
+
 void RequestForm::clearRequestForm()
 {
+    carriedFrom_->hide();
     ++lookupMuted_;
     for (Bound& b : bound_) {
         if (b.field->kind == Kind::Date)

@@ -47,6 +47,9 @@ public:
     // The applicant's identity and address from a CERERI row (adding while
     // the registry shows one applicant).
     void fillApplicant(const requests::Row& cereri);
+    // Says where the values put in came from ("Date preluate de la cererea
+    // nr. 1500/2025"), beside "Goleste casutele"; clearing the form drops it.
+    void showCarriedFrom(const QString& origin);
 
     // What the form holds, in the forms the request services take; the
     // request's id is the caller's.
@@ -121,6 +124,7 @@ private:
     QPushButton* saveButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
+    QLabel* carriedFrom_ = nullptr;
     bool saved_ = false;
     requests::Request shownAs_;   // what the form held when it was shown
     QMetaObject::Connection focusFollowed_;

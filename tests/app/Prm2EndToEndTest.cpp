@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -280,21 +281,25 @@ TEST_F(Prm2Run, ARegistryFilteredByStreetAndYearShowsItsCount)
     const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
     ASSERT_FALSE(registry.isEmpty());
     x.focus(registry);
-    // The list has the focus; the count comes next in the tab order, then the
-    // type, the search button, the number, the year, the applicant, the street.
-    for (int i = 0; i < 7; ++i)
+    // The list has the focus; the type comes next in the tab order, then the
+    // search button, the number, the year, the applicant, the street.
+    for (int i = 0; i < 6; ++i)
         x.key(QStringLiteral("Tab"));
     x.type(QStringLiteral("mare"));
     x.key(QStringLiteral("shift+Tab"));
     x.key(QStringLiteral("shift+Tab"));
     x.type(QStringLiteral("2017"));
-    // Back over the number, the search button and the type to the count.
-    for (int i = 0; i < 4; ++i)
-        x.key(QStringLiteral("shift+Tab"));
-    x.key(QStringLiteral("ctrl+a"));
-    x.key(QStringLiteral("ctrl+c"));
-    EXPECT_EQ(x.clipboardText(), QStringLiteral("%1 cereri").arg(expected));
+    // The count is copied from its context menu, at the right of the header.
+    x.click(registry, x.size(registry).width() - 40, 20, 3);
+    x.key(QStringLiteral("Down"));
+    x.key(QStringLiteral("Return"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.clipboardText() == QStringLiteral("%1 cereri").arg(expected); }, 10000))
+        << x.clipboardText().toStdString();
 
+    // Esc in the year box first puts it back to any year, then goes to the
+    // list, and from the list closes the window.
+    x.key(QStringLiteral("Escape"));
+    x.key(QStringLiteral("Escape"));
     x.key(QStringLiteral("Escape"));
     ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Permitra$"), 10000));
     closeWithoutBackup(w);
@@ -400,6 +405,78 @@ TEST_F(Prm2Run, ARequestTypedSavedRefusedToAnotherUserChangedAndDeleted)
     EXPECT_TRUE(actions.contains(QStringLiteral("Adaugare Autorizatie de construire - POPESCU ION")));
     EXPECT_TRUE(actions.contains(QStringLiteral("Modificare Autorizatie de construire - POPESCU ION VASILE")));
     EXPECT_TRUE(actions.contains(QStringLiteral("Stergere Autorizatie de construire - POPESCU ION VASILE")));
+}
+
+// The clerk narrows the list to a certificate's applicant, adds a permit for
+// him from there and finds it listed after the save: the type left from the
+// certificate no longer hides it.
+TEST_F(Prm2Run, APermitTypedUnderALeftoverCertificateFilterIsListedAfterTheSave)
+{
+    start(prm2);
+    closeWithoutBackup(mainWindow());
+    const QString data = prog + QStringLiteral("/Data");
+    {
+        db::Table cereri(os::findNoCase(data, QStringLiteral("Cereri.dbf")));
+        cereri.open(true);
+        cereri.append();
+        cereri.setField(QStringLiteral("IDCERERE"), 1);
+        cereri.setField(QStringLiteral("NRCERE"), 1500);
+        cereri.setField(QStringLiteral("DATACERE"), QDate(2025, 6, 2));
+        cereri.setField(QStringLiteral("TIPCERE"), QStringLiteral("Certificat de urbanism"));
+        cereri.setField(QStringLiteral("SUBSEMN"), QStringLiteral("MOLDOVAN DUMITRU"));
+        cereri.setField(QStringLiteral("CNP"), QStringLiteral("1800101010015"));
+        cereri.post();
+        cereri.close();
+        db::Table urb(os::findNoCase(data, QStringLiteral("Urb.dbf")));
+        urb.open(true);
+        urb.append();
+        urb.setField(QStringLiteral("IDCERERE"), 1);
+        urb.setField(QStringLiteral("NRCERT"), 77);
+        urb.post();
+        urb.close();
+    }
+    start(prm2);
+    const QString w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    logIn(w, QStringLiteral("admin"));
+    x.click(w, 41, 30); // "Evidenta"
+    const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
+    ASSERT_FALSE(registry.isEmpty());
+    x.focus(registry);
+    x.key(QStringLiteral("alt+t")); // "Tip Cerere": the certificates
+    x.type(QStringLiteral("C"));
+    x.key(QStringLiteral("alt+b")); // "Subsemnat"
+    x.type(QStringLiteral("moldovan"));
+    x.key(QStringLiteral("alt+a"));
+    const QString form = x.waitForWindow(QStringLiteral("^Permitra 2$"), 20000);
+    ASSERT_FALSE(form.isEmpty());
+    x.focus(form);
+    // A building permit, the type the form starts with; the applicant came along.
+    x.key(QStringLiteral("Return"));
+    x.key(QStringLiteral("Return"));
+    x.type(QStringLiteral("26"));
+    x.key(QStringLiteral("alt+m"));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Permitra 2$"), 10000));
+
+    // Both requests of the applicant are listed: the type filter went.
+    x.focus(registry);
+    x.click(registry, x.size(registry).width() - 40, 20, 3);
+    x.key(QStringLiteral("Down"));
+    x.key(QStringLiteral("Return"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return x.clipboardText() == QStringLiteral("2 cereri"); }, 10000))
+        << x.clipboardText().toStdString();
+    // From the type box (back to any type), Esc goes to the list, then closes.
+    x.focus(registry);
+    x.key(QStringLiteral("alt+t"));
+    x.key(QStringLiteral("Escape"));
+    x.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Permitra$"), 10000));
+    closeWithoutBackup(w);
+    const QList<QVariantMap> rows = readRows(os::findNoCase(data, QStringLiteral("Cereri.dbf")));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].value("TIPCERE").toString(), QStringLiteral("Autorizatie de construire"));
+    EXPECT_EQ(rows[1].value("SUBSEMN").toString(), QStringLiteral("MOLDOVAN DUMITRU"));
+    EXPECT_EQ(rows[1].value("CNP").toString(), QStringLiteral("1800101010015"));
 }
 
 TEST_F(Prm2Run, CertificateReportFromTheReportsMenuByKeyboard)

@@ -16,6 +16,7 @@
 #include "support/TermFolder.h"
 #include "terms/ui/TermsWindow.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
@@ -129,6 +130,38 @@ TEST_F(MainWindowForm, NamesAndCaptions)
     EXPECT_EQ(control<QToolButton>(form, "MButAdm")->toolTip(), QStringLiteral("Administrare program."));
     EXPECT_EQ(control<QToolButton>(form, "ToolButton3")->toolTip(), QStringLiteral("Date despre program."));
     EXPECT_EQ(control<QToolButton>(form, "MBut2")->menu(), control<QMenu>(form, "PopupMenu2"));
+    // A screen reader says the caption, then the hint; a menu by its button.
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* hint;
+    } commands[] = {{"MBut4", "Tipizate", "Lista formularelor."},
+                    {"ModelF", "Iesire", "Inchide programul."},
+                    {"MBut1", "Evidenta", "Evidenta cereri."}};
+    for (const auto& c : commands) {
+        EXPECT_EQ(control<QToolButton>(form, c.name)->accessibleName(), QLatin1String(c.caption));
+        EXPECT_EQ(control<QToolButton>(form, c.name)->accessibleDescription(), QLatin1String(c.hint));
+    }
+    EXPECT_EQ(control<QMenu>(form, "PopupMenu2")->title(), QStringLiteral("Raportari"));
+    EXPECT_EQ(control<QMenu>(form, "PopupMenu1")->title(), QStringLiteral("Tipizate"));
+    // What a screen reader is given of a dropped-down menu: its title and
+    // every item by its caption.
+    for (const char* name : {"PopupMenu1", "PopupMenu2"}) {
+        QMenu* menu = control<QMenu>(form, name);
+        menu->popup(QPoint(0, 0));
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->text(QAccessible::Name), menu->title());
+        QStringList read, shown;
+        for (int i = 0; i < tree->childCount(); ++i)
+            if (tree->child(i)->role() != QAccessible::Separator)
+                read << tree->child(i)->text(QAccessible::Name);
+        for (const QAction* a : menu->actions())
+            if (!a->isSeparator())
+                shown << a->text().remove('&');
+        EXPECT_EQ(read, shown) << name;
+        menu->hide();
+    }
     expectCaptions(about, {{"Form2", "Despre program"}, {"Continuare", "Continuare"}});
 }
 

@@ -133,6 +133,16 @@ QStringList RegistryTest::listed() const
 
 QString RegistryTest::cell(int row, int column) const { return grid()->model()->index(row, column).data().toString(); }
 
+int RegistryTest::column(const QString& title) const
+{
+    const QAbstractItemModel* m = grid()->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    ADD_FAILURE() << "no column " << title.toStdString();
+    return 0;
+}
+
 widgets::BandedGrid* RegistryTest::grid() const
 {
     return registry.findChild<widgets::BandedGrid*>(QStringLiteral("SMDBGrid3"));

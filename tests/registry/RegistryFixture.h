@@ -68,6 +68,8 @@ public:
     QStringList listed() const;
     widgets::BandedGrid* grid() const;
     QString cell(int row, int column) const;
+    // The grid column under this title.
+    int column(const QString& title) const;
     // A click on a row of the grid.
     void clickRow(int row);
     qint64 currentId() const { return registry.currentRequestId(); }

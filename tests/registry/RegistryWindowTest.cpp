@@ -3,7 +3,14 @@
 #include "database/Schema.h"
 #include "platform/widgets/BandedGrid.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
+#include <QSet>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -45,8 +52,12 @@ TEST_F(Registry, WindowAndControlsCarryTheirNamesAndCaptions)
     const struct {
         const char* name;
         const char* caption;
-    } buttons[] = {{"CerereAddBut", "&Adauga cerere"}, {"CerereModiBut", "&Modifica cerere"}, {"CerereDelBut", "&Sterge cerere"},
-                   {"ListBut", "Listeaza"},          {"AddScanB", "Adauga"},                 {"DelScanB", "Sterge"},
+    } buttons[] = {{"CerereAddBut", "&Adauga cerere"},
+                   {"CerereModiBut", "&Modifica cerere"},
+                   {"CerereDelBut", "&Sterge cerere"},
+                   {"ListBut", "&Listeaza"},
+                   {"AddScanB", "Adauga"},
+                   {"DelScanB", "Sterge"},
                    {"ViewScanB", "Arata"}};
     for (const auto& b : buttons) {
         auto* button = control<QPushButton>(b.name);
@@ -61,26 +72,24 @@ TEST_F(Registry, WindowAndControlsCarryTheirNamesAndCaptions)
 
     auto* g = grid();
     ASSERT_NE(g, nullptr);
-    const QStringList titles{"Subsemnatul", "Numar",  "Data intrarii", "Tip",      "Stare",    "Telefon",
-                             "Localitatea", "Strada", "Nr.",           "Valabil. (luni)", "Operator", "Scopul"};
-    const int widths[] = {168, 51, 67, 125, 71, 80, 87, 110, 29, 49, 76, 310};
+    const QStringList titles{"Subsemnatul",     "Numar",    "Data intrarii", "Tip",    "Nr. act",
+                             "Stare",           "Telefon",  "Localitatea",   "Strada", "Nr.",
+                             "Valabil. (luni)", "Operator", "Scopul"};
     ASSERT_EQ(g->model()->columnCount(), titles.size());
-    for (int c = 0; c < titles.size(); ++c) {
+    for (int c = 0; c < titles.size(); ++c)
         EXPECT_EQ(g->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
-        EXPECT_EQ(g->columnWidth(c), widths[c]) << c;
-    }
     EXPECT_EQ(g->columnAlignment(2), Qt::AlignHCenter);
-    EXPECT_EQ(g->columnAlignment(5), Qt::AlignRight);
+    EXPECT_EQ(g->columnAlignment(6), Qt::AlignRight);
     const QList<widgets::GridBand> bands = g->bandedHeader()->bands();
     ASSERT_EQ(bands.size(), 2);
     EXPECT_EQ(bands[0].caption, QStringLiteral("Cererea"));
     EXPECT_EQ(g->bandedHeader()->bandOf(0), -1);
     EXPECT_EQ(g->bandedHeader()->bandOf(1), 0);
-    EXPECT_EQ(g->bandedHeader()->bandOf(5), 0);
+    EXPECT_EQ(g->bandedHeader()->bandOf(6), 0);
     EXPECT_EQ(bands[1].caption, QStringLiteral("Lucrarea"));
-    EXPECT_EQ(g->bandedHeader()->bandOf(6), 1);
-    EXPECT_EQ(g->bandedHeader()->bandOf(9), 1);
-    EXPECT_EQ(g->bandedHeader()->bandOf(10), -1);
+    EXPECT_EQ(g->bandedHeader()->bandOf(7), 1);
+    EXPECT_EQ(g->bandedHeader()->bandOf(10), 1);
+    EXPECT_EQ(g->bandedHeader()->bandOf(11), -1);
 }
 
 TEST_F(Registry, OpensOnEveryRequestInDateOrderWithTheLastOneCurrent)
@@ -148,7 +157,7 @@ TEST_F(Registry, TitleClickSortsAscendingAndKeepsTheCurrentRequest)
         clickRow(1);   // IONESCU ANA, phone "0212"
         ASSERT_EQ(currentId(), 2);
         QTest::mouseClick(grid()->bandedHeader()->viewport(), Qt::LeftButton, {},
-                          QPoint(grid()->bandedHeader()->sectionViewportPosition(5) + 10, 30));
+                          QPoint(grid()->bandedHeader()->sectionViewportPosition(column("Telefon")) + 10, 30));
         // TEL1 as text, blanks first: "", "", "0212", "0740", "0740111222".
         EXPECT_EQ(listed(), (QStringList{"POPESCU MARIA", "O'NEIL \"GIGI\"", "IONESCU ANA", "Popa Dan", "POPESCU ION"}));
         EXPECT_EQ(currentId(), 2);
@@ -246,9 +255,147 @@ TEST_F(Registry, EnterInAFilterBoxMovesToTheNextAndEscClosesTheWindow)
         QTest::keyClick(type, Qt::Key_Return);
         EXPECT_EQ(registry.focusWidget(), control<QToolButton>("NrSearch"));
         EXPECT_TRUE(registry.isVisible());
+        grid()->setFocus();
         QTest::keyClick(grid(), Qt::Key_Escape);
         EXPECT_FALSE(registry.isVisible());
     });
+}
+
+// Esc in a filter box undoes one thing at a time: the open list, then the
+// text of the box, then leaves the box for the list of requests; it closes
+// the window only from outside the filter boxes.
+TEST_F(Registry, EscClosesTheListThenClearsTheBoxAndClosesOnlyFromTheGrid)
+{
+    inRegistry([&] {
+        auto* street = control<QComboBox>("StradaX");
+        type("StradaX", "STR");
+        QAbstractItemView* popup = street->completer()->popup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }));
+        QTest::keyClick(street->lineEdit(), Qt::Key_Escape);
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_EQ(street->currentText(), QStringLiteral("STR"));
+        EXPECT_EQ(registry.requestCount(), 4);
+        QTest::keyClick(street->lineEdit(), Qt::Key_Escape);
+        EXPECT_TRUE(street->currentText().isEmpty());
+        EXPECT_EQ(registry.requestCount(), 5);
+        EXPECT_TRUE(registry.isVisible());
+        QTest::keyClick(street->lineEdit(), Qt::Key_Escape);
+        EXPECT_EQ(registry.focusWidget(), grid());
+        EXPECT_TRUE(registry.isVisible());
+
+        // A fixed list goes back to its "any" item; a button hands Esc to the grid.
+        choose("AnulX", "2017");
+        auto* year = control<QComboBox>("AnulX");
+        year->setFocus();
+        QTest::keyClick(year, Qt::Key_Escape);
+        EXPECT_EQ(year->currentIndex(), 0);
+        EXPECT_TRUE(registry.isVisible());
+        QTest::keyClick(year, Qt::Key_Escape);
+        EXPECT_EQ(registry.focusWidget(), grid());
+        QTest::keyClick(grid(), Qt::Key_Escape);
+        EXPECT_FALSE(registry.isVisible());
+    });
+}
+
+TEST_F(Registry, TheFilterLineNamesEveryFilterAndCtrlBackspaceClearsThem)
+{
+    inRegistry([&] {
+        EXPECT_EQ(control<QLabel>("FiltreText")->text(), QStringLiteral("Filtre: niciunul"));
+        EXPECT_FALSE(control<QPushButton>("StergeFiltre")->isEnabled());
+        choose("TipCere", CU);
+        type("SubsemnatX", "POPESCU");
+        choose("AnulX", "2018");
+        EXPECT_EQ(control<QLabel>("FiltreText")->text(),
+                  QStringLiteral("Filtre: Certificat de urbanism \u00B7 Anul 2018 \u00B7 Subsemnat POPESCU"));
+        EXPECT_EQ(listed(), QStringList{"POPESCU MARIA"});
+        auto* clear = control<QPushButton>("StergeFiltre");
+        EXPECT_EQ(clear->text(), QStringLiteral("Sterge filtrele (Ctrl+Backspace)"));
+        EXPECT_TRUE(clear->isEnabled());
+        // From a text box too, where the keys would delete a word.
+        auto* applicant = control<QComboBox>("SubsemnatX");
+        applicant->setFocus();
+        QTest::keyClick(applicant->lineEdit(), Qt::Key_Backspace, Qt::ControlModifier);
+        EXPECT_EQ(registry.requestCount(), 5);
+        EXPECT_EQ(currentId(), 4) << "the request the clerk was on stays current";
+        EXPECT_EQ(control<QComboBox>("TipCere")->currentIndex(), 0);
+        EXPECT_EQ(control<QLabel>("FiltreText")->text(), QStringLiteral("Filtre: niciunul"));
+        // And from the grid, by the window's shortcut.
+        type("StradaX", "MARE");
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_Backspace, Qt::ControlModifier);
+        EXPECT_EQ(registry.requestCount(), 5);
+    });
+}
+
+TEST_F(Registry, NamesAreTheCaptionsAndTheCountIsCopiedNotTabbedTo)
+{
+    inRegistry([&] {
+        auto* count = control<QLabel>("NumarCereri");
+        EXPECT_EQ(count->accessibleName(), QStringLiteral("5 cereri"));
+        type("StradaX", "MARE");
+        EXPECT_EQ(count->accessibleName(), QStringLiteral("2 cereri"));
+        EXPECT_EQ(count->focusPolicy(), Qt::NoFocus);
+        const QList<QAction*> actions = count->actions();
+        ASSERT_EQ(actions.size(), 1);
+        EXPECT_EQ(actions[0]->text(), QStringLiteral("Copiaza"));
+        actions[0]->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("2 cereri"));
+        // Every button is named by its caption, the hint describes it.
+        for (QPushButton* b : registry.findChildren<QPushButton*>())
+            EXPECT_EQ(b->accessibleName(), b->text().remove('&')) << b->objectName().toStdString();
+        EXPECT_EQ(control<QPushButton>("AddScanB")->accessibleDescription(), QStringLiteral("Adauga atasament"));
+        // Each filter label has its own key, none taken by a button.
+        QSet<QChar> keys;
+        QStringList captions;
+        for (QLabel* l : control<QGroupBox>("GroupBox1")->findChildren<QLabel*>())
+            captions << l->text();
+        for (QPushButton* b : registry.findChildren<QPushButton*>())
+            captions << b->text();
+        for (const QString& c : captions) {
+            const int at = c.indexOf('&');
+            if (at < 0)
+                continue;
+            EXPECT_FALSE(keys.contains(c[at + 1].toLower())) << c.toStdString();
+            keys.insert(c[at + 1].toLower());
+        }
+        EXPECT_GE(keys.size(), 11); // seven filters, three request buttons and "Listeaza"
+    });
+}
+
+TEST_F(Registry, ColumnsFitTheirTitlesTheWindowAndTheClerksWidths)
+{
+    inRegistry([&] {
+        auto* g = grid();
+        registry.resize(1600, 700);
+        QTest::qWait(0);
+        QFont bold = g->bandedHeader()->font();
+        bold.setBold(true);
+        const QFontMetrics titles(bold);
+        int total = 0;
+        for (int c = 0; c < g->model()->columnCount(); ++c) {
+            const QString title = g->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GT(g->columnWidth(c), titles.horizontalAdvance(title)) << title.toStdString();
+            total += g->columnWidth(c);
+        }
+        EXPECT_GT(g->columnWidth(column("Data intrarii")), g->fontMetrics().horizontalAdvance("00.00.0000"));
+        EXPECT_EQ(total, g->viewport()->width()) << "the applicant and the purpose take what is left";
+        const int applicant = g->columnWidth(0);
+        registry.resize(1700, 700);
+        QTest::qWait(0);
+        int wider = 0;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            wider += g->columnWidth(c);
+        EXPECT_EQ(wider, g->viewport()->width());
+        EXPECT_GT(g->columnWidth(0), applicant);
+        // A width the clerk drags is kept for this workstation.
+        g->bandedHeader()->resizeSection(column("Strada"), 333);
+    });
+    EXPECT_TRUE(s.program().settings().readWorkstationSetting("LatimiColoaneEvidenta").contains("STRADA2=333"));
+    RegistryWindow again(s.program(), townHall);
+    again.openList();
+    again.show();
+    auto* g = again.findChild<widgets::BandedGrid*>(QStringLiteral("SMDBGrid3"));
+    EXPECT_EQ(g->columnWidth(column("Strada")), 333);
 }
 
 TEST_F(Registry, KeystrokesDuringAPassCostOneMorePass)
@@ -349,19 +496,22 @@ TEST_F(NumberSearch, FindsTheNewestRequestOfAnActAndSetsTheFilters)
         const char* name;
         QString type, number, year;
         qint64 found;
+        QString applicant; // what the applicant box then holds
         QStringList listed;
     };
-    const QStringList certificates{"IONESCU ANA", "POPESCU MARIA"};
+    const QString gigi = "O'NEIL \"GIGI\"";
     const Case cases[] = {
-        {"certificate in any year: the highest id", CU, "15", "0", 4, certificates},
-        {"certificate in its year", CU, "15", "2017", 2, certificates},
+        {"certificate in any year: the highest id", CU, "15", "0", 4, "POPESCU MARIA", {"POPESCU MARIA"}},
+        {"certificate in its year", CU, "15", "2017", 2, "IONESCU ANA", {"IONESCU ANA"}},
         // The demolition permit 3 answers a search for building permits: the
-        // type filter follows the request found.
-        {"a permit number finds demolition permits too", AC, "7", "0", 3, {"Popa Dan"}},
-        {"permit year bound: 31 December is inside", AD, "7", "2017", 3, {"Popa Dan"}},
-        {"a year outside 1900..3000 searches every year", AC, "7", "1900", 3, {"Popa Dan"}},
-        {"building permit", AD, "8", "2018", 5, {"POPESCU ION", "O'NEIL \"GIGI\""}},
-        {"certificate number 0: the newest without a number", CU, "0", "0", 5, {"POPESCU ION", "O'NEIL \"GIGI\""}},
+        // type filter follows the request found. Its applicant is stored in
+        // small letters, which the capitals of the box would not find: the
+        // box stays empty rather than hide the request.
+        {"a permit number finds demolition permits too", AC, "7", "0", 3, "", {"Popa Dan"}},
+        {"permit year bound: 31 December is inside", AD, "7", "2017", 3, "", {"Popa Dan"}},
+        {"a year outside 1900..3000 searches every year", AC, "7", "1900", 3, "", {"Popa Dan"}},
+        {"building permit", AD, "8", "2018", 5, gigi, {gigi}},
+        {"certificate number 0: the newest without a number", CU, "0", "0", 5, gigi, {gigi}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,9 +523,10 @@ TEST_F(NumberSearch, FindsTheNewestRequestOfAnActAndSetsTheFilters)
             EXPECT_EQ(control<QComboBox>("TipCere")->currentText(), registry.currentField("TIPCERE").asString());
             EXPECT_TRUE(control<QComboBox>("StradaX")->currentText().isEmpty());
             EXPECT_EQ(control<QComboBox>("AnulX")->currentIndex(), 0);
-            // The applicant is shown in its box without narrowing the list.
-            EXPECT_EQ(control<QComboBox>("SubsemnatX")->currentText(), registry.currentField("SUBSEMN").asString().toUpper());
+            // The applicant's box narrows the list to what it says.
+            EXPECT_EQ(control<QComboBox>("SubsemnatX")->currentText(), c.applicant);
             EXPECT_EQ(listed(), c.listed);
+            EXPECT_TRUE(registry.filterLineText().contains(registry.currentField("TIPCERE").asString()));
             EXPECT_TRUE(s.messages.messages.isEmpty());
         });
         control<QComboBox>("TipCere")->setCurrentIndex(0);
@@ -418,23 +569,28 @@ TEST_F(NumberSearch, NoMatchCancelAndAHidingFilter)
         EXPECT_EQ(s.messages.messages.size(), 1);
         EXPECT_EQ(control<QComboBox>("StradaX")->currentText(), QStringLiteral("MARE"));
 
-        // The kept land-register filter hides request 5: the list stays on
-        // its last row, whose applicant goes into the box, and nothing is said.
+        // The kept land-register filter hides request 5: it goes, and the
+        // line above the list says so; the applicant then narrows the list.
         type("CartefX", "CF");
         search(AC, "8", "0");
-        EXPECT_EQ(control<QComboBox>("CartefX")->currentText(), QStringLiteral("CF"));
-        EXPECT_EQ(listed(), QStringList{"POPESCU ION"});
-        EXPECT_EQ(currentId(), 1);
-        EXPECT_EQ(control<QComboBox>("SubsemnatX")->currentText(), QStringLiteral("POPESCU ION"));
+        EXPECT_TRUE(control<QComboBox>("CartefX")->currentText().isEmpty());
+        EXPECT_EQ(listed(), QStringList{"O'NEIL \"GIGI\""});
+        EXPECT_EQ(currentId(), 5);
+        EXPECT_EQ(registry.filterLineText().toStdString(),
+                  QStringLiteral("Filtre sterse ca sa apara cererea nr. 14/2018: Carte func./Nr.cad. Filtre: "
+                                 "Autorizatie de construire \u00B7 Subsemnat O'NEIL \"GIGI\"")
+                      .toStdString());
         EXPECT_EQ(s.messages.messages.size(), 1);
-        // So does a kept operator, here over every request of the type.
-        control<QComboBox>("CartefX")->setEditText(QString());
+        // So does a kept operator; a filter that lets the request through stays.
         choose("UtzC", "MARIUS");
+        EXPECT_FALSE(registry.filterLineText().startsWith("Filtre sterse"))
+            << "the clerk's own change forgets the note";
+        type("StradaX", "MARE");
         search(AC, "7", "0");
-        EXPECT_EQ(control<QComboBox>("UtzC")->currentText(), QStringLiteral("MARIUS"));
-        EXPECT_EQ(listed(), QStringList{});
-        EXPECT_EQ(currentId(), 0);
-        EXPECT_TRUE(control<QComboBox>("SubsemnatX")->currentText().isEmpty());
+        EXPECT_EQ(control<QComboBox>("UtzC")->currentIndex(), 0);
+        EXPECT_EQ(listed(), QStringList{"Popa Dan"});
+        EXPECT_EQ(currentId(), 3);
+        EXPECT_TRUE(registry.filterLineText().startsWith("Filtre sterse ca sa apara cererea nr. 12/2017: Operator."));
         EXPECT_EQ(s.messages.messages.size(), 1);
         search(CU, "15", "2017");
     });
@@ -467,5 +623,32 @@ TEST_F(Registry, EnterAndDoubleClickOnARowPressModifyOnlyWhenItIsEnabled)
         type("StradaX", "NICIUNA");
         QTest::keyClick(grid(), Qt::Key_Return);
         EXPECT_EQ(s.messages.balloons.size(), 2) << "an empty list does nothing";
+    });
+}
+
+// The counter reads the act of each request beside it: the permit number of
+// a permit, the certificate number of a certificate, nothing where none was
+// given (a certificate left without a number reads as 0).
+TEST_F(NumberSearch, TheActNumberColumnShowsThePermitOrTheCertificate)
+{
+    inRegistry([&] {
+        // In date order: 1 AC, 2 CU, 3 AD, 4 CU, 5 AC.
+        QStringList acts;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            acts << cell(r, column("Nr. act"));
+        EXPECT_EQ(acts, (QStringList{"7", "15", "7", "15", "8"}));
+        // Sorting by it is no field of the list: the order stays.
+        registry.sortByColumn(column("Nr. act"));
+        EXPECT_EQ(currentId(), 5);
+
+        // The document menu is read by its title and its items.
+        QMenu* menu = control<QPushButton>("ListBut")->menu();
+        menu->popup(QPoint(0, 0));
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->text(QAccessible::Name), QStringLiteral("Listeaza"));
+        ASSERT_EQ(tree->childCount(), 3);
+        EXPECT_EQ(tree->child(0)->text(QAccessible::Name), QStringLiteral("Autorizatie de Constructie"));
+        menu->hide();
     });
 }

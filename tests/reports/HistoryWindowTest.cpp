@@ -5,6 +5,8 @@
 #include "database/ChangeLog.h"
 #include "database/Schema.h"
 #include "platform/widgets/BandedGrid.h"
+#include "platform/widgets/DateBox.h"
+#include "reports/HistoryFilter.h"
 #include "reports/TemplateExporter.h"
 #include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -64,7 +67,7 @@ TEST_F(HistoryFixture, CaptionsBandsAndColumns)
     QStringList titles;
     for (int c = 0; c < grid()->model()->columnCount(); ++c)
         titles << grid()->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles, (QStringList{"Data", "Ora", "Actiunea", "Operator"}));
+    EXPECT_EQ(titles, (QStringList{"Data", "Ora", "Actiunea", "Operator", "Cererea"}));
     ASSERT_EQ(grid()->bandedHeader()->bands().size(), 1);
     EXPECT_EQ(grid()->bandedHeader()->bands()[0].caption, QStringLiteral("Data si ora"));
     EXPECT_EQ(grid()->bandedHeader()->bandOf(1), 0);
@@ -192,4 +195,72 @@ TEST_F(HistoryFixture, EngineErrorOfAClickIsReportedAndTheWindowGoesOn)
     }
     ASSERT_EQ(box.shell.opened.size(), 1);
     EXPECT_TRUE(reportfolder::cells(box.shell.opened[0]).contains(QStringLiteral("D2=Adaugare cerere 1")));
+}
+
+TEST(HistoryEntry, TheRequestAnEntryNamesIsItsTypeAndApplicant)
+{
+    const struct {
+        const char* action;
+        const char* request;
+    } cases[] = {
+        {"Adaugare Certificat de urbanism - POPESCU ION", "C.U. POPESCU ION"},
+        {"Modificare Autorizatie de construire - O'NEIL \"GIGI\" - SRL", "A.C. O'NEIL \"GIGI\" - SRL"},
+        {"Stergere Autorizatie de desfiintare - ANA", "A.D. ANA"},
+        {"Listare Certificat de urbanism - POP ION", "C.U. POP ION"},
+        {"Listare Certificat de urbanism - ", ""}, // no applicant typed: no request to name
+        {"Modificare Setari.", ""},
+        {"Generare Raport AC", ""},
+        {"Pornire program", ""},
+        {"Adaugare Alt tip - X", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(history::requestNamedBy(QLatin1String(c.action)), QLatin1String(c.request)) << c.action;
+}
+
+// "Who changed this request": the text finds the request in the action, or
+// the operator, in any case; the dates bound the entries from both sides.
+TEST_F(HistoryFixture, TheTextAndTheDatesNarrowTheListAndEachEntryNamesItsRequest)
+{
+    box.clock.at.setDate(QDate(2026, 3, 14));
+    log(QStringLiteral("Adaugare Certificat de urbanism - POPESCU ION"), QTime(9, 0, 0));
+    box.program().currentUser = QStringLiteral("ELENA");
+    box.clock.at.setDate(QDate(2026, 3, 15));
+    log(QStringLiteral("Modificare Certificat de urbanism - POPESCU ION"), QTime(9, 5, 0));
+    log(QStringLiteral("Pornire program"), QTime(9, 6, 0));
+    box.clock.at.setDate(QDate(2026, 3, 16));
+    log(QStringLiteral("Listare Autorizatie de construire - IONESCU ANA"), QTime(9, 7, 0));
+    {
+        ModalScript shown = whenModal([&](QWidget* d) {
+            EXPECT_EQ(column(4), (QStringList{"A.C. IONESCU ANA", "", "C.U. POPESCU ION", "C.U. POPESCU ION"}));
+            auto* text = d->findChild<QLineEdit*>(QStringLiteral("TextFiltru"));
+            auto* from = d->findChild<widgets::DateBox*>(QStringLiteral("DeLa"));
+            auto* to = d->findChild<widgets::DateBox*>(QStringLiteral("PanaLa"));
+            ASSERT_TRUE(text && from && to);
+            EXPECT_TRUE(from->isBlank());
+            QTest::keyClicks(text, "popescu");
+            EXPECT_EQ(column(2), (QStringList{"Modificare Certificat de urbanism - POPESCU ION",
+                                              "Adaugare Certificat de urbanism - POPESCU ION"}));
+            EXPECT_TRUE(column(3).first().endsWith("ELENA"));
+            from->setValue(QDate(2026, 3, 15));
+            EXPECT_EQ(column(2), QStringList{"Modificare Certificat de urbanism - POPESCU ION"});
+            text->clear();
+            to->setValue(QDate(2026, 3, 15));
+            EXPECT_EQ(column(2), (QStringList{"Pornire program", "Modificare Certificat de urbanism - POPESCU ION"}));
+            QTest::keyClicks(text, "elena"); // the operator's name
+            EXPECT_EQ(window->entryCount(), 2);
+            QTest::keyClicks(text, "%_'\""); // no quote ends the statement
+            EXPECT_EQ(window->entryCount(), 0);
+            d->close();
+        });
+        window->showHistory();
+    }
+    // Opened again: the whole log, the boxes empty.
+    {
+        ModalScript shown = whenModal([&](QWidget* d) {
+            EXPECT_EQ(window->entryCount(), 4);
+            EXPECT_TRUE(d->findChild<QLineEdit*>(QStringLiteral("TextFiltru"))->text().isEmpty());
+            d->close();
+        });
+        window->showHistory();
+    }
 }

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -340,3 +341,42 @@ TEST_F(WritesTest, AFailedSaveKeepsWhatWasTypedAndWritesNothing)
 }
 
 } // namespace
+
+// A certificate search leaves its type and applicant behind; the permit the
+// clerk then types for the same person is listed and current after the save,
+// and the lines of both windows say where values and filters went.
+TEST_F(WritesTest, APermitSavedUnderALeftoverCertificateFilterIsListedAndCurrent)
+{
+    addStored("MOLDOVAN DUMITRU", "ELENA", 1500);
+    inRegistry([&] {
+        auto* type = in<QComboBox>(&registry, "TipCere");
+        type->setCurrentIndex(type->findText("Certificat de urbanism"));
+        in<QComboBox>(&registry, "SubsemnatX")->setEditText("MOLDOVAN");
+        ASSERT_EQ(registry.requestCount(), 1);
+        throughForm("CerereAddBut", [&] {
+            auto* origin = in<QLabel>(&form, "DatePreluate");
+            EXPECT_TRUE(origin->isVisible());
+            // The stored request has no date of its own: the number alone.
+            EXPECT_EQ(origin->text(), "Date preluate de la cererea nr. 1500");
+            EXPECT_EQ(origin->buddy(), in<QPushButton>(&form, "ClearFormularB"));
+            EXPECT_EQ(box("CNP1")->text(), "1800101010015");
+            auto* kind = in<QComboBox>(&form, "TipCere");
+            kind->setCurrentIndex(kind->findText("Autorizatie de construire"));
+            save();
+        });
+        EXPECT_EQ(registry.currentField("TIPCERE").asString(), "Autorizatie de construire");
+        EXPECT_EQ(registry.currentField("SUBSEMN").asString(), "MOLDOVAN DUMITRU");
+        EXPECT_EQ(registry.requestCount(), 2);
+        EXPECT_EQ(type->currentIndex(), 0);
+        EXPECT_TRUE(button("CerereModiBut")->isEnabled());
+        EXPECT_TRUE(registry.filterLineText().startsWith("Filtre sterse ca sa apara cererea nr. ") &&
+                    registry.filterLineText().contains(": Tip Cerere."))
+            << registry.filterLineText().toStdString();
+        // Cleared, the next new request says nothing of where it came from.
+        in<QComboBox>(&registry, "SubsemnatX")->setEditText(QString());
+        throughForm("CerereAddBut", [&] {
+            EXPECT_FALSE(in<QLabel>(&form, "DatePreluate")->isVisible());
+            form.reject();
+        });
+    });
+}

@@ -118,11 +118,26 @@ void VirtualDisplay::key(const QString& keys) const
     QThread::msleep(250);
 }
 
-void VirtualDisplay::click(const QString& window, int x, int y) const
+void VirtualDisplay::click(const QString& window, int x, int y, int button) const
 {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),
-             QStringLiteral("click"), QStringLiteral("1")});
+             QStringLiteral("click"), QString::number(button)});
     QThread::msleep(250);
+}
+
+QSize VirtualDisplay::size(const QString& window) const
+{
+    // "WIDTH=1090" and "HEIGHT=759" among the lines of --shell.
+    QSize size;
+    const QStringList lines =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("WIDTH=")))
+            size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
 }
 
 QString VirtualDisplay::focusedWindow() const { return xdotool({QStringLiteral("getwindowfocus")}).trimmed(); }

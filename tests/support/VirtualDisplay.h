@@ -3,6 +3,7 @@
 // with keystrokes through xdotool, as a clerk's keyboard would.
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 
 class VirtualDisplay {
@@ -29,8 +30,10 @@ public:
     void focus(const QString& window) const;
     void type(const QString& text) const;
     void key(const QString& keys) const;
-    // A left click at (x, y) of the window.
-    void click(const QString& window, int x, int y) const;
+    // A click at (x, y) of the window: the left button, or 3 for the right one.
+    void click(const QString& window, int x, int y, int button = 1) const;
+    // The size of the window's inside; empty when it is not there.
+    QSize size(const QString& window) const;
     // The window that has the keyboard; its id as `waitForWindow` gives it.
     QString focusedWindow() const;
     // The caption the window system shows for the window (_NET_WM_NAME).

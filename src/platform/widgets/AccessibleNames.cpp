@@ -117,7 +117,9 @@ QString groupTitle(const QWidget* w)
 
 QString nameFor(const QWidget* w, const QWidget* window)
 {
-    QStringList candidates = {w->toolTip()};
+    // A control is called what the clerk reads on it (its caption, then its
+    // label); the hint only names a control that shows no words.
+    QStringList candidates;
     if (const auto* b = qobject_cast<const QAbstractButton*>(w))
         candidates << b->text();
     candidates << buddyLabel(w, window) << formRowLabel(w)
@@ -126,7 +128,7 @@ QString nameFor(const QWidget* w, const QWidget* window)
         candidates << e->placeholderText();
     if (const auto* t = qobject_cast<const QPlainTextEdit*>(w))
         candidates << t->placeholderText();
-    candidates << groupTitle(w);
+    candidates << w->toolTip() << groupTitle(w);
     for (const QString& c : candidates)
         if (!plain(c).isEmpty())
             return plain(c);
@@ -161,6 +163,9 @@ void nameControls(QWidget* window)
         const QString name = nameFor(w, window);
         if (!name.isEmpty())
             w->setAccessibleName(name);
+        // The hint says what the control does, read after its name.
+        if (w->accessibleDescription().isEmpty() && !w->toolTip().isEmpty() && plain(w->toolTip()) != name)
+            w->setAccessibleDescription(plain(w->toolTip()));
     }
 }
 
