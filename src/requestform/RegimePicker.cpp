@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -122,6 +123,17 @@ RegimePicker::~RegimePicker()
     delete model_;
 }
 
+QString RegimePicker::textName(const QString& kind)
+{
+    if (kind == QLatin1String("REGJUR"))
+        return QStringLiteral("Regimul juridic");
+    if (kind == QLatin1String("REGEC"))
+        return QStringLiteral("Regimul economic");
+    if (kind == QLatin1String("REGTEH"))
+        return QStringLiteral("Regimul tehnic");
+    return QStringLiteral("Lucrarile si scopul lor");
+}
+
 bool RegimePicker::chooseRegimeText(const QString& kind)
 {
     chosen_ = false;
@@ -129,13 +141,21 @@ bool RegimePicker::chooseRegimeText(const QString& kind)
     previewing_ = 0;
     previewedId_ = -1;
     kind_ = kind;
+    setWindowTitle(QStringLiteral("Alegeti: ") + textName(kind));
     list_.close();
+    list_.clear();
+    {
+        // Each text has its own search: the one typed the last time this text was chosen.
+        const QSignalBlocker quiet(search_);
+        search_->setText(searches_.value(kind));
+    }
     list_.sql = requests::pickerQueryLines(program_, kind);
     list_.params.clear();
     // The search opens the list, with the text left in the box from last time.
     search();
     grid_->setFocus();
     exec();
+    searches_.insert(kind, search_->text());
     list_.clear();
     return chosen_;
 }

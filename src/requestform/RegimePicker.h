@@ -2,6 +2,7 @@
 #include "platform/dbengine/Query.h"
 
 #include <QDialog>
+#include <QHash>
 
 class Program;
 class QLineEdit;
@@ -31,6 +32,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // How the caption names the text being chosen.
+    static QString textName(const QString& kind);
     void listOpened();
     void showPreview();
     void search();
@@ -46,6 +49,7 @@ private:
     QPushButton* chooseButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QString kind_;
+    QHash<QString, QString> searches_;   // the search last typed for each kind
     bool chosen_ = false;
     // Searches and previews that arrive while one runs are coalesced into one repeat.
     int searching_ = 0;

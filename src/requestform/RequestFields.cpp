@@ -82,7 +82,7 @@ Field number(const NumericSpec& spec, Page page, Table table, const char* column
 Field date(Page page, Table table, const char* column) { return Field::of(page, Kind::Date, table, column); }
 constexpr Field regime(const char* control, Page page, const char* kind, const char* picker)
 {
-    return Field::make(control, page, Kind::Memo, Table::Regim, kind).withButton(picker);
+    return Field::make(control, page, Kind::Memo, Table::Regim, kind).withButton(picker).normalised();
 }
 Field tick(const char* column, const char* caption)
 {
@@ -106,49 +106,50 @@ const std::array kFields{
     text(G, CE, "SUBSEMN").upper().caption("Subsemnatul"),
     Field::of(G, Kind::Code, CE, "CNP").caption("CNP / CUI"),
     text(G, CE, "RC").caption("Reg.Comertului").beside(),
-    choice(G, CE, "TIPDOM1", addressKinds).caption("cu").clearsTo("domiciliul"),
+    // The applicant's address on the left, the property's on the right.
+    choice(G, CE, "TIPDOM1", addressKinds).caption("cu").nextBand().clearsTo("domiciliul"),
     choice(G, CE, "JUDET1", counties).caption("in judetul").beside().carriedAs(Carried::ItemText),
-    choice(G, CE, "TIPMUN1", localityKinds).named("tipul localitatii").beside()
+    choice(G, CE, "TIPMUN1", localityKinds).named("tipul localitatii")
         .carriedAs(Carried::ItemText),
     text(G, CE, "LOC1").named("localitatea").beside().normalised(),
-    text(G, CE, "SATUL1").caption("satul / sector").beside(),
+    text(G, CE, "SATUL1").caption("satul / sector"),
     text(G, CE, "CODPOS1").upper().caption("cod postal").beside(),
     editList(G, CE, "STRADA1").caption("Strada").normalised(),
-    text(G, CE, "NR1").upper().caption("Nr.").beside(),
+    text(G, CE, "NR1").upper().caption("Nr."),
     text(G, CE, "BL1").upper().caption("bl.").beside(),
     text(G, CE, "SC1").upper().caption("sc.").beside(),
     text(G, CE, "ET1").upper().caption("etaj").beside(),
     text(G, CE, "AP1").upper().caption("ap.").beside(),
     text(G, CE, "TEL1").upper().caption("tel."),
     text(G, CE, "EMAIL1").lower().caption("E-mail").beside().normalised(),
-    choice(G, CE, "JUDET2", counties).caption("situat in judetul").group("Date despre Imobil")
+    choice(G, CE, "JUDET2", counties).caption("situat in judetul").group("Date despre Imobil").nextColumn()
         .carriedAs(Carried::ItemText),
-    choice(G, CE, "TIPMUN2", localityKinds).named("tipul localitatii imobilului").beside(),
+    choice(G, CE, "TIPMUN2", localityKinds).named("tipul localitatii imobilului"),
     text(G, CE, "LOC2").named("localitatea imobilului").beside(),
-    text(G, CE, "SATUL2").caption("satul / sector").beside().normalised(),
+    text(G, CE, "SATUL2").caption("satul / sector").normalised(),
     text(G, CE, "CODPOS2").upper().caption("cod postal").beside(),
     editList(G, CE, "STRADA2").caption("Strada").normalised(),
-    text(G, CE, "NR2").upper().caption("Nr.").beside(),
+    text(G, CE, "NR2").upper().caption("Nr."),
     text(G, CE, "BL2").upper().caption("bl.").beside(),
     text(G, CE, "SC2").upper().caption("sc.").beside(),
     text(G, CE, "ET2").upper().caption("etaj").beside(),
     text(G, CE, "AP2").upper().caption("ap.").beside(),
     text(G, CE, "CARTEF").caption("Carte funciara/Nr.cadastral").normalised(),
     Field::of(G, Kind::Choice, UR, "POATEFI").list(usabilityItems).yesForFirstItem()
-        .caption("Prezenta").beside(),
-    text(G, CE, "SCOPT").upper().caption("in scopul").normalised(),
+        .caption("Prezenta"),
+    text(G, CE, "SCOPT").upper().caption("in scopul").nextBand().normalised(),
     regime("LucScop", G, "LUCSCOP", "LbSpeedButton2").named("lucrarile si scopul lor"),
     number(numericFields::Valoare, G, CE, "VALOARE").caption("Valoarea").unit("lei").clearsTo("0")
         .forPermits(),
     number(numericFields::Valab, G, CE, "VALAB").caption("Valabilitate").unit("luni").beside()
         .clearsTo("12"),
-    text(G, CE, "CHITNR").upper().caption("Chitanta nr.").enterStays(),
+    text(G, CE, "CHITNR").upper().caption("Chitanta nr.").enterStays().normalised(),
     number(numericFields::Taxa, G, CE, "TAXA").caption("Taxa").unit("lei").withButton("AutoCalcB")
         .beside().clearsTo("0"),
     date(G, CE, "CHITDATA").caption("din data").beside(),
 
     // "Detalii Autorizatie "
-    text(P, AU, "NRAUT").upper().caption("Numar Autorizatie").enterStays(),
+    text(P, AU, "NRAUT").upper().caption("Numar Autorizatie").enterStays().normalised(),
     date(P, AU, "DATAAUT").caption("din").beside(),
     number(numericFields::ILNR, P, AU, "ILNR").caption("Incepere lucrare Nr.").clearsTo("0"),
     date(P, AU, "ILDATA").caption("din").beside(),
@@ -158,29 +159,29 @@ const std::array kFields{
     number(numericFields::TRNR, P, AU, "TRNR").caption("Chitanta Nr.")
         .group("Taxa Regularizare").clearsTo("0"),
     date(P, AU, "TRDATA").caption("din").beside(),
-    number(numericFields::TRVAL, P, AU, "TRVAL").caption("Valoarea").unit("lei.").beside()
+    number(numericFields::TRVAL, P, AU, "TRVAL").caption("Valoarea").unit("lei.")
         .clearsTo("0"),
     text(P, AU, "OBS").caption("Observatii").normalised(),
     text(P, AU, "NRPR").upper().caption("Numarul")
-        .group("PROIECT PENTRU AUTORIZAREA EFECTUARII LUCRARILOR").enterStays(),
+        .group("PROIECT PENTRU AUTORIZAREA EFECTUARII LUCRARILOR").nextColumn().enterStays().normalised(),
     date(P, AU, "DATAPR").caption("din data").beside(),
-    number(numericFields::Durata, P, AU, "DURATA").caption("Durata").unit("luni").beside()
+    number(numericFields::Durata, P, AU, "DURATA").caption("Durata").unit("luni")
         .clearsTo("12"),
     editList(P, AU, "ELAB").caption("Elaborat de").normalised(),
     choice(P, AU, "JUDETP", counties).caption("cu sediul in judetul").carriedAs(Carried::ItemText),
-    choice(P, AU, "TIPMUNP", localityKinds).named("tipul localitatii proiectantului").beside(),
+    choice(P, AU, "TIPMUNP", localityKinds).named("tipul localitatii proiectantului"),
     text(P, AU, "LOCP").named("localitatea proiectantului").beside(),
-    text(P, AU, "SATULP").caption("satul / sectorul").beside(),
+    text(P, AU, "SATULP").caption("satul / sectorul"),
     text(P, AU, "CODPOSP").upper().caption("cod postal").beside(),
     editList(P, AU, "STRADAP").caption("Strada"),
-    text(P, AU, "NRP").upper().caption("Nr.").beside(),
+    text(P, AU, "NRP").upper().caption("Nr."),
     text(P, AU, "BLP").upper().caption("bl.").beside(),
     text(P, AU, "SCP").upper().caption("sc.").beside(),
     text(P, AU, "ETP").upper().caption("etaj").beside(),
     text(P, AU, "APP").upper().caption("ap.").beside(),
     editList(P, AU, "ARHITECT").caption("Arhitect").normalised(),
-    text(P, AU, "NRARHIT").caption("Numar in Tabloul National").beside(),
-    text(P, AU, "FILIALA").max(20).caption("In Evidenta la Filiala").beside().normalised(),
+    text(P, AU, "NRARHIT").caption("Numar in Tabloul National"),
+    text(P, AU, "FILIALA").max(20).caption("In Evidenta la Filiala").normalised(),
     editList(P, AU, "GROAPA").caption("Deseurile vor fi transportate la").enterStays(),
 
     // "Detalii Certificat "
@@ -193,13 +194,13 @@ const std::array kFields{
     choice(C, UR, "TIPC", councilKinds).caption("Aprobata prin Hotararea Cons.")
         .carriedAs(Carried::Position),
     text(C, UR, "CJL").named("consiliul").beside().carriedAs(Carried::Text),
-    text(C, UR, "NRHC").caption("Nr.").beside().carriedAs(Carried::Text),
+    text(C, UR, "NRHC").caption("Nr.").carriedAs(Carried::Text),
     date(C, UR, "DATAHC").caption("din").beside().carriedAs(Carried::DayNumber),
-    regime("RegJur", C, "REGJUR", "LbSpeedButton3").caption("1. Regimul juridic"),
-    regime("RegEc", C, "REGEC", "LbSpeedButton4").caption("2. Regimul economic"),
-    regime("RegTeh", C, "REGTEH", "LbSpeedButton5").caption("3. Regimul tehnic"),
+    regime("RegJur", C, "REGJUR", "LbSpeedButton3").caption("1. Regimul juridic").nextBand(),
+    regime("RegEc", C, "REGEC", "LbSpeedButton4").caption("2. Regimul economic").nextColumn(),
+    regime("RegTeh", C, "REGTEH", "LbSpeedButton5").caption("3. Regimul tehnic").nextColumn(),
     Field::of(C, Kind::Check, UR, "AVIZM").caption("Poseda aviz de mediu")
-        .group("4. Autoritatea competenta pentru protectia mediului, adresa").clearsAs(Clear::Kept),
+        .group("4. Autoritatea competenta pentru protectia mediului, adresa").nextBand().clearsAs(Clear::Kept),
     editList(C, UR, "APM").named("adresa autoritatii pentru protectia mediului").beside().normalised(),
     tick("X17", "Certificatul de urbanism").group("5.a)"),
     tick("X18", "b) Dovada titlului asupra imobilului, ..."),
@@ -208,16 +209,16 @@ const std::array kFields{
     tick("X3", "T.D.A.D.").beside(),
     tick("X5", "alimentare cu apa").group("d.1. Avize si acorduri privind utilitatile urbane si infrastructura"),
     tick("X6", "canalizare").beside(),
-    tick("X7", "alimentare cu energie electrica").beside(),
+    tick("X7", "alimentare cu energie electrica"),
     tick("X8", "alimentare cu energie termica").beside(),
     tick("X9", "gaze naturale"),
     tick("X10", "telefonizare").beside(),
-    tick("X11", "salubritate").beside(),
+    tick("X11", "salubritate"),
     tick("X12", "transport urban").beside(),
     text(C, UR, "AA1").caption("Alte avize/acorduri"),
-    text(C, UR, "AA2").beside().named("Alte avize/acorduri 2"),
-    text(C, UR, "AA3").beside().named("Alte avize/acorduri 3"),
-    tick("X13", "securitatea la incendiu").group("d.2. Avize si acorduri privind"),
+    text(C, UR, "AA2").named("Alte avize/acorduri 2"),
+    text(C, UR, "AA3").named("Alte avize/acorduri 3"),
+    tick("X13", "securitatea la incendiu").group("d.2. Avize si acorduri privind").nextColumn(),
     tick("X14", "protectie civila").beside(),
     tick("X16", "sanatatea populatiei").beside(),
     text(C, UR, "BB1")

@@ -27,6 +27,15 @@ enum class Kind {
 
 enum class LetterCase { AsTyped, Upper, Lower };
 
+// Where a control stands on its page. A page is a stack of bands, each band
+// a row of columns, each column a stack of lines; a heading starts a line.
+enum class Place {
+    Line,     // a line of its own in the current column
+    Beside,   // on the line of the control before it
+    Column,   // the first line of a new column to the right
+    Band,     // the first line of a new band below, full width
+};
+
 using Table = columns::Table;
 
 // How clearing puts a control back.
@@ -69,7 +78,7 @@ struct Field {
     const char* accessibleName = "";        // for a control without a caption of its own
     const char* heading = "";               // a group caption shown above the control's line
     const char* button = "";                // a button beside the control (picker, fee)
-    bool sameLine = false;                  // placed on the line of the control before it
+    Place place = Place::Line;
     bool enterMoves = true;                 // Enter moves the focus on (swallowed)
     bool normalisedOnSave = false;          // sanitised and written back by saving
     bool firstItemIsYes = false;            // a choice handed on as "the first item is chosen"
@@ -89,7 +98,8 @@ struct Field {
         f.table = table;
         f.column = column;
         f.clear = kind == Kind::Date ? Clear::Today : kind == Kind::Choice ? Clear::Kept : Clear::Empty;
-        f.enterMoves = kind != Kind::Memo && kind != Kind::Check;
+        // A date box leaves on Enter by itself, once its date is acceptable.
+        f.enterMoves = kind != Kind::Memo && kind != Kind::Check && kind != Kind::Date;
         return f;
     }
     constexpr Field max(int n) const { Field f = *this; f.limit = n; return f; }
@@ -102,7 +112,9 @@ struct Field {
     constexpr Field named(const char* text) const { Field f = *this; f.accessibleName = text; return f; }
     constexpr Field group(const char* text) const { Field f = *this; f.heading = text; return f; }
     constexpr Field withButton(const char* name) const { Field f = *this; f.button = name; return f; }
-    constexpr Field beside() const { Field f = *this; f.sameLine = true; return f; }
+    constexpr Field beside() const { Field f = *this; f.place = Place::Beside; return f; }
+    constexpr Field nextColumn() const { Field f = *this; f.place = Place::Column; return f; }
+    constexpr Field nextBand() const { Field f = *this; f.place = Place::Band; return f; }
     constexpr Field enterStays() const { Field f = *this; f.enterMoves = false; return f; }
     constexpr Field normalised() const { Field f = *this; f.normalisedOnSave = true; return f; }
     constexpr Field yesForFirstItem() const { Field f = *this; f.firstItemIsYes = true; return f; }

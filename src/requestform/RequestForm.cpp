@@ -21,7 +21,9 @@
 #include "startup/Program.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -45,14 +47,43 @@ using namespace requestform;
 
 namespace {
 
+// The sanitiser trims before it turns quotes into blanks; what the form
+// stores is trimmed after, so a quoted first word leaves no blank in front.
+QString normalisedText(const QString& text) { return sanitizeSqlText(text).trimmed(); }
+
 // Day numbers of the settings count from this day.
 const QDate kDayZero(1899, 12, 30);
 
 const QString kPages[] = {QStringLiteral("Date Generale "), QStringLiteral("Detalii Autorizatie "),
                           QStringLiteral("Detalii Certificat ")};
 
-// Width of a one-line box for `limit` characters, within reason.
-int boxWidth(int limit) { return std::clamp(limit * 8 + 14, 48, 560); }
+// Boxes for more characters than this take what their line leaves them,
+// from this width on: the form must fit its window at the program's font.
+constexpr int kLongBox = 24;
+// Boxes in capitals for up to this many characters (numbers of a house, a
+// flat) show this many; what is longer scrolls in the box.
+constexpr int kShortBox = 6;
+constexpr int kLineSpacing = 4;
+
+// Width of a one-line box showing `chars` characters of the widget's font;
+// boxes in capitals count the width of a capital.
+int boxWidth(const QWidget* box, int chars, bool capitals)
+{
+    const QFontMetrics fm(box->font());
+    const int one = capitals ? fm.horizontalAdvance(QLatin1Char('D')) : fm.averageCharWidth();
+    const int shown = !capitals     ? std::min(chars, kLongBox)
+                      : chars <= 8  ? std::min(chars, kShortBox)
+                      : chars <= 16 ? kShortBox + 2
+                                    : std::min(chars, kLongBox);
+    return one * shown + 12;
+}
+
+// A box that takes the room its line leaves.
+bool stretches(const requestform::Field& f)
+{
+    using requestform::Kind;
+    return f.kind == Kind::Memo || ((f.kind == Kind::Text || f.kind == Kind::EditList) && f.limit > kLongBox);
+}
 
 // A window opened from the form stays above it, also when the form keeps
 // itself on top.
@@ -95,7 +126,11 @@ RequestForm::RequestForm(Program& program, QWidget* parent) : QDialog(parent), p
     typeChanged();
 }
 
-RequestForm::~RequestForm() = default;
+RequestForm::~RequestForm()
+{
+    // The controls going away move the focus while the form is no longer whole.
+    disconnect(focusFollowed_);
+}
 
 // ---------------------------------------------------------------- building
 
@@ -151,6 +186,17 @@ void RequestForm::build()
         connect(box->lineEdit(), &QLineEdit::textEdited, this, os::guarded(program_.messages(), run));
         connect(box, &QComboBox::textActivated, this, os::guarded(program_.messages(), run));
     }
+    for (Bound& b : bound_)
+        if (widgets::DateBox* box = b.dateBox())
+            connect(box, &widgets::DateBox::refused, this, os::guarded(program_.messages(), [this, &b] {
+                        refuse(b, widgets::DateBox::rangeMessage());
+                    }));
+    // Page keys are the form's wherever the focus is: a list box never sees them.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->focusPolicy() != Qt::NoFocus)
+            w->installEventFilter(this);
+    focusFollowed_ = connect(qApp, &QApplication::focusChanged, this,
+                             os::guarded(program_.messages(), [this](QWidget*, QWidget* now) { showFocused(now); }));
     setTabOrder();
 }
 
@@ -158,41 +204,87 @@ QWidget* RequestForm::buildPage(Page page)
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("TabSheet%1").arg(int(page) + 1));
-    auto* column = new QVBoxLayout(content);
+    auto* stack = new QVBoxLayout(content);
+    stack->setSpacing(kLineSpacing * 2);
+    stack->setContentsMargins(6, 6, 6, 6);
+    QHBoxLayout* band = nullptr;
+    QVBoxLayout* column = nullptr;
     QHBoxLayout* line = nullptr;
+    bool lineStretches = false;
     auto endLine = [&] {
-        if (line)
+        if (line && !lineStretches)
             line->addStretch();
+        line = nullptr;
+        lineStretches = false;
+    };
+    auto endColumn = [&] {
+        endLine();
+        if (column)
+            column->addStretch();   // the columns of a band stand from the top
+        column = nullptr;
+    };
+    auto newColumn = [&] {
+        endColumn();
+        column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(kLineSpacing);
+        band->addLayout(column, 1);
+    };
+    auto newBand = [&] {
+        endColumn();
+        band = new QHBoxLayout;
+        band->setContentsMargins(0, 0, 0, 0);
+        band->setSpacing(12);
+        stack->addLayout(band);
+        newColumn();
+    };
+    auto caption = [&](const QString& text, bool bold) {
+        endLine();
+        auto* label = new QLabel(text, content);
+        label->setWordWrap(text.size() > 40);   // a long heading may take two lines of its column
+        if (bold) {
+            QFont f = label->font();
+            f.setBold(true);
+            label->setFont(f);
+        }
+        column->addWidget(label);
+        return label;
     };
     for (const Field& f : requestFields()) {
         if (f.page != page)
             continue;
-        if (*f.heading) {
-            endLine();
-            line = nullptr;
-            auto* heading = new QLabel(QLatin1String(f.heading), content);
-            QFont bold = heading->font();
-            bold.setBold(true);
-            heading->setFont(bold);
-            column->addWidget(heading);
-        }
-        if (!line || !f.sameLine) {
-            endLine();
-            line = new QHBoxLayout;
-            column->addLayout(line);
-        }
+        if (!band || f.place == Place::Band)
+            newBand();
+        else if (f.place == Place::Column)
+            newColumn();
+        if (*f.heading)
+            caption(QLatin1String(f.heading), true);
         Bound b;
         b.field = &f;
         b.widget = createControl(f, content);
         b.widget->setObjectName(QLatin1String(f.control));
-        const QString caption = QLatin1String(f.label);
-        b.widget->setAccessibleName(*f.accessibleName ? QString::fromLatin1(f.accessibleName) : caption);
-        if (!caption.isEmpty() && f.kind != Kind::Check) {
-            b.label = new QLabel(caption, content);
+        const QString text = QLatin1String(f.label);
+        b.widget->setAccessibleName(*f.accessibleName ? QString::fromLatin1(f.accessibleName) : text);
+        // A multi-line box has its caption above it: its width is the text's.
+        if (!text.isEmpty() && f.kind == Kind::Memo) {
+            b.label = caption(text, false);
+            b.label->setBuddy(b.widget);
+        }
+        if (!line || f.place != Place::Beside) {
+            endLine();
+            line = new QHBoxLayout;
+            line->setContentsMargins(0, 0, 0, 0);
+            column->addLayout(line);
+        }
+        if (line->count() > 0)
+            line->addSpacing(4); // a gap between one field and the next of a line
+        if (!text.isEmpty() && f.kind != Kind::Check && f.kind != Kind::Memo) {
+            b.label = new QLabel(text, content);
             b.label->setBuddy(b.widget);
             line->addWidget(b.label);
         }
-        line->addWidget(b.widget, f.kind == Kind::Memo ? 1 : 0);
+        line->addWidget(b.widget, stretches(f) ? 1 : 0);
+        lineStretches = lineStretches || stretches(f);
         if (*f.suffix) {
             b.suffix = new QLabel(QLatin1String(f.suffix), content);
             line->addWidget(b.suffix);
@@ -206,7 +298,7 @@ QWidget* RequestForm::buildPage(Page page)
             button->setObjectName(QLatin1String(f.button));
             button->setFocusPolicy(Qt::StrongFocus);
             b.button = button;
-            line->addWidget(button);
+            line->addWidget(button, 0, Qt::AlignTop);
         }
         b.widget->installEventFilter(this);
         if (QComboBox* box = b.combo(); box && box->lineEdit())
@@ -214,7 +306,7 @@ QWidget* RequestForm::buildPage(Page page)
         bound_.push_back(b);
         bindButton(bound_.back());
     }
-    endLine();
+    endColumn();
     if (page == Page::General) {
         clearButton_ = new QPushButton(QStringLiteral("&Goleste casutele"), content);
         clearButton_->setObjectName(QStringLiteral("ClearFormularB"));
@@ -226,11 +318,13 @@ QWidget* RequestForm::buildPage(Page page)
         last->addStretch();
         last->addWidget(carriedFrom_);
         last->addWidget(clearButton_);
-        column->addLayout(last);
+        stack->addLayout(last);
     }
-    column->addStretch();
+    stack->addStretch();
 
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("Pagina%1").arg(int(page) + 1));
+    scroll->setAccessibleName(kPages[int(page)].trimmed());
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
@@ -255,9 +349,8 @@ QWidget* RequestForm::createControl(const Field& f, QWidget* parent)
         // was typed, and the lookups go by the exact text.
         box->setCompleter(nullptr);
         box->lineEdit()->setMaxLength(f.limit);
-        box->setMinimumWidth(boxWidth(std::min(f.limit, 40)));
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        box->setMinimumContentsLength(std::min(f.limit, 48));
+        box->setMinimumContentsLength(std::min(f.limit, kLongBox));
         return box;
     }
     case Kind::Text: {
@@ -265,19 +358,23 @@ QWidget* RequestForm::createControl(const Field& f, QWidget* parent)
                          : f.letterCase == LetterCase::Lower ? new widgets::LowerCaseEdit(f.limit, parent)
                                                              : new widgets::LineEdit(parent);
         box->setMaxLength(f.limit);
-        box->setMinimumWidth(boxWidth(f.limit));
+        const int width = boxWidth(box, f.limit, f.letterCase == LetterCase::Upper);
+        if (stretches(f))
+            box->setMinimumWidth(width);
+        else
+            box->setFixedWidth(width);
         return box;
     }
     case Kind::Numeric: {
         auto* box = new NumericEdit(*f.numeric, parent);
-        box->setMinimumWidth(boxWidth(f.numeric->maxLength));
+        box->setFixedWidth(boxWidth(box, f.numeric->maxLength + 1, false));
         return box;
     }
     case Kind::Code: {
         auto* box = new CnpEdit(parent);
         box->setMaxLength(f.limit);
         box->setAcceptGol(false);
-        box->setMinimumWidth(boxWidth(f.limit));
+        box->setFixedWidth(boxWidth(box, f.limit, false)); // digits
         return box;
     }
     case Kind::Date: {
@@ -287,8 +384,8 @@ QWidget* RequestForm::createControl(const Field& f, QWidget* parent)
     }
     case Kind::Memo: {
         auto* box = new widgets::TextBox(parent);
-        box->setMinimumHeight(64);
-        box->setMaximumHeight(f.table == Table::Regim ? 110 : 64);
+        const int lines = f.table == Table::Regim ? 5 : 3;
+        box->setFixedHeight(box->fontMetrics().lineSpacing() * lines + 2 * box->frameWidth() + 8);
         if (f.limit > 0) {
             // The limit counts the text as it is stored, a line break as two
             // characters; what goes beyond it is dropped where it was typed.
@@ -649,6 +746,7 @@ bool RequestForm::editRequest(bool isNew)
     bound("TipCere")->widget->setFocus();
     openDesignerLookup();
     fillLists();
+    shownAs_ = request();
     exec();
     if (saved_ && isNew)
         rememberEntryDefaults();
@@ -658,29 +756,37 @@ bool RequestForm::editRequest(bool isNew)
 
 void RequestForm::saveRequest()
 {
-    MessagePort& messages = program_.messages();
     QLineEdit* code = bound("CNP1")->line();
     const QString compact = QString(code->text()).remove(QLatin1Char(' '));
     code->setText(compact);
     if (!compact.isEmpty() && !cnpCorect(compact, false) && !validCui(compact)) {
-        messages.warningBalloon(QStringLiteral("Asta nu e nici CNP, nici CUI !"), code);
+        refuse(*bound("CNP1"), QStringLiteral("Codul introdus nu este un CNP sau CUI valid."));
         return;
     }
     QLineEdit* name = bound("Subsemn")->line();
-    name->setText(sanitizeSqlText(name->text()));
-    // Quotes only leave a blank behind them: still no name.
-    if (name->text().trimmed().isEmpty()) {
-        messages.warningBalloon(QStringLiteral("Lipseste numele subsemnatului !"), name);
+    name->setText(normalisedText(name->text()));
+    if (name->text().isEmpty()) {
+        refuse(*bound("Subsemn"), QStringLiteral("Lipseste numele subsemnatului !"));
         return;
     }
+    // A date typed out of range is not saved, whichever page it is on.
+    for (Bound& b : bound_)
+        if (b.dateBox() && !b.dateBox()->isAcceptable()) {
+            refuse(b, widgets::DateBox::rangeMessage());
+            return;
+        }
     NumericEdit* certificate = bound("NrCert")->numeric();
     certificate->setText(Settings::numberText(certificate->value()));
     // Written back without looking the designer up again: the address typed
     // with it stays as it is.
     ++lookupMuted_;
-    for (Bound& b : bound_)
+    for (Bound& b : bound_) {
+        const Kind kind = b.field->kind;
         if (b.field->normalisedOnSave)
-            setTextOf(b, sanitizeSqlText(textOf(b)));
+            setTextOf(b, normalisedText(textOf(b)));
+        else if (kind == Kind::Text || kind == Kind::EditList)
+            setTextOf(b, textOf(b).trimmed());   // blanks at the edge only hide a text from the filters
+    }
     --lookupMuted_;
     saved_ = true;
     accept();
@@ -833,8 +939,109 @@ void RequestForm::askFee()
     fee->askFee(bound("Taxa")->line());
 }
 
+void RequestForm::refuse(Bound& b, const QString& text)
+{
+    pages_->setCurrentIndex(int(b.field->page));
+    b.widget->setFocus();
+    showFocused(b.widget);
+    program_.messages().warningBalloon(text, b.widget);
+}
+
+void RequestForm::showFocused(QWidget* focused)
+{
+    if (!focused || !isAncestorOf(focused))
+        return;
+    for (int i = 0; i < pages_->count(); ++i)
+        if (auto* area = qobject_cast<QScrollArea*>(pages_->widget(i)); area && area->widget()->isAncestorOf(focused)) {
+            // The whole control, not only a text's cursor line, as the scroll area would.
+            const QRect r(focused->mapTo(area->widget(), QPoint(0, 0)), focused->size());
+            area->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 8, r.height() / 2 + 8);
+        }
+}
+
+void RequestForm::cyclePage(int step)
+{
+    const int count = pages_->count();
+    int page = pages_->currentIndex();
+    for (int tried = 0; tried < count; ++tried) {
+        page = (page + step + count) % count;
+        if (pages_->isTabVisible(page))
+            break;
+    }
+    pages_->setCurrentIndex(page);
+    for (Bound& b : bound_)
+        if (int(b.field->page) == page && b.widget->isVisibleTo(this) && b.widget->isEnabled()) {
+            b.widget->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
+
+bool RequestForm::pageKey(const QKeyEvent& key)
+{
+    if (!(key.modifiers() & Qt::ControlModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Tab: cyclePage(key.modifiers() & Qt::ShiftModifier ? -1 : 1); return true;
+    case Qt::Key_Backtab: cyclePage(-1); return true;
+    case Qt::Key_PageDown: cyclePage(1); return true;
+    case Qt::Key_PageUp: cyclePage(-1); return true;
+    default: return false;
+    }
+}
+
+bool RequestForm::changedSinceShown() const
+{
+    const requests::Request now = request();
+    return now.cereri != shownAs_.cereri || now.aut != shownAs_.aut || now.urb != shownAs_.urb
+           || now.regime != shownAs_.regime;
+}
+
+bool RequestForm::mayDiscard()
+{
+    if (saved_ || !isVisible() || !changedSinceShown())
+        return true;
+    return program_.messages().mesaj(windowTitle(), QStringLiteral("Renuntati la datele introduse?"),
+                                      msg::Confirmation, msg::Da | msg::Nu | msg::NuIsDefault)
+           == msg::Yes;
+}
+
+void RequestForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (mayDiscard())
+            reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void RequestForm::closeEvent(QCloseEvent* event)
+{
+    if (!mayDiscard()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 bool RequestForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // In a multi-line box Ctrl+Tab writes a tab.
+        const bool tabInText = qobject_cast<QPlainTextEdit*>(watched) && key->key() == Qt::Key_Tab
+                               && !(key->modifiers() & Qt::ShiftModifier);
+        const bool isPageKey = (key->modifiers() & Qt::ControlModifier)
+                               && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
+                                   || key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown);
+        if (isPageKey && !tabInText) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();   // the key comes to the form, not to a shortcut
+                return true;
+            }
+            return pageKey(*key);
+        }
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

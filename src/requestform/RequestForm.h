@@ -12,6 +12,7 @@
 
 class Program;
 class QAbstractButton;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QStringListModel;
@@ -64,6 +65,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc and the close box: when the form holds changes the clerk is asked
+    // first. "&Renunt" is a cancel the clerk chose, and cancels at once.
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct Bound;
@@ -94,6 +99,14 @@ private:
     void clear(Bound& b);
     void readCarried(Bound& b);
     void fillLists();
+    // The balloon at a control, on its page, with the focus in it.
+    void refuse(Bound& b, const QString& text);
+    void showFocused(QWidget* focused);
+    // The next or previous page shown, with the focus on its first field.
+    void cyclePage(int step);
+    bool pageKey(const QKeyEvent& key);
+    bool changedSinceShown() const;
+    bool mayDiscard();
 
     // Handlers.
     void saveRequest();           // "&Memoreaza"
@@ -113,6 +126,8 @@ private:
     QPushButton* clearButton_ = nullptr;
     QLabel* carriedFrom_ = nullptr;
     bool saved_ = false;
+    requests::Request shownAs_;   // what the form held when it was shown
+    QMetaObject::Connection focusFollowed_;
     int lookupMuted_ = 0;
 
     std::unique_ptr<db::Query> lookup_;

@@ -136,8 +136,11 @@ void MessageDialog::prepare(const QString& title, const QString& text, int kind,
     const QList<int> lefts = buttonLefts(visibleButtons_);
     for (int i = 0; i < shown.size(); ++i)
         shown[i]->move(lefts[i], 138);
-    if (!shown.isEmpty())
-        shown.first()->setDefault(true), shown.first()->setFocus();
+    QPushButton* first = (buttons & 16) && (buttons & 2) ? button2_ : shown.value(0);
+    for (QPushButton* b : shown)
+        b->setDefault(b == first);
+    if (first)
+        first->setFocus();
 }
 
 int MessageDialog::mesaj(const QString& title, const QString& text, int kind, int buttons)

@@ -64,7 +64,7 @@ TEST_F(PickerTest, EachOpeningLineOnceWithTheNewestTextInThePreview)
     const qint64 newest = add(kOpening + "nou");
     ASSERT_GT(newest, 0);
     const bool chosen = open([this] {
-        EXPECT_EQ(picker->windowTitle(), "Regim");
+        EXPECT_EQ(picker->windowTitle(), "Alegeti: Regimul juridic");
         EXPECT_EQ(grid()->model()->headerData(0, Qt::Horizontal).toString(), "Continut");
         EXPECT_EQ(shown(), (QStringList{"Alt regim juridic ...", kOpening + " ..."}));
         EXPECT_EQ(preview()->toPlainText(), "Alt regim juridic");
@@ -124,6 +124,41 @@ TEST_F(PickerTest, SearchLooksInTheOpeningLineInAnyCase)
             }
             picker->reject();
         });
+    }
+}
+
+TEST_F(PickerTest, EachTextKeepsItsOwnSearchAndTheCaptionNamesIt)
+{
+    add("Teren arabil");
+    requests::Request tech;
+    tech.cereri = {{"SUBSEMN", "Y"}};
+    tech.regime = {{"REGTEH", "POT 30%"}, {"REGEC", "Folosinta actuala: curti"}};
+    requests::RequestStore(s.program()).add(tech, {});
+    struct {
+        const char* kind;
+        const char* caption;
+        const char* searchAtOpening;
+        const char* typed;
+    } const uses[] = {
+        {"REGJUR", "Alegeti: Regimul juridic", "", "arabil"},
+        {"REGTEH", "Alegeti: Regimul tehnic", "", "POT"},
+        {"REGJUR", "Alegeti: Regimul juridic", "arabil", nullptr},   // its own search comes back and applies
+        {"REGEC", "Alegeti: Regimul economic", "", nullptr},
+        {"LUCSCOP", "Alegeti: Lucrarile si scopul lor", "", nullptr},
+        {"REGTEH", "Alegeti: Regimul tehnic", "POT", nullptr},
+    };
+    for (const auto& u : uses) {
+        const ModalScript modal = whenModal([&](QWidget*) {
+            EXPECT_EQ(picker->windowTitle(), QLatin1String(u.caption));
+            EXPECT_EQ(search()->text(), QLatin1String(u.searchAtOpening)) << u.kind;
+            if (*u.searchAtOpening) {
+                EXPECT_EQ(shown().size(), 1) << u.kind;
+            }
+            if (u.typed)
+                search()->setText(QLatin1String(u.typed));
+            picker->reject();
+        });
+        picker->chooseRegimeText(QLatin1String(u.kind));
     }
 }
 

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -219,9 +221,10 @@ TEST_F(FormTest, SavingChecksTheCodeAndTheApplicantInOrder)
         {"", "  POPESCU  ", "", "", "", "POPESCU"},
         {"18001 0101 0015", "A", "", "", "1800101010015", "A"},            // blanks go
         {"RO 18547290", "SC A SRL", "", "", "RO18547290", "SC A SRL"},   // a company code
-        {"1800101010018", "ION", "Asta nu e nici CNP, nici CUI !", "CNP1", "1800101010018", "ION"},
-        {"1800101010018", "\" \"", "Asta nu e nici CNP, nici CUI !", "CNP1", "1800101010018", "\" \""},
-        {"", "\"  \"", "Lipseste numele subsemnatului !", "Subsemn", "", " "},
+        {"1800101010018", "ION", "Codul introdus nu este un CNP sau CUI valid.", "CNP1", "1800101010018", "ION"},
+        {"1800101010018", "\" \"", "Codul introdus nu este un CNP sau CUI valid.", "CNP1", "1800101010018", "\" \""},
+        {"", "\"  \"", "Lipseste numele subsemnatului !", "Subsemn", "", ""},
+        {"", "\"ALFA\" SRL", "", "", "", "ALFA SRL"},   // a quote at the edge leaves no blank
         {"", "", "Lipseste numele subsemnatului !", "Subsemn", "", ""},
     };
     for (const auto& c : cases) {
@@ -254,13 +257,19 @@ TEST_F(FormTest, SavingNormalisesTheTextsAndTheCertificateNumber)
         line("ScopT")->setText("  CONSTRUIRE  \"CASA\" ");
         combo("Strada2")->setEditText("Str.  Mare");
         line("Email1")->setText(" a@b.ro ");
-        line("RC")->setText("  J01  ");   // not among the normalised boxes
+        line("RC")->setText("  J01 \"A\" ");   // quotes stay, blanks at the edges go
+        line("Nr1")->setText(" 12 ");
+        combo("Elab")->setEditText("\"PROIECT\" SRL");
+        the<QPlainTextEdit>("RegJur")->setPlainText("\"Teren\" intravilan");
         save();
     }));
-    EXPECT_EQ(textOf("ScopT"), "CONSTRUIRE CASA ");
+    EXPECT_EQ(textOf("ScopT"), "CONSTRUIRE CASA");
     EXPECT_EQ(textOf("Strada2"), "Str. Mare");
     EXPECT_EQ(textOf("Email1"), "a@b.ro");
-    EXPECT_EQ(textOf("RC"), "  J01  ");
+    EXPECT_EQ(textOf("RC"), "J01 \"A\"");
+    EXPECT_EQ(textOf("Nr1"), "12");
+    EXPECT_EQ(textOf("Elab"), "PROIECT SRL");
+    EXPECT_EQ(form->request().regime.value("REGJUR"), "Teren intravilan");
     EXPECT_EQ(textOf("NrCert"), "0");   // an empty certificate number becomes 0
 }
 
@@ -501,6 +510,241 @@ TEST_F(FormTest, EnterAndTabMoveThroughTheBoxesInOrder)
         EXPECT_TRUE(form->isVisible());   // Enter pressed no button
         line("Subsemn")->setText("A");
         QTest::keyClick(form.get(), Qt::Key_M, Qt::AltModifier);   // "&Memoreaza"
+    }));
+}
+
+// Whether the whole of `w` shows in the visible part of its page.
+bool inView(const QWidget* w)
+{
+    const QScrollArea* area = nullptr;
+    for (const QWidget* p = w->parentWidget(); p && !area; p = p->parentWidget())
+        area = qobject_cast<const QScrollArea*>(p);
+    if (!area)
+        return true; // the title and the buttons below the pages
+    return area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+}
+
+QString focusedName()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (w && qobject_cast<QComboBox*>(w->parentWidget()))
+        w = w->parentWidget(); // an editable list's box
+    return w ? w->objectName() : QString();
+}
+
+TEST_F(FormTest, EveryPageFitsTheWindowAndTheFocusedControlIsAlwaysInView)
+{
+    form->clearRequestForm();
+    ASSERT_TRUE(edit(true, [this] {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTabWidget* pages = the<QTabWidget>("PageControl1");
+        EXPECT_EQ(form->size(), QSize(981, 720));
+        auto visiblePages = [&] {
+            QList<int> shown;
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->isTabVisible(i))
+                    shown << i;
+            return shown;
+        };
+        for (int type : {0, 2}) {
+            combo("TipCere")->setCurrentIndex(type);
+            for (int page : visiblePages()) {
+                pages->setCurrentIndex(page);
+                auto* area = qobject_cast<QScrollArea*>(pages->currentWidget());
+                ASSERT_NE(area, nullptr);
+                QApplication::processEvents();
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << page;
+                EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << page;
+                for (QWidget* w : area->widget()->findChildren<QWidget*>())
+                    if (w->isVisibleTo(form.get()) && !w->isWindow()) {
+                        EXPECT_TRUE(inView(w))
+                            << page << " " << w->objectName().toStdString() << " " << w->metaObject()->className();
+                    }
+            }
+        }
+        // A window made smaller scrolls: Tab and Enter bring each control into view.
+        form->resize(981, 400);
+        QApplication::processEvents();
+        for (int type : {0, 2}) {
+            combo("TipCere")->setCurrentIndex(type);
+            for (int page : visiblePages()) {
+                pages->setCurrentIndex(page);
+                for (bool enter : {false, true}) {
+                    QWidget* first = nullptr;
+                    for (QWidget* w : pages->currentWidget()->findChildren<QWidget*>())
+                        if (!first && w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(form.get()))
+                            first = w;
+                    ASSERT_NE(first, nullptr);
+                    first->setFocus();
+                    QStringList visited;
+                    for (int step = 0; step < 150; ++step) {
+                        QWidget* at = QApplication::focusWidget();
+                        ASSERT_NE(at, nullptr);
+                        // Enter where it moves on; Tab where it stays (lists, texts, buttons)
+                        const bool moves =
+                            enter && !qobject_cast<QPlainTextEdit*>(at) && !qobject_cast<QAbstractButton*>(at);
+                        QTest::keyClick(at, moves ? Qt::Key_Return : Qt::Key_Tab);
+                        if (QApplication::focusWidget() == at)
+                            QTest::keyClick(at, Qt::Key_Tab);
+                        EXPECT_TRUE(inView(QApplication::focusWidget())) << focusedName().toStdString();
+                        visited << focusedName();
+                    }
+                    EXPECT_TRUE(visited.contains("MemoBut")) << page;
+                }
+            }
+        }
+        form->resize(981, 720);
+        line("Subsemn")->setText("A");
+        save();
+    }));
+}
+
+TEST_F(FormTest, TabAndEnterLeaveADateBoxAndADateOutOfRangeKeepsIt)
+{
+    form->clearRequestForm();
+    ASSERT_TRUE(edit(true, [this] {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        auto* date = the<widgets::DateBox>("DataCere");
+        struct {
+            QDate value;
+            Qt::Key key;
+            const char* focusAfter;
+        } const cases[] = {
+            {QDate(2026, 4, 21), Qt::Key_Tab, "Subsemn"}, // not the month, then the year
+            {QDate(2026, 4, 21), Qt::Key_Return, "Subsemn"},
+            {QDate(2026, 4, 21), Qt::Key_Backtab, "NrCere"},
+            {QDate(), Qt::Key_Tab, "Subsemn"}, // an empty box lets the clerk go
+            {QDate(5202, 4, 21), Qt::Key_Tab, "DataCere"},
+            {QDate(5202, 4, 21), Qt::Key_Return, "DataCere"},
+            {QDate(1899, 12, 31), Qt::Key_Return, "DataCere"},
+            {QDate(2100, 12, 31), Qt::Key_Return, "Subsemn"},
+            {QDate(1900, 1, 1), Qt::Key_Tab, "Subsemn"},
+        };
+        for (const auto& c : cases) {
+            s.messages.balloons.clear();
+            date->setValue(c.value);
+            date->setFocus();
+            QTest::keyClick(date, c.key);
+            EXPECT_EQ(focusedName(), QLatin1String(c.focusAfter)) << c.value.toString().toStdString() << " " << c.key;
+            const bool refused = QLatin1String(c.focusAfter) == QLatin1String("DataCere");
+            ASSERT_EQ(s.messages.balloons.size(), refused ? 1 : 0) << c.value.toString().toStdString();
+            if (refused) {
+                EXPECT_EQ(s.messages.lastBalloon(), widgets::DateBox::rangeMessage());
+                EXPECT_EQ(s.messages.balloons.last().controlName, "DataCere");
+            }
+        }
+        // A date out of range on another page is not saved either.
+        date->setValue(kToday);
+        the<widgets::DateBox>("PVRDATA")->setValue(QDate(2202, 1, 1));
+        line("Subsemn")->setText("A");
+        s.messages.balloons.clear();
+        save();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(the<QTabWidget>("PageControl1")->currentIndex(), 1);
+        EXPECT_EQ(focusedName(), "PVRDATA");
+        EXPECT_EQ(s.messages.balloons.last().controlName, "PVRDATA");
+        the<widgets::DateBox>("PVRDATA")->setValue(QDate(2026, 1, 1));
+        save();
+    }));
+}
+
+TEST_F(FormTest, PageKeysGoOverTheShownPagesToTheirFirstFieldAndNeverReachAList)
+{
+    form->clearRequestForm();
+    ASSERT_TRUE(edit(true, [this] {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTabWidget* pages = the<QTabWidget>("PageControl1");
+        struct {
+            int type;
+            const char* from;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int page;
+            const char* focusAfter;
+        } const cases[] = {
+            {2, "Statut", Qt::Key_Tab, Qt::ControlModifier, 2, "NrCert"}, // the permit page is hidden
+            {2, "RegEc", Qt::Key_PageDown, Qt::ControlModifier, 0, "TipCere"}, // Ctrl+Tab writes a tab there
+            {2, "Subsemn", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2, "NrCert"},
+            {2, "Statut", Qt::Key_PageDown, Qt::ControlModifier, 2, "NrCert"},
+            {2, "FazaDU", Qt::Key_PageUp, Qt::ControlModifier, 0, "TipCere"},
+            {0, "Statut", Qt::Key_Tab, Qt::ControlModifier, 1, "NrAut"},
+            {0, "Groapa", Qt::Key_Tab, Qt::ControlModifier, 0, "TipCere"},
+            {0, "TipCere", Qt::Key_PageUp, Qt::ControlModifier, 1, "NrAut"},
+        };
+        for (const auto& c : cases) {
+            combo("TipCere")->setCurrentIndex(c.type);
+            QWidget* from = form->findChild<QWidget*>(QLatin1String(c.from));
+            pages->setCurrentIndex(pages->indexOf(from->parentWidget()->parentWidget()->parentWidget()));
+            from->setFocus();
+            const QString stateBefore = textOf("Statut");
+            const QString phaseBefore = textOf("FazaDU");
+            QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+            EXPECT_EQ(pages->currentIndex(), c.page) << c.from << " " << c.key;
+            EXPECT_EQ(focusedName(), QLatin1String(c.focusAfter)) << c.from << " " << c.key;
+            EXPECT_EQ(textOf("Statut"), stateBefore) << c.from; // the list never saw the key
+            EXPECT_EQ(textOf("FazaDU"), phaseBefore) << c.from;
+            EXPECT_EQ(textOf("TipCere"), requestTypes().at(c.type)) << c.from;
+        }
+        line("Subsemn")->setText("A");
+        save();
+    }));
+}
+
+TEST_F(FormTest, EscAsksBeforeDiscardingWhatWasTyped)
+{
+    form->clearRequestForm();
+    // Unchanged: Esc closes at once.
+    EXPECT_FALSE(edit(true, [this] { QTest::keyClick(form.get(), Qt::Key_Escape); }));
+    EXPECT_TRUE(s.messages.messages.isEmpty());
+
+    script(s.messages.answers, {msg::No, msg::Yes});
+    EXPECT_FALSE(edit(true, [this] {
+        line("Subsemn")->setText("POPESCU");
+        QTest::keyClick(line("Subsemn"), Qt::Key_Escape);
+        EXPECT_TRUE(form->isVisible()); // Nu: the typed name stays
+        EXPECT_EQ(textOf("Subsemn"), "POPESCU");
+        QTest::keyClick(line("Subsemn"), Qt::Key_Escape);
+    }));
+    ASSERT_EQ(s.messages.messages.size(), 2);
+    EXPECT_EQ(s.messages.lastText(), "Renuntati la datele introduse?");
+    EXPECT_EQ(s.messages.messages.last().kind, msg::Confirmation);
+    EXPECT_EQ(s.messages.messages.last().buttons, msg::Da | msg::Nu | msg::NuIsDefault);
+
+    // A change loaded before the form is shown is not a change of the clerk's.
+    form->clearRequestForm();
+    line("Subsemn")->setText("IONESCU");
+    s.messages.messages.clear();
+    EXPECT_FALSE(edit(false, [this] { QTest::keyClick(form.get(), Qt::Key_Escape); }));
+    // "&Renunt" is the clerk's own choice: no question.
+    EXPECT_FALSE(edit(false, [this] {
+        the<QCheckBox>("X5")->setChecked(true);
+        QTest::mouseClick(the<QPushButton>("Button1"), Qt::LeftButton);
+    }));
+    EXPECT_TRUE(s.messages.messages.isEmpty());
+}
+
+TEST_F(FormTest, ACodeRefusedFromAnotherPageShowsItsPageAndFocusBeforeTheBalloon)
+{
+    form->clearRequestForm();
+    EXPECT_FALSE(edit(false, [this] {
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        line("Subsemn")->setText("A");
+        line("CNP1")->setText("1800101010018");
+        combo("TipCere")->setCurrentIndex(2);
+        the<QTabWidget>("PageControl1")->setCurrentIndex(2);
+        the<QCheckBox>("X5")->setFocus();
+        save();
+        EXPECT_EQ(the<QTabWidget>("PageControl1")->currentIndex(), 0);
+        EXPECT_EQ(focusedName(), "CNP1");
+        EXPECT_TRUE(inView(line("CNP1")));
+        ASSERT_EQ(s.messages.balloons.size(), 1);
+        EXPECT_EQ(s.messages.lastBalloon(), "Codul introdus nu este un CNP sau CUI valid.");
+        EXPECT_EQ(s.messages.balloons.last().controlName, "CNP1");
+        form->reject();
     }));
 }
 

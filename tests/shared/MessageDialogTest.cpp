@@ -3,6 +3,7 @@
 #include "platform/widgets/GradientPanel.h"
 #include "shared/MessageDialog.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -103,6 +104,21 @@ TEST(MessageDialog, ResultsOfButtonsEscapeAndCloseBox)
         MessageDialog d;
         whenShown(d, [&d, &c] { c.act(d); });
         EXPECT_EQ(d.mesaj(QStringLiteral("T"), QStringLiteral("x"), 3, 15), c.result);
+    }
+}
+
+TEST(MessageDialog, EnterAnswersTheDefaultButton)
+{
+    struct {
+        int buttons;
+        int result;
+    } const cases[] = {{msg::Da | msg::Nu, 6}, {msg::Da | msg::Nu | msg::NuIsDefault, 7}, {msg::OK, 1}};
+    for (const auto& c : cases) {
+        MessageDialog d;
+        whenShown(d, [&d] {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Return);
+        });
+        EXPECT_EQ(d.mesaj(QStringLiteral("T"), QStringLiteral("x"), 3, c.buttons), c.result) << c.buttons;
     }
 }
 
