@@ -197,6 +197,39 @@ void RegistryWindow::buildWindow()
     const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 909, 633);
     resize(std::min(int(909 * scale), screenArea.width()), std::min(int(633 * scale), screenArea.height()));
 
+    QWidget* header = buildHeader();
+    buildGrid();
+    buildFilterBoxes();
+    QGroupBox* search = buildSearchGroup();
+    buildRequestButtons();
+    QGroupBox* scans = buildScanButtons();
+
+    auto* requestButtons = new QGridLayout;
+    requestButtons->addWidget(addRequestButton_, 0, 0);
+    requestButtons->addWidget(changeRequestButton_, 0, 1);
+    requestButtons->addWidget(deleteRequestButton_, 1, 0);
+    requestButtons->addWidget(issueButton_, 1, 1);
+    auto* actions = new QVBoxLayout;
+    actions->addLayout(requestButtons);
+    actions->addWidget(scans);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(search, 1);
+    bottom->addLayout(actions);
+
+    auto* all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 4);
+    all->setSpacing(4);
+    all->addWidget(header);
+    buildFilterStrip();
+    all->addWidget(filterLine_->parentWidget());
+    all->addWidget(grid_, 1);
+    all->addLayout(bottom);
+
+    buildTabOrder();
+}
+
+QWidget* RegistryWindow::buildHeader()
+{
     auto* header = new widgets::GradientPanel(this);
     header->setObjectName(QStringLiteral("Header"));
     header->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0xC8, 0xD8, 0xF0));
@@ -229,7 +262,11 @@ void RegistryWindow::buildWindow()
     headerRow->addWidget(title);
     headerRow->addStretch();
     headerRow->addWidget(countLabel_);
+    return header;
+}
 
+void RegistryWindow::buildGrid()
+{
     grid_ = new widgets::BandedGrid(this);
     grid_->setObjectName(QStringLiteral("SMDBGrid3"));
     grid_->setAccessibleName(QStringLiteral("Lista cererilor"));
@@ -267,7 +304,10 @@ void RegistryWindow::buildWindow()
             os::guarded(program_.messages(), [this] { changeRequestButton_->click(); }));
     connect(grid_->bandedHeader(), &QHeaderView::sectionClicked, this,
             os::guarded(program_.messages(), this, &RegistryWindow::sortByColumn));
+}
 
+void RegistryWindow::buildFilterBoxes()
+{
     // The filters, in tab order.
     typeBox_ = filterBox("TipCere");
     typeBox_->addItem(kAnyType);
@@ -305,7 +345,10 @@ void RegistryWindow::buildWindow()
     numberSearchButton_->setAccessibleName(numberSearchButton_->toolTip());
     connect(numberSearchButton_, &QToolButton::clicked, this,
             os::guarded(program_.messages(), this, &RegistryWindow::searchByNumber));
+}
 
+QGroupBox* RegistryWindow::buildSearchGroup()
+{
     auto* search = new QGroupBox(QStringLiteral("Cautare"), this);
     search->setObjectName(QStringLiteral("GroupBox1"));
     auto* filters = new QGridLayout(search);
@@ -333,18 +376,35 @@ void RegistryWindow::buildWindow()
     filters->setColumnStretch(0, 2);
     filters->setColumnStretch(2, 1);
     filters->setColumnStretch(4, 2);
+    return search;
+}
 
-    const auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QLatin1String(caption), this);
-        b->setObjectName(QLatin1String(name));
-        b->setAccessibleName(b->text().remove(QLatin1Char('&')));
-        b->setAutoDefault(false);
-        return b;
-    };
-    addRequestButton_ = button("CerereAddBut", "&Adauga cerere");
-    changeRequestButton_ = button("CerereModiBut", "&Modifica cerere");
-    deleteRequestButton_ = button("CerereDelBut", "&Sterge cerere");
-    issueButton_ = button("ListBut", "&Listeaza");
+QPushButton* RegistryWindow::actionButton(const char* name, const char* caption)
+{
+    auto* b = new QPushButton(QLatin1String(caption), this);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(b->text().remove(QLatin1Char('&')));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void RegistryWindow::buildRequestButtons()
+{
+    addRequestButton_ = actionButton("CerereAddBut", "&Adauga cerere");
+    changeRequestButton_ = actionButton("CerereModiBut", "&Modifica cerere");
+    deleteRequestButton_ = actionButton("CerereDelBut", "&Sterge cerere");
+    issueButton_ = actionButton("ListBut", "&Listeaza");
+    buildDocumentMenu();
+    connect(addRequestButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::addRequest));
+    connect(changeRequestButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::changeRequest));
+    connect(deleteRequestButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::deleteRequest));
+}
+
+void RegistryWindow::buildDocumentMenu()
+{
     documentMenu_ = new QMenu(issueButton_);
     documentMenu_->setObjectName(QStringLiteral("Pop1"));
     // A screen reader announces the dropped-down menu by its title.
@@ -361,20 +421,17 @@ void RegistryWindow::buildWindow()
     extensionItem_->setObjectName(QStringLiteral("ListPrel"));
     // The menu drops down with its top-left corner at the button's bottom-left.
     issueButton_->setMenu(documentMenu_);
-    connect(addRequestButton_, &QPushButton::clicked, this,
-            os::guarded(program_.messages(), this, &RegistryWindow::addRequest));
-    connect(changeRequestButton_, &QPushButton::clicked, this,
-            os::guarded(program_.messages(), this, &RegistryWindow::changeRequest));
-    connect(deleteRequestButton_, &QPushButton::clicked, this,
-            os::guarded(program_.messages(), this, &RegistryWindow::deleteRequest));
+}
 
+QGroupBox* RegistryWindow::buildScanButtons()
+{
     auto* scans = new QGroupBox(QStringLiteral("Scanari / atasamente"), this);
     scans->setObjectName(QStringLiteral("GroupBox2"));
-    addScanButton_ = button("AddScanB", "Adauga");
+    addScanButton_ = actionButton("AddScanB", "Adauga");
     addScanButton_->setAccessibleDescription(QStringLiteral("Adauga atasament"));
-    removeScanButton_ = button("DelScanB", "Sterge");
+    removeScanButton_ = actionButton("DelScanB", "Sterge");
     removeScanButton_->setAccessibleDescription(QStringLiteral("Sterge atasament"));
-    viewScanButton_ = button("ViewScanB", "Arata");
+    viewScanButton_ = actionButton("ViewScanB", "Arata");
     viewScanButton_->setAccessibleDescription(QStringLiteral("Arata atasament"));
     auto* scanRow = new QHBoxLayout(scans);
     scanRow->setContentsMargins(6, 4, 6, 4);
@@ -386,28 +443,11 @@ void RegistryWindow::buildWindow()
             os::guarded(program_.messages(), this, &RegistryWindow::removeAttachment));
     connect(viewScanButton_, &QPushButton::clicked, this,
             os::guarded(program_.messages(), this, &RegistryWindow::viewAttachment));
+    return scans;
+}
 
-    auto* requestButtons = new QGridLayout;
-    requestButtons->addWidget(addRequestButton_, 0, 0);
-    requestButtons->addWidget(changeRequestButton_, 0, 1);
-    requestButtons->addWidget(deleteRequestButton_, 1, 0);
-    requestButtons->addWidget(issueButton_, 1, 1);
-    auto* actions = new QVBoxLayout;
-    actions->addLayout(requestButtons);
-    actions->addWidget(scans);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(search, 1);
-    bottom->addLayout(actions);
-
-    auto* all = new QVBoxLayout(this);
-    all->setContentsMargins(0, 0, 0, 4);
-    all->setSpacing(4);
-    all->addWidget(header);
-    buildFilterStrip();
-    all->addWidget(filterLine_->parentWidget());
-    all->addWidget(grid_, 1);
-    all->addLayout(bottom);
-
+void RegistryWindow::buildTabOrder()
+{
     QWidget* order[] = {typeBox_,
                         numberSearchButton_,
                         numberBox_,

@@ -13,6 +13,7 @@ class Program;
 namespace admin { class TownHall; }
 class QAction;
 class QComboBox;
+class QGroupBox;
 class QKeyEvent;
 class QResizeEvent;
 class QLabel;
@@ -96,8 +97,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The window in the order its parts were first drawn: each part builds
+    // its widgets and wiring, buildWindow lays them out.
     void buildWindow();
+    QWidget* buildHeader();
+    void buildGrid();
+    void buildFilterBoxes();
+    QGroupBox* buildSearchGroup();
+    // A push button of the window: no default, named without its accelerator.
+    QPushButton* actionButton(const char* name, const char* caption);
+    void buildRequestButtons();
+    void buildDocumentMenu();
+    QGroupBox* buildScanButtons();
     void buildFilterStrip();
+    void buildTabOrder();
     // What the seven boxes say now.
     registry::RegistryFilters currentFilters() const;
     // The filters in force, each as the line names it, with what clears it.
