@@ -72,10 +72,37 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Permitra 3"));
 
+    buildCommandStrip();
+    buildLoginStrip();
+    buildTermsButtonAndDate();
+    buildStatusBar();
+    layOutWindow();
+    wireControls();
+}
+
+void MainWindow::buildCommandStrip()
+{
     commandPanel_ = new QWidget(this);
     commandPanel_->setObjectName(QStringLiteral("Panel1"));
     registryButton_ = commandButton(commandPanel_, "MBut1", "Evidenta", "Evidenta cereri.", QStyle::SP_FileDialogListView);
     reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
+    buildReportsMenu();
+    formsButton_ = commandButton(commandPanel_, "MBut4", "Tipizate", "Lista formularelor.", QStyle::SP_FileIcon);
+    buildFormsMenu();
+    adminButton_ = commandButton(commandPanel_, "MButAdm", "Setari", "Administrare program.", QStyle::SP_FileDialogDetailedView);
+    backupButton_ = commandButton(commandPanel_, "MBut3", "Salvare", "Salvare sau restaurare date.", QStyle::SP_DialogSaveButton);
+    aboutButton_ = commandButton(commandPanel_, "ToolButton3", "Despre...", "Date despre program.", QStyle::SP_MessageBoxInformation);
+    logoutButton_ = commandButton(commandPanel_, "ModelF", "Iesire", "Inchide programul.", QStyle::SP_DialogCloseButton);
+    auto* commands = new QHBoxLayout(commandPanel_);
+    commands->setContentsMargins(0, 0, 0, 0);
+    commands->setSpacing(0);
+    for (QToolButton* b : {registryButton_, reportsButton_, formsButton_, adminButton_, backupButton_, aboutButton_, logoutButton_})
+        commands->addWidget(b);
+    commandPanel_->hide();
+}
+
+void MainWindow::buildReportsMenu()
+{
     reportsMenu_ = new QMenu(reportsButton_);
     reportsMenu_->setObjectName(QStringLiteral("PopupMenu2"));
     // A screen reader announces a dropped-down menu by its title.
@@ -99,7 +126,10 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     // A button with a menu only drops it down, below its bottom-left corner.
     reportsButton_->setMenu(reportsMenu_);
     reportsButton_->setPopupMode(QToolButton::InstantPopup);
-    formsButton_ = commandButton(commandPanel_, "MBut4", "Tipizate", "Lista formularelor.", QStyle::SP_FileIcon);
+}
+
+void MainWindow::buildFormsMenu()
+{
     formsMenu_ = new QMenu(formsButton_);
     formsMenu_->setObjectName(QStringLiteral("PopupMenu1"));
     formsMenu_->setTitle(formsButton_->text());
@@ -110,17 +140,10 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
         formsMenu_->addAction(forms[i], this, os::guarded(program_.messages(), [this, i] { openBlankForm(i + 1); }));
     formsButton_->setMenu(formsMenu_);
     formsButton_->setPopupMode(QToolButton::InstantPopup);
-    adminButton_ = commandButton(commandPanel_, "MButAdm", "Setari", "Administrare program.", QStyle::SP_FileDialogDetailedView);
-    backupButton_ = commandButton(commandPanel_, "MBut3", "Salvare", "Salvare sau restaurare date.", QStyle::SP_DialogSaveButton);
-    aboutButton_ = commandButton(commandPanel_, "ToolButton3", "Despre...", "Date despre program.", QStyle::SP_MessageBoxInformation);
-    logoutButton_ = commandButton(commandPanel_, "ModelF", "Iesire", "Inchide programul.", QStyle::SP_DialogCloseButton);
-    auto* commands = new QHBoxLayout(commandPanel_);
-    commands->setContentsMargins(0, 0, 0, 0);
-    commands->setSpacing(0);
-    for (QToolButton* b : {registryButton_, reportsButton_, formsButton_, adminButton_, backupButton_, aboutButton_, logoutButton_})
-        commands->addWidget(b);
-    commandPanel_->hide();
+}
 
+void MainWindow::buildLoginStrip()
+{
     loginPanel_ = new QWidget(this);
     loginPanel_->setObjectName(QStringLiteral("Panel2"));
     loginPanel_->setFixedWidth(273);
@@ -138,7 +161,10 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     login->addWidget(new QLabel(QStringLiteral("Parola"), loginPanel_), 1, 0);
     login->addWidget(password_, 1, 1);
     login->addWidget(startButton_, 0, 2, 2, 1);
+}
 
+void MainWindow::buildTermsButtonAndDate()
+{
     termsButton_ = new QPushButton(this);
     termsButton_->setObjectName(QStringLiteral("TermeneBut"));
     termsButton_->setToolTip(QStringLiteral("Termene legale: cereri, acte si lucrari de urmarit."));
@@ -150,7 +176,10 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     dateFont.setBold(true);
     todayLabel_->setFont(dateFont);
     todayLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
 
+void MainWindow::buildStatusBar()
+{
     statusBar_ = new QStatusBar(this);
     statusBar_->setObjectName(QStringLiteral("StatusBar1"));
     statusBar_->setSizeGripEnabled(false);
@@ -170,7 +199,10 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     adminNotice_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     adminNotice_->hide();
     statusBar_->addPermanentWidget(adminNotice_);
+}
 
+void MainWindow::layOutWindow()
+{
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(commandPanel_);
@@ -194,7 +226,10 @@ MainWindow::MainWindow(Program& program, admin::TownHall& townHall, QWidget* par
     QPalette commandsPalette = commandPanel_->palette();
     commandsPalette.setColor(QPalette::ButtonText, Qt::white);
     commandPanel_->setPalette(commandsPalette);
+}
 
+void MainWindow::wireControls()
+{
     connect(userName_, &QLineEdit::textChanged, this,
             os::guarded(program_.messages(), [this](const QString& name) { program_.currentUser = name; }));
     connect(userName_, &QLineEdit::returnPressed, this,

@@ -71,6 +71,16 @@ protected:
     void reject() override;
 
 private:
+    // The phases of the constructor, in the order the controls are created:
+    // that order is the tab order.
+    void buildCommandStrip();
+    void buildReportsMenu();
+    void buildFormsMenu();
+    void buildLoginStrip();
+    void buildTermsButtonAndDate();
+    void buildStatusBar();
+    void layOutWindow();
+    void wireControls();
     void writeClosingBackup();
     bool backupFolderExists() const;
     Program& program_;

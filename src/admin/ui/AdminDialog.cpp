@@ -67,13 +67,36 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     setWindowTitle(QStringLiteral("Administrator program"));
     setModal(true);
 
+    buildTownHallFields();
+    buildPathControls();
+    buildDocumentControls();
+    buildTermsGroup();
+    buildCloseButtons();
+    buildPasswordGroup();
+    buildUsersGroup();
+    layOutControls();
+    wireControls();
+
+    connect(&townHall_, &admin::TownHall::loaded, this, os::guarded(program_.messages(), this, &AdminDialog::showLoaded));
+    connect(&townHall_, &admin::TownHall::pathsChanged, this,
+            os::guarded(program_.messages(), this, &AdminDialog::showPaths));
+    showTownHallData();
+    showTerms();
+    showPaths();
+}
+
+void AdminDialog::buildTownHallFields()
+{
     mayorEdit_ = textField(this, "Primar", 40);
     secretaryEdit_ = textField(this, "Secretar", 40);
     architectEdit_ = textField(this, "ArhitectSef", 40);
     countyBox_ = named(new QComboBox(this), "JudetC");
     countyBox_->addItems(countyList());
     townHallEdit_ = textField(this, "Primaria", 80);
+}
 
+void AdminDialog::buildPathControls()
+{
     serverFolderLabel_ = named(new QLabel(this), "CaleServer");
     backupFolderLabel_ = named(new QLabel(this), "CaleSalvari");
     scansFolderLabel_ = named(new QLabel(this), "CaleScanari");
@@ -83,7 +106,10 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     dropScansButton_ = glyphButton(this, "BitBtn4", QStyle::SP_DialogDiscardButton, "Sterge Cale scanari");
     pickBackupButton_ = glyphButton(this, "ModiSaveB", QStyle::SP_DirOpenIcon, "Modificare cale salvari automate.");
     dropBackupButton_ = glyphButton(this, "DelSaveB", QStyle::SP_DialogDiscardButton, "Stergere cale salvari automate.");
+}
 
+void AdminDialog::buildDocumentControls()
+{
     feesButton_ = named(new QPushButton(QStringLiteral("Taxe pentru eliberarea C.U., Avizelor si Autorizatiilor"), this), "Button1");
     templatesButton_ = named(new QPushButton(QStringLiteral("Modele de Listare"), this), "ModeleB");
     templatesMenu_ = named(new QMenu(templatesButton_), "PopupMenu1");
@@ -111,6 +137,10 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     } else {
         pdfCopyBox_->setToolTip(QStringLiteral("LibreOffice salveaza fiecare document listat si ca PDF, langa el."));
     }
+}
+
+void AdminDialog::buildTermsGroup()
+{
     termsGroup_ = named(new QGroupBox(QStringLiteral("Termene legale"), this), "TermeneGroup");
     auto* termsForm = new QFormLayout(termsGroup_);
     for (int i = 0; i < 5; ++i) {
@@ -126,16 +156,26 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     workingDaysBox_->setToolTip(
         QStringLiteral("Fara sambete, duminici si sarbatorile legale; altfel, zile calendaristice."));
     termsForm->addRow(workingDaysBox_);
+}
+
+void AdminDialog::buildCloseButtons()
+{
     saveButton_ = named(new QPushButton(QStringLiteral("&Salveaza si inchide"), this), "SaveBut");
     cancelButton_ = named(new QPushButton(QStringLiteral("&Renunt"), this), "MemoBut");
+}
 
+void AdminDialog::buildPasswordGroup()
+{
     passwordGroup_ = named(new QGroupBox(QStringLiteral(" Schimbare parola  "), this), "GroupBox1");
     newPasswordEdit_ = named(new widgets::CapsEdit(users::kFieldChars, passwordGroup_), "Edit1");
     newPasswordEdit_->setMaskCharacter(QLatin1Char('*'));
     repeatPasswordEdit_ = named(new widgets::CapsEdit(users::kFieldChars, passwordGroup_), "Edit2");
     repeatPasswordEdit_->setMaskCharacter(QLatin1Char('*'));
     changePasswordButton_ = named(new QPushButton(QStringLiteral("&Schimba parola"), this), "BitBtn1");
+}
 
+void AdminDialog::buildUsersGroup()
+{
     usersGroup_ = named(new QGroupBox(QStringLiteral("Utilizatori"), this), "GroupBox2");
     // Longer names are cut to 32 when stored.
     newUserEdit_ = named(new widgets::CapsEdit(32767, usersGroup_), "Utz");
@@ -143,7 +183,10 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     userList_->setSortingEnabled(true);
     addUserButton_ = named(new QPushButton(QStringLiteral("Adauga"), usersGroup_), "Button2");
     deleteUserButton_ = named(new QPushButton(QStringLiteral("Sterge"), usersGroup_), "DelUtzB");
+}
 
+void AdminDialog::layOutControls()
+{
     auto* data = new QFormLayout;
     data->addRow(QStringLiteral("Primar"), mayorEdit_);
     data->addRow(QStringLiteral("Secretar"), secretaryEdit_);
@@ -192,7 +235,10 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
     auto* all = new QVBoxLayout(this);
     all->addLayout(columns);
     all->addLayout(bottom);
+}
 
+void AdminDialog::wireControls()
+{
     for (QLineEdit* e : {mayorEdit_, secretaryEdit_, architectEdit_, townHallEdit_})
         connect(e, &QLineEdit::returnPressed, this, os::guarded(program_.messages(), [this] { focusNextChild(); }));
     connect(pickServerButton_, &QToolButton::clicked, this,
@@ -222,13 +268,6 @@ AdminDialog::AdminDialog(Program& program, admin::TownHall& townHall, QWidget* p
             os::guarded(program_.messages(), this, &AdminDialog::deleteUser));
     connect(newUserEdit_, &QLineEdit::returnPressed, this,
             os::guarded(program_.messages(), this, &AdminDialog::saveAndClose));
-
-    connect(&townHall_, &admin::TownHall::loaded, this, os::guarded(program_.messages(), this, &AdminDialog::showLoaded));
-    connect(&townHall_, &admin::TownHall::pathsChanged, this,
-            os::guarded(program_.messages(), this, &AdminDialog::showPaths));
-    showTownHallData();
-    showTerms();
-    showPaths();
 }
 
 void AdminDialog::showAdministration()
@@ -404,19 +443,26 @@ void AdminDialog::chooseBackupFolder()
             msg::Information, msg::OK);
 }
 
-void AdminDialog::switchOffBackups()
+bool AdminDialog::confirmDropPath(const QString& path, QLabel* pathLabel, const QString& nothingToDrop,
+                                  const QString& title, const QString& question)
 {
     MessagePort& m = program_.messages();
-    if (townHall_.backupFolder().trimmed().size() < 2) {
-        m.warningBalloon(QStringLiteral("Salvarea automata este deja dezactivata."), backupFolderLabel_);
-        return;
+    if (path.trimmed().size() < 2) {
+        m.warningBalloon(nothingToDrop, pathLabel);
+        return false;
     }
-    if (m.mesaj(QStringLiteral("Stergere cale salvari"), QStringLiteral("Doriti sa dezactivati salvarea automata?"),
-                msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
+    return m.mesaj(title, question, msg::Confirmation, msg::Da | msg::Nu) == msg::Yes;
+}
+
+void AdminDialog::switchOffBackups()
+{
+    if (!confirmDropPath(
+            townHall_.backupFolder(), backupFolderLabel_, QStringLiteral("Salvarea automata este deja dezactivata."),
+            QStringLiteral("Stergere cale salvari"), QStringLiteral("Doriti sa dezactivati salvarea automata?")))
         return;
     townHall_.switchOffBackups();
-    m.mesaj(QStringLiteral("Salvare Automata"), QStringLiteral("Salvarea automata a fost dezactivata!"),
-            msg::Information, msg::OK);
+    program_.messages().mesaj(QStringLiteral("Salvare Automata"),
+                              QStringLiteral("Salvarea automata a fost dezactivata!"), msg::Information, msg::OK);
 }
 
 void AdminDialog::chooseScansFolder()
@@ -444,17 +490,13 @@ void AdminDialog::chooseScansFolder()
 
 void AdminDialog::dropScansFolder()
 {
-    MessagePort& m = program_.messages();
-    if (townHall_.scansFolder().trimmed().size() < 2) {
-        m.warningBalloon(QStringLiteral("Nu aveti ce sterge."), scansFolderLabel_);
-        return;
-    }
-    if (m.mesaj(QStringLiteral("Stergere cale scanari"), QStringLiteral("Doriti sa anulati directorul cu scanari?"),
-                msg::Confirmation, msg::Da | msg::Nu) != msg::Yes)
+    if (!confirmDropPath(townHall_.scansFolder(), scansFolderLabel_, QStringLiteral("Nu aveti ce sterge."),
+                         QStringLiteral("Stergere cale scanari"),
+                         QStringLiteral("Doriti sa anulati directorul cu scanari?")))
         return;
     townHall_.clearScansFolder();
-    m.mesaj(QStringLiteral("Cale Scanari"), QStringLiteral("\rCalea scanarilor a fost mutata local!"),
-            msg::Information, msg::OK);
+    program_.messages().mesaj(QStringLiteral("Cale Scanari"), QStringLiteral("\rCalea scanarilor a fost mutata local!"),
+                              msg::Information, msg::OK);
 }
 
 void AdminDialog::openFees()

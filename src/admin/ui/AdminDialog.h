@@ -57,6 +57,22 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The phases of the constructor, in the order the controls are created:
+    // that order is the tab order.
+    void buildTownHallFields();
+    void buildPathControls();
+    // The fees button, the templates menu and the PDF copy switch.
+    void buildDocumentControls();
+    void buildTermsGroup();
+    void buildCloseButtons();
+    void buildPasswordGroup();
+    void buildUsersGroup();
+    void layOutControls();
+    void wireControls();
+    // Asks before a path setting is dropped; false, after a balloon at the
+    // path's label, when there is none to drop.
+    bool confirmDropPath(const QString& path, QLabel* pathLabel, const QString& nothingToDrop, const QString& title,
+                         const QString& question);
     void showLoaded();
     void showTownHallData();
     void showTerms();
