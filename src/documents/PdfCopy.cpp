@@ -47,6 +47,176 @@ bool takesInAFile(const QByteArray& letters)
     return false;
 }
 
+// One pass over the groups: a group holding \fldinst is an instruction; the
+// letters of its text (escapes decoded, control words skipped, the letters
+// of instructions nested in it left to those) decide whether it is emptied
+// when it closes. It stays an empty group "{}", so what lies on either side
+// of it reads as it did (a second pass finds nothing).
+class FileFieldScanner {
+public:
+    explicit FileFieldScanner(const QByteArray& rtf) : rtf_(rtf), n_(rtf.size()) { out_.reserve(rtf.size()); }
+
+    QByteArray run()
+    {
+        while (i_ < n_) {
+            const char c = rtf_[i_];
+            if (c == '{')
+                openGroup();
+            else if (c == '}')
+                closeGroup();
+            else if (c != '\\')
+                plainText(c);
+            else if (i_ + 1 < n_ && isLetter(rtf_[i_ + 1]))
+                controlWord();
+            else if (!hexEscape())
+                controlSymbol();
+        }
+        // An instruction left open at the end is closed by the reader as well.
+        while (!groups_.empty())
+            close();
+        return out_;
+    }
+
+private:
+    struct Group {
+        qsizetype outStart = 0;
+        int unicodeSkip = 1; // \ucN: the characters standing in after a \uN
+        bool instruction = false;
+        QByteArray letters; // of an instruction, in capitals, stand-ins skipped
+        QByteArray allLetters; // the same with the stand-ins
+    };
+    static constexpr qsizetype kLettersKept = 256;
+
+    void openGroup()
+    {
+        Group g;
+        g.outStart = out_.size();
+        g.unicodeSkip = groups_.empty() ? 1 : groups_.back().unicodeSkip;
+        groups_.push_back(g);
+        pendingSkip_ = 0;
+        out_ += '{';
+        ++i_;
+    }
+
+    void closeGroup()
+    {
+        out_ += '}';
+        ++i_;
+        pendingSkip_ = 0;
+        if (!groups_.empty())
+            close();
+    }
+
+    void plainText(char c)
+    {
+        if (c != '\r' && c != '\n')
+            text(c);
+        out_ += c;
+        ++i_;
+    }
+
+    // A backslash and letters, an optional numeric parameter and the blank
+    // that ends it.
+    void controlWord()
+    {
+        qsizetype j = i_ + 1;
+        while (j < n_ && isLetter(rtf_[j]))
+            ++j;
+        const QByteArray word = rtf_.mid(i_ + 1, j - i_ - 1);
+        qsizetype k = j;
+        if (k < n_ && rtf_[k] == '-')
+            ++k;
+        while (k < n_ && isDigit(rtf_[k]) && k - j < 12)
+            ++k;
+        const qint64 parameter = rtf_.mid(j, k - j).toLongLong();
+        if (k < n_ && rtf_[k] == ' ')
+            ++k;
+        out_.append(rtf_.constData() + i_, k - i_);
+        i_ = k;
+        if (word == "fldinst" && !groups_.empty() && !groups_.back().instruction) {
+            groups_.back().instruction = true;
+            instructions_.push_back(groups_.size() - 1);
+        } else if (word == "uc" && !groups_.empty()) {
+            groups_.back().unicodeSkip = int(qBound(qint64(0), parameter, qint64(16)));
+        } else if (word == "u") {
+            if (parameter > 0 && parameter < 128)
+                collect(char(parameter), false);
+            pendingSkip_ = groups_.empty() ? 1 : groups_.back().unicodeSkip;
+        } else if (word == "bin" && parameter > 0) {
+            // Binary data: its bytes are neither text nor braces.
+            const qsizetype length = qsizetype(qMin<qint64>(parameter, n_ - i_));
+            out_.append(rtf_.constData() + i_, length);
+            i_ += length;
+        }
+    }
+
+    // \'hh: false, and nothing taken, when the backslash starts none.
+    bool hexEscape()
+    {
+        const qsizetype j = i_ + 1;
+        if (!(j + 2 < n_ && rtf_[j] == '\'' && hexValue(rtf_[j + 1]) >= 0 && hexValue(rtf_[j + 2]) >= 0))
+            return false;
+        text(char(hexValue(rtf_[j + 1]) * 16 + hexValue(rtf_[j + 2])));
+        out_.append(rtf_.constData() + i_, 4);
+        i_ += 4;
+        return true;
+    }
+
+    // A control symbol: \{ \} \\ stand for their character.
+    void controlSymbol()
+    {
+        const qsizetype j = i_ + 1;
+        if (j < n_) {
+            text(rtf_[j]);
+            out_.append(rtf_.constData() + i_, 2);
+            i_ += 2;
+        } else {
+            out_ += '\\';
+            ++i_;
+        }
+    }
+
+    void collect(char c, bool standIn)
+    {
+        if (instructions_.empty() || !isLetter(c))
+            return;
+        Group& g = groups_[instructions_.back()];
+        const char capital = char(c >= 'a' ? c - 'a' + 'A' : c);
+        if (!standIn && g.letters.size() < kLettersKept)
+            g.letters += capital;
+        if (g.allLetters.size() < kLettersKept)
+            g.allLetters += capital;
+    }
+
+    // A character of text, or the stand-in for the last \uN.
+    void text(char c)
+    {
+        collect(c, pendingSkip_ > 0);
+        if (pendingSkip_ > 0)
+            --pendingSkip_;
+    }
+
+    void close()
+    {
+        const Group g = groups_.back();
+        groups_.pop_back();
+        if (!g.instruction)
+            return;
+        instructions_.pop_back();
+        if (takesInAFile(g.letters) || takesInAFile(g.allLetters)) {
+            out_.truncate(g.outStart);
+            out_ += "{}";
+        }
+    }
+
+    const QByteArray& rtf_;
+    const qsizetype n_;
+    qsizetype i_ = 0;
+    QByteArray out_;
+    std::vector<Group> groups_;
+    std::vector<size_t> instructions_; // indexes into groups_, innermost last
+    int pendingSkip_ = 0; // stand-in characters of a \uN still to pass over
+};
 } // namespace
 
 bool pdfCopyEnabled(const Program& program)
@@ -78,136 +248,7 @@ QStringList pdfCopyArguments(const QString& document, const QString& outFolder, 
             QFileInfo(document).absoluteFilePath()};
 }
 
-QByteArray withoutFileFields(const QByteArray& rtf)
-{
-    // One pass over the groups: a group holding \fldinst is an instruction;
-    // the letters of its text (escapes decoded, control words skipped, the
-    // letters of instructions nested in it left to those) decide whether it
-    // is emptied when it closes. It stays an empty group "{}", so what lies
-    // on either side of it reads as it did (a second pass finds nothing).
-    struct Group {
-        qsizetype outStart = 0;
-        int unicodeSkip = 1; // \ucN: the characters standing in after a \uN
-        bool instruction = false;
-        QByteArray letters; // of an instruction, in capitals, stand-ins skipped
-        QByteArray allLetters; // the same with the stand-ins
-    };
-    static constexpr qsizetype kLettersKept = 256;
-    std::vector<Group> groups;
-    std::vector<size_t> instructions; // indexes into groups, innermost last
-    QByteArray out;
-    out.reserve(rtf.size());
-    int pendingSkip = 0; // stand-in characters of a \uN still to pass over
-
-    const auto collect = [&](char c, bool standIn) {
-        if (instructions.empty() || !isLetter(c))
-            return;
-        Group& g = groups[instructions.back()];
-        const char capital = char(c >= 'a' ? c - 'a' + 'A' : c);
-        if (!standIn && g.letters.size() < kLettersKept)
-            g.letters += capital;
-        if (g.allLetters.size() < kLettersKept)
-            g.allLetters += capital;
-    };
-    // A character of text, or the stand-in for the last \uN.
-    const auto text = [&](char c) {
-        collect(c, pendingSkip > 0);
-        if (pendingSkip > 0)
-            --pendingSkip;
-    };
-    const auto close = [&] {
-        const Group g = groups.back();
-        groups.pop_back();
-        if (!g.instruction)
-            return;
-        instructions.pop_back();
-        if (takesInAFile(g.letters) || takesInAFile(g.allLetters)) {
-            out.truncate(g.outStart);
-            out += "{}";
-        }
-    };
-
-    const qsizetype n = rtf.size();
-    for (qsizetype i = 0; i < n;) {
-        const char c = rtf[i];
-        if (c == '{') {
-            Group g;
-            g.outStart = out.size();
-            g.unicodeSkip = groups.empty() ? 1 : groups.back().unicodeSkip;
-            groups.push_back(g);
-            pendingSkip = 0;
-            out += c;
-            ++i;
-            continue;
-        }
-        if (c == '}') {
-            out += c;
-            ++i;
-            pendingSkip = 0;
-            if (!groups.empty())
-                close();
-            continue;
-        }
-        if (c != '\\') {
-            if (c != '\r' && c != '\n')
-                text(c);
-            out += c;
-            ++i;
-            continue;
-        }
-        qsizetype j = i + 1;
-        if (j < n && isLetter(rtf[j])) {
-            while (j < n && isLetter(rtf[j]))
-                ++j;
-            const QByteArray word = rtf.mid(i + 1, j - i - 1);
-            qsizetype k = j;
-            if (k < n && rtf[k] == '-')
-                ++k;
-            while (k < n && isDigit(rtf[k]) && k - j < 12)
-                ++k;
-            const qint64 parameter = rtf.mid(j, k - j).toLongLong();
-            if (k < n && rtf[k] == ' ')
-                ++k;
-            out.append(rtf.constData() + i, k - i);
-            i = k;
-            if (word == "fldinst" && !groups.empty() && !groups.back().instruction) {
-                groups.back().instruction = true;
-                instructions.push_back(groups.size() - 1);
-            } else if (word == "uc" && !groups.empty()) {
-                groups.back().unicodeSkip = int(qBound(qint64(0), parameter, qint64(16)));
-            } else if (word == "u") {
-                if (parameter > 0 && parameter < 128)
-                    collect(char(parameter), false);
-                pendingSkip = groups.empty() ? 1 : groups.back().unicodeSkip;
-            } else if (word == "bin" && parameter > 0) {
-                // Binary data: its bytes are neither text nor braces.
-                const qsizetype length = qsizetype(qMin<qint64>(parameter, n - i));
-                out.append(rtf.constData() + i, length);
-                i += length;
-            }
-            continue;
-        }
-        if (j + 2 < n && rtf[j] == '\'' && hexValue(rtf[j + 1]) >= 0 && hexValue(rtf[j + 2]) >= 0) {
-            text(char(hexValue(rtf[j + 1]) * 16 + hexValue(rtf[j + 2])));
-            out.append(rtf.constData() + i, 4);
-            i += 4;
-            continue;
-        }
-        // A control symbol: \{ \} \\ stand for their character.
-        if (j < n) {
-            text(rtf[j]);
-            out.append(rtf.constData() + i, 2);
-            i += 2;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    // An instruction left open at the end is closed by the reader as well.
-    while (!groups.empty())
-        close();
-    return out;
-}
+QByteArray withoutFileFields(const QByteArray& rtf) { return FileFieldScanner(rtf).run(); }
 
 void requestPdfCopy(Program& program, const QString& document)
 {

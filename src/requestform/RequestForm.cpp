@@ -200,48 +200,58 @@ void RequestForm::build()
     setTabOrder();
 }
 
-QWidget* RequestForm::buildPage(Page page)
-{
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("TabSheet%1").arg(int(page) + 1));
-    auto* stack = new QVBoxLayout(content);
-    stack->setSpacing(kLineSpacing * 2);
-    stack->setContentsMargins(6, 6, 6, 6);
-    QHBoxLayout* band = nullptr;
-    QVBoxLayout* column = nullptr;
-    QHBoxLayout* line = nullptr;
-    bool lineStretches = false;
-    auto endLine = [&] {
+// The layout of a page as its fields are put in: bands across the page,
+// columns side by side in a band, lines of fields in a column.
+struct RequestForm::PageLayout {
+    explicit PageLayout(QWidget* page) : content(page), stack(new QVBoxLayout(page))
+    {
+        stack->setSpacing(kLineSpacing * 2);
+        stack->setContentsMargins(6, 6, 6, 6);
+    }
+
+    void endLine()
+    {
         if (line && !lineStretches)
             line->addStretch();
         line = nullptr;
         lineStretches = false;
-    };
-    auto endColumn = [&] {
+    }
+    void endColumn()
+    {
         endLine();
         if (column)
-            column->addStretch();   // the columns of a band stand from the top
+            column->addStretch(); // the columns of a band stand from the top
         column = nullptr;
-    };
-    auto newColumn = [&] {
+    }
+    void newColumn()
+    {
         endColumn();
         column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(kLineSpacing);
         band->addLayout(column, 1);
-    };
-    auto newBand = [&] {
+    }
+    void newBand()
+    {
         endColumn();
         band = new QHBoxLayout;
         band->setContentsMargins(0, 0, 0, 0);
         band->setSpacing(12);
         stack->addLayout(band);
         newColumn();
-    };
-    auto caption = [&](const QString& text, bool bold) {
+    }
+    void newLine()
+    {
+        endLine();
+        line = new QHBoxLayout;
+        line->setContentsMargins(0, 0, 0, 0);
+        column->addLayout(line);
+    }
+    QLabel* caption(const QString& text, bool bold)
+    {
         endLine();
         auto* label = new QLabel(text, content);
-        label->setWordWrap(text.size() > 40);   // a long heading may take two lines of its column
+        label->setWordWrap(text.size() > 40); // a long heading may take two lines of its column
         if (bold) {
             QFont f = label->font();
             f.setBold(true);
@@ -249,79 +259,102 @@ QWidget* RequestForm::buildPage(Page page)
         }
         column->addWidget(label);
         return label;
-    };
-    for (const Field& f : requestFields()) {
-        if (f.page != page)
-            continue;
-        if (!band || f.place == Place::Band)
-            newBand();
-        else if (f.place == Place::Column)
-            newColumn();
-        if (*f.heading)
-            caption(QLatin1String(f.heading), true);
-        Bound b;
-        b.field = &f;
-        b.widget = createControl(f, content);
-        b.widget->setObjectName(QLatin1String(f.control));
-        const QString text = QLatin1String(f.label);
-        b.widget->setAccessibleName(*f.accessibleName ? QString::fromLatin1(f.accessibleName) : text);
-        // A multi-line box has its caption above it: its width is the text's.
-        if (!text.isEmpty() && f.kind == Kind::Memo) {
-            b.label = caption(text, false);
-            b.label->setBuddy(b.widget);
-        }
-        if (!line || f.place != Place::Beside) {
-            endLine();
-            line = new QHBoxLayout;
-            line->setContentsMargins(0, 0, 0, 0);
-            column->addLayout(line);
-        }
-        if (line->count() > 0)
-            line->addSpacing(4); // a gap between one field and the next of a line
-        if (!text.isEmpty() && f.kind != Kind::Check && f.kind != Kind::Memo) {
-            b.label = new QLabel(text, content);
-            b.label->setBuddy(b.widget);
-            line->addWidget(b.label);
-        }
-        line->addWidget(b.widget, stretches(f) ? 1 : 0);
-        lineStretches = lineStretches || stretches(f);
-        if (*f.suffix) {
-            b.suffix = new QLabel(QLatin1String(f.suffix), content);
-            line->addWidget(b.suffix);
-        }
-        if (f.kind == Kind::EditList) {
-            b.values = new QStringListModel(this);
-            b.combo()->setModel(b.values);
-        }
-        if (*f.button) {
-            auto* button = new QToolButton(content);
-            button->setObjectName(QLatin1String(f.button));
-            button->setFocusPolicy(Qt::StrongFocus);
-            b.button = button;
-            line->addWidget(button, 0, Qt::AlignTop);
-        }
-        b.widget->installEventFilter(this);
-        if (QComboBox* box = b.combo(); box && box->lineEdit())
-            box->lineEdit()->installEventFilter(this);
-        bound_.push_back(b);
-        bindButton(bound_.back());
     }
-    endColumn();
-    if (page == Page::General) {
-        clearButton_ = new QPushButton(QStringLiteral("&Goleste casutele"), content);
-        clearButton_->setObjectName(QStringLiteral("ClearFormularB"));
-        carriedFrom_ = new QLabel(content);
-        carriedFrom_->setObjectName(QStringLiteral("DatePreluate"));
-        carriedFrom_->setBuddy(clearButton_);
-        carriedFrom_->hide();
-        auto* last = new QHBoxLayout;
-        last->addStretch();
-        last->addWidget(carriedFrom_);
-        last->addWidget(clearButton_);
-        stack->addLayout(last);
-    }
-    stack->addStretch();
 
+    QWidget* content;
+    QVBoxLayout* stack;
+    QHBoxLayout* band = nullptr;
+    QVBoxLayout* column = nullptr;
+    QHBoxLayout* line = nullptr;
+    bool lineStretches = false;
+};
+
+QWidget* RequestForm::buildPage(Page page)
+{
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("TabSheet%1").arg(int(page) + 1));
+    PageLayout layout(content);
+    for (const Field& f : requestFields())
+        if (f.page == page)
+            buildField(f, layout);
+    layout.endColumn();
+    if (page == Page::General)
+        buildClearRow(layout);
+    layout.stack->addStretch();
+    return scrolledPage(content, page);
+}
+
+void RequestForm::buildField(const Field& f, PageLayout& layout)
+{
+    QWidget* content = layout.content;
+    if (!layout.band || f.place == Place::Band)
+        layout.newBand();
+    else if (f.place == Place::Column)
+        layout.newColumn();
+    if (*f.heading)
+        layout.caption(QLatin1String(f.heading), true);
+    Bound b;
+    b.field = &f;
+    b.widget = createControl(f, content);
+    b.widget->setObjectName(QLatin1String(f.control));
+    const QString text = QLatin1String(f.label);
+    b.widget->setAccessibleName(*f.accessibleName ? QString::fromLatin1(f.accessibleName) : text);
+    // A multi-line box has its caption above it: its width is the text's.
+    if (!text.isEmpty() && f.kind == Kind::Memo) {
+        b.label = layout.caption(text, false);
+        b.label->setBuddy(b.widget);
+    }
+    if (!layout.line || f.place != Place::Beside)
+        layout.newLine();
+    QHBoxLayout* line = layout.line;
+    if (line->count() > 0)
+        line->addSpacing(4); // a gap between one field and the next of a line
+    if (!text.isEmpty() && f.kind != Kind::Check && f.kind != Kind::Memo) {
+        b.label = new QLabel(text, content);
+        b.label->setBuddy(b.widget);
+        line->addWidget(b.label);
+    }
+    line->addWidget(b.widget, stretches(f) ? 1 : 0);
+    layout.lineStretches = layout.lineStretches || stretches(f);
+    if (*f.suffix) {
+        b.suffix = new QLabel(QLatin1String(f.suffix), content);
+        line->addWidget(b.suffix);
+    }
+    if (f.kind == Kind::EditList) {
+        b.values = new QStringListModel(this);
+        b.combo()->setModel(b.values);
+    }
+    if (*f.button) {
+        auto* button = new QToolButton(content);
+        button->setObjectName(QLatin1String(f.button));
+        button->setFocusPolicy(Qt::StrongFocus);
+        b.button = button;
+        line->addWidget(button, 0, Qt::AlignTop);
+    }
+    b.widget->installEventFilter(this);
+    if (QComboBox* box = b.combo(); box && box->lineEdit())
+        box->lineEdit()->installEventFilter(this);
+    bound_.push_back(b);
+    bindButton(bound_.back());
+}
+
+void RequestForm::buildClearRow(PageLayout& layout)
+{
+    clearButton_ = new QPushButton(QStringLiteral("&Goleste casutele"), layout.content);
+    clearButton_->setObjectName(QStringLiteral("ClearFormularB"));
+    carriedFrom_ = new QLabel(layout.content);
+    carriedFrom_->setObjectName(QStringLiteral("DatePreluate"));
+    carriedFrom_->setBuddy(clearButton_);
+    carriedFrom_->hide();
+    auto* last = new QHBoxLayout;
+    last->addStretch();
+    last->addWidget(carriedFrom_);
+    last->addWidget(clearButton_);
+    layout.stack->addLayout(last);
+}
+
+QWidget* RequestForm::scrolledPage(QWidget* content, Page page)
+{
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("Pagina%1").arg(int(page) + 1));
     scroll->setAccessibleName(kPages[int(page)].trimmed());

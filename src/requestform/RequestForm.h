@@ -72,6 +72,7 @@ protected:
 
 private:
     struct Bound;
+    struct PageLayout;
     // What a table file looked like when it was last read: its earlier values
     // and lookup rows are read again only when the file has changed since.
     struct FileStamp {
@@ -84,6 +85,9 @@ private:
 
     void build();
     QWidget* buildPage(requestform::Page page);
+    void buildField(const requestform::Field& field, PageLayout& layout);
+    void buildClearRow(PageLayout& layout);
+    static QWidget* scrolledPage(QWidget* content, requestform::Page page);
     QWidget* createControl(const requestform::Field& field, QWidget* parent);
     void bindButton(Bound& bound);
     void setTabOrder();
