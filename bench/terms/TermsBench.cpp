@@ -7,7 +7,7 @@
 #include "platform/os/ProgramFolders.h"
 #include "requests/TermLists.h"
 #include "startup/Program.h"
-#include "terms/ui/TermsWindow.h"
+#include "termswindow/TermsWindow.h"
 
 #include <QDir>
 #include <QTemporaryDir>

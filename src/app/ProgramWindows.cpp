@@ -16,7 +16,7 @@
 #include "requestform/RequestForm.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionDialog.h"
-#include "terms/ui/TermsWindow.h"
+#include "termswindow/TermsWindow.h"
 
 #include <type_traits>
 

@@ -21,7 +21,7 @@
 #include "reports/ui/HistoryWindow.h"
 #include "reports/ui/PeriodReportDialog.h"
 #include "suggestions/SuggestionDialog.h"
-#include "terms/ui/TermsWindow.h"
+#include "termswindow/TermsWindow.h"
 
 #include <QCloseEvent>
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "support/Sandbox.h"
 #include "suggestions/SuggestionDialog.h"
 #include "support/TermFolder.h"
-#include "terms/ui/TermsWindow.h"
+#include "termswindow/TermsWindow.h"
 
 #include <QAccessible>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "terms/ui/TermsModel.h"
+#include "termswindow/TermsModel.h"
 
 #include <QColor>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "terms/ui/TermsWindow.h"
+#include "termswindow/TermsWindow.h"
 
 #include "admin/TownHall.h"
 #include "platform/os/ClockPort.h"
@@ -9,7 +9,7 @@
 #include "reports/TemplateExporter.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
-#include "terms/ui/TermsModel.h"
+#include "termswindow/TermsModel.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

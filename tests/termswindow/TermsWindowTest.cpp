@@ -5,7 +5,7 @@
 #include "support/TermFolder.h"
 #include "support/XlsInterop.h"
 #include "reports/TemplateExporter.h"
-#include "terms/ui/TermsWindow.h"
+#include "termswindow/TermsWindow.h"
 
 #include <QDir>
 #include <QHeaderView>
