@@ -8,6 +8,7 @@
 #include "platform/widgets/DateBox.h"
 #include "reports/HistoryFilter.h"
 #include "reports/TemplateExporter.h"
+#include "support/XlsInterop.h"
 #include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 
@@ -127,7 +128,7 @@ TEST_F(HistoryFixture, ExportWritesEveryEntryNewestFirstAndOpensIt)
     }
     const QString rap0 = TemplateExporter::reportName(box.program().folders().programFolder, 0);
     ASSERT_EQ(box.shell.opened, QStringList{rap0});
-    const QStringList cells = reportfolder::cells(rap0);
+    const QStringList cells = xlsinterop::cells(rap0);
     const QStringList expected = {
         "A1=Nr. crt.", "B1=Data", "C1=Ora", "D1=Actiunea", "E1=Operator",
         "A2=#1", "B2=15.03.2026 (date)", "C2=11:00:01", "D2=Stergere Autorizatie de construire - \"X\": Y",
@@ -155,7 +156,7 @@ TEST_F(HistoryFixture, EmptyLogExportsTheTitlesOnly)
         window->showHistory();
     }
     ASSERT_EQ(box.shell.opened.size(), 1);
-    EXPECT_EQ(reportfolder::cells(box.shell.opened[0]),
+    EXPECT_EQ(xlsinterop::cells(box.shell.opened[0]),
               (QStringList{"A1=Nr. crt.", "B1=Data", "C1=Ora", "D1=Actiunea", "E1=Operator"}));
 }
 
@@ -194,7 +195,7 @@ TEST_F(HistoryFixture, EngineErrorOfAClickIsReportedAndTheWindowGoesOn)
         window->showHistory();
     }
     ASSERT_EQ(box.shell.opened.size(), 1);
-    EXPECT_TRUE(reportfolder::cells(box.shell.opened[0]).contains(QStringLiteral("D2=Adaugare cerere 1")));
+    EXPECT_TRUE(xlsinterop::cells(box.shell.opened[0]).contains(QStringLiteral("D2=Adaugare cerere 1")));
 }
 
 TEST(HistoryEntry, TheRequestAnEntryNamesIsItsTypeAndApplicant)

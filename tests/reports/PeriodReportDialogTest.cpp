@@ -5,6 +5,7 @@
 #include "admin/TownHall.h"
 #include "platform/os/ProgressPort.h"
 #include "reports/TemplateExporter.h"
+#include "support/XlsInterop.h"
 #include "support/FormTestSupport.h"
 #include "support/Sandbox.h"
 
@@ -209,7 +210,7 @@ TEST_F(PeriodDialog, OneDayPeriodWritesTheReportOpenedWithTheSameCellsAsTheServi
     });
     ASSERT_FALSE(file.isEmpty());
     EXPECT_EQ(box.shell.opened, QStringList{file});
-    const QStringList cells = reportfolder::cells(file);
+    const QStringList cells = xlsinterop::cells(file);
     EXPECT_TRUE(cells.contains(QStringLiteral("C11=12/05.03.2017")));
     EXPECT_TRUE(cells.contains(QStringLiteral("A6=in perioada 05.03.2017 - 05.03.2017")));
     EXPECT_TRUE(logActions(box.program()).contains(QStringLiteral("Generare Raport AC")));
@@ -219,7 +220,7 @@ TEST_F(PeriodDialog, OneDayPeriodWritesTheReportOpenedWithTheSameCellsAsTheServi
     same.from = same.to = QDate(2017, 3, 5);
     TemplateExporter other(box.program());
     EXPECT_EQ(
-        reportfolder::cells(PeriodReport(box.program(), ProgressPort::none(), other, townHall.data()).produce(same)),
+        xlsinterop::cells(PeriodReport(box.program(), ProgressPort::none(), other, townHall.data()).produce(same)),
         cells);
 }
 

@@ -88,7 +88,7 @@ TEST_F(PeriodReportFixture, PermitReportRowsCellByCell)
     EXPECT_EQ(box.shell.opened, QStringList{file});
     EXPECT_TRUE(box.messages.messages.isEmpty());
 
-    const QStringList cells = reportfolder::cells(file);
+    const QStringList cells = xlsinterop::cells(file);
     EXPECT_EQ(row(cells, 1), QStringLiteral("A1=PRIMARIA C1=Sebes"));
     EXPECT_EQ(row(cells, 2), QStringLiteral("A2=JUDETUL C2=ALBA"));
     EXPECT_EQ(row(cells, 6), QStringLiteral("A6=in perioada 01.03.2017 - 31.03.2017"));
@@ -119,7 +119,7 @@ TEST_F(PeriodReportFixture, PermitReportRowsCellByCell)
 TEST_F(PeriodReportFixture, CertificateReportRowsCellByCell)
 {
     const QString file = report.produce(march("CU"));
-    const QStringList cells = reportfolder::cells(file);
+    const QStringList cells = xlsinterop::cells(file);
     EXPECT_EQ(row(cells, 5), QStringLiteral("A5=SITUATIA CERTIFICATELOR DE URBANISM EMISE"));
     EXPECT_EQ(row(cells, 10), QStringLiteral("A10=#1 B10=Sebes C10=12/05.03.2017 D10=MARIN ELENA E10=%1 F10=vanzare G10=%2")
                                   .arg(kHome, kFull));
@@ -164,7 +164,7 @@ TEST_F(PeriodReportFixture, OrderPeriodAndFiltersChooseTheRows)
         r.subsemn = c.subsemn;
         const QString file = report.produce(r);
         ASSERT_FALSE(file.isEmpty());
-        const QStringList cells = reportfolder::cells(file);
+        const QStringList cells = xlsinterop::cells(file);
         EXPECT_EQ(numbers(cells, QLatin1String(c.scope) == QLatin1String("AC") ? 11 : 10), c.expected);
         EXPECT_TRUE(cells.contains(QStringLiteral("A6=in perioada %1 - %2")
                                        .arg(c.from.toString(QStringLiteral("dd.MM.yyyy")), c.to.toString(QStringLiteral("dd.MM.yyyy")))));
@@ -221,7 +221,7 @@ TEST_F(PeriodReportFixture, OnlyNumberedActsAreReportedAndLetteredNumbersKeepThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scope);
-        const QStringList cells = reportfolder::cells(report.produce(march(c.scope, c.order)));
+        const QStringList cells = xlsinterop::cells(report.produce(march(c.scope, c.order)));
         EXPECT_EQ(numbers(cells, QLatin1String(c.scope) == QLatin1String("AC") ? 11 : 10), c.expected);
     }
 }
@@ -250,7 +250,7 @@ TEST_F(PeriodReportFixture, TiesAreBrokenByTheOtherKey)
     for (const auto& c : cases) {
         const QString file = report.produce(march("AC", c.order));
         ASSERT_FALSE(file.isEmpty());
-        EXPECT_EQ(numbers(reportfolder::cells(file), 11), c.expected) << (c.order == ReportOrder::ByDate ? "by date" : "by number");
+        EXPECT_EQ(numbers(xlsinterop::cells(file), 11), c.expected) << (c.order == ReportOrder::ByDate ? "by date" : "by number");
     }
 }
 

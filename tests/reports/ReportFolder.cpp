@@ -125,27 +125,6 @@ void addFixtureRequests(Program& program)
     add(program, r);
 }
 
-QStringList cells(const QString& xls)
-{
-    const char* script = R"PY(
-import sys, xlrd
-s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)
-for r in range(s.nrows):
-    for c in range(s.ncols):
-        cell = s.cell(r, c)
-        if cell.ctype == xlrd.XL_CELL_EMPTY or (cell.ctype == xlrd.XL_CELL_TEXT and cell.value == ""):
-            continue
-        ref = chr(65 + c) + str(r + 1)
-        if cell.ctype == xlrd.XL_CELL_DATE:
-            print(ref + "=" + "%02d.%02d.%04d" % xlrd.xldate_as_tuple(cell.value, 0)[2::-1] + " (date)")
-        elif cell.ctype == xlrd.XL_CELL_NUMBER:
-            print(ref + "=#" + repr(cell.value).rstrip("0").rstrip("."))
-        else:
-            print(ref + "=" + cell.value)
-)PY";
-    return xlsinterop::python(QString::fromLatin1(script), {xls}).trimmed().split(QLatin1Char('\n'));
-}
-
 QStringList libreOfficeRows(const QString& xls, int first, const QString& workDir)
 {
     QFile f(xlsinterop::soffice(xls, QStringLiteral("csv"), workDir));

@@ -35,8 +35,6 @@ void add(Program& program, const Request& r);
 // The requests the report tests share (see the .cpp for what each shows).
 void addFixtureRequests(Program& program);
 
-// Every non-empty cell of the first sheet, as xlrd reads it: "A11=text" or "H11=#150000.5".
-QStringList cells(const QString& xls);
 // The rows from `first` on, as LibreOffice writes them to CSV after opening the file.
 QStringList libreOfficeRows(const QString& xls, int first, const QString& workDir);
 

@@ -6,6 +6,7 @@
 #include "reports/HistoryExport.h"
 #include "reports/PeriodReport.h"
 #include "reports/TemplateExporter.h"
+#include "support/XlsInterop.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -73,9 +74,9 @@ TEST_F(ReportTool, WritesTheSameCellsAsTheProgram)
         const QString fromProgram =
             PeriodReport(box.program(), ProgressPort::none(), exporter, readTownHall(box.program().settings()))
                 .produce(c.request);
-        const QStringList expected = reportfolder::cells(fromProgram);
+        const QStringList expected = xlsinterop::cells(fromProgram);
         EXPECT_GT(expected.size(), 20);
-        EXPECT_EQ(reportfolder::cells(out), expected);
+        EXPECT_EQ(xlsinterop::cells(out), expected);
     }
     // Nothing opened, and the temporary tables stayed in the tool's own folder.
     EXPECT_EQ(box.shell.opened.size(), 3);   // the program's three reports only
@@ -180,8 +181,8 @@ TEST_F(ReportTool, HistoryExportsTheLogNewestFirst)
 
     TemplateExporter exporter(box.program());
     const QString fromProgram = exportHistory(box.program(), exporter);
-    EXPECT_EQ(reportfolder::cells(out), reportfolder::cells(fromProgram));
-    const QStringList cells = reportfolder::cells(out);
+    EXPECT_EQ(xlsinterop::cells(out), xlsinterop::cells(fromProgram));
+    const QStringList cells = xlsinterop::cells(out);
     EXPECT_TRUE(cells.contains(QStringLiteral("D2=Adaugare Certificat de urbanism - POP \"ION\""))) << cells.join('\n').toStdString();
     EXPECT_TRUE(cells.contains(QStringLiteral("D3=Pornire program")));
     EXPECT_TRUE(cells.contains(QStringLiteral("A3=#2")));

@@ -18,4 +18,8 @@ QString soffice(const QString& input, const QString& format, const QString& outD
 // the cell styles the templates use: "cdate" (dd.mm.yyyy) and "cbold".
 QString fodsSpreadsheet(const QString& tables);
 
+// Every non-empty cell of the first sheet, as xlrd reads it: "A11=text",
+// "H11=#150000.5", dates "B2=05.03.2017 (date)".
+QStringList cells(const QString& xls);
+
 } // namespace xlsinterop
