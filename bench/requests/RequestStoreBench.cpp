@@ -3,7 +3,7 @@
 // and searched (budget 100 ms each), then the writes of a new request alone
 // (budget 20 ms), a change and a delete, each right after the one before.
 #include "database/Schema.h"
-#include "dbengine/RequestData.h"
+#include "requests/GeneratedProgram.h"
 #include "platform/dbengine/Query.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/ProgramFolders.h"
@@ -21,27 +21,9 @@ namespace {
 
 constexpr int kRequests = 100000;
 
-struct FixedClock : os::ClockPort {
-    QDate today() const override { return QDate(2026, 3, 15); }
-    QDateTime now() const override { return QDateTime(today(), QTime(10, 0)); }
-};
-
-struct Folder {
-    QTemporaryDir root;
-    FixedClock clock;
-    std::unique_ptr<Program> program;
-    Folder()
+struct Folder : bench::GeneratedProgram {
+    Folder() : GeneratedProgram(kRequests, QDate(2026, 3, 15))
     {
-        const QString data = root.path() + QStringLiteral("/prog/Data");
-        QDir().mkpath(data);
-        bench::generate(data, root.path() + QStringLiteral("/same.sqlite"), kRequests);
-        os::ProgramFolders f;
-        f.programFolder = root.path() + QStringLiteral("/prog");
-        f.dataInUse = f.localData = data;
-        f.windowsFolder = root.path() + QStringLiteral("/config");
-        Ports ports;
-        ports.clock = &clock;
-        program = std::make_unique<Program>(f, ports);
         program->currentUser = QStringLiteral("ADMIN");
         resetRequestCounter(*program);
         // The engine trusts its kept index of a table only once the file has

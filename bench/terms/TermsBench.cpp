@@ -2,7 +2,7 @@
 // 2025), seen on 15 December 2025: the four counts of the strip at login
 // (budget 50 ms together) and the "Termene" window filled (budget 150 ms).
 #include "admin/TownHall.h"
-#include "dbengine/RequestData.h"
+#include "requests/GeneratedProgram.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/ProgramFolders.h"
 #include "requests/TermLists.h"
@@ -17,28 +17,8 @@ namespace {
 
 constexpr int kRequests = 100000;
 
-struct FixedClock : os::ClockPort {
-    QDate today() const override { return QDate(2025, 12, 15); }
-    QDateTime now() const override { return QDateTime(today(), QTime(9, 0)); }
-};
-
-struct Folder {
-    QTemporaryDir root;
-    FixedClock clock;
-    std::unique_ptr<Program> program;
-    Folder()
-    {
-        const QString data = root.path() + QStringLiteral("/prog/Data");
-        QDir().mkpath(data);
-        bench::generate(data, root.path() + QStringLiteral("/same.sqlite"), kRequests);
-        os::ProgramFolders f;
-        f.programFolder = root.path() + QStringLiteral("/prog");
-        f.dataInUse = f.localData = data;
-        f.windowsFolder = root.path() + QStringLiteral("/config");
-        Ports ports;
-        ports.clock = &clock;
-        program = std::make_unique<Program>(f, ports);
-    }
+struct Folder : bench::GeneratedProgram {
+    Folder() : GeneratedProgram(kRequests, QDate(2025, 12, 15)) {}
 };
 
 Folder& folder()
