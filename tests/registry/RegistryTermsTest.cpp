@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -127,8 +128,11 @@ TEST_F(RegistryTerms, TheFilterAndTheTermsWindowByKeyboard)
         EXPECT_EQ(button->text(), QStringLiteral("Term&ene..."));
         EXPECT_EQ(button->shortcut(), QKeySequence(Qt::ALT | Qt::Key_E));
 
-        control<QComboBox>("UtzC")->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        registry.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&registry));
+        auto* user = control<QComboBox>("UtzC");
+        user->setFocus();
+        QTest::keyClick(user->lineEdit() ? static_cast<QWidget*>(user->lineEdit()) : user, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), late);
         QTest::keyClick(late, Qt::Key_Space);
         EXPECT_TRUE(late->isChecked());
