@@ -108,6 +108,9 @@ TermsWindow::TermsWindow(Program& program, admin::TownHall& townHall, QWidget* p
         v->setSelectionMode(QAbstractItemView::SingleSelection);
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->setSortingEnabled(true);
+        // Tab leaves the list for the buttons and Ctrl+Tab turns the page,
+        // instead of both walking the cells of a list that only reads.
+        v->setTabKeyNavigation(false);
         v->verticalHeader()->hide();
         // Fixed widths: measuring every row of a long list would cost more than filling it.
         v->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

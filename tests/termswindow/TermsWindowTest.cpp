@@ -11,6 +11,7 @@
 #include "startup/Payloads.h"
 #include "termswindow/TermsWindow.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -224,4 +225,35 @@ TEST(TermsWindow, TheRowsActOpensAsFromTheRegistry)
     QFile f(kept);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.readAll().contains("CERTIFICAT DE URBANISM"));
+}
+
+// The lists only read: Tab leaves them for the buttons and Ctrl+Tab turns
+// the page, so every tab and button is reached from the keyboard.
+TEST(TermsWindow, TabLeavesTheListAndCtrlTabTurnsThePage)
+{
+    Sandbox box;
+    TermFolder::fill(box.program(), box.clock.today());
+    admin::TownHall townHall(box.program());
+    townHall.load();
+    TermsWindow window(box.program(), townHall);
+    QWidget* afterTab = nullptr;
+    int page = -1;
+    ModalScript shown = whenModal([&](QWidget* d) {
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        auto* late = control<QTableView>(*d, "Depasite");
+        ASSERT_TRUE(late->hasFocus());
+        QTest::keyClick(late, Qt::Key_Tab, Qt::ControlModifier);
+        page = control<QTabWidget>(*d, "TermeneTabs")->currentIndex();
+        auto* due = control<QTableView>(*d, "Scadente");
+        due->setFocus();
+        QTest::keyClick(due, Qt::Key_Tab);
+        afterTab = QApplication::focusWidget();
+        d->close();
+    });
+    window.showTerms();
+    EXPECT_EQ(shown.window(), &window);
+    EXPECT_EQ(page, 1);
+    ASSERT_NE(afterTab, nullptr);
+    EXPECT_TRUE(qobject_cast<QPushButton*>(afterTab)) << afterTab->metaObject()->className();
 }
