@@ -170,6 +170,7 @@ void MainWindow::buildTermsButtonAndDate()
     termsButton_ = new QPushButton(this);
     termsButton_->setObjectName(QStringLiteral("TermeneBut"));
     termsButton_->setToolTip(QStringLiteral("Termene legale: cereri, acte si lucrari de urmarit."));
+    termsButton_->setAccessibleDescription(termsButton_->toolTip());
     termsButton_->hide();
     // The counts go into the office's notes or a mail: copied from the
     // button's context menu (the menu key reaches it from the keyboard).
@@ -179,7 +180,7 @@ void MainWindow::buildTermsButtonAndDate()
     termsButton_->addAction(copyCounts);
     connect(copyCounts, &QAction::triggered, this,
             os::guarded(program_.messages(), [this] { QGuiApplication::clipboard()->setText(termsButton_->text()); }));
-    termCount_ = new TermCount(this);
+    termCount_ = new TermCount(program_.messages(), this);
 
     todayLabel_ = new QLabel(this);
     todayLabel_->setObjectName(QStringLiteral("DataAzi"));
@@ -381,14 +382,12 @@ void MainWindow::showTermCounts()
     const terms::TermSettings settings = townHall_.terms();
     termCount_->start(program_.folders().dataInUse, settings, program_.clock().today(),
                       [this, settings](const TermCount::Outcome& counted) {
-                          os::guarded(program_.messages(), [&] {
-                              if (counted.error)
-                                  std::rethrow_exception(counted.error);
-                              const QString summary = termSummary(counted.lists, settings);
-                              termsButton_->setText(summary);
-                              termsButton_->setAccessibleName(summary);
-                              termsButton_->setVisible(!summary.isEmpty() && commandPanel_->isVisible());
-                          })();
+                          if (counted.error)
+                              std::rethrow_exception(counted.error);
+                          const QString summary = termSummary(counted.lists, settings);
+                          termsButton_->setText(summary);
+                          termsButton_->setAccessibleName(summary);
+                          termsButton_->setVisible(!summary.isEmpty() && commandPanel_->isVisible());
                       });
 }
 

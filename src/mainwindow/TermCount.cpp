@@ -1,11 +1,12 @@
 #include "mainwindow/TermCount.h"
 
 #include "platform/dbengine/Engine.h"
+#include "platform/os/ErrorReport.h"
 
 #include <QThread>
 #include <algorithm>
 
-TermCount::TermCount(QObject* parent) : QObject(parent) {}
+TermCount::TermCount(MessagePort& messages, QObject* parent) : QObject(parent), messages_(messages) {}
 
 TermCount::~TermCount()
 {
@@ -30,11 +31,12 @@ void TermCount::start(const QString& dataFolder, const terms::TermSettings& sett
         }
     });
     running_.push_back(thread);
-    connect(thread, &QThread::finished, this, [this, thread, outcome, generation, done = std::move(done)] {
-        running_.erase(std::find(running_.begin(), running_.end(), thread));
-        thread->deleteLater();
-        if (generation == generation_)
-            done(*outcome);
-    });
+    connect(thread, &QThread::finished, this,
+            os::guarded(messages_, [this, thread, outcome, generation, done = std::move(done)] {
+                running_.erase(std::find(running_.begin(), running_.end(), thread));
+                thread->deleteLater();
+                if (generation == generation_)
+                    done(*outcome);
+            }));
     thread->start(QThread::LowPriority);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class MessagePort;
 class QThread;
 
 class TermCount : public QObject {
@@ -17,9 +18,10 @@ public:
         TermLists lists;
         std::exception_ptr error; // the read failed: rethrown where it is shown
     };
+    // What `done` throws (a failed read, rethrown) goes to the error box.
     using Done = std::function<void(const Outcome&)>;
 
-    explicit TermCount(QObject* parent = nullptr);
+    explicit TermCount(MessagePort& messages, QObject* parent = nullptr);
     // Waits for the reads still running; their outcome is never handed on.
     ~TermCount() override;
 
@@ -31,6 +33,7 @@ public:
     void cancel() { ++generation_; }
 
 private:
+    MessagePort& messages_;
     std::vector<QThread*> running_;
     quint64 generation_ = 0;
 };

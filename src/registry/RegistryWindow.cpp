@@ -339,10 +339,12 @@ void RegistryWindow::buildFilterBoxes()
     lateOnlyBox_->setObjectName(QStringLiteral("NumaiDepasite"));
     lateOnlyBox_->setAccessibleName(QStringLiteral("Numai cele depasite"));
     lateOnlyBox_->setToolTip(QStringLiteral("Numai cererile in lucru care si-au depasit termenul legal"));
+    lateOnlyBox_->setAccessibleDescription(lateOnlyBox_->toolTip());
     connect(lateOnlyBox_, &QCheckBox::toggled, this,
             os::guarded(program_.messages(), this, &RegistryWindow::applyFilters));
     termsButton_ = actionButton("TermeneBut", "Term&ene...");
     termsButton_->setToolTip(QStringLiteral("Termene legale: cereri, acte si lucrari de urmarit"));
+    termsButton_->setAccessibleDescription(termsButton_->toolTip());
     connect(termsButton_, &QPushButton::clicked, this,
             os::guarded(program_.messages(), this, &RegistryWindow::openTerms));
 
