@@ -130,17 +130,47 @@ std::shared_ptr<ResultSet> SelectRun::copyRecords()
 {
     const TableData& t = *scope_.sources[0].data;
     const std::vector<quint32> order = sourceRowOrder();
-    const size_t width = size_t(t.header.recordLength);
+    auto copy = std::make_shared<TableData>();
+    copy->path = t.path;
+    copy->header = t.header;
+    // A few narrow fields of wide records (the dates and states of every
+    // request, for the legal terms) are copied alone, in records of their
+    // own: whole records would carry many times the bytes the result reads.
+    std::vector<int> narrowField(t.header.fields.size(), -1);
+    std::vector<int> kept;
+    int keptWidth = 1;
+    for (const auto& o : outs_)
+        if (narrowField[size_t(o.field)] < 0) {
+            narrowField[size_t(o.field)] = int(kept.size());
+            kept.push_back(o.field);
+            keptWidth += t.header.fields[size_t(o.field)].width;
+        }
+    const bool narrow = !t.header.visualFoxPro() && keptWidth * 4 <= t.header.recordLength;
+    if (narrow) {
+        copy->header.fields.clear();
+        for (int f : kept)
+            copy->header.fields.push_back(t.header.fields[size_t(f)]);
+        copy->header.layout();
+    }
+    const size_t width = size_t(copy->header.recordLength);
     auto buf = allocateRecords(rows_.size() * width);
     // A big copy (the whole registry) is shared out to the cores: most of
     // its time goes to the kernel clearing fresh pages.
     inRanges<char>(order.size(), order.size() * width, size_t(32) << 20, [&](size_t from, size_t to, char&) {
-        for (size_t i = from; i < to; ++i)
-            std::memcpy(buf.get() + i * width, t.record(quint32(rows_[order[i]])), width);
+        for (size_t i = from; i < to; ++i) {
+            const char* rec = t.record(quint32(rows_[order[i]]));
+            char* out = buf.get() + i * width;
+            if (!narrow) {
+                std::memcpy(out, rec, width);
+                continue;
+            }
+            out[0] = rec[0];
+            for (size_t k = 0; k < kept.size(); ++k) {
+                const FieldDesc& from = t.header.fields[size_t(kept[k])];
+                std::memcpy(out + copy->header.fields[k].offset, rec + from.offset, size_t(from.width));
+            }
+        }
     });
-    auto copy = std::make_shared<TableData>();
-    copy->path = t.path;
-    copy->header = t.header;
     copy->header.recordCount = quint32(rows_.size());
     copy->codec = t.codec;
     copy->base = buf.get();
@@ -148,7 +178,7 @@ std::shared_ptr<ResultSet> SelectRun::copyRecords()
     rs_->rawMode_ = true;
     rs_->raw_ = copy;
     for (size_t i = 0; i < outs_.size(); ++i)
-        rs_->columns_[i].rawField = outs_[i].field;
+        rs_->columns_[i].rawField = narrow ? narrowField[size_t(outs_[i].field)] : outs_[i].field;
     rs_->recs_.resize(rows_.size());
     std::iota(rs_->recs_.begin(), rs_->recs_.end(), 0u);
     return rs_;
