@@ -1,25 +1,45 @@
 // The office's figures on generated folders (twenty years, 2006 to 2025,
-// seen on 15 December 2025): the figures of a year at 100,000 and 1,000,000
-// requests.
+// seen on 15 December 2025), at 100,000 and 1,000,000 requests: the figures
+// of a year alone, the "Situatie" window opened on a year with its five
+// charts and its table painted (budget 300 ms at 100,000, 1 s at 1,000,000),
+// and a change of period there, a month of the year chosen (150 ms / 1 s).
 #include "admin/TownHall.h"
 #include "requests/GeneratedProgram.h"
 #include "stats/OfficeFigures.h"
+#include "statswindow/StatsWindow.h"
 
+#include <QChartView>
+#include <QComboBox>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 const QDate kToday(2025, 12, 15);
 
-template <int N> bench::GeneratedProgram& folder()
+// One folder at a time, so the larger one does not stand beside the smaller.
+bench::GeneratedProgram& folder(int requests)
 {
-    static bench::GeneratedProgram f(N, kToday);
-    return f;
+    static std::unique_ptr<bench::GeneratedProgram> f;
+    static int size = 0;
+    if (size != requests) {
+        f.reset();
+        f = std::make_unique<bench::GeneratedProgram>(requests, kToday);
+        size = requests;
+    }
+    return *f;
+}
+
+// Everything the window shows painted, as the screen would after the event.
+void paintAll(StatsWindow& window)
+{
+    for (QChartView* view : window.findChildren<QChartView*>())
+        view->viewport()->repaint();
+    window.repaint();
 }
 
 template <int N> void BM_FiguresOfAYear(benchmark::State& state)
 {
-    Program& program = *folder<N>().program;
+    Program& program = *folder(N).program;
     const terms::TermSettings settings;
     int registered = 0;
     for (auto _ : state)
@@ -28,7 +48,48 @@ template <int N> void BM_FiguresOfAYear(benchmark::State& state)
     state.counters["requests"] = N;
     state.counters["registered"] = registered;
 }
+
+template <int N> void BM_WindowOpensOnAYear(benchmark::State& state)
+{
+    Program& program = *folder(N).program;
+    admin::TownHall townHall(program);
+    for (auto _ : state) {
+        StatsWindow window(program, townHall);
+        window.showPeriod(stats::StatsPeriod::year(2024), {});
+        window.show();
+        paintAll(window);
+    }
+    state.counters["requests"] = N;
+    state.counters["budget_ms"] = N > 100000 ? 1000 : 300;
+}
+
+template <int N> void BM_ChangeOfPeriod(benchmark::State& state)
+{
+    Program& program = *folder(N).program;
+    admin::TownHall townHall(program);
+    StatsWindow window(program, townHall);
+    window.showPeriod(stats::StatsPeriod::year(2024), {});
+    window.show();
+    paintAll(window);
+    auto* kind = window.findChild<QComboBox*>(QStringLiteral("PerioadaTip"));
+    auto* month = window.findChild<QComboBox*>(QStringLiteral("LunaCombo"));
+    kind->setCurrentIndex(0); // a month of 2024
+    int m = 0;
+    for (auto _ : state) {
+        m = (m + 1) % 12;
+        month->setCurrentIndex(m);
+        paintAll(window);
+    }
+    state.counters["requests"] = N;
+    state.counters["registered"] = window.figures().all.registeredTotal;
+    state.counters["budget_ms"] = N > 100000 ? 1000 : 150;
+}
+
 BENCHMARK(BM_FiguresOfAYear<100000>)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WindowOpensOnAYear<100000>)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ChangeOfPeriod<100000>)->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(BM_FiguresOfAYear<1000000>)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WindowOpensOnAYear<1000000>)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChangeOfPeriod<1000000>)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace

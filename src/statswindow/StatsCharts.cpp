@@ -27,6 +27,7 @@ QBarSet* styledSet(const QString& name, int style)
     set->setLabelColor(s.label);
     QFont f = set->labelFont();
     f.setPixelSize(11);
+    f.setStyleStrategy(QFont::PreferNoShaping);
     set->setLabelFont(f);
     return set;
 }
@@ -39,6 +40,7 @@ void plainLook(QChart& chart, const QString& title)
     QFont t = chart.titleFont();
     t.setPixelSize(14);
     t.setBold(true);
+    t.setStyleStrategy(QFont::PreferNoShaping);
     chart.setTitleFont(t);
     chart.setBackgroundBrush(statspalette::kPage);
     chart.setBackgroundRoundness(0);
@@ -46,6 +48,8 @@ void plainLook(QChart& chart, const QString& title)
     chart.legend()->setLabelColor(statspalette::kText);
     QFont l = chart.legend()->font();
     l.setPixelSize(11);
+    // No ligatures: a printed PDF's captions are found as typed.
+    l.setStyleStrategy(QFont::PreferNoShaping);
     chart.legend()->setFont(l);
     chart.legend()->setAlignment(Qt::AlignBottom);
     chart.setAnimationOptions(QChart::NoAnimation);
@@ -56,6 +60,7 @@ void plainAxis(QAbstractAxis& axis)
     axis.setLabelsBrush(statspalette::kText);
     QFont f = axis.labelsFont();
     f.setPixelSize(11);
+    f.setStyleStrategy(QFont::PreferNoShaping);
     axis.setLabelsFont(f);
     axis.setLinePenColor(statspalette::kText);
     axis.setGridLineColor(statspalette::kGrid);
@@ -73,6 +78,8 @@ void axes(QChart& chart, QAbstractBarSeries* series, const QStringList& categori
     val->setRange(0, most > 0 ? most * 1.25 : 1);
     val->setLabelFormat(format);
     val->setTickCount(5);
+    // Round steps (0, 100, 200 ...) instead of fractions of the longest bar.
+    val->applyNiceNumbers();
     plainAxis(*cat);
     plainAxis(*val);
     chart.addAxis(cat, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
@@ -146,9 +153,11 @@ std::unique_ptr<QChart> states(const OfficeFigures& f)
     auto chart = std::make_unique<QChart>();
     plainLook(*chart, title(States, f));
     const stats::StateCounts& s = shown(f).states;
-    auto* series = new QBarSeries;
+    // Lying bars keep "peste termen" whole beside its bar; a horizontal
+    // series draws its first category lowest, so "in lucru" comes last.
+    auto* series = new QHorizontalBarSeries;
     QBarSet* set = styledSet(QStringLiteral("Cereri"), 0);
-    const QList<int> values{s.inLucru, s.pastTerm, s.aprobata, s.respinsa};
+    const QList<int> values{s.respinsa, s.aprobata, s.pastTerm, s.inLucru};
     for (int v : values)
         set->append(v);
     set->setLabelColor(statspalette::kText);
@@ -158,9 +167,9 @@ std::unique_ptr<QChart> states(const OfficeFigures& f)
     series->setLabelsFormat(QStringLiteral("@value"));
     chart->legend()->hide();
     axes(*chart, series,
-         {QStringLiteral("in lucru"), QStringLiteral("din care peste termen"), QStringLiteral("aprobata"),
-          QStringLiteral("respinsa")},
-         *std::max_element(values.begin(), values.end()), false, QStringLiteral("%d"));
+         {QStringLiteral("respinsa"), QStringLiteral("aprobata"), QStringLiteral("peste termen"),
+          QStringLiteral("in lucru")},
+         *std::max_element(values.begin(), values.end()), true, QStringLiteral("%d"));
     return chart;
 }
 

@@ -22,6 +22,9 @@ QFont sized(int pixels, bool bold = false)
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(pixels);
     f.setBold(bold);
+    // Without shaping there is no "fi" ligature, so the PDF's text reads
+    // (and is found) as typed: "Certificat", not "Certi\ufb01cat".
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -161,25 +164,32 @@ void StatsReport::paintPages(QPainter& painter, int deviceWidth, int deviceHeigh
         const QFontMetricsF cm(cell);
         for (const QStringList& r : table.rows)
             first = std::max(first, cm.horizontalAdvance(r.value(0)) + 12);
-        first = std::min(first, columns > 2 ? 280.0 : 600.0);
-        const double rest = columns > 1 ? (kWidth - 2 * kMargin - first) / (columns - 1) : 0;
+        first = std::min(first, 300.0);
+        // A list of two columns stays narrow, its numbers beside their names.
+        const double rest = columns > 2 ? (kWidth - 2 * kMargin - first) / (columns - 1) : 110;
+        // A header that does not fit its column goes on two lines.
+        bool tall = false;
+        for (int c = 1; c < columns; ++c)
+            tall = tall || fm.horizontalAdvance(table.header.value(c)) > rest - 8;
         auto drawRow = [&](const QStringList& cells, bool header) {
             painter.setFont(header ? head : cell);
+            const double h = header && tall ? 2 * row - 4 : row;
             double x = kMargin;
             for (int c = 0; c < columns; ++c) {
                 const double w = c == 0 ? first : rest;
-                const QRectF box(x, y, w, row);
+                const QRectF box(x, y, w, h);
                 painter.setPen(statspalette::kGrid);
                 painter.drawRect(box);
                 painter.setPen(statspalette::kText);
-                const QString text = (header ? cells.value(c) : cells.value(c));
-                const QFontMetricsF m(header ? head : cell);
-                painter.drawText(box.adjusted(4, 0, -4, 0),
-                                 (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-                                 m.elidedText(text, Qt::ElideRight, w - 8));
+                const Qt::Alignment align = (c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+                if (header)
+                    painter.drawText(box.adjusted(4, 0, -4, 0), int(align) | Qt::TextWordWrap, cells.value(c));
+                else
+                    painter.drawText(box.adjusted(4, 0, -4, 0), align,
+                                     cm.elidedText(cells.value(c), Qt::ElideRight, w - 8));
                 x += w;
             }
-            y += row;
+            y += h;
         };
         drawRow(table.header, true);
         for (const QStringList& r : table.rows) {

@@ -96,7 +96,8 @@ int runStats(const QStringList& args)
         for (const auto& [path, bytes] : files)
             if (const QString error = os::ReplacingFile::writeWhole(path, bytes); !error.isEmpty())
                 throw os::Failure(QStringLiteral("stats: %1: %2").arg(path, error));
-        if (csv.isEmpty())
+        // Without a file named, the CSV is the command's output.
+        if (csv.isEmpty() && png.isEmpty() && pdf.isEmpty())
             std::fwrite(table.constData(), 1, size_t(table.size()), stdout);
         return 0;
     } catch (const os::Failure& e) {

@@ -1,7 +1,7 @@
 #pragma once
 // The figures of a StatsFolder worked out by the test's own counting over
 // the rows it wrote, as the CSV lines "indicator,luna,tip" -> value.
-#include "StatsFolder.h"
+#include "support/StatsFolder.h"
 
 #include <QMap>
 #include <QString>

@@ -1,6 +1,6 @@
 // The office's figures against the test's own counting of the rows it wrote.
 #include "ExpectedFigures.h"
-#include "StatsFolder.h"
+#include "support/StatsFolder.h"
 #include "stats/FiguresCsv.h"
 #include "stats/FiguresTable.h"
 #include "stats/OfficeFigures.h"

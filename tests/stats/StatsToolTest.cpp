@@ -1,6 +1,6 @@
 // prm2-tool stats: the same figures without a screen.
 #include "ExpectedFigures.h"
-#include "StatsFolder.h"
+#include "support/StatsFolder.h"
 #include "support/BuiltPrograms.h"
 #include "support/QtPrinters.h"
 #include "support/Sandbox.h"

@@ -1,4 +1,4 @@
-#include "StatsFolder.h"
+#include "support/StatsFolder.h"
 
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
