@@ -144,15 +144,13 @@ StatsWindow::StatsWindow(Program& program, admin::TownHall& townHall, QWidget* p
             os::guarded(program_.messages(), this, &StatsWindow::printReport));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto changed = os::guarded(program_.messages(), this, &StatsWindow::refresh);
     connect(kind_, &QComboBox::currentIndexChanged, this,
             os::guarded(program_.messages(), this, &StatsWindow::periodKindChanged));
-    connect(year_, &QSpinBox::valueChanged, this, changed);
-    connect(month_, &QComboBox::currentIndexChanged, this, changed);
-    connect(quarter_, &QComboBox::currentIndexChanged, this, changed);
-    connect(from_, &QDateEdit::dateChanged, this, changed);
-    connect(to_, &QDateEdit::dateChanged, this, changed);
-    connect(type_, &QComboBox::currentIndexChanged, this, changed);
+    connect(year_, &QSpinBox::valueChanged, this, os::guarded(program_.messages(), this, &StatsWindow::refresh));
+    for (QComboBox* c : {month_, quarter_, type_})
+        connect(c, &QComboBox::currentIndexChanged, this, os::guarded(program_.messages(), this, &StatsWindow::refresh));
+    for (QDateEdit* d : {from_, to_})
+        connect(d, &QDateEdit::dateChanged, this, os::guarded(program_.messages(), this, &StatsWindow::refresh));
 
     auto* all = new QVBoxLayout(this);
     all->addLayout(choices);

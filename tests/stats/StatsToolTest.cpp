@@ -5,7 +5,9 @@
 #include "support/QtPrinters.h"
 #include "support/Sandbox.h"
 
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,6 +50,32 @@ TEST_F(StatsTool, CsvOnStandardOutputOrIntoAFile)
     EXPECT_TRUE(one.out.isEmpty());
     EXPECT_EQ(expected::parsed(Sandbox::readFile(file), &header),
               expected::csv(rows, StatsFolder::from(), StatsFolder::to(), "Autorizatie de desfiintare"));
+}
+
+// The report as the window exports it: an A4 PDF with the period and the
+// figures, and its first page as a PNG; nothing on standard output.
+TEST_F(StatsTool, PngAndPdfOfTheReport)
+{
+    const QString png = box.path("situatie.png");
+    const QString pdf = box.path("situatie.pdf");
+    const ToolRun r = tool({"--data", data(), "--from", "01.11.2025", "--to", "28.02.2026", "--png", png, "--pdf", pdf});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(QImage(png).size(), QSize(1240, 1754));
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    EXPECT_TRUE(info.readAllStandardOutput().contains("(A4)"));
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(page.contains("Situatia compartimentului de urbanism"));
+    EXPECT_TRUE(page.contains("01.11.2025 - 28.02.2026"));
+    const auto want = expected::csv(rows, StatsFolder::from(), StatsFolder::to(), {});
+    EXPECT_TRUE(page.contains(QRegularExpression("ianuarie 2026 +" + want.value("inregistrate,2026-01,*") + " +" +
+                                                 want.value("emise,2026-01,*") + " ")))
+        << page.toStdString();
 }
 
 TEST_F(StatsTool, BadArgumentsExitTwoAndAnUnreadableFolderOne)
