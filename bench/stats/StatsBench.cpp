@@ -10,6 +10,8 @@
 
 #include <QChartView>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -17,15 +19,29 @@ namespace {
 const QDate kToday(2025, 12, 15);
 
 // One folder at a time, so the larger one does not stand beside the smaller.
-bench::GeneratedProgram& folder(int requests)
+// A clerk's folder was not written in the last seconds, and the engine keeps
+// its date indexes from the second question on: the figures are measured on
+// a folder settled past the engine's 3 s and asked twice before (the first
+// opening of a run, which scans, is in "first_ms").
+bench::GeneratedProgram& folder(int requests, double* firstMs = nullptr)
 {
     static std::unique_ptr<bench::GeneratedProgram> f;
     static int size = 0;
+    static double first = 0;
     if (size != requests) {
         f.reset();
         f = std::make_unique<bench::GeneratedProgram>(requests, kToday);
         size = requests;
+        QThread::msleep(3100);
+        const terms::TermSettings settings;
+        QElapsedTimer t;
+        t.start();
+        stats::readOfficeFigures(*f->program, settings, kToday, stats::StatsPeriod::year(2023), {});
+        first = double(t.nsecsElapsed()) / 1e6;
+        stats::readOfficeFigures(*f->program, settings, kToday, stats::StatsPeriod::year(2023), {});
     }
+    if (firstMs)
+        *firstMs = first;
     return *f;
 }
 
@@ -39,7 +55,8 @@ void paintAll(StatsWindow& window)
 
 template <int N> void BM_FiguresOfAYear(benchmark::State& state)
 {
-    Program& program = *folder(N).program;
+    double first = 0;
+    Program& program = *folder(N, &first).program;
     const terms::TermSettings settings;
     int registered = 0;
     for (auto _ : state)
@@ -47,6 +64,7 @@ template <int N> void BM_FiguresOfAYear(benchmark::State& state)
                          .all.registeredTotal;
     state.counters["requests"] = N;
     state.counters["registered"] = registered;
+    state.counters["first_ms"] = first;
 }
 
 template <int N> void BM_WindowOpensOnAYear(benchmark::State& state)

@@ -288,9 +288,10 @@ StatsReport::Heading StatsWindow::heading() const
 
 void StatsWindow::exportFiles()
 {
+    // Never the temporary folder: it is emptied when the program ends.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
-        folder = program_.folders().tempFolder;
+        folder = QDir::homePath();
     const QString proposed = folder + QStringLiteral("/Situatie_%1_%2.pdf")
                                           .arg(figures_.period.from.toString(QStringLiteral("yyyyMMdd")),
                                                figures_.period.to.toString(QStringLiteral("yyyyMMdd")));

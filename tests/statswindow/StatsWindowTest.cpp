@@ -99,6 +99,10 @@ TEST_F(StatsForm, OpensFromTheReportsMenuByKeyboardAndExportsThreeFiles)
     form.hide();
 
     EXPECT_EQ(box.pickers.titles, QStringList{QStringLiteral("Export situatie")});
+    // Proposed where it outlives the run (the temporary folder is emptied at exit).
+    ASSERT_EQ(box.pickers.starts.size(), 1);
+    EXPECT_TRUE(box.pickers.starts[0].endsWith(QLatin1String("/Situatie_20251101_20260228.pdf")));
+    EXPECT_FALSE(box.pickers.starts[0].startsWith(box.program().folders().tempFolder));
     for (const char* suffix : {".pdf", ".png", ".csv"})
         ASSERT_TRUE(QFileInfo::exists(base + QLatin1String(suffix))) << suffix;
     EXPECT_EQ(Sandbox::readFile(base + QStringLiteral(".csv")), stats::figuresCsv(window.figures()));
