@@ -21,6 +21,7 @@
 #include "startup/Program.h"
 #include "reports/ui/HistoryWindow.h"
 #include "reports/ui/PeriodReportDialog.h"
+#include "statswindow/StatsWindow.h"
 #include "suggestions/SuggestionDialog.h"
 #include "termswindow/TermsWindow.h"
 
@@ -118,6 +119,9 @@ void MainWindow::buildReportsMenu()
         reportsMenu_->addAction(QStringLiteral("Raportare C.U."), this,
                                 os::guarded(program_.messages(), [this] { openPeriodReport(QStringLiteral("CU")); }));
     certificateReportAction_->setObjectName(QStringLiteral("RaportareCU1"));
+    statsAction_ = reportsMenu_->addAction(QStringLiteral("&Situatie"), this,
+                                           os::guarded(program_.messages(), this, &MainWindow::openStats));
+    statsAction_->setObjectName(QStringLiteral("Situatie1"));
     reportsMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
     historyAction_ = reportsMenu_->addAction(QStringLiteral("Istoric modificari"), this,
                                              os::guarded(program_.messages(), this, &MainWindow::openHistory));
@@ -397,6 +401,12 @@ void MainWindow::openTerms()
         terms->showTerms();
     // What the clerk did there may have changed the counts.
     showTermCounts();
+}
+
+void MainWindow::openStats()
+{
+    if (StatsWindow* stats = program_.windows().statsWindow())
+        stats->showStats();
 }
 
 void MainWindow::logOut()
