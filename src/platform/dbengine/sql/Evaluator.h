@@ -73,9 +73,10 @@ public:
     // Full SELECT.
     std::shared_ptr<ResultSet> select(Select& s, const Scope* outer, const RowCtx* outerCtx);
     // The rows of a SELECT as `count` records of `target`, output column c
-    // in field `fields[c]` (INSERT ... SELECT; `table` names the target in errors).
+    // in field `fields[c]` (INSERT ... SELECT; `table` names the target in
+    // errors); more than `maxRows` rows are refused with TooManyRows.
     std::shared_ptr<char> selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                        quint32& count);
+                                        quint32 maxRows, quint32& count);
 
     ResultSet::Column describe(const Expr& e, const Scope& scope) const;
 
