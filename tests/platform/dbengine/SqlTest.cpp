@@ -209,7 +209,13 @@ TEST_F(Sql, InsertSelectWritesTheRecordsTheValuesOfItsRowsMake)
              " N10 DECIMAL(10,2), F82 FLOAT(8,2), ZI DATE, DA LOGICAL, ALT CHAR(8), TN CHAR(10), NT DECIMAL(8,2))");
         const QVariantList params = select.contains('?') ? QVariantList{QStringLiteral("p")} : QVariantList{};
         const auto rs = db::runSelect(select, params);
-        ASSERT_EQ(exec("INSERT INTO " + t("Tgt.dbf") + " " + columns + " " + select, params), rs->rowCount());
+        const QString insert = "INSERT INTO " + t("Tgt.dbf") + " " + columns + " " + select;
+        // Bounded by one row fewer than it makes: refused, nothing written;
+        // bounded by as many, written whole.
+        ASSERT_GT(rs->rowCount(), 1);
+        EXPECT_THROW(db::runStatement(insert, params, &engine, quint32(rs->rowCount() - 1)), db::TooManyRows);
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM " + t("Tgt.dbf")), QStringList{"0"});
+        ASSERT_EQ(db::runStatement(insert, params, &engine, quint32(rs->rowCount())), rs->rowCount());
         QFile f(box.path("Tgt.dbf"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
