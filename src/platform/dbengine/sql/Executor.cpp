@@ -144,6 +144,9 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params, Engine* engine)
         data->codec = &data->header.codec();
         data->base = base;
         data->memo = MemoFile::forTable(data->path, data->header);
+        // The file as it is under the write lock: a kept index of this very
+        // state may name the rows an equality keeps.
+        data->stamp = file.stamp();
     } else {
         data = file.readAll();
     }
@@ -176,17 +179,17 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params, Engine* engine)
             throw os::Failure(QStringLiteral("Functiile de agregare nu sunt permise in SET."));
     }
     const size_t width = size_t(h.recordLength);
+    // The rows are found the way a SELECT with this WHERE finds them.
+    const std::vector<qint32> found = ev.rowsWhere(st.where.get(), scope, nullptr);
     std::vector<quint32> changed;
     std::vector<char> out;
     const char* rec = nullptr;
     RowCtx ctx{&scope, &rec, nullptr, nullptr};
     std::vector<Value> vals(st.sets.size());
-    for (quint32 i = 0; i < data->count(); ++i) {
+    changed.reserve(found.size());
+    for (const qint32 row : found) {
+        const quint32 i = quint32(row);
         rec = data->record(i);
-        if (rec[0] == '*')
-            continue;
-        if (st.where && !ev.test(*st.where, ctx))
-            continue;
         changed.push_back(i);
         const size_t at = out.size();
         out.insert(out.end(), rec, rec + width);

@@ -55,6 +55,8 @@ private:
     void groupAndAggregate();
     void project(const RowCtx& ctx);
     bool firstOccurrence(const std::vector<Value>& vals);
+    bool foldsByParts() const;
+    void foldByParts(std::vector<Value>& values, std::vector<qint64>& counts) const;
     std::vector<quint32> sortOrder(size_t count) const;
     std::vector<quint32> sourceRowOrder();
     std::shared_ptr<ResultSet> finish();
