@@ -553,6 +553,29 @@ TEST_F(Sql, BigTablesGiveWhatOnePassOverTheirRowsGives)
     EXPECT_EQ(rows("SELECT ID FROM " + t("Big.dbf") + " WHERE Y=\"v3\" AND X>=\"k5\""), scanned);
     EXPECT_EQ(rows("SELECT A.ID, B.ID FROM " + t("Big.dbf") + " A JOIN " + t("Big.dbf") + " B ON A.ID=B.REF WHERE A.Y=\"v1\""), joined);
 
+    // Counts and extremes folded by several cores, against the same
+    // statements on the general path; a few fields copied alone; an UPDATE
+    // and a DELETE that find their rows as a SELECT does.
+    const QString big = t("Big.dbf");
+    const QStringList folds = {"SELECT COUNT(*), COUNT(X), MAX(REF), MIN(REF), MAX(X), MIN(Y), MAX(P1) FROM " + big,
+                               "SELECT MAX(ID) AS M, COUNT(*) FROM " + big + " WHERE Y=\"v3\"",
+                               "SELECT ID, X FROM " + big + " WHERE REF<50 ORDER BY X, ID"};
+    const auto generalRows = [&](const QString& sql) {
+        db::Engine general;
+        general.setFastPaths(false);
+        return selectRows(sql, {}, &general);
+    };
+    for (const QString& sql : folds)
+        EXPECT_EQ(rows(sql), generalRows(sql)) << sql.toStdString();
+    int k3 = 0;
+    for (const auto& r : all)
+        k3 += r.x == "k3";
+    EXPECT_EQ(exec("UPDATE " + big + " SET Y=\"upd\" WHERE X=\"k3\""), k3);
+    EXPECT_EQ(exec("DELETE FROM " + big + " WHERE ID>=29000 AND X<>\"k3\""), 1000 - int(std::count_if(all.end() - 1000, all.end(), [](const Row& r) { return r.x == "k3"; })));
+    for (const QString& sql : folds + QStringList{"SELECT COUNT(*), MIN(ID) FROM " + big + " WHERE Y=\"upd\""})
+        EXPECT_EQ(rows(sql), generalRows(sql)) << sql.toStdString();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM " + big + " WHERE Y=\"upd\""), QStringList{QString::number(k3)});
+
     // A file changed long ago gets kept indexes, built the second time a
     // field is asked for.
     struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
