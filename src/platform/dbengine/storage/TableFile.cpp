@@ -310,74 +310,18 @@ void TableFile::readHeader()
     header_ = parseHeader(buf.constData(), hl, size_, path_);
 }
 
-namespace {
-
-// The last big block of records given back. The registry's list is copied
-// whole at every opening and every keystroke: fresh pages for it cost the
-// kernel clearing (and compacting, for huge pages) more than the copy
-// itself, so the block the previous list held is taken again. Meanwhile
-// the kernel may take its pages back under memory pressure (MADV_FREE);
-// pages it did not take are reused as they are.
-class SpareBlock {
-public:
-    void* take(size_t length)
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (!block_ || length_ < length)
-            return nullptr;
-        void* p = block_;
-        if (length_ > length)
-            ::munmap(static_cast<char*>(p) + length, length_ - length);
-        block_ = nullptr;
-        return p;
-    }
-    void giveBack(void* p, size_t length)
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        // The bigger block is kept: it can serve any list the other could.
-        if (block_ && length_ >= length) {
-            ::munmap(p, length);
-            return;
-        }
-        if (block_)
-            ::munmap(block_, length_);
-#ifdef MADV_FREE
-        ::madvise(p, length, MADV_FREE);
-#endif
-        block_ = p;
-        length_ = length;
-    }
-
-private:
-    std::mutex lock_;
-    void* block_ = nullptr;
-    size_t length_ = 0;
-};
-
-// Never destroyed: a result set that outlives the statics still gives its block back.
-SpareBlock& spareBlock()
-{
-    static SpareBlock* const spare = new SpareBlock;
-    return *spare;
-}
-
-} // namespace
-
 std::shared_ptr<char> allocateRecords(size_t bytes)
 {
     constexpr size_t kHuge = size_t(2) << 20;
     if (bytes >= 4 * kHuge) {
         const size_t len = (bytes + kHuge - 1) / kHuge * kHuge;
-        void* p = spareBlock().take(len);
-        if (!p) {
-            p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
 #ifdef MADV_HUGEPAGE
-            if (p != MAP_FAILED)
-                ::madvise(p, len, MADV_HUGEPAGE);
+            ::madvise(p, len, MADV_HUGEPAGE);
 #endif
+            return std::shared_ptr<char>(static_cast<char*>(p), [len](char* q) { ::munmap(q, len); });
         }
-        if (p != MAP_FAILED)
-            return std::shared_ptr<char>(static_cast<char*>(p), [len](char* q) { spareBlock().giveBack(q, len); });
     }
     return std::shared_ptr<char>(new char[bytes ? bytes : 1], std::default_delete<char[]>());
 }
