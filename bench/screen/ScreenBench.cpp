@@ -5,7 +5,7 @@
 // saving a change with the registry reloaded on the request. SQLite answers
 // the same questions over the same rows in the same run.
 //
-// Sizes: PRM_SCREEN_SIZES="100000,1000000" (default 100000). A generated
+// Sizes: PRM_SCREEN_SIZES="10000,100000,1000000" (default 10000,100000). A generated
 // folder is kept under PRM_BENCH_DATA when it is set (one folder per size,
 // made once and reused; a save adds nothing, it changes one request), else
 // made in a temporary folder for the run.
@@ -14,6 +14,7 @@
 #include "admin/TownHall.h"
 #include "app/DesktopPorts.h"
 #include "app/WindowSlots.h"
+#include "ModalWindows.h"
 #include "database/Schema.h"
 #include "dbengine/RequestData.h"
 #include "platform/os/MessagePort.h"
@@ -46,6 +47,9 @@
 
 namespace {
 
+using bench::PrintedMessages;
+using bench::whenShown;
+
 long rssKb()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -55,30 +59,6 @@ long rssKb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
-}
-
-// Nothing modal may stop a benchmark: what the program would tell the clerk
-// goes to stderr, and questions get "&Nu".
-class PrintedMessages : public MessagePort {
-public:
-    int mesaj(const QString& title, const QString& text, int, int) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-        return msg::Cancel;
-    }
-    void warningBalloon(const QString& text, QWidget*) override { std::fprintf(stderr, "balloon: %s\n", qPrintable(text)); }
-    void showError(const QString& message) override { std::fprintf(stderr, "error: %s\n", qPrintable(message)); }
-};
-
-// Runs `act` once `dialog` stands on the screen.
-void whenShown(QWidget& dialog, std::function<void()> act)
-{
-    QTimer::singleShot(0, &dialog, [&dialog, act] {
-        if (dialog.isVisible())
-            act();
-        else
-            whenShown(dialog, act);
-    });
 }
 
 // The folder of `requests` generated requests and its SQLite twin: kept
@@ -402,7 +382,7 @@ std::string nameOf(const char* what, int n) { return std::string(what) + "/" + s
 std::vector<int> sizes()
 {
     std::vector<int> out;
-    const QString text = qEnvironmentVariable("PRM_SCREEN_SIZES", QStringLiteral("100000"));
+    const QString text = qEnvironmentVariable("PRM_SCREEN_SIZES", QStringLiteral("10000,100000"));
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (const int n = part.trimmed().toInt(); n > 0)
             out.push_back(n);
