@@ -553,13 +553,15 @@ TEST_F(Sql, BigTablesGiveWhatOnePassOverTheirRowsGives)
     EXPECT_EQ(rows("SELECT ID FROM " + t("Big.dbf") + " WHERE Y=\"v3\" AND X>=\"k5\""), scanned);
     EXPECT_EQ(rows("SELECT A.ID, B.ID FROM " + t("Big.dbf") + " A JOIN " + t("Big.dbf") + " B ON A.ID=B.REF WHERE A.Y=\"v1\""), joined);
 
-    // Counts and extremes folded by several cores, against the same
-    // statements on the general path; a few fields copied alone; an UPDATE
-    // and a DELETE that find their rows as a SELECT does.
+    // Counts and extremes folded by several cores and distinct lists sorted
+    // by them, against the same statements on the general path; a few fields
+    // copied alone; an UPDATE and a DELETE that find their rows as a SELECT does.
     const QString big = t("Big.dbf");
     const QStringList folds = {"SELECT COUNT(*), COUNT(X), MAX(REF), MIN(REF), MAX(X), MIN(Y), MAX(P1) FROM " + big,
                                "SELECT MAX(ID) AS M, COUNT(*) FROM " + big + " WHERE Y=\"v3\"",
-                               "SELECT ID, X FROM " + big + " WHERE REF<50 ORDER BY X, ID"};
+                               "SELECT ID, X FROM " + big + " WHERE REF<50 ORDER BY X, ID",
+                               "SELECT DISTINCT Y FROM " + big + " ORDER BY Y DESC",
+                               "SELECT DISTINCT UPPER(X) AS X FROM " + big + " ORDER BY X"};
     const auto generalRows = [&](const QString& sql) {
         db::Engine general;
         general.setFastPaths(false);
