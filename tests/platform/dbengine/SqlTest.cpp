@@ -569,6 +569,18 @@ TEST_F(Sql, BigTablesGiveWhatOnePassOverTheirRowsGives)
     };
     for (const QString& sql : folds)
         EXPECT_EQ(rows(sql), generalRows(sql)) << sql.toStdString();
+    // Sorted by a few cores and merged: rows of equal keys keep their order.
+    std::vector<Row> byX = all, byRefDesc = all;
+    std::stable_sort(byX.begin(), byX.end(), [](const Row& a, const Row& b) { return a.x < b.x; });
+    std::stable_sort(byRefDesc.begin(), byRefDesc.end(), [](const Row& a, const Row& b) { return a.ref > b.ref; });
+    QStringList idsByX, idsByRefDesc;
+    for (size_t i = 0; i < all.size(); ++i) {
+        idsByX << QString::number(byX[i].id);
+        idsByRefDesc << QString::number(byRefDesc[i].id);
+    }
+    EXPECT_EQ(rows("SELECT ID FROM " + big + " ORDER BY X"), idsByX);
+    EXPECT_EQ(rows("SELECT ID FROM " + big + " ORDER BY REF DESC"), idsByRefDesc);
+
     int k3 = 0;
     for (const auto& r : all)
         k3 += r.x == "k3";

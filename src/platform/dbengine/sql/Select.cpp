@@ -566,7 +566,7 @@ std::vector<quint32> SelectRun::sortOrder(size_t count) const
             const Value& v = keyVals_[i];
             dk[i] = v.kind == Value::Null ? -std::numeric_limits<double>::infinity() : (v.kind == Value::Date ? double(v.day) : v.num);
         }
-        std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+        stableSortInRanges(perm, [&](quint32 a, quint32 b) {
             for (size_t k = 0; k < nk; ++k) {
                 const double x = dk[a * nk + k], y = dk[b * nk + k];
                 if (x != y)
@@ -590,7 +590,7 @@ std::vector<quint32> SelectRun::sortOrder(size_t count) const
                 views[i] = withoutTrailingBlanks(keyVals_[i].text);
         }
         const bool desc = keys_[0].desc;
-        std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+        stableSortInRanges(perm, [&](quint32 a, quint32 b) {
             if (nulls[a] || nulls[b])
                 return desc ? (nulls[b] && !nulls[a]) : (nulls[a] && !nulls[b]);
             const int c = views[a].compare(views[b], Qt::CaseSensitive);
@@ -598,7 +598,7 @@ std::vector<quint32> SelectRun::sortOrder(size_t count) const
         });
         return perm;
     }
-    std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+    stableSortInRanges(perm, [&](quint32 a, quint32 b) {
         for (size_t k = 0; k < nk; ++k) {
             const int c = compareForSort(keyVals_[a * nk + k], keyVals_[b * nk + k]);
             if (c)
@@ -620,11 +620,32 @@ std::vector<quint32> SelectRun::sourceRowOrder()
         return order;
     }
     keyVals_.resize(count * nk);
+    std::vector<const Expr*> keyExprs(nk);
+    bool plainFields = n == 1 && ev_.fastPaths();
+    for (size_t k = 0; k < nk; ++k) {
+        keyExprs[k] = keys_[k].out >= 0 ? outs_[size_t(keys_[k].out)].expr : keys_[k].expr;
+        const Expr& e = *keyExprs[k];
+        plainFields = plainFields && e.kind == Expr::Column && e.depth == 0 && e.source == 0
+                   && scope_.sources[0].data->header.fields[size_t(e.field)].type != 'M';
+    }
+    if (plainFields) {
+        // Fields of one table are decoded straight from the records, which
+        // only read: a big table's by a few cores.
+        const TableData& t = *scope_.sources[0].data;
+        inRanges<char>(count, count * size_t(t.header.recordLength), kSharedScanBytes, [&](size_t from, size_t to, char&) {
+            for (size_t r = from; r < to; ++r) {
+                const char* rec = t.record(quint32(rows_[r]));
+                for (size_t k = 0; k < nk; ++k)
+                    keyVals_[r * nk + k] = t.valueOf(rec, keyExprs[k]->field);
+            }
+        });
+        return sortOrder(count);
+    }
     RowCtx ctx{&scope_, recs_.data(), outerCtx_, nullptr};
     for (size_t r = 0; r < count; ++r) {
         setRecords(&rows_[r * n]);
         for (size_t k = 0; k < nk; ++k)
-            keyVals_[r * nk + k] = ev_.eval(keys_[k].out >= 0 ? *outs_[size_t(keys_[k].out)].expr : *keys_[k].expr, ctx);
+            keyVals_[r * nk + k] = ev_.eval(*keyExprs[k], ctx);
     }
     return sortOrder(count);
 }
