@@ -282,7 +282,7 @@ void RegistryWindow::buildGrid()
                 const qint64 id = row.fieldByName(QStringLiteral("IDCERERE")).asInteger();
                 const bool certificate =
                     row.fieldByName(QStringLiteral("TIPCERE")).asString() == requestTypes().value(2);
-                return certificate ? certificateNumbers_.value(id) : permitNumbers_.value(id);
+                return certificate ? certificateNumbers_.of(id) : permitNumbers_.of(id);
             });
         }
         grid_->setColumnLayout(i, c.width, c.alignment);
@@ -997,31 +997,15 @@ void RegistryWindow::layoutColumns()
 
 void RegistryWindow::readActNumbers(qint64 onlyRequest)
 {
-    const auto read = [&](const char* table, const char* field, QHash<qint64, QString>& into) {
-        db::Query q(program_.engine());
-        q.sql = {QStringLiteral("SELECT IDCERERE, ") + QLatin1String(field),
-                 QStringLiteral("FROM ") + quotedTable(tableFile(program_, QLatin1String(table)))};
-        if (onlyRequest > 0) {
-            q.sql << QStringLiteral("WHERE IDCERERE=?");
-            q.params = {onlyRequest};
-        }
-        q.open();
-        if (onlyRequest > 0) {
-            into.remove(onlyRequest);
-        } else {
-            into.clear();
-            into.reserve(q.recordCount());
-        }
-        for (q.first(); !q.eof(); q.next()) {
-            const db::Field number = q.fieldByName(QLatin1String(field));
-            const QString text = number.asString().trimmed();
-            // A certificate left without a number reads as 0: nothing to show.
-            if (!number.isNull() && !text.isEmpty() && text != QLatin1String("0"))
-                into.insert(q.fieldByName(QStringLiteral("IDCERERE")).asInteger(), text);
-        }
-    };
-    read("Aut", "NRAUT", permitNumbers_);
-    read("Urb", "NRCERT", certificateNumbers_);
+    const QString aut = quotedTable(tableFile(program_, QStringLiteral("Aut")));
+    const QString urb = quotedTable(tableFile(program_, QStringLiteral("Urb")));
+    if (onlyRequest > 0) {
+        permitNumbers_.readOne(program_.engine(), aut, onlyRequest);
+        certificateNumbers_.readOne(program_.engine(), urb, onlyRequest);
+        return;
+    }
+    permitNumbers_.readAll(program_.engine(), aut);
+    certificateNumbers_.readAll(program_.engine(), urb);
 }
 
 void RegistryWindow::sortByColumn(int column)

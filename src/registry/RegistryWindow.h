@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/dbengine/Query.h"
+#include "registry/ActNumbers.h"
 #include "registry/RegistryFilter.h"
 #include "requests/RequestStore.h"
 
@@ -182,8 +183,8 @@ private:
     // Why the line changed by itself (filters cleared to show a request);
     // the clerk's next filter change forgets it.
     QString filterNote_;
-    QHash<qint64, QString> permitNumbers_;
-    QHash<qint64, QString> certificateNumbers_;
+    registry::ActNumbers permitNumbers_{QStringLiteral("NRAUT")};
+    registry::ActNumbers certificateNumbers_{QStringLiteral("NRCERT")};
     // Set while the widths are placed by the program, not by the clerk.
     bool placingColumns_ = false;
     QComboBox* typeBox_;
