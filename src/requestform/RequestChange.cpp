@@ -78,5 +78,6 @@ RequestChange::Outcome RequestChange::run(qint64 id, const QString& operatorOfRo
             break;
     }
     applicant_ = form->applicant();
+    before_ = stored->stored.cereri;
     return Outcome::Saved;
 }

@@ -25,9 +25,12 @@ public:
     Outcome run(qint64 id, const QString& operatorOfRow, QWidget* anchor);
     // The applicant as the form holds him after the change.
     QString applicant() const { return applicant_; }
+    // The CERERI row as it was read before the change.
+    const requests::Row& before() const { return before_; }
 
 private:
     Program& program_;
     requests::Officials officials_;
     QString applicant_;
+    requests::Row before_;
 };
