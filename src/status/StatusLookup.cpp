@@ -3,13 +3,34 @@
 #include "admin/TermSettingsFile.h"
 #include "admin/TownHallSettings.h"
 #include "database/Schema.h"
-#include "platform/dbengine/Query.h"
 #include "startup/Program.h"
 #include "terms/TermRule.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 
+#include <ctime>
+
 namespace status {
+
+namespace {
+
+qint64 monotonicNs() { return QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs(); }
+
+// File times are wall-clock times.
+qint64 wallNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+TableStamps stampsOf(const std::array<QString, 3>& files)
+{
+    return {TableStamp::of(files[0]), TableStamp::of(files[1]), TableStamp::of(files[2])};
+}
+
+} // namespace
 
 struct StatusLookup::Office {
     terms::TermSettings terms;
@@ -17,10 +38,13 @@ struct StatusLookup::Office {
 };
 
 StatusLookup::StatusLookup(Program& program, const statuscode::CheckCode& code)
-    : program_(program), code_(code), cereri_(quotedTable(tableFile(program, QStringLiteral("Cereri")))),
-      aut_(quotedTable(tableFile(program, QStringLiteral("Aut")))),
-      urb_(quotedTable(tableFile(program, QStringLiteral("Urb")))), settingsFile_(program.settings().sharedFile())
+    : program_(program), code_(code), settingsFile_(program.settings().sharedFile())
 {
+    const QString names[] = {QStringLiteral("Cereri"), QStringLiteral("Aut"), QStringLiteral("Urb")};
+    for (int i = 0; i < 3; ++i) {
+        files_[i] = tableFile(program, names[i]);
+        tables_[i] = quotedTable(files_[i]);
+    }
 }
 
 std::shared_ptr<const StatusLookup::Office> StatusLookup::office() const
@@ -42,73 +66,55 @@ std::shared_ptr<const StatusLookup::Office> StatusLookup::office() const
 
 QString StatusLookup::townHall() const { return office()->townHall; }
 
-std::optional<RequestStatus> StatusLookup::find(const StatusQuery& query) const
+std::shared_ptr<const StatusSnapshot> StatusLookup::snapshot() const
 {
-    db::Query cereri(program_.engine());
-    cereri.sql = {QStringLiteral("SELECT IDCERERE, TIPCERE, DATACERE, STATUT"), QStringLiteral("FROM ") + cereri_,
-                  QStringLiteral("WHERE NRCERE = ? AND DATACERE >= ? AND DATACERE <= ?")};
-    cereri.addParam(query.number);
-    cereri.addParam(QDate(query.year, 1, 1));
-    cereri.addParam(QDate(query.year, 12, 31));
-    cereri.open();
-    // Every row found has its code compared, and a made-up one stands in
-    // when there is none, so the answer takes as long either way.
-    std::optional<RequestStatus> found;
-    qint64 foundId = 0;
-    if (cereri.recordCount() == 0)
-        (void)code_.matches(0, query.code);
-    cereri.first();
-    for (int row = 0; row < cereri.recordCount(); ++row) {
-        if (row > 0)
-            cereri.next();
-        const qint64 id = cereri.fieldByName(QStringLiteral("IDCERERE")).asInteger();
-        if (code_.matches(id, query.code) && !found) {
-            RequestStatus s;
-            s.number = query.number;
-            s.tipcere = cereri.fieldByName(QStringLiteral("TIPCERE")).asString();
-            s.datacere = cereri.fieldByName(QStringLiteral("DATACERE")).asDate();
-            s.statut = cereri.fieldByName(QStringLiteral("STATUT")).asString();
-            found = s;
-            foundId = id;
-        }
-    }
-    cereri.close();
-    if (!found)
-        return std::nullopt;
-    terms::RequestDates dates;
-    dates.tipcere = found->tipcere;
-    // The legal term of the request stays what it was when it came in,
-    // whatever its state is now.
-    dates.statut = QStringLiteral("in lucru");
-    dates.datacere = found->datacere;
-    found->term = terms::issueTerm(dates, office()->terms);
-    fillDocument(foundId, *found);
-    return found;
+    const qint64 asked = monotonicNs();
+    std::lock_guard<std::mutex> hold(snapshotLock_);
+    const TableStamps now = stampsOf(files_);
+    if (snapshot_ && snapshot_->stamps() == now && (snapshotSettled_ || snapshotStartedNs_ >= asked))
+        return snapshot_;
+    const qint64 started = monotonicNs();
+    const qint64 freshSince = wallNs() - kSettleMs * 1000000;
+    bool settled = true;
+    for (const TableStamp& s : now)
+        settled = settled && s.modifiedNs < freshSince && s.changedNs < freshSince;
+    // The stamps from before the read: a write during it shows at the next call.
+    snapshot_ = StatusSnapshot::read(program_.engine(), tables_, now);
+    snapshotStartedNs_ = started;
+    snapshotSettled_ = settled;
+    return snapshot_;
 }
 
-void StatusLookup::fillDocument(qint64 id, RequestStatus& status) const
+std::optional<RequestStatus> StatusLookup::find(const StatusQuery& query) const
 {
-    const terms::RequestKind kind = terms::requestKind(status.tipcere);
-    if (kind == terms::RequestKind::Other)
-        return;
-    const bool certificate = kind == terms::RequestKind::Certificate;
-    db::Query doc(program_.engine());
-    doc.sql = {certificate ? QStringLiteral("SELECT NRCERT, DATACERT") : QStringLiteral("SELECT NRAUT, DATAAUT"),
-               QStringLiteral("FROM ") + (certificate ? urb_ : aut_), QStringLiteral("WHERE IDCERERE = ?")};
-    doc.addParam(id);
-    doc.open();
-    if (doc.recordCount() == 0)
-        return;
-    doc.first();
-    // An act counts as issued once it has its number, as the period reports
-    // count it: a certificate number above 0, a permit number neither blank
-    // nor "0".
-    const QString number = doc.field(0).asString().trimmed();
-    const bool issued = certificate ? doc.field(0).asFloat() > 0 : !number.isEmpty() && number != QLatin1String("0");
-    if (!issued)
-        return;
-    status.documentNumber = number;
-    status.documentDate = doc.field(1).asDate();
+    const std::shared_ptr<const StatusSnapshot> snap = snapshot();
+    const std::vector<StatusSnapshot::Entry>* rows = snap->requests(query.number, query.year);
+    // Every row found has its code compared, and a made-up one stands in
+    // when there is none, so the answer takes as long either way.
+    const StatusSnapshot::Entry* found = nullptr;
+    if (!rows || rows->empty())
+        (void)code_.matches(0, query.code);
+    else
+        for (const StatusSnapshot::Entry& e : *rows)
+            if (code_.matches(e.id, query.code) && !found)
+                found = &e;
+    if (!found)
+        return std::nullopt;
+    RequestStatus s;
+    s.number = query.number;
+    s.tipcere = found->tipcere;
+    s.datacere = found->datacere;
+    s.statut = found->statut;
+    s.term = terms::termAtRegistration(s.tipcere, s.datacere, office()->terms);
+    const terms::RequestKind kind = terms::requestKind(s.tipcere);
+    const StatusSnapshot::Document* doc = kind == terms::RequestKind::Certificate ? snap->certificate(found->id)
+                                          : kind == terms::RequestKind::Permit   ? snap->permit(found->id)
+                                                                                 : nullptr;
+    if (doc) {
+        s.documentNumber = doc->number;
+        s.documentDate = doc->date;
+    }
+    return s;
 }
 
 } // namespace status

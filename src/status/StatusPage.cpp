@@ -40,8 +40,10 @@ QString heading(const QString& townHall)
 
 QString formHtml()
 {
+    // The action is relative, so that a reverse proxy may publish the page
+    // under a path of its own ("https://primaria.ro/urbanism/").
     return QStringLiteral(
-        "<form method=\"get\" action=\"/stare\">\n"
+        "<form method=\"get\" action=\"stare\">\n"
         "<label for=\"nr\">Numarul cererii</label>\n"
         "<input id=\"nr\" name=\"nr\" inputmode=\"numeric\" pattern=\"[0-9]{1,10}\" maxlength=\"10\" required "
         "autocomplete=\"off\">\n"

@@ -47,7 +47,7 @@ TEST(StatusServer, AnswersTheStateOfTheRequestAndNothingPersonal)
     ASSERT_TRUE(s.listening);
     const HttpAnswer form = StatusClient::get(s.port(), "/");
     EXPECT_EQ(form.status, 200);
-    EXPECT_TRUE(text(form).contains(QLatin1String("action=\"/stare\"")));
+    EXPECT_TRUE(text(form).contains(QLatin1String("action=\"stare\"")));
     EXPECT_TRUE(text(form).contains(QLatin1String("Primaria Sebes")));
 
     struct Case {
