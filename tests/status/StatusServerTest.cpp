@@ -6,7 +6,11 @@
 #include "status/StatusServer.h"
 #include "statuscode/CheckCode.h"
 #include "statuscode/StatusSecret.h"
+#include "database/Schema.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/Table.h"
 
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -77,6 +81,39 @@ TEST(StatusServer, AnswersTheStateOfTheRequestAndNothingPersonal)
     // Lower case and a dash, as a citizen may type it.
     const QString typed = s.folder.codeOf(7).toLower().insert(4, QLatin1Char('-'));
     EXPECT_TRUE(text(StatusClient::get(s.port(), s.ask(101, 2026, typed))).contains(QLatin1String("in lucru")));
+}
+
+TEST(StatusServer, AChangeToTheTablesShowsAtTheNextAsk)
+{
+    Served s;
+    ASSERT_TRUE(s.listening);
+    const QByteArray first = s.ask(101, 2026, s.folder.codeOf(7));
+    EXPECT_TRUE(text(StatusClient::get(s.port(), first)).contains(QLatin1String("in lucru")));
+    // Written in place, the row keeps its size: the table file too.
+    Program& program = s.box.program();
+    const qint64 size = QFileInfo(tableFile(program, QStringLiteral("Cereri"))).size();
+    auto exec = [](const QString& table, const QString& sql, const QVariantList& params) {
+        db::Query q;
+        q.sql << QStringLiteral("UPDATE ") + quotedTable(table) << sql;
+        q.params = params;
+        q.exec();
+    };
+    exec(tableFile(program, QStringLiteral("Cereri")), QStringLiteral("SET STATUT = ? WHERE IDCERERE = 7"),
+         {QStringLiteral("aprobata")});
+    exec(tableFile(program, QStringLiteral("Urb")), QStringLiteral("SET NRCERT = ?, DATACERT = ? WHERE IDCERERE = 7"),
+         {46, QDate(2026, 3, 12)});
+    EXPECT_EQ(QFileInfo(tableFile(program, QStringLiteral("Cereri"))).size(), size);
+    const QString after = text(StatusClient::get(s.port(), first));
+    EXPECT_TRUE(after.contains(QLatin1String("aprobata"))) << after.toStdString();
+    EXPECT_TRUE(after.contains(QLatin1String("nr. 46 din 12.03.2026")));
+    // A request deleted and the table packed (a new file under the old name).
+    db::Query del;
+    del.sql << QStringLiteral("DELETE FROM ") + quotedTable(tableFile(program, QStringLiteral("Cereri")))
+            << QStringLiteral("WHERE IDCERERE = 12");
+    del.exec();
+    db::packTable(tableFile(program, QStringLiteral("Cereri")));
+    EXPECT_TRUE(text(StatusClient::get(s.port(), s.ask(105, 2026, s.folder.codeOf(12)))).contains(QLatin1String("Nu am gasit")));
+    EXPECT_TRUE(text(StatusClient::get(s.port(), s.ask(105, 2026, s.folder.codeOf(13)))).contains(QLatin1String("in lucru")));
 }
 
 TEST(StatusServer, UnknownNumberAndWrongCodeGetTheSameAnswer)
