@@ -9,6 +9,7 @@
 #include "status/StatusServer.h"
 #include "statuscode/CheckCode.h"
 #include "statuscode/StatusSecret.h"
+#include "status/LoadClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -77,11 +78,12 @@ void BM_StatusLookup(benchmark::State& state)
 {
     Folder& f = folder();
     const int kind = int(state.range(0));
+    const QString wrong = f.code->codeFor(0);
     size_t i = 0;
     for (auto _ : state) {
         status::StatusQuery q = f.asked[i++ % f.asked.size()].query;
         if (kind == 1)
-            q.code = f.code->codeFor(0);
+            q.code = wrong;
         else if (kind == 2)
             q.number += 50000000;
         const auto found = f.lookup->find(q);
@@ -90,63 +92,6 @@ void BM_StatusLookup(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StatusLookup)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// A client that asks again as soon as its answer is whole.
-class Client {
-public:
-    Client(quint16 port, const std::vector<Asked>& asked, int start, int requests, std::vector<qint64>* micros,
-           int* errors)
-        : asked_(asked), at_(start), left_(requests), micros_(micros), errors_(errors)
-    {
-        QObject::connect(&socket_, &QTcpSocket::connected, &socket_, [this] { next(); });
-        QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] { read(); });
-        QObject::connect(&socket_, &QTcpSocket::errorOccurred, &socket_, [this](QAbstractSocket::SocketError) {
-            if (left_ > 0 || waiting_)
-                ++*errors_;
-            left_ = 0;
-            waiting_ = false;
-        });
-        socket_.connectToHost(QHostAddress::LocalHost, port);
-    }
-    bool done() const { return left_ == 0 && !waiting_; }
-
-private:
-    void next()
-    {
-        if (left_ == 0)
-            return socket_.disconnectFromHost();
-        --left_;
-        waiting_ = true;
-        clock_.start();
-        socket_.write("GET " + asked_[size_t(at_++) % asked_.size()].target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    }
-    void read()
-    {
-        buffer_ += socket_.readAll();
-        const qsizetype end = buffer_.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const qsizetype at = buffer_.indexOf("Content-Length: ");
-        const qsizetype length = buffer_.mid(at + 16, buffer_.indexOf('\r', at) - at - 16).toLongLong();
-        if (buffer_.size() < end + 4 + length)
-            return;
-        if (!buffer_.startsWith("HTTP/1.1 200 ") || !buffer_.contains("<dl>"))
-            ++*errors_;
-        micros_->push_back(clock_.nsecsElapsed() / 1000);
-        buffer_.remove(0, end + 4 + length);
-        waiting_ = false;
-        next();
-    }
-    QTcpSocket socket_;
-    const std::vector<Asked>& asked_;
-    int at_;
-    int left_;
-    bool waiting_ = false;
-    QByteArray buffer_;
-    QElapsedTimer clock_;
-    std::vector<qint64>* micros_;
-    int* errors_;
-};
 
 qint64 residentKb()
 {
@@ -174,22 +119,25 @@ void BM_StatusUnderLoad(benchmark::State& state)
         server->listen(QHostAddress::LocalHost, 0, &error);
         port = server->port();
     }, Qt::BlockingQueuedConnection);
+    // One round to warm up, one measured: memory that grows from the first
+    // to the second is memory that would grow without end.
+    QList<QByteArray> targets;
+    for (const Asked& a : f.asked)
+        targets << a.target;
+    // One round to warm up, one measured: memory that grows from the first
+    // to the second is memory that would grow without end.
     for (auto _ : state) {
-        std::vector<qint64> micros;
-        int errors = 0;
+        LoadTally warm;
+        runLoad(port, targets, kClients, kEach, warm, QDeadlineTimer::Forever, "<dl>");
+        LoadTally load;
         const qint64 before = residentKb();
         QElapsedTimer wall;
         wall.start();
-        {
-            std::vector<std::unique_ptr<Client>> clients;
-            for (int c = 0; c < kClients; ++c)
-                clients.push_back(std::make_unique<Client>(port, f.asked, c * 37, kEach, &micros, &errors));
-            while (!std::all_of(clients.begin(), clients.end(), [](auto& c) { return c->done(); }))
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        }
+        runLoad(port, targets, kClients, kEach, load, QDeadlineTimer::Forever, "<dl>");
+        std::vector<qint64>& micros = load.micros;
         std::sort(micros.begin(), micros.end());
         state.counters["requests"] = double(micros.size());
-        state.counters["errors"] = errors;
+        state.counters["errors"] = load.errors + warm.errors;
         state.counters["p50_ms"] = micros.empty() ? 0 : micros[micros.size() / 2] / 1000.0;
         state.counters["p99_ms"] = micros.empty() ? 0 : micros[micros.size() * 99 / 100] / 1000.0;
         state.counters["wall_s"] = wall.elapsed() / 1000.0;

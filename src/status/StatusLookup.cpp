@@ -89,15 +89,16 @@ std::optional<RequestStatus> StatusLookup::find(const StatusQuery& query) const
 {
     const std::shared_ptr<const StatusSnapshot> snap = snapshot();
     const std::vector<StatusSnapshot::Entry>* rows = snap->requests(query.number, query.year);
-    // Every row found has its code compared, and a made-up one stands in
-    // when there is none, so the answer takes as long either way.
+    // Every row found has its code compared, and made-up ones stand in up
+    // to a fixed count, so an unknown number, a wrong code and a number
+    // that several requests share take the same work.
     const StatusSnapshot::Entry* found = nullptr;
-    if (!rows || rows->empty())
-        (void)code_.matches(0, query.code);
-    else
-        for (const StatusSnapshot::Entry& e : *rows)
-            if (code_.matches(e.id, query.code) && !found)
-                found = &e;
+    const size_t candidates = rows ? rows->size() : 0;
+    for (size_t i = 0; i < std::max(candidates, kComparedAtLeast); ++i) {
+        const StatusSnapshot::Entry* e = i < candidates ? &(*rows)[i] : nullptr;
+        if (code_.matches(e ? e->id : 0, query.code) && e && !found)
+            found = e;
+    }
     if (!found)
         return std::nullopt;
     RequestStatus s;

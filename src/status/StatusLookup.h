@@ -37,6 +37,9 @@ public:
     // A file changed within this many milliseconds of a read may change
     // again without its stamp showing it.
     static constexpr qint64 kSettleMs = 3000;
+    // Codes compared for every question, whatever was found: more than one
+    // request rarely shares a number in a year.
+    static constexpr size_t kComparedAtLeast = 4;
 
 private:
     struct Office; // what the shared settings say, read again when they change

@@ -1,6 +1,7 @@
 // prm2-status as it runs for an office: started on a free loopback port on a
 // generated data folder, watched for what it opens, loaded with concurrent
 // clients, and driven by a real browser.
+#include "status/LoadClient.h"
 #include "status/StatusClient.h"
 #include "status/StatusFolder.h"
 #include "support/BuiltPrograms.h"
@@ -188,67 +189,6 @@ TEST(StatusProcess, NeverOpensTheDataFolderForWriting)
     EXPECT_GT(opensInData, 10) << "the trace saw the tables being read";
 }
 
-namespace {
-
-// One of the load run's clients: asks, reads the whole answer, asks again,
-// on one kept-alive connection, until it has made its share.
-class LoadClient {
-public:
-    LoadClient(quint16 port, QList<QByteArray> targets, int requests, std::vector<qint64>* latenciesUs, int* errors)
-        : targets_(std::move(targets)), left_(requests), latencies_(latenciesUs), errors_(errors)
-    {
-        QObject::connect(&socket_, &QTcpSocket::connected, &socket_, [this] { next(); });
-        QObject::connect(&socket_, &QTcpSocket::readyRead, &socket_, [this] { read(); });
-        QObject::connect(&socket_, &QTcpSocket::errorOccurred, &socket_, [this](QAbstractSocket::SocketError) {
-            if (left_ > 0 || waiting_)
-                ++*errors_;
-            left_ = 0;
-            waiting_ = false;
-        });
-        socket_.connectToHost(QHostAddress::LocalHost, port);
-    }
-    bool done() const { return left_ == 0 && !waiting_; }
-
-private:
-    void next()
-    {
-        if (left_ == 0)
-            return socket_.disconnectFromHost();
-        --left_;
-        waiting_ = true;
-        clock_.start();
-        socket_.write("GET " + targets_[left_ % targets_.size()] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    }
-    void read()
-    {
-        buffer_ += socket_.readAll();
-        const qsizetype end = buffer_.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const qsizetype at = buffer_.indexOf("Content-Length: ");
-        const qsizetype length = buffer_.mid(at + 16, buffer_.indexOf('\r', at) - at - 16).toLongLong();
-        if (buffer_.size() < end + 4 + length)
-            return;
-        if (!buffer_.startsWith("HTTP/1.1 200 "))
-            ++*errors_;
-        latencies_->push_back(clock_.nsecsElapsed() / 1000);
-        buffer_.remove(0, end + 4 + length);
-        waiting_ = false;
-        next();
-    }
-
-    QTcpSocket socket_;
-    QList<QByteArray> targets_;
-    int left_;
-    bool waiting_ = false;
-    QByteArray buffer_;
-    QElapsedTimer clock_;
-    std::vector<qint64>* latencies_;
-    int* errors_;
-};
-
-} // namespace
-
 TEST(StatusProcess, HoldsTwoHundredConcurrentClients)
 {
     constexpr int kClients = 200;
@@ -264,23 +204,15 @@ TEST(StatusProcess, HoldsTwoHundredConcurrentClients)
     for (int i = 0; i < 16; ++i)
         targets << ask(5000 + i * 97, 2025, folder.codeOf(1000 + i * 97));
 
-    auto run = [&](int clients, int each, std::vector<qint64>* latencies, int* errors) {
-        std::vector<std::unique_ptr<LoadClient>> all;
-        for (int c = 0; c < clients; ++c)
-            all.push_back(std::make_unique<LoadClient>(server.port(), targets, each, latencies, errors));
-        return QTest::qWaitFor([&] { return std::all_of(all.begin(), all.end(), [](auto& c) { return c->done(); }); },
-                               600000);
-    };
-    std::vector<qint64> warmLatencies;
-    int warmErrors = 0;
-    ASSERT_TRUE(run(kClients, 5, &warmLatencies, &warmErrors));
+    LoadTally warm;
+    ASSERT_TRUE(runLoad(server.port(), targets, kClients, 5, warm, QDeadlineTimer(600000)));
     const qint64 rssBefore = residentKb(server.pid());
 
-    std::vector<qint64> latencies;
-    int errors = 0;
-    ASSERT_TRUE(run(kClients, kEach, &latencies, &errors));
+    LoadTally load;
+    ASSERT_TRUE(runLoad(server.port(), targets, kClients, kEach, load, QDeadlineTimer(600000)));
     const qint64 rssAfter = residentKb(server.pid());
-    EXPECT_EQ(errors + warmErrors, 0);
+    EXPECT_EQ(load.errors + warm.errors, 0);
+    std::vector<qint64>& latencies = load.micros;
     EXPECT_EQ(latencies.size(), size_t(kClients * kEach));
     std::sort(latencies.begin(), latencies.end());
     const qint64 p99 = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
