@@ -15,6 +15,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -27,11 +30,11 @@ namespace {
 // The program on a free port, ended with the test.
 class StatusProcess {
 public:
-    explicit StatusProcess(const QString& data, const QStringList& wrapper = {})
+    explicit StatusProcess(const QString& data, const QStringList& wrapper = {}, const QStringList& options = {})
     {
         QStringList args = wrapper;
         args << builtProgram("prm2-status") << QStringLiteral("--data") << data << QStringLiteral("--listen")
-             << QStringLiteral("127.0.0.1:0");
+             << QStringLiteral("127.0.0.1:0") << options;
         const QString program = args.takeFirst();
         process_.start(program, args);
         const bool up = QTest::qWaitFor([this] {
@@ -138,6 +141,49 @@ TEST(StatusProcess, RefusesToStartWithoutTheOfficesKey)
         EXPECT_EQ(t.exitCode(), c.exit) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(t.readAllStandardOutput().isEmpty());
     }
+}
+
+TEST(StatusProcess, ServesHttpsWithItsOwnCertificate)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        GTEST_SKIP() << "openssl is not installed";
+    Sandbox box;
+    StatusFolder folder(box);
+    const QString cert = box.path(QStringLiteral("tls.pem")), key = box.path(QStringLiteral("tls.key"));
+    QProcess make;
+    make.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                         QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-days"), QStringLiteral("2"),
+                         QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    StatusProcess server(folder.data(), {}, {QStringLiteral("--tls-cert"), cert, QStringLiteral("--tls-key"), key});
+    ASSERT_NE(server.port(), 0);
+
+    // A client that trusts the office's certificate, as a browser given it would.
+    QSslSocket tls;
+    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+    c.setCaCertificates(QSslCertificate::fromPath(cert));
+    tls.setSslConfiguration(c);
+    tls.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tls.isEncrypted() || tls.state() == QAbstractSocket::UnconnectedState; },
+                                60000));
+    ASSERT_TRUE(tls.isEncrypted()) << tls.errorString().toStdString();
+    tls.write("GET " + ask(101, 2026, folder.codeOf(7)) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    (void)QTest::qWaitFor([&] {
+        answer += tls.readAll();
+        return tls.state() == QAbstractSocket::UnconnectedState;
+    }, 60000);
+    answer += tls.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 ")) << answer.left(200).toStdString();
+    EXPECT_TRUE(answer.contains("Strict-Transport-Security: max-age=31536000"));
+    EXPECT_TRUE(answer.contains("in lucru"));
+    // Plain HTTP on the TLS port gets nothing back.
+    const HttpAnswer plain = StatusClient::get(server.port(), "/");
+    EXPECT_EQ(plain.status, 0);
 }
 
 TEST(StatusProcess, NeverOpensTheDataFolderForWriting)
