@@ -119,7 +119,13 @@ void StatusConnection::timedOut()
 
 void StatusConnection::drop()
 {
+    // Once: the abort below reports the disconnection again, and a dropped
+    // connection waiting to be deleted must not call its server any more.
+    if (dropped_)
+        return;
+    dropped_ = true;
     timer_.stop();
+    socket_->disconnect(this);
     if (socket_->state() != QAbstractSocket::UnconnectedState)
         socket_->abort();
     server_.closed(this);

@@ -42,6 +42,7 @@ private:
     bool answering_ = false; // a request is being answered: no further head is read
     bool closing_ = false;
     bool secure_ = false;
+    bool dropped_ = false;
 };
 
 } // namespace status

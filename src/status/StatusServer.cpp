@@ -44,6 +44,10 @@ StatusServer::~StatusServer()
 {
     // The lookups still running report to this object: they end first.
     pool_.waitForDone();
+    // Then the connections still open, which report to it too: none may
+    // outlive it (one whose client goes later would call a server gone).
+    const QHash<quint64, StatusConnection*> open = std::exchange(connections_, {});
+    qDeleteAll(open);
 }
 
 void StatusServer::useTls(const QSslConfiguration& tls) { tls_ = std::make_unique<QSslConfiguration>(tls); }

@@ -33,6 +33,7 @@ public:
     };
 
     StatusServer(StatusLookup& lookup, Limits limits, QObject* parent = nullptr);
+    // Ends the lookups under way and closes every connection.
     ~StatusServer() override;
 
     // TLS with this certificate and key; without, plain HTTP (for the

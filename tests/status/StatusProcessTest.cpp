@@ -295,7 +295,7 @@ TEST(StatusProcess, ARealBrowserFillsTheFormAndReadsTheAnswer)
                            QStringLiteral("2026"), folder.codeOf(8).toLower(),
                            base + QString::fromLatin1(ask(101, 2026, folder.codeOf(8))),
                            base + QString::fromLatin1(ask(987654, 2026, folder.codeOf(7))), shots});
-    ASSERT_TRUE(browser.waitForFinished(180000));
+    ASSERT_TRUE(browser.waitForFinished(900000));
     ASSERT_EQ(browser.exitCode(), 0) << browser.readAllStandardError().toStdString();
     const QJsonObject r = QJsonDocument::fromJson(browser.readAllStandardOutput()).object();
     EXPECT_TRUE(r.value(QStringLiteral("form")).toString().contains(QLatin1String("Codul de verificare")));

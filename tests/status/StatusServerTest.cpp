@@ -241,3 +241,23 @@ TEST(StatusServer, PipelinedRequestsAreAnsweredInOrder)
     EXPECT_EQ(b.status, 404);
     EXPECT_TRUE(text(d).contains(QLatin1String("nr. 45")));
 }
+
+TEST(StatusServer, EndsWithItsConnectionsWhateverTheirClientsDoAfter)
+{
+    auto s = std::make_unique<Served>();
+    ASSERT_TRUE(s->listening);
+    StatusClient idle(s->port());
+    idle.send("GET / HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_EQ(idle.read().status, 200);
+    StatusClient trickle(s->port());
+    trickle.send("GET / HTTP/1.1\r\n");
+    StatusClient asking(s->port());
+    asking.send("GET " + s->ask(101, 2026, s->folder.codeOf(7)) + " HTTP/1.1\r\nHost: a\r\n\r\n");
+    // Ended while its clients are still there: they are let go, and what
+    // they do afterwards reaches nothing of it.
+    s.reset();
+    EXPECT_TRUE(idle.waitClosed());
+    EXPECT_TRUE(trickle.waitClosed());
+    asking.socket().abort();
+    QTest::qWait(0);
+}

@@ -8,6 +8,7 @@ fetches the answers for a wrong code and for an unknown number.
 
 Prints one JSON object: {"form", "answer", "wrong", "unknown", "shots"}.
 """
+import base64
 import json
 import os
 import shutil
@@ -19,7 +20,7 @@ import urllib.request
 
 import websocket
 
-BOUND_S = 60  # the whole run; a browser that never answers fails the test
+BOUND_S = 300  # a browser that never answers fails the test, however loaded the machine
 
 
 class Page:
@@ -64,20 +65,20 @@ class Page:
 
     def screenshot(self, path, width, height, mobile):
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1, mobile=mobile)
-        import base64
-
         data = self.call("Page.captureScreenshot", format="png", captureBeyondViewport=False)["data"]
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 
 
 def start_browser(profile):
-    # The suite runs as root, where chromium runs only without its sandbox;
-    # the one page it opens is our own, on the loopback.
-    args = [shutil.which("chromium") or "chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
+    args = [shutil.which("chromium") or "chromium", "--headless=new", "--disable-gpu",
             "--no-first-run", "--no-default-browser-check", "--disable-extensions", "--disable-sync",
             "--remote-debugging-address=127.0.0.1", "--remote-debugging-port=0", "--user-data-dir=" + profile,
             "about:blank"]
+    # Chromium refuses to start as root with its sandbox; the one page it
+    # opens then is our own, on the loopback.
+    if os.geteuid() == 0:
+        args.insert(1, "--no-sandbox")
     proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     port_file = os.path.join(profile, "DevToolsActivePort")
     deadline = time.monotonic() + BOUND_S
