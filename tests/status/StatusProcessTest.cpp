@@ -5,6 +5,7 @@
 #include "status/StatusClient.h"
 #include "status/StatusFolder.h"
 #include "support/BuiltPrograms.h"
+#include "support/Sanitizer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -270,8 +271,10 @@ TEST(StatusProcess, HoldsTwoHundredConcurrentClients)
     std::printf("status load: %zu requests, %d clients, p50 %lld us, p99 %lld us, RSS %lld -> %lld kB\n",
                 latencies.size(), kClients, qlonglong(p50), qlonglong(p99), qlonglong(rssBefore), qlonglong(rssAfter));
     // Memory stays flat: five times the requests of the warm-up leave no
-    // more than a few megabytes behind.
-    EXPECT_LT(rssAfter - rssBefore, 16 * 1024);
+    // more than a few megabytes behind. Under AddressSanitizer freed memory
+    // is held back on purpose, so there the figure says nothing.
+    if (!kAddressSanitizer)
+        EXPECT_LT(rssAfter - rssBefore, 16 * 1024);
     EXPECT_EQ(StatusClient::get(server.port(), "/").status, 200) << "still serving";
 }
 

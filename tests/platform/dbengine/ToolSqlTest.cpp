@@ -1,5 +1,6 @@
 // prm2-tool sql: one statement from the command line.
 #include "support/Sandbox.h"
+#include "support/Sanitizer.h"
 #include "support/SmallDisk.h"
 #include <QDir>
 #include <QFile>
@@ -42,18 +43,6 @@ TEST(ToolSql, RunsStatementsPrintsRowsAsCsvAndFailsWithTheMessage)
     EXPECT_TRUE(bad.out.isEmpty());
     EXPECT_TRUE(bad.err.contains("NOPE")) << bad.err.toStdString();
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 QString toolPath() { return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool"); }
 
@@ -158,7 +147,7 @@ TEST(ToolSql, AHugeSparseTableIsRefusedWithinBoundedMemory)
                             "UPDATE \"%1\" SET C = \"y\"", "DELETE FROM \"%1\""}) {
         QStringList command{toolPath(), QStringLiteral("sql"), QString::fromLatin1(sql).arg(t)};
         // A sanitized build reserves terabytes of shadow memory: no address limit for it.
-        if (!kSanitized)
+        if (!kAddressSanitizer)
             command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--as=3000000000")} + command;
         QProcess p;
         p.start(command.takeFirst(), command);
