@@ -19,17 +19,22 @@ install(FILES ${prm_pkg}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/perm
 configure_file(${prm_pkg}/changelog.in ${prm_pkg_out}/changelog @ONLY)
 install(CODE "
   file(MAKE_DIRECTORY \"${prm_pkg_out}\")
-  execute_process(COMMAND help2man --no-info --version-string=${PROJECT_VERSION}
-                          \"--name=the administrator command line of Permitra 3\"
-                          --output=${prm_pkg_out}/prm2-tool.1 $<TARGET_FILE:prm2-tool>
-                  RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR \"help2man failed (${rc}): install it with scripts/install-deps test\")
-  endif()
-  execute_process(COMMAND gzip -9nf ${prm_pkg_out}/prm2-tool.1)
+  foreach(page \"prm2-tool;the administrator command line of Permitra 3;$<TARGET_FILE:prm2-tool>\"
+               \"prm2-status;the citizens' status page of Permitra 3;$<TARGET_FILE:prm2-status>\")
+    list(GET page 0 name)
+    list(GET page 1 summary)
+    list(GET page 2 program)
+    execute_process(COMMAND help2man --no-info --version-string=${PROJECT_VERSION} \"--name=\${summary}\"
+                            --output=${prm_pkg_out}/\${name}.1 \${program}
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR \"help2man failed (\${rc}): install it with scripts/install-deps test\")
+    endif()
+    execute_process(COMMAND gzip -9nf ${prm_pkg_out}/\${name}.1)
+  endforeach()
   execute_process(COMMAND gzip -9nkf ${prm_pkg_out}/changelog)
 ")
-install(FILES ${prm_pkg_out}/prm2-tool.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${prm_pkg_out}/prm2-tool.1.gz ${prm_pkg_out}/prm2-status.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${prm_pkg_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/permitra RENAME changelog.gz)
 
 set(CPACK_GENERATOR DEB)

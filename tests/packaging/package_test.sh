@@ -71,6 +71,7 @@ contents)
     ./usr/share/icons/hicolor/32x32/apps/permitra.png \
     ./usr/share/mime/packages/permitra.xml \
     ./usr/share/man/man1/prm2-tool.1.gz \
+    ./usr/share/man/man1/prm2-status.1.gz \
     ./usr/lib/systemd/system/permitra-backup@.service \
     ./usr/lib/systemd/system/permitra-backup@.timer \
     ./usr/lib/systemd/system/permitra-status.service \
@@ -91,6 +92,7 @@ contents)
   grep -q '<glob pattern="\*.pm2"/>' "$root/usr/share/mime/packages/permitra.xml" || fail "no glob"
   grep -q '<magic' "$root/usr/share/mime/packages/permitra.xml" || fail "no magic"
   zcat "$root/usr/share/man/man1/prm2-tool.1.gz" | grep -q 'verify' || fail "the man page lacks the commands"
+  zcat "$root/usr/share/man/man1/prm2-status.1.gz" | grep -q 'trusted' || fail "the status page's man page lacks its options"
   ;;
 lintian)
   need lintian
