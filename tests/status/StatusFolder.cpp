@@ -1,7 +1,7 @@
 #include "status/StatusFolder.h"
 
 #include "database/Schema.h"
-#include "platform/dbengine/Query.h"
+#include "support/TableRows.h"
 #include "statuscode/CheckCode.h"
 #include "statuscode/StatusSecret.h"
 
@@ -13,30 +13,18 @@ const QString CU = QStringLiteral("Certificat de urbanism");
 const QString AC = QStringLiteral("Autorizatie de construire");
 const QString AD = QStringLiteral("Autorizatie de desfiintare");
 
-QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
-
-void insert(const QString& file, const QString& fields, const QVariantList& values)
-{
-    db::Query q;
-    QStringList marks(values.size(), QStringLiteral("?"));
-    q.sql << QStringLiteral("INSERT INTO ") + quotedTable(file) + QStringLiteral(" (") + fields + QLatin1Char(')')
-          << QStringLiteral("VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    q.params = values;
-    q.exec();
-}
-
 void write(Program& program, const StatusRow& r)
 {
-    insert(tableFile(program, QStringLiteral("Cereri")),
-           QStringLiteral("IDCERERE, NRCERE, DATACERE, TIPCERE, STATUT, SUBSEMN, CNP, STRADA1, TAXA"),
-           {r.id, r.number, dateOrNull(r.datacere), r.tipcere, r.statut, QStringLiteral("POPESCU ION"),
-            QStringLiteral("1800101010018"), QStringLiteral("Str. Secreta 7"), 123.5});
+    insertRow(tableFile(program, QStringLiteral("Cereri")),
+              QStringLiteral("IDCERERE, NRCERE, DATACERE, TIPCERE, STATUT, SUBSEMN, CNP, STRADA1, TAXA"),
+              {r.id, r.number, dateOrNull(r.datacere), r.tipcere, r.statut, QStringLiteral("POPESCU ION"),
+               QStringLiteral("1800101010018"), QStringLiteral("Str. Secreta 7"), 123.5});
     const bool cu = r.tipcere == CU;
-    insert(tableFile(program, QStringLiteral("Urb")), QStringLiteral("IDCERERE, NRCERT, DATACERT"),
-           {r.id, cu && !r.documentNumber.isEmpty() ? QVariant(r.documentNumber.toLongLong()) : QVariant(0),
-            cu ? dateOrNull(r.documentDate) : QVariant()});
-    insert(tableFile(program, QStringLiteral("Aut")), QStringLiteral("IDCERERE, NRAUT, DATAAUT"),
-           {r.id, cu ? QString() : r.documentNumber, cu ? QVariant() : dateOrNull(r.documentDate)});
+    insertRow(tableFile(program, QStringLiteral("Urb")), QStringLiteral("IDCERERE, NRCERT, DATACERT"),
+              {r.id, cu && !r.documentNumber.isEmpty() ? QVariant(r.documentNumber.toLongLong()) : QVariant(0),
+               cu ? dateOrNull(r.documentDate) : QVariant()});
+    insertRow(tableFile(program, QStringLiteral("Aut")), QStringLiteral("IDCERERE, NRAUT, DATAAUT"),
+              {r.id, cu ? QString() : r.documentNumber, cu ? QVariant() : dateOrNull(r.documentDate)});
 }
 
 } // namespace
