@@ -7,6 +7,7 @@
 #include "database/ui/ListFill.h"
 #include "database/ui/QueryGrid.h"
 #include "documents/DocumentIssuer.h"
+#include "documents/RegistrationSlip.h"
 #include "platform/dbengine/QueryModel.h"
 #include "platform/dbengine/Value.h"
 #include "platform/os/ErrorReport.h"
@@ -420,6 +421,10 @@ void RegistryWindow::buildDocumentMenu()
     extensionItem_ =
         documentMenu_->addAction(QString(), this, os::guarded(program_.messages(), [this] { issueDocument(2); }));
     extensionItem_->setObjectName(QStringLiteral("ListPrel"));
+    documentMenu_->addSeparator();
+    slipItem_ = documentMenu_->addAction(QStringLiteral("Dovada inregistrare"), this,
+                                         os::guarded(program_.messages(), [this] { issueSlip(); }));
+    slipItem_->setObjectName(QStringLiteral("ListDovada"));
     // The menu drops down with its top-left corner at the button's bottom-left.
     issueButton_->setMenu(documentMenu_);
 }
@@ -1144,6 +1149,17 @@ void RegistryWindow::addRequest()
         }
     }
     showWrittenRequest(id, form->applicant(), {});
+    offerSlip(id);
+}
+
+void RegistryWindow::offerSlip(qint64 id)
+{
+    const int answer = program_.messages().mesaj(
+        QStringLiteral("Dovada inregistrare"),
+        QStringLiteral("Cererea a fost inregistrata.\rListez dovada de inregistrare pentru solicitant?"),
+        msg::Confirmation, msg::Da | msg::Nu);
+    if (answer == msg::Yes)
+        issueSlip(id);
 }
 
 void RegistryWindow::changeRequest()
@@ -1290,6 +1306,18 @@ void RegistryWindow::issueDocument(int item)
         return;
     const documents::IssueContext context{townHall_.countyName(), townHall_.data().primaria, program_.currentUser};
     documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), currentRequestId(), context);
+}
+
+void RegistryWindow::issueSlip(qint64 id)
+{
+    if (id == 0) {
+        if (!hasRequests())
+            return;
+        id = currentRequestId();
+    }
+    const documents::SlipContext context{townHall_.countyName(), townHall_.data().primaria, townHall_.terms(),
+                                         townHall_.statusPageAddress()};
+    documents::RegistrationSlip(program_).issue(id, context);
 }
 
 void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& storedName)

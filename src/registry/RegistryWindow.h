@@ -72,6 +72,9 @@ public slots:
     void deleteRequest();
     // 0 the act itself, 1 the council notice, 2 the extension request.
     void issueDocument(int item);
+    // "Dovada inregistrare": the registration slip of request `id` (0: the
+    // current one), with its check code and the status page's address.
+    void issueSlip(qint64 id = 0);
 
     // Refills the value lists of the six boxes and resets them (the type is
     // kept), and the act numbers of the list with them.
@@ -171,6 +174,8 @@ private:
     // on the request.
     // `before` is what refreshWrittenLists takes.
     void showWrittenRequest(qint64 id, const QString& applicant, const requests::Row& before);
+    // After a request is first saved: its slip, when the clerk wants it now.
+    void offerSlip(qint64 id);
 
     Program& program_;
     const admin::TownHall& townHall_;
@@ -203,6 +208,7 @@ private:
     QAction* actItem_;
     QAction* councilItem_;
     QAction* extensionItem_;
+    QAction* slipItem_;
     QPushButton* addScanButton_;
     QPushButton* removeScanButton_;
     QPushButton* viewScanButton_;

@@ -81,6 +81,15 @@ struct Prm2Run : ::testing::Test {
     }
     // "Nu" to the closing question: no backup.
     void closeWithoutBackup(const QString& window) { closeAnswering(prm2, window, "alt+n"); }
+    // "Nu" to the registration slip offered after a request's first save.
+    void declineSlip()
+    {
+        const QString question = x.waitForWindow(QStringLiteral("^Confirmare$"), 10000);
+        ASSERT_FALSE(question.isEmpty()) << "no registration slip offered";
+        x.focus(question);
+        x.key(QStringLiteral("alt+n"));
+        ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Confirmare$"), 10000));
+    }
     QString ini(const QString& file, const char* section, const char* key) const
     {
         return os::IniFile::read(file, QLatin1String(section), QLatin1String(key));
@@ -349,6 +358,7 @@ TEST_F(Prm2Run, ARequestTypedSavedRefusedToAnotherUserChangedAndDeleted)
     x.type(QStringLiteral("1800101010015"));
     x.key(QStringLiteral("alt+m"));
     ASSERT_TRUE(x.waitForWindowGone(form, 10000));
+    declineSlip();
     closeRegistry(session);
     QList<QVariantMap> cereri = rowsOf("Cereri.dbf");
     ASSERT_EQ(cereri.size(), 1);
@@ -457,6 +467,7 @@ TEST_F(Prm2Run, APermitTypedUnderALeftoverCertificateFilterIsListedAfterTheSave)
     x.type(QStringLiteral("26"));
     x.key(QStringLiteral("alt+m"));
     ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Permitra 2$"), 10000));
+    declineSlip();
 
     // Both requests of the applicant are listed: the type filter went.
     x.focus(registry);
