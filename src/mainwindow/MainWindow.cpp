@@ -32,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -85,6 +86,24 @@ void MainWindow::buildCommandStrip()
     commandPanel_ = new QWidget(this);
     commandPanel_->setObjectName(QStringLiteral("Panel1"));
     registryButton_ = commandButton(commandPanel_, "MBut1", "Evidenta", "Evidenta cereri.", QStyle::SP_FileDialogListView);
+    auto* searchPanel = new QWidget(commandPanel_);
+    searchPanel->setObjectName(QStringLiteral("CautarePanel"));
+    searchBox_ = new QLineEdit(searchPanel);
+    searchBox_->setObjectName(QStringLiteral("CautaCerere"));
+    searchBox_->setAccessibleName(QStringLiteral("Cauta"));
+    searchBox_->setToolTip(QStringLiteral("Cauta in evidenta: nume, adresa, numar, an. Enter deschide evidenta."));
+    searchBox_->setAccessibleDescription(searchBox_->toolTip());
+    searchBox_->setFixedWidth(220);
+    searchBox_->installEventFilter(this);
+    auto* searchLabel = new QLabel(QStringLiteral("&Cauta"), searchPanel);
+    searchLabel->setBuddy(searchBox_);
+    auto* searchColumn = new QVBoxLayout(searchPanel);
+    searchColumn->setContentsMargins(6, 2, 6, 2);
+    searchColumn->setSpacing(2);
+    searchColumn->addStretch();
+    searchColumn->addWidget(searchLabel);
+    searchColumn->addWidget(searchBox_);
+    searchColumn->addStretch();
     reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
     buildReportsMenu();
     formsButton_ = commandButton(commandPanel_, "MBut4", "Tipizate", "Lista formularelor.", QStyle::SP_FileIcon);
@@ -96,7 +115,9 @@ void MainWindow::buildCommandStrip()
     auto* commands = new QHBoxLayout(commandPanel_);
     commands->setContentsMargins(0, 0, 0, 0);
     commands->setSpacing(0);
-    for (QToolButton* b : {registryButton_, reportsButton_, formsButton_, adminButton_, backupButton_, aboutButton_, logoutButton_})
+    commands->addWidget(registryButton_);
+    commands->addWidget(searchPanel);
+    for (QToolButton* b : {reportsButton_, formsButton_, adminButton_, backupButton_, aboutButton_, logoutButton_})
         commands->addWidget(b);
     commandPanel_->hide();
 }
@@ -242,6 +263,8 @@ void MainWindow::wireControls()
     connect(termsButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &MainWindow::openTerms));
     connect(registryButton_, &QToolButton::clicked, this,
             os::guarded(program_.messages(), this, &MainWindow::openRegistry));
+    connect(searchBox_, &QLineEdit::returnPressed, this,
+            os::guarded(program_.messages(), this, &MainWindow::searchRegistry));
     connect(adminButton_, &QToolButton::clicked, this,
             os::guarded(program_.messages(), this, &MainWindow::openAdministration));
     connect(backupButton_, &QToolButton::clicked, this,
@@ -392,6 +415,32 @@ void MainWindow::logOut()
 }
 
 void MainWindow::openRegistry() { program_.windows().registryWindow()->showRegistry(); }
+
+void MainWindow::searchRegistry()
+{
+    const QString words = searchBox_->text();
+    if (words.trimmed().isEmpty()) {
+        openRegistry();
+        return;
+    }
+    // The registry holds the words from here on; the strip is ready for the next.
+    searchBox_->clear();
+    program_.windows().registryWindow()->showRegistry(words);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Esc in the strip's search box empties it; from an empty box it is the
+    // window's Esc, the close sequence.
+    if (watched == searchBox_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !searchBox_->text().isEmpty()) {
+            searchBox_->clear();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void MainWindow::openAdministration()
 {

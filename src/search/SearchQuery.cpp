@@ -3,6 +3,7 @@
 #include "search/TextFold.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace search {
 
@@ -25,6 +26,24 @@ SearchQuery SearchQuery::parse(const QString& typed)
             q.words.push_back(std::move(w));
     }
     return q;
+}
+
+bool matches(const QueryWord& word, const Token& token)
+{
+    return word.prefix ? std::string_view(token.folded).starts_with(word.folded) : token.folded == word.folded;
+}
+
+std::vector<Token> matchedWords(QStringView text, const SearchQuery& query, bool yearsOnly)
+{
+    std::vector<Token> found;
+    if (query.empty() || text.isEmpty())
+        return found;
+    for (Token& t : tokenize(text)) {
+        const auto hit = [&](const QueryWord& w) { return (!yearsOnly || w.year) && matches(w, t); };
+        if (std::any_of(query.words.begin(), query.words.end(), hit))
+            found.push_back(std::move(t));
+    }
+    return found;
 }
 
 } // namespace search

@@ -24,18 +24,27 @@ Folded classify(char32_t c)
         return {Digit, char32_t(U'0' + QChar::digitValue(c))};
     if (!QChar::isLetter(c))
         return {Separator, 0};
+    // Down to the bare letter: a decomposition may itself decompose
+    // ("ṩ" is "ṣ" and a dot, "ṣ" is "s" and a dot below), and lowering may
+    // give a letter that does; a folded word folds to itself.
     char32_t base = c;
-    if (QChar::decompositionTag(c) == QChar::Canonical) {
-        const QString parts = QChar::decomposition(c);
-        if (!parts.isEmpty()) {
-            const char32_t first = parts.at(0).isHighSurrogate() && parts.size() > 1
-                                       ? QChar::surrogateToUcs4(parts.at(0), parts.at(1))
-                                       : char32_t(parts.at(0).unicode());
-            if (QChar::isLetter(first))
-                base = first;
+    for (int step = 0; step < 8; ++step) {
+        char32_t next = QChar::toLower(base);
+        if (QChar::decompositionTag(next) == QChar::Canonical) {
+            const QString parts = QChar::decomposition(next);
+            if (!parts.isEmpty()) {
+                const char32_t first = parts.at(0).isHighSurrogate() && parts.size() > 1
+                                           ? QChar::surrogateToUcs4(parts.at(0), parts.at(1))
+                                           : char32_t(parts.at(0).unicode());
+                if (QChar::isLetter(first))
+                    next = QChar::toLower(first);
+            }
         }
+        if (next == base)
+            break;
+        base = next;
     }
-    return {Letter, QChar::toLower(base)};
+    return {Letter, base};
 }
 
 // The letters of the Latin pages, looked up instead of decomposed: nearly

@@ -42,6 +42,8 @@ TEST(SearchRank, NumberThenApplicantThenAddressThenTheRestNewestFirst)
     f.add({11, QDate(2025, 1, 1), {{QStringLiteral("SUBSEMN"), QStringLiteral("MORII DOBRE")},
                                    {QStringLiteral("SCOPT"), QStringLiteral("lot 12")}}});
     EXPECT_EQ(idsFound(f.folder(), QStringLiteral("12 morii")), (std::vector<qint64>{10, 11}));
+    // The same number in tables read one after the other.
+    EXPECT_EQ(idsFound(f.folder(), QStringLiteral("12")), (std::vector<qint64>{8, 10, 11}));
 }
 
 } // namespace

@@ -88,8 +88,10 @@ TEST_F(SearchTrust, AChangeThatKeepsSizeAndTimeIsSeenByItsTimeOfChange)
 
 TEST_F(SearchTrust, AFileChangedWithinTheTrustWindowIsReadAtEverySearch)
 {
-    // Written a moment ago: the default window does not trust it yet.
+    // Written a moment ago, well within a window of a day (the default's
+    // seconds would make the test depend on how fast the machine is).
     search::SearchIndex index(f.folder());
+    index.setSettleMs(24 * 3600 * 1000);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ids(index.find(SearchQuery::parse(QStringLiteral("radu")))), std::vector<qint64>{2});
         EXPECT_TRUE(index.lastFindRead()) << "search " << i;
