@@ -149,3 +149,54 @@ TEST(TextFold, KeepsWherEachWordStandsInTheText)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextFold, AFoldedWordFoldsToItself)
+{
+    // Letters whose decomposition decomposes again, and upper-case letters
+    // of other pages: stored and typed, each folds to its bare letter.
+    const struct {
+        const char* text;
+        const char* folded;
+    } cases[] = {
+        {"\u1E69", "s"},          // s with dot below and dot above
+        {"\u1E68", "s"},          // its capital
+        {"\u01FA", "a"},          // A with ring above and acute
+        {"S\u0326TEFAN", "stefan"}, // a combining comma below stays with its letter
+        {"\u0130", "i"},          // capital I with dot above
+    };
+    for (const auto& c : cases) {
+        const auto tokens = search::tokenize(QString::fromUtf8(c.text));
+        ASSERT_EQ(tokens.size(), 1u) << c.text;
+        EXPECT_EQ(tokens[0].folded, c.folded) << c.text;
+        EXPECT_EQ(search::tokenize(QString::fromStdString(tokens[0].folded))[0].folded, tokens[0].folded) << c.text;
+    }
+}
+
+TEST(SearchQueryWords, ShowWhereTheTypedWordsStandInAText)
+{
+    const struct {
+        const char* typed;
+        const char* text;
+        bool yearsOnly;
+        std::vector<std::pair<int, int>> spans; // start, length
+    } cases[] = {
+        {"stefan", "ŞTEFAN ION", false, {{0, 6}}},
+        {"mihai viteazu 12", "Str. Mihai Viteazul nr. 12", false, {{5, 5}, {11, 8}, {24, 2}}},
+        {"12", "nr. 123", false, {}},
+        {"12*", "nr. 123", false, {{4, 3}}},
+        {"2024 ion", "05.03.2024", true, {{6, 4}}},
+        {"ion 05", "05.03.2024", true, {}},
+        {"\"garaj\" %", "garaj, anexa", false, {{0, 5}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<int, int>> spans;
+        for (const search::Token& t : search::matchedWords(QString::fromUtf8(c.text),
+                                                           SearchQuery::parse(QString::fromUtf8(c.typed)), c.yearsOnly))
+            spans.push_back({int(t.start), int(t.length)});
+        EXPECT_EQ(spans, c.spans) << c.typed << " in " << c.text;
+    }
+}
+
+} // namespace
