@@ -12,6 +12,7 @@
 #include "registry/RegistryWindow.h"
 #include "startup/Program.h"
 #include "app/DesktopPorts.h"
+#include "ProcessMemory.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,16 +32,7 @@ namespace {
 
 constexpr int kSizes[] = {10000, 100000};
 
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+using bench::rssKb;
 
 // One data folder, the same rows in SQLite, and the registry over the folder.
 struct World {

@@ -6,6 +6,7 @@
 // <= 150 ms at 1,000,000; kept memory <= 150 MB at 1,000,000.
 #include "dbengine/RequestData.h"
 #include "search/SearchIndex.h"
+#include "ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,16 +19,7 @@
 
 namespace {
 
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+using bench::rssKb;
 
 struct Folder {
     QTemporaryDir root;

@@ -1,8 +1,9 @@
 #include "platform/dbengine/TableStamp.h"
 
+#include "storage/TableFile.h"
+
 #include <QFile>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace db {
@@ -13,17 +14,17 @@ TableStamp tableStamp(const QString& path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return s;
-    struct stat st;
+    const FileStamp file = stampOfOpenFile(fd);
     unsigned char head[12];
-    const bool read = ::fstat(fd, &st) == 0 && ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head);
+    const bool read = file.valid && ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head);
     ::close(fd);
     if (!read)
         return s;
-    s.device = quint64(st.st_dev);
-    s.inode = quint64(st.st_ino);
-    s.size = qint64(st.st_size);
-    s.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.device = file.device;
+    s.inode = file.inode;
+    s.size = file.size;
+    s.modified = file.modified;
+    s.changed = file.changed;
     // dBASE: the record count at 4, the header and record lengths at 8 and 10, little-endian.
     s.recordCount = quint32(head[4]) | quint32(head[5]) << 8 | quint32(head[6]) << 16 | quint32(head[7]) << 24;
     s.headerLength = quint16(head[8] | head[9] << 8);
