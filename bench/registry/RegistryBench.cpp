@@ -44,6 +44,7 @@ struct World {
     std::unique_ptr<RegistryWindow> registry;
     widgets::BandedGrid* grid = nullptr;
     QLineEdit* street = nullptr;
+    QLineEdit* search = nullptr;
 
     explicit World(int requests)
     {
@@ -61,6 +62,7 @@ struct World {
         registry = std::make_unique<RegistryWindow>(*program, *townHall);
         grid = registry->findChild<widgets::BandedGrid*>(QStringLiteral("SMDBGrid3"));
         street = registry->findChild<QComboBox*>(QStringLiteral("StradaX"))->lineEdit();
+        search = registry->findChild<QLineEdit*>(QStringLiteral("Cauta"));
         registry->show();
         QApplication::processEvents();
     }
@@ -71,12 +73,12 @@ struct World {
     }
     // The grid paints what the list now shows.
     void paintFirstScreen() { grid->viewport()->repaint(); }
-    void key(int key, const QString& text)
+    void key(int key, const QString& text, QWidget* into = nullptr)
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(street, &press);
+        QApplication::sendEvent(into ? into : street, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(street, &release);
+        QApplication::sendEvent(into ? into : street, &release);
     }
     int liteRows(const char* sql, const char* param = nullptr)
     {
@@ -163,6 +165,29 @@ void streetKeystroke_sqlite(benchmark::State& s, int n)
     }
 }
 
+// One keystroke in the search box, " m" then Backspace in turn after
+// "stefan": the kept index answers (no table changes meanwhile), the grid
+// shows the ranked matches.
+void searchKeystroke_dbf(benchmark::State& s, int n)
+{
+    World& w = world(n);
+    w.registry->setSearchTrustWindow(0);
+    w.registry->openList();
+    for (QChar c : QStringLiteral("stefan "))
+        w.key(0, QString(c), w.search);
+    bool add = true;
+    for (auto _ : s) {
+        if (add)
+            w.key(Qt::Key_M, QStringLiteral("m"), w.search);
+        else
+            w.key(Qt::Key_Backspace, QString(), w.search);
+        add = !add;
+        w.paintFirstScreen();
+    }
+    s.counters["rows"] = w.registry->requestCount();
+    w.search->clear();
+}
+
 void sortByStreet_dbf(benchmark::State& s, int n)
 {
     World& w = world(n);
@@ -223,6 +248,7 @@ int main(int argc, char** argv)
         int repetitions;
     } benches[] = {{"Open_dbf", openRegistry_dbf, 5},          {"Open_sqlite", openRegistry_sqlite, 5},
                    {"Keystroke_dbf", streetKeystroke_dbf, 9},  {"Keystroke_sqlite", streetKeystroke_sqlite, 9},
+                   {"SearchKeystroke_dbf", searchKeystroke_dbf, 9},
                    {"SortStreet_dbf", sortByStreet_dbf, 5},     {"SortStreet_sqlite", sortByStreet_sqlite, 5},
                    {"Rss", rssOpenAndFiltered, 1}};
     for (int n : kSizes)
@@ -230,7 +256,7 @@ int main(int argc, char** argv)
             auto* r = benchmark::RegisterBenchmark(nameOf(b.name, n).c_str(), [fn = b.fn, n](benchmark::State& s) { fn(s, n); });
             r->Unit(benchmark::kMillisecond);
             if (b.repetitions > 1)
-                r->Repetitions(b.repetitions)->ReportAggregatesOnly(true)->Iterations(b.name[0] == 'K' ? 20 : 3);
+                r->Repetitions(b.repetitions)->ReportAggregatesOnly(true)->Iterations(b.name[0] == 'K' || qstrncmp(b.name, "Search", 6) == 0 ? 20 : 3);
             else
                 r->Iterations(1);
         }
