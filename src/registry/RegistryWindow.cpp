@@ -287,10 +287,10 @@ QWidget* RegistryWindow::buildSearchBox()
             os::guarded(program_.messages(), this, &RegistryWindow::applyFilters));
     // From anywhere in the registry: the search box, its text ready to be typed over.
     auto* find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, this, [this] {
-        searchBox_->setFocus(Qt::ShortcutFocusReason);
-        searchBox_->selectAll();
-    });
+    connect(find, &QShortcut::activated, this, os::guarded(program_.messages(), [this] {
+                searchBox_->setFocus(Qt::ShortcutFocusReason);
+                searchBox_->selectAll();
+            }));
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(6, 2, 6, 0);
     row->addWidget(label);

@@ -122,9 +122,12 @@ TEST_F(RegistrySearch, MarksTheMatchedWordsInTheirColumnOnly)
 TEST_F(RegistrySearch, CtrlFReachesTheBoxAndEscEmptiesItWithoutClosing)
 {
     inRegistry([&] {
+        // A shortcut of the window answers only while the window is active.
+        registry.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&registry));
         grid()->setFocus();
         QTest::keyClick(grid(), Qt::Key_F, Qt::ControlModifier);
-        ASSERT_TRUE(box()->hasFocus());
+        ASSERT_EQ(registry.focusWidget(), box());
         QTest::keyClicks(box(), QStringLiteral("morii"));
         EXPECT_EQ(count(), QStringLiteral("1 cerere gasita"));
         QTest::keyClick(box(), Qt::Key_Escape);
@@ -132,7 +135,7 @@ TEST_F(RegistrySearch, CtrlFReachesTheBoxAndEscEmptiesItWithoutClosing)
         EXPECT_EQ(count(), QStringLiteral("4 cereri"));
         EXPECT_TRUE(registry.isVisible());
         QTest::keyClick(box(), Qt::Key_Escape);
-        EXPECT_TRUE(grid()->hasFocus()) << "Esc in the empty box goes to the list";
+        EXPECT_EQ(registry.focusWidget(), grid()) << "Esc in the empty box goes to the list";
         EXPECT_TRUE(registry.isVisible());
     });
 }
