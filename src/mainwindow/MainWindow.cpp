@@ -86,6 +86,16 @@ void MainWindow::buildCommandStrip()
     commandPanel_ = new QWidget(this);
     commandPanel_->setObjectName(QStringLiteral("Panel1"));
     registryButton_ = commandButton(commandPanel_, "MBut1", "Evidenta", "Evidenta cereri.", QStyle::SP_FileDialogListView);
+    reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
+    buildReportsMenu();
+    formsButton_ = commandButton(commandPanel_, "MBut4", "Tipizate", "Lista formularelor.", QStyle::SP_FileIcon);
+    buildFormsMenu();
+    adminButton_ = commandButton(commandPanel_, "MButAdm", "Setari", "Administrare program.", QStyle::SP_FileDialogDetailedView);
+    backupButton_ = commandButton(commandPanel_, "MBut3", "Salvare", "Salvare sau restaurare date.", QStyle::SP_DialogSaveButton);
+    aboutButton_ = commandButton(commandPanel_, "ToolButton3", "Despre...", "Date despre program.", QStyle::SP_MessageBoxInformation);
+    logoutButton_ = commandButton(commandPanel_, "ModelF", "Iesire", "Inchide programul.", QStyle::SP_DialogCloseButton);
+    // The search comes after the commands, so the clerk's Tab and the
+    // commands' places on the strip stay as they were; Alt+C reaches it.
     auto* searchPanel = new QWidget(commandPanel_);
     searchPanel->setObjectName(QStringLiteral("CautarePanel"));
     searchBox_ = new QLineEdit(searchPanel);
@@ -104,21 +114,12 @@ void MainWindow::buildCommandStrip()
     searchColumn->addWidget(searchLabel);
     searchColumn->addWidget(searchBox_);
     searchColumn->addStretch();
-    reportsButton_ = commandButton(commandPanel_, "MBut2", "Raportari", "Raportari periodice.", QStyle::SP_FileDialogContentsView);
-    buildReportsMenu();
-    formsButton_ = commandButton(commandPanel_, "MBut4", "Tipizate", "Lista formularelor.", QStyle::SP_FileIcon);
-    buildFormsMenu();
-    adminButton_ = commandButton(commandPanel_, "MButAdm", "Setari", "Administrare program.", QStyle::SP_FileDialogDetailedView);
-    backupButton_ = commandButton(commandPanel_, "MBut3", "Salvare", "Salvare sau restaurare date.", QStyle::SP_DialogSaveButton);
-    aboutButton_ = commandButton(commandPanel_, "ToolButton3", "Despre...", "Date despre program.", QStyle::SP_MessageBoxInformation);
-    logoutButton_ = commandButton(commandPanel_, "ModelF", "Iesire", "Inchide programul.", QStyle::SP_DialogCloseButton);
     auto* commands = new QHBoxLayout(commandPanel_);
     commands->setContentsMargins(0, 0, 0, 0);
     commands->setSpacing(0);
-    commands->addWidget(registryButton_);
-    commands->addWidget(searchPanel);
-    for (QToolButton* b : {reportsButton_, formsButton_, adminButton_, backupButton_, aboutButton_, logoutButton_})
+    for (QToolButton* b : {registryButton_, reportsButton_, formsButton_, adminButton_, backupButton_, aboutButton_, logoutButton_})
         commands->addWidget(b);
+    commands->addWidget(searchPanel);
     commandPanel_->hide();
 }
 

@@ -279,7 +279,6 @@ QWidget* RegistryWindow::buildSearchBox()
     searchBox_->setObjectName(QStringLiteral("Cauta"));
     searchBox_->setAccessibleName(QStringLiteral("Cauta"));
     searchBox_->setPlaceholderText(QStringLiteral("Nume, CNP, adresa, carte funciara, numar, an... (Ctrl+F)"));
-    searchBox_->setClearButtonEnabled(true);
     searchBox_->installEventFilter(this);
     auto* label = new QLabel(QStringLiteral("&Cauta"), strip);
     label->setBuddy(searchBox_);
@@ -490,6 +489,9 @@ void RegistryWindow::buildTabOrder()
                         streetBox_,
                         landRegisterBox_,
                         userBox_,
+                        // After the filters it narrows with, so the ways the
+                        // clerk's Tab knows stay; Ctrl+F and Alt+C reach it.
+                        searchBox_,
                         addRequestButton_,
                         changeRequestButton_,
                         deleteRequestButton_,
@@ -498,8 +500,6 @@ void RegistryWindow::buildTabOrder()
                         removeScanButton_,
                         viewScanButton_,
                         clearFiltersButton_,
-                        // Shift+Tab from the list: the search; Tab from the search: its results.
-                        searchBox_,
                         grid_};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);

@@ -491,8 +491,8 @@ TEST_F(MainWindowForm, TheStripsSearchOpensTheRegistryWithWhatItFinds)
     auto* box = control<QLineEdit>(form, "CautaCerere");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->accessibleName(), QStringLiteral("Cauta"));
-    // The strip's order: the registry, its search, the other commands.
-    QWidget* next = control<QToolButton>(form, "MBut1")->nextInFocusChain();
+    // The strip's order: the commands, then the search.
+    QWidget* next = control<QToolButton>(form, "ModelF")->nextInFocusChain();
     while (next && !(next->focusPolicy() & Qt::TabFocus))
         next = next->nextInFocusChain();
     EXPECT_EQ(next, box);
