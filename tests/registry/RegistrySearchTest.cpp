@@ -178,3 +178,26 @@ TEST_F(RegistrySearch, AChangeByAnotherProcessIsSeenAtTheNextKeystroke)
         EXPECT_EQ(count(), QStringLiteral("1 cerere gasita"));
     });
 }
+
+TEST_F(RegistrySearch, ARequestBroughtIntoTheListLeavesASearchThatHidesIt)
+{
+    addCertificates({{1, QStringLiteral("31"), QDate(2023, 4, 1)}});
+    inRegistry([&] {
+        search(QStringLiteral("radu"));
+        ASSERT_EQ(listed(), QStringList{QStringLiteral("RADU DAN")});
+        // The search by the number of an act finds request 1, which "radu" hides.
+        whenShown(QStringLiteral("NrSearchF"), [](QWidget* d) {
+            auto* types = d->findChild<QComboBox*>(QStringLiteral("TipCere"));
+            types->setCurrentIndex(types->findText(CU));
+            QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("NrCerere")), QStringLiteral("31"));
+            d->findChild<QPushButton*>(QStringLiteral("MemoBut"))->click();
+        });
+        registry.searchByNumber();
+        EXPECT_EQ(currentId(), 1);
+        EXPECT_TRUE(box()->text().isEmpty());
+        EXPECT_TRUE(registry.filterLineText().startsWith(
+            QStringLiteral("Filtre sterse ca sa apara cererea nr. 10/2023: Cauta")))
+            << registry.filterLineText().toStdString();
+        EXPECT_FALSE(count().endsWith(QStringLiteral("gasite"))) << count().toStdString();
+    });
+}
