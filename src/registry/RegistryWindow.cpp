@@ -18,6 +18,7 @@
 #include "registry/AttachmentFiles.h"
 #include "registry/NumberSearchDialog.h"
 #include "registry/RegistryFilter.h"
+#include "requestform/RequestFields.h"
 #include "requestform/RequestForm.h"
 #include "requests/OperatorRule.h"
 #include "requests/RequestStore.h"
@@ -290,10 +291,17 @@ QWidget* RegistryWindow::buildSearchBox()
                 searchBox_->setFocus(Qt::ShortcutFocusReason);
                 searchBox_->selectAll();
             }));
+    matchedLabel_ = new QLabel(strip);
+    matchedLabel_->setObjectName(QStringLiteral("PotrivireCautare"));
+    matchedLabel_->setTextFormat(Qt::PlainText);
+    // Never wider than the strip gives it: a long list of places is cut.
+    matchedLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    matchedLabel_->installEventFilter(this);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(6, 2, 6, 0);
     row->addWidget(label);
-    row->addWidget(searchBox_, 1);
+    row->addWidget(searchBox_, 2);
+    row->addWidget(matchedLabel_, 1);
     return strip;
 }
 
@@ -529,6 +537,9 @@ void RegistryWindow::buildFilterStrip()
 
 bool RegistryWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The places are cut to the room the label has now.
+    if (watched == matchedLabel_ && event->type() == QEvent::Resize)
+        showMatchedFields();
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -1131,8 +1142,51 @@ void RegistryWindow::sortByColumn(int column)
         list_.locate(QStringLiteral("IDCERERE"), id);
 }
 
+void RegistryWindow::showMatchedFields()
+{
+    if (!matchedLabel_)
+        return;
+    QStringList places;
+    if (!shownSearch_.empty() && hasRequests()) {
+        const qint64 id = currentRequestId();
+        const auto hit = std::find_if(shownHits_.begin(), shownHits_.end(),
+                                      [id](const search::SearchHit& h) { return h.id == id; });
+        const auto fields = search::searchFields();
+        for (size_t bit = 0; hit != shownHits_.end() && bit < fields.size(); ++bit) {
+            if (!(hit->fields & (quint64(1) << bit)))
+                continue;
+            // Named by its column in the list, else as the request form names it.
+            QString caption = QLatin1String(fields[bit].name);
+            const auto listedAs = std::find_if(std::begin(kColumns), std::end(kColumns), [&](const RegistryColumn& c) {
+                return c.field ? qstrcmp(c.field, fields[bit].name) == 0 : fields[bit].rank == search::Rank::Number
+                                                                              && fields[bit].table != columns::Table::Cereri;
+            });
+            if (listedAs != std::end(kColumns)) {
+                caption = QLatin1String(listedAs->title);
+            } else {
+                for (const requestform::Field& f : requestform::requestFields())
+                    if (f.table == fields[bit].table && qstrcmp(f.column, fields[bit].name) == 0) {
+                        const char* text = *f.label ? f.label : f.accessibleName;
+                        if (*text)
+                            caption = QString::fromLatin1(text).remove(QLatin1Char('&')).simplified();
+                        break;
+                    }
+            }
+            if (!places.contains(caption))
+                places << caption;
+        }
+    }
+    const QString full = places.isEmpty() ? QString() : QStringLiteral("Gasit in: ") + places.join(QStringLiteral(", "));
+    // Cut to the room it has, whole in its hint and for a screen reader.
+    const int room = matchedLabel_->width();
+    matchedLabel_->setText(room > 0 ? matchedLabel_->fontMetrics().elidedText(full, Qt::ElideRight, room) : full);
+    matchedLabel_->setToolTip(full);
+    matchedLabel_->setAccessibleName(full);
+}
+
 void RegistryWindow::onRowChanged()
 {
+    showMatchedFields();
     const bool rows = hasRequests();
     for (QWidget* w : std::initializer_list<QWidget*>{changeRequestButton_, deleteRequestButton_, issueButton_, addScanButton_})
         w->setEnabled(rows);

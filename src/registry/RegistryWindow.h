@@ -147,6 +147,9 @@ private:
     // the list's order after a title click.
     void showFoundRows();
     search::SearchIndex& searchIndex();
+    // "Gasit in: ..." for the current request: where the words matched,
+    // also in texts the list has no column for.
+    void showMatchedFields();
     // The cell parts of `column` the search matched.
     QList<QPair<int, int>> searchMarks(int column, const QString& text) const;
     // The request passes `filters` (a single filter tried alone).
@@ -183,6 +186,7 @@ private:
     widgets::BandedGrid* grid_;
     QLabel* countLabel_;
     QLineEdit* searchBox_;
+    QLabel* matchedLabel_ = nullptr;
     std::unique_ptr<search::SearchIndex> searchIndex_;
     int searchTrustMs_ = db::kTrustSettleMs;
     // What the search last found, and for which words; empty words: no search.

@@ -3,6 +3,7 @@
 #include "registry/RegistryFixture.h"
 
 #include "database/Schema.h"
+#include "platform/dbengine/Query.h"
 #include "platform/widgets/BandedGrid.h"
 
 #include <QComboBox>
@@ -79,9 +80,11 @@ TEST_F(RegistrySearch, FindsEveryWordRankedAndCountsWhatItFound)
         search(QStringLiteral("Mihai Viteazu 12 ștefan"));
         EXPECT_EQ(listed(), QStringList{QStringLiteral("ŞTEFAN ION")});
         EXPECT_EQ(count(), QStringLiteral("1 cerere gasita"));
+        EXPECT_EQ(control<QLabel>("PotrivireCautare")->text(), QStringLiteral("Gasit in: Subsemnatul, Strada"));
 
         search(QStringLiteral("nimeni"));
         EXPECT_TRUE(listed().isEmpty());
+        EXPECT_TRUE(control<QLabel>("PotrivireCautare")->text().isEmpty());
         EXPECT_EQ(count(), QStringLiteral("0 cereri gasite"));
         EXPECT_FALSE(control<QPushButton>("CerereModiBut")->isEnabled());
     });
@@ -199,5 +202,21 @@ TEST_F(RegistrySearch, ARequestBroughtIntoTheListLeavesASearchThatHidesIt)
             QStringLiteral("Filtre sterse ca sa apara cererea nr. 10/2023: Cauta")))
             << registry.filterLineText().toStdString();
         EXPECT_FALSE(count().endsWith(QStringLiteral("gasite"))) << count().toStdString();
+    });
+}
+
+TEST_F(RegistrySearch, SaysWhereAWordMatchedThatTheListHasNoColumnFor)
+{
+    const QString aut = quotedTable(tableFile(s.program(), QStringLiteral("Aut")));
+    db::Query q;
+    q.sql = {QStringLiteral("INSERT INTO ") + aut + QStringLiteral(" (IDCERERE, ARHITECT) VALUES (4, 'arh. Ţuţuianu')")};
+    q.exec();
+    inRegistry([&] {
+        search(QStringLiteral("tutuianu"));
+        ASSERT_EQ(listed(), QStringList{QStringLiteral("RADU DAN")});
+        EXPECT_EQ(control<QLabel>("PotrivireCautare")->text(), QStringLiteral("Gasit in: Arhitect"));
+        EXPECT_EQ(control<QLabel>("PotrivireCautare")->accessibleName(), QStringLiteral("Gasit in: Arhitect"));
+        box()->clear();
+        EXPECT_TRUE(control<QLabel>("PotrivireCautare")->text().isEmpty());
     });
 }
