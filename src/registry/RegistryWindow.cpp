@@ -624,8 +624,6 @@ QString RegistryWindow::countText() const
 
 QString RegistryWindow::searchText() const { return searchBox_->text(); }
 
-void RegistryWindow::setSearchText(const QString& text) { searchBox_->setText(text); }
-
 void RegistryWindow::setSearchTrustWindow(int milliseconds)
 {
     searchTrustMs_ = milliseconds;

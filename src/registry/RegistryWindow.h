@@ -95,8 +95,6 @@ public slots:
     void searchByNumber();
     // "Sterge filtrele": every filter back to no restriction, the type too.
     void clearFilters();
-    // Puts `text` in the search box and shows what it finds.
-    void setSearchText(const QString& text);
 
     void addAttachment();
     void viewAttachment();
