@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (w.folded.empty())
             std::abort();
         const QString folded = QString::fromStdString(w.folded);
-        if (folded != folded.toLower() || folded.contains(QChar(0x0219)) || folded.contains(QChar(0x015F))
-            || folded.contains(QChar(0x0103)) || folded.contains(QChar(0x00EE)))
+        if (folded != folded.toLower() || folded.contains(QChar(0x0219)) || folded.contains(QChar(0x015F)) ||
+            folded.contains(QChar(0x0103)) || folded.contains(QChar(0x00EE)))
             std::abort();
         if (w.year && (w.year < search::kFirstYear || w.year > search::kLastYear))
             std::abort();

@@ -77,7 +77,8 @@ int runSearch(const QStringList& args)
     }
     const search::SearchQuery query = search::SearchQuery::parse(words.join(QLatin1Char(' ')));
     if (query.empty()) {
-        toolError(QStringLiteral("search: '%1' holds no word to search (letters or digits)").arg(words.join(QLatin1Char(' '))));
+        toolError(QStringLiteral("search: '%1' holds no word to search (letters or digits)")
+                      .arg(words.join(QLatin1Char(' '))));
         return 2;
     }
     auto session = DataFolderSession::open(QStringLiteral("search"), data);
@@ -109,7 +110,8 @@ int runSearch(const QStringList& args)
             }
         }
         if (!csv)
-            toolPrint(printed == 1 ? QStringLiteral("1 cerere gasita") : QStringLiteral("%1 cereri gasite").arg(printed));
+            toolPrint(printed == 1 ? QStringLiteral("1 cerere gasita")
+                                   : QStringLiteral("%1 cereri gasite").arg(printed));
         return 0;
     } catch (const os::Failure& e) {
         toolError(e.message());

@@ -25,9 +25,11 @@ public:
     {
         RegistryTest::SetUp();
         addRequests({
-            {1, 10, QDate(2023, 3, 1), CU, QStringLiteral("ŞTEFAN ION"), QStringLiteral("Str. Mihai Viteazul nr. 12"), "", "", "", ""},
+            {1, 10, QDate(2023, 3, 1), CU, QStringLiteral("ŞTEFAN ION"), QStringLiteral("Str. Mihai Viteazul nr. 12"),
+             "", "", "", ""},
             {2, 11, QDate(2024, 1, 5), AC, QStringLiteral("Ştefan Maria"), QStringLiteral("Florilor"), "", "", "", ""},
-            {3, 12, QDate(2024, 6, 1), CU, QStringLiteral("POPA ANA"), QStringLiteral("Stefan cel Mare"), "", "", "", ""},
+            {3, 12, QDate(2024, 6, 1), CU, QStringLiteral("POPA ANA"), QStringLiteral("Stefan cel Mare"), "", "", "",
+             ""},
             {4, 13, QDate(2024, 7, 1), CU, QStringLiteral("RADU DAN"), QStringLiteral("Morii"), "", "", "", ""},
         });
         registry.setSearchTrustWindow(0);
@@ -209,7 +211,8 @@ TEST_F(RegistrySearch, SaysWhereAWordMatchedThatTheListHasNoColumnFor)
 {
     const QString aut = quotedTable(tableFile(s.program(), QStringLiteral("Aut")));
     db::Query q;
-    q.sql = {QStringLiteral("INSERT INTO ") + aut + QStringLiteral(" (IDCERERE, ARHITECT) VALUES (4, 'arh. Ţuţuianu')")};
+    q.sql = {QStringLiteral("INSERT INTO ") + aut +
+             QStringLiteral(" (IDCERERE, ARHITECT) VALUES (4, 'arh. Ţuţuianu')")};
     q.exec();
     inRegistry([&] {
         search(QStringLiteral("tutuianu"));

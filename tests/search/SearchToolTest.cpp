@@ -30,14 +30,16 @@ class SearchTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        f.add({1, QDate(2023, 2, 1),
+        f.add({1,
+               QDate(2023, 2, 1),
                {{QStringLiteral("SUBSEMN"), QStringLiteral("ŞTEFAN ION")},
                 {QStringLiteral("TIPCERE"), QStringLiteral("Certificat de urbanism")},
                 {QStringLiteral("NRCERE"), QStringLiteral("7")},
                 {QStringLiteral("STRADA2"), QStringLiteral("Str. Mihai Viteazul")},
                 {QStringLiteral("NR2"), QStringLiteral("12")},
                 {QStringLiteral("LOC2"), QStringLiteral("Beiuş")}}});
-        f.add({2, QDate(2024, 2, 1),
+        f.add({2,
+               QDate(2024, 2, 1),
                {{QStringLiteral("SUBSEMN"), QStringLiteral("POPA, \"ANA\"")},
                 {QStringLiteral("NRCERE"), QStringLiteral("8")},
                 {QStringLiteral("SCOPT"), QStringLiteral("anexa la casa Stefan")}}});
@@ -49,12 +51,13 @@ TEST_F(SearchTool, PrintsTheRankedMatchesAsCsv)
 {
     const ToolRun r = tool({QStringLiteral("--data"), f.folder(), QStringLiteral("--csv"), QStringLiteral("stefan")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, (QStringList{
-                         QStringLiteral("idcerere,nrcere,data,tip,subsemn,adresa,potrivire"),
-                         QStringLiteral("1,7,01.02.2023,Certificat de urbanism,ŞTEFAN ION,\"Str. Mihai Viteazul nr. 12, "
-                                        "Beiuş\",SUBSEMN"),
-                         QStringLiteral("2,8,01.02.2024,,\"POPA, \"\"ANA\"\"\",,SCOPT"),
-                     }));
+    EXPECT_EQ(r.out,
+              (QStringList{
+                  QStringLiteral("idcerere,nrcere,data,tip,subsemn,adresa,potrivire"),
+                  QStringLiteral("1,7,01.02.2023,Certificat de urbanism,ŞTEFAN ION,\"Str. Mihai Viteazul nr. 12, "
+                                 "Beiuş\",SUBSEMN"),
+                  QStringLiteral("2,8,01.02.2024,,\"POPA, \"\"ANA\"\"\",,SCOPT"),
+              }));
 }
 
 TEST_F(SearchTool, PrintsALineARequestAndTheCount)
