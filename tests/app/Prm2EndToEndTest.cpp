@@ -337,12 +337,17 @@ TEST_F(Prm2Run, TheSearchFromTheStripAndTheRegistryShowsWhatItFound)
     ASSERT_GT(stefanOnViteazul, 0);
     ASSERT_GT(stefanIn2017, 0);
     const auto countShown = [&](const QString& registry, const QString& expected) {
-        // The count is copied from its context menu, at the right of the header.
-        x.click(registry, x.size(registry).width() - 40, 20, 3);
-        x.key(QStringLiteral("Down"));
-        x.key(QStringLiteral("Return"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return x.clipboardText() == expected; }, 10000))
-            << x.clipboardText().toStdString() << " instead of " << expected.toStdString();
+        // The count is copied from its context menu, at the right of the
+        // header; a copy taken while the last keystrokes were still being
+        // searched is taken again.
+        for (int copy = 0; copy < 10 && x.clipboardText() != expected; ++copy) {
+            x.click(registry, x.size(registry).width() - 40, 20, 3);
+            x.key(QStringLiteral("Down"));
+            x.key(QStringLiteral("Return"));
+            if (QTest::qWaitFor([&] { return x.clipboardText() == expected; }, 3000))
+                break;
+        }
+        EXPECT_EQ(x.clipboardText(), expected);
     };
 
     start(prm2);
