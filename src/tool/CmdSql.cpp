@@ -14,16 +14,6 @@ QString cellText(const db::ResultSet& rs, int row, int col)
     return db::valueToText(v);
 }
 
-QString csvField(const QString& s)
-{
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
-        !s.contains(QLatin1Char('\r')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 int runSql(const QStringList& arguments)
 {
     bool csv = false;
@@ -54,12 +44,12 @@ int runSql(const QStringList& arguments)
             const QString sep = csv ? QStringLiteral(",") : QStringLiteral("\t");
             QStringList line;
             for (int c = 0; c < rs->columnCount(); ++c)
-                line << (csv ? csvField(rs->column(c).name) : rs->column(c).name);
+                line << (csv ? toolCsvField(rs->column(c).name) : rs->column(c).name);
             toolPrint(line.join(sep));
             for (int r = 0; r < rs->rowCount(); ++r) {
                 line.clear();
                 for (int c = 0; c < rs->columnCount(); ++c)
-                    line << (csv ? csvField(cellText(*rs, r, c)) : cellText(*rs, r, c));
+                    line << (csv ? toolCsvField(cellText(*rs, r, c)) : cellText(*rs, r, c));
                 toolPrint(line.join(sep));
             }
             if (const int invalid = rs->invalidDates())
