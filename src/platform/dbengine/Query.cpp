@@ -107,7 +107,10 @@ void Query::close()
     notify(Change::Reset);
 }
 
-int Query::exec() { return runStatement(statementText(sql), params, d->engine); }
+int Query::exec()
+{
+    return runStatement(statementText(sql), params, d->engine, rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows);
+}
 
 bool Query::isActive() const { return d->rs != nullptr; }
 
