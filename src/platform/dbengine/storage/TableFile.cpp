@@ -331,11 +331,13 @@ std::shared_ptr<char> allocateRecords(size_t bytes)
     return std::shared_ptr<char>(new char[bytes ? bytes : 1], std::default_delete<char[]>());
 }
 
-FileStamp TableFile::stamp() const
+FileStamp TableFile::stamp() const { return stampOfOpenFile(fd_); }
+
+FileStamp stampOfOpenFile(int fd)
 {
     FileStamp s;
     struct stat st;
-    if (fstat(fd_, &st) != 0)
+    if (fstat(fd, &st) != 0)
         return s;
     s.device = quint64(st.st_dev);
     s.inode = quint64(st.st_ino);
