@@ -87,6 +87,15 @@ QDate lateIfFiledBefore(RequestKind kind, const TermSettings& s, const QDate& to
     return day;
 }
 
+QDate termAtRegistration(const QString& tipcere, const QDate& datacere, const TermSettings& s)
+{
+    RequestDates r;
+    r.tipcere = tipcere;
+    r.statut = kInLucru;
+    r.datacere = datacere;
+    return issueTerm(r, s);
+}
+
 QDate validUntil(const RequestDates& r)
 {
     if (r.statut != kAprobata)

@@ -42,6 +42,9 @@ std::optional<qint64> daysToIssueTerm(const RequestDates& r, const TermSettings&
 // The term only moves on with the filing day, so this one day stands for
 // the rule in a filter of the whole table.
 QDate lateIfFiledBefore(RequestKind kind, const TermSettings& s, const QDate& today);
+// The term a request was given when it came in (its issueTerm while "in
+// lucru"), whatever its state is now: what its registration slip promises.
+QDate termAtRegistration(const QString& tipcere, const QDate& datacere, const TermSettings& s);
 // The last day the issued document is valid: VALAB months from DATACERT (a
 // certificate) or from DATAAUT (a permit, to start the works). Invalid for a
 // request not "aprobata", without a date or without a validity.
