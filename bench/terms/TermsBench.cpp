@@ -1,6 +1,7 @@
-// The legal terms on the 100,000-request folder (twenty years, 2006 to
-// 2025), seen on 15 December 2025: the four counts of the strip at login
-// (budget 50 ms together) and the "Termene" window filled (budget 150 ms).
+// The legal terms on generated folders (twenty years, 2006 to 2025), seen
+// on 15 December 2025: the four counts of the strip at login (budget 50 ms
+// together at 100,000 requests, 300 ms at 1,000,000) and the "Termene"
+// window opened on its lists (budget 150 ms at 100,000).
 #include "admin/TownHall.h"
 #include "requests/GeneratedProgram.h"
 #include "platform/os/ClockPort.h"
@@ -10,26 +11,31 @@
 #include "termswindow/TermsWindow.h"
 
 #include <QDir>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 
 namespace {
 
 constexpr int kRequests = 100000;
+constexpr int kManyRequests = 1000000;
 
-struct Folder : bench::GeneratedProgram {
-    Folder() : GeneratedProgram(kRequests, QDate(2025, 12, 15)) {}
-};
-
-Folder& folder()
+// One folder per size, generated the first time a bench asks for it.
+Program& programOf(int requests)
 {
-    static Folder f;
-    return f;
+    static std::map<int, std::unique_ptr<bench::GeneratedProgram>> folders;
+    auto& f = folders[requests];
+    if (!f)
+        f = std::make_unique<bench::GeneratedProgram>(requests, QDate(2025, 12, 15));
+    return *f->program;
 }
 
 void BM_TermCounts(benchmark::State& state)
 {
-    Program& program = *folder().program;
+    const int requests = int(state.range(0));
+    Program& program = programOf(requests);
     const terms::TermSettings settings;
     int listed = 0;
     for (auto _ : state) {
@@ -39,21 +45,30 @@ void BM_TermCounts(benchmark::State& state)
         for (const auto& l : lists.lists)
             listed += int(l.size());
     }
-    state.counters["requests"] = kRequests;
+    state.counters["requests"] = requests;
     state.counters["listed"] = listed;
-    state.counters["budget_ms"] = 50;
+    state.counters["budget_ms"] = requests > kRequests ? 300 : 50;
 }
-BENCHMARK(BM_TermCounts)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TermCounts)->Arg(kRequests)->Arg(kManyRequests)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_TermsWindowFilled(benchmark::State& state)
+// Read, filled and painted: what the clerk waits for between the click and
+// the first screen of the window.
+void BM_TermsWindowOpened(benchmark::State& state)
 {
-    Program& program = *folder().program;
+    Program& program = programOf(kRequests);
     admin::TownHall townHall(program);
     TermsWindow window(program, townHall);
-    for (auto _ : state)
+    window.show();
+    int rows = 0;
+    for (auto _ : state) {
         window.showLists(readTermLists(program, townHall.terms(), program.clock().today()));
+        benchmark::DoNotOptimize(window.grab());
+        rows = window.findChild<QTableView*>(QStringLiteral("Depasite"))->model()->rowCount();
+    }
+    state.counters["requests"] = kRequests;
+    state.counters["late_rows"] = rows;
     state.counters["budget_ms"] = 150;
 }
-BENCHMARK(BM_TermsWindowFilled)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TermsWindowOpened)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

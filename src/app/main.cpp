@@ -13,6 +13,7 @@
 #include "app/SubsystemHooks.h"
 #include "app/SplashWindow.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 
 int main(int argc, char** argv)
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
     app.installTranslator(new os::RomanianTranslator(&app));
 
     DesktopPorts desktop;
+    if (!desktop.clock.refusal().isEmpty())
+        std::fprintf(stderr, "%s Se foloseste data calculatorului.\n", qPrintable(desktop.clock.refusal()));
     app.setErrorReport(&desktop.messages);
     QObject::connect(&instance, &os::SingleInstance::activationRequested, &app,
                      os::guarded(desktop.messages, &os::raiseApplicationWindow));

@@ -10,6 +10,7 @@
 #include "documents/BlankForms.h"
 #include "mainwindow/AboutDialog.h"
 #include "mainwindow/ClosingBackup.h"
+#include "mainwindow/TermCount.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/ErrorReport.h"
 #include "platform/os/FileNames.h"
@@ -24,6 +25,8 @@
 #include "suggestions/SuggestionDialog.h"
 #include "termswindow/TermsWindow.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QApplication>
 #include <algorithm>
@@ -39,7 +42,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -194,7 +196,17 @@ void MainWindow::buildTermsButtonAndDate()
     termsButton_ = new QPushButton(this);
     termsButton_->setObjectName(QStringLiteral("TermeneBut"));
     termsButton_->setToolTip(QStringLiteral("Termene legale: cereri, acte si lucrari de urmarit."));
+    termsButton_->setAccessibleDescription(termsButton_->toolTip());
     termsButton_->hide();
+    // The counts go into the office's notes or a mail: copied from the
+    // button's context menu (the menu key reaches it from the keyboard).
+    termsButton_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* copyCounts = new QAction(QStringLiteral("Copiaza"), termsButton_);
+    copyCounts->setObjectName(QStringLiteral("CopiazaTermene"));
+    termsButton_->addAction(copyCounts);
+    connect(copyCounts, &QAction::triggered, this,
+            os::guarded(program_.messages(), [this] { QGuiApplication::clipboard()->setText(termsButton_->text()); }));
+    termCount_ = new TermCount(program_.messages(), this);
 
     todayLabel_ = new QLabel(this);
     todayLabel_->setObjectName(QStringLiteral("DataAzi"));
@@ -388,25 +400,31 @@ void MainWindow::logIn()
     commandPanel_->show();
     // A reminder, not a barrier: the first login of a new office is exactly this one.
     adminNotice_->setVisible(users::adminPasswordIsEmpty(program_));
-    // Counted once the strip has been drawn, so the login never waits on the tables.
-    QTimer::singleShot(0, this, os::guarded(program_.messages(), this, &MainWindow::showTermCounts));
+    showTermCounts();
 }
 
 void MainWindow::showTermCounts()
 {
     if (!commandPanel_->isVisible())
         return;
-    const QString summary =
-        termSummary(readTermLists(program_, townHall_.terms(), program_.clock().today()), townHall_.terms());
-    termsButton_->setText(summary);
-    termsButton_->setAccessibleName(summary);
-    termsButton_->setVisible(!summary.isEmpty());
+    const terms::TermSettings settings = townHall_.terms();
+    termCount_->start(program_.folders().dataInUse, settings, program_.clock().today(),
+                      [this, settings](const TermCount::Outcome& counted) {
+                          if (counted.error)
+                              std::rethrow_exception(counted.error);
+                          const QString summary = termSummary(counted.lists, settings);
+                          termsButton_->setText(summary);
+                          termsButton_->setAccessibleName(summary);
+                          termsButton_->setVisible(!summary.isEmpty() && commandPanel_->isVisible());
+                      });
 }
 
 void MainWindow::openTerms()
 {
     if (TermsWindow* terms = program_.windows().termsWindow())
         terms->showTerms();
+    // What the clerk did there may have changed the counts.
+    showTermCounts();
 }
 
 void MainWindow::openStats()
@@ -417,6 +435,7 @@ void MainWindow::openStats()
 
 void MainWindow::logOut()
 {
+    termCount_->cancel();
     commandPanel_->hide();
     adminNotice_->hide();
     termsButton_->hide();
@@ -425,7 +444,11 @@ void MainWindow::logOut()
     userName_->setFocus();
 }
 
-void MainWindow::openRegistry() { program_.windows().registryWindow()->showRegistry(); }
+void MainWindow::openRegistry()
+{
+    program_.windows().registryWindow()->showRegistry();
+    showTermCounts();
+}
 
 void MainWindow::searchRegistry()
 {

@@ -11,6 +11,7 @@ class QPushButton;
 class QStatusBar;
 class QToolButton;
 class QWidget;
+class TermCount;
 namespace widgets { class CapsEdit; }
 
 // The main window: a strip across the top of the screen with the login panel
@@ -62,7 +63,7 @@ public slots:
     // Writes blank form `index` (1 to 11) to the temporary folder and opens it.
     void openBlankForm(int index);
     // The strip's button with what needs action today (hidden when nothing
-    // does); login asks for it once the strip is on screen.
+    // does), once read on a thread of its own: the login does not wait.
     void showTermCounts();
     // The strip's button: the "Termene" window.
     void openTerms();
@@ -98,6 +99,7 @@ private:
     QPushButton* startButton_;
     QLabel* todayLabel_;
     QPushButton* termsButton_;
+    TermCount* termCount_;
     QStatusBar* statusBar_;
     QToolButton* reportsButton_;
     QMenu* reportsMenu_;

@@ -1,6 +1,7 @@
 #include "registry/RegistryFilter.h"
 
 #include "database/SqlText.h"
+#include "terms/LegalCalendar.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -40,6 +41,18 @@ BoundLine RegistryFilterLine(const RegistryFilters& f)
     }
     if (!f.user.isEmpty())
         add(QStringLiteral("UTZ = ?"), f.user);
+    if (!f.late.empty()) {
+        // A filing day before the calendar's first year has no term; the
+        // cut-off days are the program's own, never typed.
+        params.append(QStringLiteral("in lucru"));
+        QStringList byType;
+        for (const LateCutoff& c : f.late) {
+            byType << QStringLiteral("(TIPCERE = ? AND DATACERE < ") + dateText(c.filedBefore) + QLatin1Char(')');
+            params.append(c.type);
+        }
+        conditions += QStringLiteral("(STATUT = ? AND DATACERE >= ") + dateText(QDate(terms::kFirstYear, 1, 1))
+                      + QStringLiteral(" AND (") + byType.join(QStringLiteral(" OR ")) + QStringLiteral("))");
+    }
     const QString joined = joinFilters(conditions);
     return {joined.isEmpty() ? QStringLiteral(" ") : QStringLiteral("WHERE ") + joined, params};
 }

@@ -2,15 +2,24 @@
 // The statements of the requests registry, as text lines and bound values:
 // the list's filter line, the search by the number of an issued act and the
 // attachment's update. No widgets here.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <optional>
+#include <vector>
 
 namespace registry {
 
-// What the seven filter boxes say; an empty text or an absent value means
-// no restriction.
+// Requests of `type` filed before `filedBefore` and still "in lucru" are
+// past their term to issue (terms::lateIfFiledBefore).
+struct LateCutoff {
+    QString type;
+    QDate filedBefore;
+};
+
+// What the seven filter boxes and the check box say; an empty text or an
+// absent value means no restriction.
 struct RegistryFilters {
     QString type;                    // TIPCERE equals
     QString street;                  // upper-cased STRADA2 contains (as typed)
@@ -19,6 +28,7 @@ struct RegistryFilters {
     std::optional<qint64> number;    // NRCERE equals
     int year = 0;                    // DATACERE within that calendar year
     QString user;                    // UTZ equals
+    std::vector<LateCutoff> late;    // "Numai cele depasite": the late ones of these types
 };
 
 // A statement line with the values its "?" take, in order.

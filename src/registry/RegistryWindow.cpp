@@ -10,6 +10,7 @@
 #include "documents/RegistrationSlip.h"
 #include "platform/dbengine/QueryModel.h"
 #include "platform/dbengine/Value.h"
+#include "platform/os/ClockPort.h"
 #include "platform/os/ErrorReport.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/ReplacingFile.h"
@@ -20,10 +21,14 @@
 #include "registry/AttachmentFiles.h"
 #include "registry/NumberSearchDialog.h"
 #include "registry/RegistryFilter.h"
+#include "requestform/RequestChange.h"
 #include "requestform/RequestFields.h"
 #include "requestform/RequestForm.h"
+#include "requestform/RequestWriteProgress.h"
 #include "requests/OperatorRule.h"
 #include "requests/RequestStore.h"
+#include "termswindow/TermsWindow.h"
+#include "terms/TermRule.h"
 #include "search/SearchFields.h"
 #include "search/SearchIndex.h"
 #include "platform/dbengine/ResultSet.h"
@@ -33,6 +38,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
@@ -62,22 +68,25 @@ namespace {
 
 // The columns of the list, left to right: one line each. A width is in
 // pixels of the 8-point font the list was first laid out in; the program
-// scales it to the font in use. A column without a field is the act number
-// of the request (NRCERT or NRAUT, by its type).
+// scales it to the font in use. A column without a field is computed: the
+// act number of the request (NRCERT or NRAUT, by its type) or the days left
+// to its term to issue.
 struct RegistryColumn {
     const char* field;
     const char* title;
     int width;
     Qt::Alignment alignment;
     const char* band;
+    const char* computed = nullptr; // its key among the clerk's widths
 };
 const RegistryColumn kColumns[] = {
     {"SUBSEMN", "Subsemnatul", 168, Qt::AlignLeft, nullptr},
     {"NRCERE", "Numar", 51, Qt::AlignLeft, "Cererea"},
     {"DATACERE", "Data intrarii", 67, Qt::AlignHCenter, "Cererea"},
     {"TIPCERE", "Tip", 125, Qt::AlignHCenter, "Cererea"},
-    {nullptr, "Nr. act", 51, Qt::AlignLeft, "Cererea"},
+    {nullptr, "Nr. act", 51, Qt::AlignLeft, "Cererea", "NRACT"},
     {"STATUT", "Stare", 71, Qt::AlignHCenter, "Cererea"},
+    {nullptr, "Termen", 45, Qt::AlignRight, "Cererea", "TERMEN"},
     {"TEL1", "Telefon", 80, Qt::AlignRight, "Cererea"},
     {"LOC2", "Localitatea", 87, Qt::AlignLeft, "Lucrarea"},
     {"STRADA2", "Strada", 110, Qt::AlignLeft, "Lucrarea"},
@@ -96,7 +105,8 @@ bool isDate(const RegistryColumn& c) { return c.field && qstrcmp(c.field, "DATAC
 constexpr double kDesignCharWidth = 5.0;
 // The workstation setting that keeps the widths the clerk set: "FIELD=width;...".
 const QString kWidthsKey = QStringLiteral("LatimiColoaneEvidenta");
-QString columnKey(const RegistryColumn& c) { return c.field ? QLatin1String(c.field) : QStringLiteral("NRACT"); }
+QString columnKey(const RegistryColumn& c) { return QLatin1String(c.field ? c.field : c.computed); }
+bool isTerm(const RegistryColumn& c) { return c.computed && qstrcmp(c.computed, "TERMEN") == 0; }
 
 const QString kAnyType = QStringLiteral("* indiferent *");
 const QString kAnyYear = QStringLiteral(" * indiferent *");
@@ -127,27 +137,6 @@ private:
 };
 
 QStringListModel* listModel(QComboBox* box) { return static_cast<QStringListModel*>(box->model()); }
-
-// The progress window over the writing of a request: shown with its
-// description, one step per write, hidden on every way out.
-class RequestWriteProgress {
-public:
-    RequestWriteProgress(Program& program, const QString& description, int steps)
-        : port_(program.progress()), scope_(port_, description)
-    {
-        port_.setMaximum(steps);
-        port_.setPosition(0);
-    }
-    requests::RequestStore::Step step()
-    {
-        return [this] { port_.setPosition(++done_); };
-    }
-
-private:
-    ProgressPort& port_;
-    ProgressScope scope_;
-    int done_ = 0;
-};
 
 } // namespace
 
@@ -318,6 +307,15 @@ void RegistryWindow::buildGrid()
         const RegistryColumn& c = kColumns[i];
         if (c.field) {
             model_->addColumn(QLatin1String(c.field), QLatin1String(c.title));
+        } else if (isTerm(c)) {
+            model_->addCalculatedColumn(QLatin1String(c.title), [this](const db::QueryModel::Row& row) -> QVariant {
+                terms::RequestDates r;
+                r.statut = row.fieldByName(QStringLiteral("STATUT")).asString();
+                r.tipcere = row.fieldByName(QStringLiteral("TIPCERE")).asString();
+                r.datacere = row.fieldByName(QStringLiteral("DATACERE")).asDate();
+                const auto days = terms::daysToIssueTerm(r, townHall_.terms(), program_.clock().today());
+                return days ? QVariant(*days) : QVariant();
+            });
         } else {
             model_->addCalculatedColumn(QLatin1String(c.title), [this](const db::QueryModel::Row& row) -> QVariant {
                 const qint64 id = row.fieldByName(QStringLiteral("IDCERERE")).asInteger();
@@ -380,6 +378,19 @@ void RegistryWindow::buildFilterBoxes()
         connect(box, &QComboBox::currentIndexChanged, this,
                 os::guarded(program_.messages(), this, &RegistryWindow::applyFilters));
 
+    lateOnlyBox_ = new QCheckBox(QStringLiteral("Numai cele &depasite"), this);
+    lateOnlyBox_->setObjectName(QStringLiteral("NumaiDepasite"));
+    lateOnlyBox_->setAccessibleName(QStringLiteral("Numai cele depasite"));
+    lateOnlyBox_->setToolTip(QStringLiteral("Numai cererile in lucru care si-au depasit termenul legal"));
+    lateOnlyBox_->setAccessibleDescription(lateOnlyBox_->toolTip());
+    connect(lateOnlyBox_, &QCheckBox::toggled, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::applyFilters));
+    termsButton_ = actionButton("TermeneBut", "Term&ene...");
+    termsButton_->setToolTip(QStringLiteral("Termene legale: cereri, acte si lucrari de urmarit"));
+    termsButton_->setAccessibleDescription(termsButton_->toolTip());
+    connect(termsButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::openTerms));
+
     numberSearchButton_ = new QToolButton(this);
     numberSearchButton_->setObjectName(QStringLiteral("NrSearch"));
     numberSearchButton_->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -416,6 +427,8 @@ QGroupBox* RegistryWindow::buildSearchGroup()
         filters->addWidget(p.box, p.row * 2 + 1, p.column, 1, p.span);
     }
     filters->addWidget(numberSearchButton_, 1, 1);
+    filters->addWidget(lateOnlyBox_, 6, 0, 1, 3);
+    filters->addWidget(termsButton_, 6, 4, Qt::AlignRight);
     filters->setColumnStretch(0, 2);
     filters->setColumnStretch(2, 1);
     filters->setColumnStretch(4, 2);
@@ -503,6 +516,8 @@ void RegistryWindow::buildTabOrder()
                         streetBox_,
                         landRegisterBox_,
                         userBox_,
+                        lateOnlyBox_,
+                        termsButton_,
                         // After the filters it narrows with, so the ways the
                         // clerk's Tab knows stay; Ctrl+F and Alt+C reach it.
                         searchBox_,
@@ -689,6 +704,12 @@ void RegistryWindow::showRegistry(const QString& searched)
 
 void RegistryWindow::openList()
 {
+    {
+        // Like the value boxes, and unlike the type, the check box is set anew at every opening.
+        busy_ = 1;
+        const auto ended = qScopeGuard([this] { busy_ = 0; });
+        lateOnlyBox_->setChecked(false);
+    }
     fillFilterLists();
     list_.close();
     list_.sql = registry::RegistryListStatement(cereriTable());
@@ -954,14 +975,28 @@ registry::RegistryFilters RegistryWindow::currentFilters() const
         f.year = yearBox_->currentText().toInt();
     if (userBox_->currentIndex() > 0)
         f.user = userBox_->currentText();
+    if (lateOnlyBox_->isChecked())
+        f.late = lateCutoffs();
     return f;
+}
+
+std::vector<registry::LateCutoff> RegistryWindow::lateCutoffs() const
+{
+    std::vector<registry::LateCutoff> cutoffs;
+    const QDate today = program_.clock().today();
+    for (const QString& type : requestTypes()) {
+        const QDate before = terms::lateIfFiledBefore(terms::requestKind(type), townHall_.terms(), today);
+        if (before.isValid())
+            cutoffs.push_back({type, before});
+    }
+    return cutoffs;
 }
 
 std::vector<RegistryWindow::ActiveFilter> RegistryWindow::activeFilters() const
 {
     const registry::RegistryFilters f = currentFilters();
     std::vector<ActiveFilter> active;
-    const auto add = [&](const QString& shown, const char* caption, QComboBox* box,
+    const auto add = [&](const QString& shown, const char* caption, QWidget* box,
                          const std::function<void(registry::RegistryFilters&)>& keep) {
         registry::RegistryFilters only;
         keep(only);
@@ -986,6 +1021,9 @@ std::vector<RegistryWindow::ActiveFilter> RegistryWindow::activeFilters() const
             [&](auto& o) { o.landRegister = f.landRegister; });
     if (!f.user.isEmpty())
         add(QStringLiteral("Operator ") + f.user, "Operator", userBox_, [&](auto& o) { o.user = f.user; });
+    if (!f.late.empty())
+        add(QStringLiteral("Numai cele depasite"), "Numai cele depasite", lateOnlyBox_,
+            [&](auto& o) { o.late = f.late; });
     return active;
 }
 
@@ -1008,9 +1046,15 @@ void RegistryWindow::showFilterLine()
 
 namespace {
 
-// Back to no restriction: the first item of a fixed list, an empty text.
-void clearBox(QComboBox* box)
+// Back to no restriction: the first item of a fixed list, an empty text,
+// a check box cleared.
+void clearBox(QWidget* control)
 {
+    if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        check->setChecked(false);
+        return;
+    }
+    auto* box = static_cast<QComboBox*>(control);
     if (!box->isEditable()) {
         box->setCurrentIndex(0);
         return;
@@ -1027,7 +1071,8 @@ void RegistryWindow::clearFilters()
     {
         busy_ = 1;
         const auto ended = qScopeGuard([this] { busy_ = 0; });
-        for (QComboBox* box : {typeBox_, numberBox_, yearBox_, applicantBox_, streetBox_, landRegisterBox_, userBox_})
+        for (QWidget* box : std::initializer_list<QWidget*>{typeBox_, numberBox_, yearBox_, applicantBox_, streetBox_,
+                                                            landRegisterBox_, userBox_, lateOnlyBox_})
             clearBox(box);
     }
     applyFilters();
@@ -1362,6 +1407,13 @@ QString RegistryWindow::requestType(qint64 requestId) const
     return q.eof() ? QString() : q.fieldByName(QStringLiteral("TIPCERE")).asString();
 }
 
+void RegistryWindow::openTerms()
+{
+    TermsWindow* terms = program_.windows().termsWindow();
+    if (terms && terms->showTerms())
+        reloadRegistry(currentRequestId());
+}
+
 void RegistryWindow::addRequest()
 {
     RequestForm* form = program_.windows().requestForm();
@@ -1404,74 +1456,19 @@ void RegistryWindow::changeRequest()
 {
     if (!changeRequestButton_->isEnabled())
         return;
-    const QString operatorOfRow = currentField(QStringLiteral("UTZ")).asString();
-    if (const auto refusal = requests::operatorRefusal(requests::Action::Change, program_.currentUser, operatorOfRow)) {
-        program_.messages().warningBalloon(*refusal, changeRequestButton_);
-        return;
-    }
-    RequestForm* form = program_.windows().requestForm();
-    if (!form)
-        return;
     const qint64 id = currentRequestId();
-    requests::RequestStore store(program_);
-    std::optional<requests::Request> stored;
-    {
-        RequestWriteProgress progress(program_, QStringLiteral("Modificare..."), 3);
-        form->clearRequestForm();
-        stored = store.load(id);
-        if (stored)
-            form->loadRequest(*stored);
-    }
-    if (!stored) {
-        program_.messages().mesaj(QStringLiteral("Modificare cerere"), QLatin1String(requests::kRequestGoneText),
-                                  msg::Error, msg::OK);
+    RequestChange change(program_, currentOfficials());
+    switch (change.run(id, currentField(QStringLiteral("UTZ")).asString(), changeRequestButton_)) {
+    case RequestChange::Outcome::Saved:
+        showWrittenRequest(id, change.applicant(), change.before());
+        break;
+    case RequestChange::Outcome::Gone:
         reloadRegistry(0);
-        return;
+        break;
+    case RequestChange::Outcome::Cancelled:
+    case RequestChange::Outcome::Refused:
+        break;
     }
-    for (;;) {
-        if (!form->editRequest(false))
-            return;
-        requests::Request edited = form->request();
-        edited.id = id;
-        edited.hasAut = stored->hasAut;
-        edited.hasUrb = stored->hasUrb;
-        edited.loadedDigest = stored->loadedDigest;
-        requests::SaveResult result;
-        try {
-            RequestWriteProgress progress(program_, QStringLiteral("Memorare..."), 7);
-            result = store.change(edited, currentOfficials(), false, progress.step());
-        } catch (const std::exception&) {
-            os::reportCurrentError(program_.messages());
-            continue;
-        }
-        if (result.outcome == requests::SaveResult::Outcome::ChangedMeanwhile) {
-            // Another workstation saved the request since it was read: its
-            // change is overwritten only when the clerk says so.
-            if (program_.messages().mesaj(QLatin1String(requests::kChangedMeanwhileTitle), result.message,
-                                          msg::Confirmation, msg::Da | msg::Nu)
-                != msg::Yes)
-                continue;
-            try {
-                RequestWriteProgress progress(program_, QStringLiteral("Memorare..."), 7);
-                result = store.change(edited, currentOfficials(), true, progress.step());
-            } catch (const std::exception&) {
-                os::reportCurrentError(program_.messages());
-                continue;
-            }
-        }
-        if (result.outcome == requests::SaveResult::Outcome::NotAllowed) {
-            program_.messages().warningBalloon(result.message, changeRequestButton_);
-            return;
-        }
-        if (result.outcome == requests::SaveResult::Outcome::Gone) {
-            program_.messages().mesaj(QStringLiteral("Modificare cerere"), result.message, msg::Error, msg::OK);
-            reloadRegistry(0);
-            return;
-        }
-        if (result.done())
-            break;
-    }
-    showWrittenRequest(id, form->applicant(), stored->stored.cereri);
 }
 
 void RegistryWindow::deleteRequest()

@@ -17,6 +17,7 @@
 class Program;
 namespace admin { class TownHall; }
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QKeyEvent;
@@ -103,6 +104,9 @@ public slots:
     void addAttachment();
     void viewAttachment();
     void removeAttachment();
+    // "Termene": the legal terms of the data folder; the list is read again
+    // when a request was changed from there.
+    void openTerms();
 
 signals:
     // A filtering pass has reopened the list.
@@ -135,9 +139,11 @@ private:
         QString shown;
         QString caption;
         registry::RegistryFilters only;
-        QComboBox* box;
+        QWidget* box;
     };
     std::vector<ActiveFilter> activeFilters() const;
+    // "Numai cele depasite" on the clock's today, by the office's terms.
+    std::vector<registry::LateCutoff> lateCutoffs() const;
     void showFilterLine();
     // Makes `requestId` the current row; the filters that hide it are cleared
     // first, and the line above the grid says which.
@@ -236,6 +242,8 @@ private:
     QComboBox* streetBox_;
     QComboBox* landRegisterBox_;
     QComboBox* userBox_;
+    QCheckBox* lateOnlyBox_;
+    QPushButton* termsButton_;
     QToolButton* numberSearchButton_;
     QPushButton* addRequestButton_;
     QPushButton* changeRequestButton_;

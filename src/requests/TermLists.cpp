@@ -4,6 +4,7 @@
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/dbengine/WriteGroup.h"
+#include "platform/os/FileNames.h"
 #include "startup/Program.h"
 
 #include <QHash>
@@ -13,10 +14,11 @@ namespace {
 
 // One plain SELECT of `fields` over a whole table; its result set read by column.
 struct TableRead {
-    TableRead(const Program& program, const QString& table, const QStringList& fields) : query(program.engine())
+    TableRead(const QString& folder, db::Engine& engine, const QString& table, const QStringList& fields)
+        : query(engine)
     {
         query.sql << QStringLiteral("SELECT ") + fields.join(QStringLiteral(", "))
-                  << QStringLiteral("FROM ") + quotedTable(tableFile(program, table));
+                  << QStringLiteral("FROM ") + quotedTable(os::findNoCase(folder, table + QStringLiteral(".dbf")));
         query.open();
         rows = query.resultSet();
     }
@@ -88,10 +90,16 @@ private:
 
 TermLists readTermLists(const Program& program, const terms::TermSettings& settings, const QDate& today)
 {
+    return readTermLists(program.folders().dataInUse, program.engine(), settings, today);
+}
+
+TermLists readTermLists(const QString& dataFolder, db::Engine& engine, const terms::TermSettings& settings,
+                        const QDate& today)
+{
     std::vector<Request> requests;
     {
-        const db::GroupReadLock steady(program.folders().dataInUse);
-        const TableRead cereri(program, QStringLiteral("Cereri"),
+        const db::GroupReadLock steady(dataFolder);
+        const TableRead cereri(dataFolder, engine, QStringLiteral("Cereri"),
                                {"IDCERERE", "NRCERE", "DATACERE", "TIPCERE", "STATUT", "VALAB"});
         requests.resize(size_t(cereri.count()));
         for (int i = 0; i < cereri.count(); ++i) {
@@ -106,13 +114,13 @@ TermLists readTermLists(const Program& program, const terms::TermSettings& setti
             r.dates.valab = cereri.number(i, 5);
         }
         RequestIndex index(requests);
-        const TableRead urb(program, QStringLiteral("Urb"), {"IDCERERE", "DATACERT"});
+        const TableRead urb(dataFolder, engine, QStringLiteral("Urb"), {"IDCERERE", "DATACERT"});
         for (int i = 0; i < urb.count(); ++i) {
             Request* r = index.find(i, qint64(urb.number(i, 0)));
             if (r && terms::mayHaveDocument(r->dates, terms::RequestKind::Certificate))
                 r->dates.datacert = urb.date(i, 1);
         }
-        const TableRead aut(program, QStringLiteral("Aut"),
+        const TableRead aut(dataFolder, engine, QStringLiteral("Aut"),
                             {"IDCERERE", "DATAAUT", "DURATA", "ILNR", "ILDATA", "PVRNR"});
         for (int i = 0; i < aut.count(); ++i) {
             Request* r = index.find(i, qint64(aut.number(i, 0)));

@@ -9,6 +9,7 @@
 #include <vector>
 
 class Program;
+namespace db { class Engine; }
 
 struct TermRow {
     qint64 idcerere = 0;
@@ -32,6 +33,10 @@ struct TermLists {
 // (no group of another workstation lands in the middle) and sorts every
 // request into the lists. os::Failure when a table cannot be read.
 TermLists readTermLists(const Program& program, const terms::TermSettings& settings, const QDate& today);
+// The same over `dataFolder` with `engine`: what a thread of its own reads
+// while the program's engine and folders stay with the windows.
+TermLists readTermLists(const QString& dataFolder, db::Engine& engine, const terms::TermSettings& settings,
+                        const QDate& today);
 
 // The line of the main window's strip: "3 cereri depasite · 5 acte expira in
 // 30 de zile · 2 lucrari neincepute", only the parts that are not zero;

@@ -55,6 +55,38 @@ QDate issueTerm(const RequestDates& r, const TermSettings& s)
     return {};
 }
 
+std::optional<qint64> daysToIssueTerm(const RequestDates& r, const TermSettings& s, const QDate& today)
+{
+    const QDate term = issueTerm(r, s);
+    if (!term.isValid() || !today.isValid())
+        return std::nullopt;
+    return today.daysTo(term);
+}
+
+QDate lateIfFiledBefore(RequestKind kind, const TermSettings& s, const QDate& today)
+{
+    if (kind == RequestKind::Other || !today.isValid())
+        return {};
+    RequestDates r;
+    r.statut = kInLucru;
+    r.tipcere = kind == RequestKind::Certificate ? QStringLiteral("Certificat de urbanism")
+                                                 : QStringLiteral("Autorizatie de construire");
+    const QDate first(kFirstYear, 1, 1);
+    const QDate afterLast(kLastYear + 1, 1, 1);
+    // A request filed on `today` or later is never late; going back from
+    // there, the first filing day whose term has passed ends the search: every
+    // earlier one has passed too. The walk is at most one term long.
+    QDate day = std::min(today, afterLast);
+    while (day > first) {
+        r.datacere = day.addDays(-1);
+        const QDate term = issueTerm(r, s);
+        if (term.isValid() && term < today)
+            break;
+        day = r.datacere;
+    }
+    return day;
+}
+
 QDate termAtRegistration(const QString& tipcere, const QDate& datacere, const TermSettings& s)
 {
     RequestDates r;

@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 namespace terms {
 
@@ -32,6 +33,15 @@ bool mayHaveDocument(const RequestDates& r, RequestKind kind);
 // The last day to issue the request's document: DATACERE plus the term of
 // its kind, for a request still "in lucru"; invalid otherwise.
 QDate issueTerm(const RequestDates& r, const TermSettings& s);
+// The days from `today` to the request's issue term, negative when it is
+// over; nothing for a request without one.
+std::optional<qint64> daysToIssueTerm(const RequestDates& r, const TermSettings& s, const QDate& today);
+// The first day of filing whose issue term has not passed on `today`: a
+// request "in lucru" of `kind` filed from 1 January of the calendar's first
+// year up to the day before it is late. Invalid for a kind without a term.
+// The term only moves on with the filing day, so this one day stands for
+// the rule in a filter of the whole table.
+QDate lateIfFiledBefore(RequestKind kind, const TermSettings& s, const QDate& today);
 // The term a request was given when it came in (its issueTerm while "in
 // lucru"), whatever its state is now: what its registration slip promises.
 QDate termAtRegistration(const QString& tipcere, const QDate& datacere, const TermSettings& s);

@@ -1,12 +1,16 @@
 #include "termswindow/TermsWindow.h"
 
 #include "admin/TownHall.h"
+#include "database/Schema.h"
+#include "documents/DocumentIssuer.h"
+#include "platform/dbengine/Query.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/ErrorReport.h"
 #include "platform/os/Failure.h"
 #include "platform/xls/Sheet.h"
 #include "reports/ExportRows.h"
 #include "reports/TemplateExporter.h"
+#include "requestform/RequestChange.h"
 #include "startup/Payloads.h"
 #include "startup/Program.h"
 #include "termswindow/TermsModel.h"
@@ -14,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -22,6 +27,19 @@
 namespace {
 
 using terms::TermList;
+
+// UTZ of one request, for the operator rule of a change; empty when it is gone.
+QString operatorOf(const Program& program, qint64 id)
+{
+    db::Query q(program.engine());
+    q.sql = QStringList{QStringLiteral("SELECT UTZ"),
+                        QStringLiteral("FROM ") + quotedTable(tableFile(program, QStringLiteral("Cereri"))),
+                        QStringLiteral("WHERE IDCERERE=?")};
+    q.params = {id};
+    q.open();
+    q.first();
+    return q.eof() ? QString() : q.fieldByName(QStringLiteral("UTZ")).asString();
+}
 
 constexpr int kTermColumn = 4;
 const char* const kCaptions[4] = {"Cereri depasite", "Cereri scadente", "Acte care expira", "Lucrari de verificat"};
@@ -90,6 +108,9 @@ TermsWindow::TermsWindow(Program& program, admin::TownHall& townHall, QWidget* p
         v->setSelectionMode(QAbstractItemView::SingleSelection);
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->setSortingEnabled(true);
+        // Tab leaves the list for the buttons and Ctrl+Tab turns the page,
+        // instead of both walking the cells of a list that only reads.
+        v->setTabKeyNavigation(false);
         v->verticalHeader()->hide();
         // Fixed widths: measuring every row of a long list would cost more than filling it.
         v->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -100,7 +121,20 @@ TermsWindow::TermsWindow(Program& program, admin::TownHall& townHall, QWidget* p
         views_[i] = v;
         tabs_->addTab(v, QString());
     }
+    for (QTableView* v : views_) {
+        v->installEventFilter(this);
+        connect(v, &QAbstractItemView::doubleClicked, this,
+                os::guarded(program_.messages(), this, &TermsWindow::changeShownRequest));
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    changeButton_ = buttons->addButton(QStringLiteral("&Modifica cerere"), QDialogButtonBox::ActionRole);
+    changeButton_->setObjectName(QStringLiteral("CerereModiBut"));
+    connect(changeButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &TermsWindow::changeShownRequest));
+    documentButton_ = buttons->addButton(QStringLiteral("Deschide &actul"), QDialogButtonBox::ActionRole);
+    documentButton_->setObjectName(QStringLiteral("ActBut"));
+    connect(documentButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &TermsWindow::openShownDocument));
     exportButton_ = buttons->addButton(QStringLiteral("&Export in Excel"), QDialogButtonBox::ActionRole);
     exportButton_->setObjectName(QStringLiteral("ExportBut"));
     connect(exportButton_, &QPushButton::clicked, this,
@@ -109,16 +143,84 @@ TermsWindow::TermsWindow(Program& program, admin::TownHall& townHall, QWidget* p
     close->setObjectName(QStringLiteral("InchideBut"));
     close->setText(QStringLiteral("&Inchide"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Enter belongs to the lists: no button takes it as the default.
+    for (QAbstractButton* b : buttons->buttons()) {
+        static_cast<QPushButton*>(b)->setAutoDefault(false);
+        b->setAccessibleName(b->text().remove(QLatin1Char('&')));
+    }
 
     auto* all = new QVBoxLayout(this);
     all->addWidget(tabs_);
     all->addWidget(buttons);
 }
 
-void TermsWindow::showTerms()
+bool TermsWindow::showTerms()
+{
+    changed_ = false;
+    readLists();
+    tabs_->setCurrentIndex(0);
+    views_[0]->setFocus();
+    exec();
+    return changed_;
+}
+
+void TermsWindow::readLists()
 {
     showLists(readTermLists(program_, townHall_.terms(), program_.clock().today()));
-    exec();
+    for (QTableView* v : views_)
+        if (v->model()->rowCount() > 0)
+            v->setCurrentIndex(v->model()->index(0, 0));
+}
+
+const TermRow* TermsWindow::shownRow() const
+{
+    const int tab = tabs_->currentIndex();
+    if (tab < 0)
+        return nullptr;
+    const QModelIndex current = views_[tab]->currentIndex();
+    return current.isValid() ? models_[tab]->row(current.row()) : nullptr;
+}
+
+bool TermsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<QTableView*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            os::guarded(program_.messages(), this, &TermsWindow::changeShownRequest)();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TermsWindow::changeShownRequest()
+{
+    const TermRow* row = shownRow();
+    if (!row)
+        return;
+    const qint64 id = row->idcerere;
+    const TownHallData& d = townHall_.data();
+    RequestChange change(program_, {d.primar, d.secretar, d.arhitect});
+    const RequestChange::Outcome outcome = change.run(id, operatorOf(program_, id), views_[tabs_->currentIndex()]);
+    if (outcome != RequestChange::Outcome::Saved && outcome != RequestChange::Outcome::Gone)
+        return;
+    changed_ = true;
+    const int tab = tabs_->currentIndex();
+    readLists();
+    // Back on the request where it is still listed.
+    const TermsModel& model = *models_[tab];
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.row(r)->idcerere == id)
+            views_[tab]->setCurrentIndex(model.index(r, 0));
+}
+
+void TermsWindow::openShownDocument()
+{
+    const TermRow* row = shownRow();
+    if (!row)
+        return;
+    const documents::IssueContext context{townHall_.countyName(), townHall_.data().primaria, program_.currentUser};
+    documents::DocumentIssuer(program_).issue(documents::DocumentKind::Act, row->idcerere, context);
 }
 
 void TermsWindow::showLists(TermLists lists)

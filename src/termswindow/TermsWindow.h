@@ -22,8 +22,9 @@ class TermsWindow : public QDialog {
 public:
     TermsWindow(Program& program, admin::TownHall& townHall, QWidget* parent = nullptr);
 
-    // Reads the lists again on the clock's today and opens the window modally.
-    void showTerms();
+    // Reads the lists again on the clock's today and opens the window
+    // modally; true when a request was changed from it.
+    bool showTerms();
     // Fills the tabs from `lists`, which the window keeps.
     void showLists(TermLists lists);
 
@@ -32,8 +33,21 @@ public slots:
     // written through the report template into the next free "Rap" + N +
     // ".xls" and opened.
     void exportShown();
+    // Enter, a double click or "Modifica cerere": the row's request in the
+    // entry form, changed as from the registry; the lists are read again.
+    void changeShownRequest();
+    // "Deschide actul": the row's certificate or permit, issued or reopened
+    // as from the registry's document menu.
+    void openShownDocument();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The row chosen in the tab shown; null when it has none.
+    const TermRow* shownRow() const;
+    void readLists();
+
     Program& program_;
     admin::TownHall& townHall_;
     TermLists lists_;
@@ -41,4 +55,7 @@ private:
     QTableView* views_[4];
     TermsModel* models_[4];
     QPushButton* exportButton_;
+    QPushButton* changeButton_;
+    QPushButton* documentButton_;
+    bool changed_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "admin/TermSettingsFile.h"
 #include "platform/os/Failure.h"
+#include "platform/os/SystemClock.h"
 #include "requests/TermLists.h"
 #include "tool/DataFolderSession.h"
 
@@ -71,6 +72,15 @@ int runTerms(const QStringList& args)
     if (data.isEmpty()) {
         toolError(QStringLiteral("usage: prm2-tool terms --data DATA_FOLDER [--today dd.MM.yyyy] [--csv]"));
         return 2;
+    }
+    if (!today.isValid()) {
+        // A list of another day than the one asked for, mailed at night,
+        // would mislead: a day the environment names must be one.
+        const QString refusal = os::SystemClock().refusal();
+        if (!refusal.isEmpty()) {
+            toolError(QStringLiteral("terms: ") + refusal);
+            return 2;
+        }
     }
     auto session = DataFolderSession::open(QStringLiteral("terms"), data);
     if (!session)

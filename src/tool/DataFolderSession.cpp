@@ -19,6 +19,8 @@ std::unique_ptr<DataFolderSession> DataFolderSession::open(const QString& comman
         toolError(QStringLiteral("%1: nu pot crea un folder temporar: %2").arg(command, s->temp_.errorString()));
         return nullptr;
     }
+    if (!s->clock_.refusal().isEmpty())
+        toolError(QStringLiteral("%1: %2").arg(command, s->clock_.refusal()));
     os::ProgramFolders folders = os::ProgramFolders::forExecutableFolder(QCoreApplication::applicationDirPath());
     folders.dataInUse = data;
     // Scripts may run side by side: each keeps its temporary tables apart.

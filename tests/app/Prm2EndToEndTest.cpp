@@ -6,11 +6,14 @@
 #include "platform/os/IniFile.h"
 #include "support/Sandbox.h"
 #include "support/TableRows.h"
+#include "support/TermFolder.h"
+#include "support/XlsInterop.h"
 #include "support/VirtualDisplay.h"
 #include "support/BuiltPrograms.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
@@ -632,4 +635,97 @@ TEST_F(Prm2Run, CertificateReportFromTheReportsMenuByKeyboard)
     EXPECT_TRUE(xls.contains("MARIN ELENA"));
     EXPECT_TRUE(xls.contains("in perioada 01.03.2017 - 31.03.2017"));
     closeWithoutBackup(w);
+}
+
+// The legal terms on a generated folder, on a day set for the run: the
+// strip's counts at login, the "Termene" window exported, and prm2-tool's
+// lists, all against what the fixture placed in each list by date arithmetic.
+TEST_F(Prm2Run, TheTermsOfAGeneratedFolderOnTheStripAndInTheTool)
+{
+    start(prm2);
+    closeWithoutBackup(mainWindow());
+    const QDate today(2026, 6, 15);
+    const QString data = prog + QStringLiteral("/Data");
+    ASSERT_EQ(QFileInfo(box.program().folders().dataInUse).canonicalFilePath(), QFileInfo(data).canonicalFilePath());
+    const QVector<ExpectedTermRow> expected = TermFolder::fill(box.program(), today);
+    QMap<QString, QVector<ExpectedTermRow>> byList;
+    for (const ExpectedTermRow& e : expected)
+        byList[e.list].append(e);
+    const QString summary = QStringLiteral("%1 cereri depasite \u00b7 %2 acte expira in 30 de zile \u00b7 %3 lucrari "
+                                           "neincepute \u00b7 %4 lucrare depasita")
+                                .arg(byList["depasite"].size())
+                                .arg(byList["expira"].size())
+                                .arg(byList["neincepute"].size())
+                                .arg(byList["lucrari_depasite"].size());
+
+    const QString opened = box.path(QStringLiteral("opened.txt"));
+    Sandbox::writeFile(box.path(QStringLiteral("bin/xdg-open")), QStringLiteral("#!/bin/sh\necho \"$1\" >> %1\n").arg(opened).toUtf8());
+    QFile::setPermissions(box.path(QStringLiteral("bin/xdg-open")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("PATH"), box.path(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("PERMITRA_TODAY"), today.toString(QStringLiteral("dd.MM.yyyy")));
+    prm2.setProcessEnvironment(env);
+    prm2.setWorkingDirectory(prog);
+    prm2.start(prog + QStringLiteral("/PRM2"));
+    ASSERT_TRUE(prm2.waitForStarted(10000));
+    const QString w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    logIn(w, QStringLiteral("admin"));
+
+    // The button stands right of the seven commands (82 pixels each) once
+    // counted; its context menu copies what it says. Until it is there, the
+    // click meets the bare strip and the keys go nowhere: it is tried again.
+    const QPoint button(7 * 82 + 40, 30);
+    bool copied = false;
+    for (int attempt = 0; attempt < 30 && !copied; ++attempt) {
+        x.click(w, button.x(), button.y(), 3);
+        x.key(QStringLiteral("Down"));
+        x.key(QStringLiteral("Return"));
+        copied = QTest::qWaitFor([&] { return x.clipboardText() == summary; }, 2000);
+    }
+    EXPECT_TRUE(copied) << x.clipboardText().toStdString() << " instead of " << summary.toStdString();
+
+    // A click opens "Termene"; its first tab, the late requests, goes to Excel.
+    x.click(w, button.x(), button.y());
+    const QString terms = x.waitForWindow(QStringLiteral("^Termene$"), 20000);
+    ASSERT_FALSE(terms.isEmpty());
+    x.focus(terms);
+    x.key(QStringLiteral("alt+e"));
+    const QString report = prog + QStringLiteral("/Rap0.xls");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(opened); }, 20000));
+    EXPECT_EQ(Sandbox::readFile(opened).trimmed(), QByteArray("file://") + report.toUtf8());
+    QStringList numbers, wantNumbers;
+    for (const QString& cell : xlsinterop::cells(report))
+        if (cell.startsWith(QLatin1Char('B')) && cell.contains(QStringLiteral("=#")))
+            numbers << cell.section(QStringLiteral("=#"), 1);
+    QVector<ExpectedTermRow> late = byList["depasite"];
+    std::sort(late.begin(), late.end(), [](const auto& a, const auto& b) { return a.term < b.term; });
+    for (const ExpectedTermRow& e : late)
+        wantNumbers << QString::number(e.nrcere);
+    EXPECT_EQ(numbers, wantNumbers);
+    x.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Termene$"), 10000));
+    closeWithoutBackup(w);
+
+    // The tool reads the same day from the same place.
+    QProcess tool;
+    QProcessEnvironment toolEnv = box.environment();
+    toolEnv.insert(QStringLiteral("PERMITRA_TODAY"), today.toString(QStringLiteral("dd.MM.yyyy")));
+    tool.setProcessEnvironment(toolEnv);
+    tool.start(qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool"),
+               {QStringLiteral("terms"), QStringLiteral("--data"), data, QStringLiteral("--csv")});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.takeFirst(), QStringLiteral("lista,idcerere,nrcere,tip,data,termen,zile"));
+    QStringList want;
+    for (const ExpectedTermRow& e : expected)
+        want << QStringList{e.list, QString::number(e.idcerere), QString::number(e.nrcere), e.tipcere,
+                            e.datacere.toString(QStringLiteral("dd.MM.yyyy")), e.term.toString(QStringLiteral("dd.MM.yyyy")),
+                            QString::number(e.daysLeft)}
+                    .join(QLatin1Char(','));
+    lines.sort();
+    want.sort();
+    EXPECT_EQ(lines, want);
 }

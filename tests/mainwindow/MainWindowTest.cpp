@@ -16,6 +16,7 @@
 #include "support/TermFolder.h"
 #include "termswindow/TermsWindow.h"
 
+#include <QFile>
 #include <QAccessible>
 #include <QMenu>
 #include <QTabWidget>
@@ -575,6 +576,27 @@ TEST_F(MainWindowForm, TermCountsOnTheStripOpenTheTermsWindow)
 
     // Logged out: the counts go with the commands.
     form.logOut();
+    EXPECT_FALSE(button->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Counts that cannot be read are an error the clerk is shown, never an
+// empty strip that reads as "nothing to do"; the login went through anyway.
+TEST_F(MainWindowForm, TermCountsThatCannotBeReadAreReported)
+{
+    TermFolder::fill(s.program(), s.clock.today());
+    townHall.load();
+    QFile::remove(tableFile(s.program(), QStringLiteral("Aut")));
+    auto* button = control<QPushButton>(form, "TermeneBut");
+    form.show();
+    login(QStringLiteral("ADMIN"));
+    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.messages.errors.isEmpty(); }));
+    EXPECT_TRUE(s.messages.errors.last().contains(QStringLiteral("Aut"), Qt::CaseInsensitive))
+        << s.messages.errors.last().toStdString();
     EXPECT_FALSE(button->isVisible());
 }
 

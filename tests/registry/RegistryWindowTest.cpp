@@ -72,24 +72,26 @@ TEST_F(Registry, WindowAndControlsCarryTheirNamesAndCaptions)
 
     auto* g = grid();
     ASSERT_NE(g, nullptr);
-    const QStringList titles{"Subsemnatul",     "Numar",    "Data intrarii", "Tip",    "Nr. act",
-                             "Stare",           "Telefon",  "Localitatea",   "Strada", "Nr.",
-                             "Valabil. (luni)", "Operator", "Scopul"};
+    const QStringList titles{"Subsemnatul", "Numar",  "Data intrarii", "Tip",
+                             "Nr. act",     "Stare",  "Termen",        "Telefon",
+                             "Localitatea", "Strada", "Nr.",           "Valabil. (luni)",
+                             "Operator",    "Scopul"};
     ASSERT_EQ(g->model()->columnCount(), titles.size());
     for (int c = 0; c < titles.size(); ++c)
         EXPECT_EQ(g->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
     EXPECT_EQ(g->columnAlignment(2), Qt::AlignHCenter);
     EXPECT_EQ(g->columnAlignment(6), Qt::AlignRight);
+    EXPECT_EQ(g->columnAlignment(7), Qt::AlignRight);
     const QList<widgets::GridBand> bands = g->bandedHeader()->bands();
     ASSERT_EQ(bands.size(), 2);
     EXPECT_EQ(bands[0].caption, QStringLiteral("Cererea"));
     EXPECT_EQ(g->bandedHeader()->bandOf(0), -1);
     EXPECT_EQ(g->bandedHeader()->bandOf(1), 0);
-    EXPECT_EQ(g->bandedHeader()->bandOf(6), 0);
+    EXPECT_EQ(g->bandedHeader()->bandOf(7), 0);
     EXPECT_EQ(bands[1].caption, QStringLiteral("Lucrarea"));
-    EXPECT_EQ(g->bandedHeader()->bandOf(7), 1);
-    EXPECT_EQ(g->bandedHeader()->bandOf(10), 1);
-    EXPECT_EQ(g->bandedHeader()->bandOf(11), -1);
+    EXPECT_EQ(g->bandedHeader()->bandOf(8), 1);
+    EXPECT_EQ(g->bandedHeader()->bandOf(11), 1);
+    EXPECT_EQ(g->bandedHeader()->bandOf(12), -1);
 }
 
 TEST_F(Registry, OpensOnEveryRequestInDateOrderWithTheLastOneCurrent)

@@ -36,10 +36,15 @@ struct TermListsTest : ::testing::Test {
     void SetUp() override { expected = TermFolder::fill(box.program(), kToday); }
     QString data() { return box.program().folders().dataInUse; }
 
-    ToolRun tool(const QStringList& args)
+    // `today`: the day the environment sets (PERMITRA_TODAY), none when empty.
+    ToolRun tool(const QStringList& args, const QString& today = {})
     {
         QProcess p;
-        p.setProcessEnvironment(box.environment());
+        QProcessEnvironment env = box.environment();
+        env.remove(QStringLiteral("PERMITRA_TODAY"));
+        if (!today.isEmpty())
+            env.insert(QStringLiteral("PERMITRA_TODAY"), today);
+        p.setProcessEnvironment(env);
         p.start(qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool"), QStringList{"terms"} + args);
         EXPECT_TRUE(p.waitForFinished(60000));
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -173,4 +178,26 @@ TEST_F(TermListsTest, ToolRefusesBadArguments)
         EXPECT_TRUE(r.err.contains(QLatin1String(c.says))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+// Without --today the tool counts on the day the environment sets, as the
+// program does; a day it cannot read is refused rather than replaced.
+TEST_F(TermListsTest, ToolTakesTodayFromTheEnvironment)
+{
+    const QString day = kToday.toString("dd.MM.yyyy");
+    const ToolRun asked = tool({"--data", data(), "--today", day, "--csv"});
+    ASSERT_EQ(asked.code, 0) << asked.err.toStdString();
+    const ToolRun set = tool({"--data", data(), "--csv"}, day);
+    EXPECT_EQ(set.code, 0) << set.err.toStdString();
+    EXPECT_EQ(set.out, asked.out);
+    const ToolRun later = tool({"--data", data(), "--csv"}, kToday.addDays(1).toString("dd.MM.yyyy"));
+    EXPECT_NE(later.out, asked.out) << "a day later, every figure moves";
+
+    const ToolRun bad = tool({"--data", data(), "--csv"}, QStringLiteral("2026-06-15"));
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("PERMITRA_TODAY=2026-06-15 nu este o data zz.ll.aaaa."))) << bad.err.toStdString();
+    EXPECT_TRUE(bad.out.isEmpty());
+    const ToolRun overridden = tool({"--data", data(), "--today", day, "--csv"}, QStringLiteral("2026-06-15"));
+    EXPECT_EQ(overridden.code, 0);
+    EXPECT_EQ(overridden.out, asked.out) << "--today stands before the environment";
 }

@@ -166,3 +166,63 @@ TEST(TermRule, StartedWorksAreNeverNotStarted)
     EXPECT_EQ(s.entries[0].term, QDate(2021, 3, 1));
     EXPECT_EQ(standing(r, TermSettings{}, QDate()).count, 0) << "no today, no lists";
 }
+
+// The registry's filter of late requests asks one cut-off day per kind
+// instead of the rule per row: on every day tried, the requests filed before
+// it are exactly those the rule calls late, across Easter, 1 December and
+// the turn of the year, on calendar and on working days.
+TEST(TermRule, TheLateCutOffSplitsTheFilingDaysAsTheRuleDoes)
+{
+    TermSettings working;
+    working.workingDays = true;
+    TermSettings longTerms;
+    longTerms.certificateDays = 60;
+    longTerms.permitDays = 90;
+    longTerms.workingDays = true;
+    const QDate todays[] = {QDate(2026, 4, 14), QDate(2026, 4, 20), QDate(2026, 6, 2),  QDate(2026, 12, 2),
+                            QDate(2027, 1, 8),  QDate(2028, 3, 1),  QDate(1900, 1, 10), QDate(2026, 6, 13)};
+    for (const TermSettings& settings : {TermSettings{}, working, longTerms})
+        for (const QString& tip : {CU, AC, AD})
+            for (const QDate& today : todays) {
+                SCOPED_TRACE(QStringLiteral("%1 on %2, working days %3")
+                                 .arg(tip, today.toString(Qt::ISODate))
+                                 .arg(settings.workingDays)
+                                 .toStdString());
+                const QDate cutOff = lateIfFiledBefore(requestKind(tip), settings, today);
+                ASSERT_TRUE(cutOff.isValid());
+                for (QDate filed = std::max(QDate(1900, 1, 1), today.addDays(-200)); filed <= today.addDays(3);
+                     filed = filed.addDays(1)) {
+                    const RequestDates r = pending(tip, filed);
+                    const auto days = daysToIssueTerm(r, settings, today);
+                    ASSERT_TRUE(days.has_value());
+                    EXPECT_EQ(*days < 0, filed < cutOff) << filed.toString(Qt::ISODate).toStdString();
+                    const Standing s = standing(r, settings, today);
+                    EXPECT_EQ(s.count > 0 && s.entries[0].list == TermList::Late, filed < cutOff);
+                }
+            }
+    EXPECT_FALSE(lateIfFiledBefore(RequestKind::Other, TermSettings{}, QDate(2026, 6, 15)).isValid());
+    EXPECT_FALSE(lateIfFiledBefore(RequestKind::Certificate, TermSettings{}, QDate()).isValid());
+}
+
+TEST(TermRule, DaysToTheIssueTerm)
+{
+    const QDate today(2026, 6, 15);
+    RequestDates approved = pending(CU, QDate(2026, 6, 1));
+    approved.statut = aprobata;
+    struct Case {
+        const char* why;
+        RequestDates request;
+        std::optional<qint64> days;
+    };
+    const Case cases[] = {
+        {"in term", pending(CU, QDate(2026, 6, 10)), 10},
+        {"its last day", pending(CU, QDate(2026, 5, 31)), 0},
+        {"over", pending(AC, QDate(2026, 4, 1)), -45},
+        {"not in lucru", approved, std::nullopt},
+        {"no DATACERE", pending(AC, QDate()), std::nullopt},
+        {"another type", pending(QStringLiteral("Altceva"), QDate(2026, 6, 1)), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(daysToIssueTerm(c.request, TermSettings{}, today), c.days) << c.why;
+    EXPECT_EQ(daysToIssueTerm(pending(CU, QDate(2026, 6, 1)), TermSettings{}, QDate()), std::nullopt);
+}

@@ -376,3 +376,26 @@ TEST_F(SqliteDiff, ReadingByIdFromAKeptIndexSeesEveryChangeOfTheFile)
 }
 
 } // namespace
+
+// A few narrow fields of the wide CERERI records (the reads of the legal
+// terms) come from records of their own: they read as the whole records do
+// on the general path, NULLs, dates before 1900 and their order included.
+TEST_F(SqliteDiff, AFewNarrowFieldsOfWideRecordsReadAsTheWholeRecords)
+{
+    db::Engine general;
+    general.setFastPaths(false);
+    const QString statements[] = {
+        "SELECT IDCERERE, NRCERE, DATACERE, TIPCERE FROM " + t("CERERI.DBF"),
+        "SELECT DATACERE, IDCERERE, DATACERE FROM " + t("CERERI.DBF") + " ORDER BY DATACERE DESC, IDCERERE",
+        "SELECT VALOARE, TIPCERE FROM " + t("CERERI.DBF") + " WHERE (TIPCERE=\"Certificat de urbanism\")",
+        "SELECT IDCERERE, DATACERT FROM " + t("URB.DBF"),
+    };
+    for (const QString& st : statements) {
+        SCOPED_TRACE(st.toStdString());
+        const QStringList fast = rows(st);
+        EXPECT_EQ(fast, selectRows(st, {}, &general));
+        EXPECT_FALSE(fast.isEmpty());
+        EXPECT_EQ(db::runSelect(st, {}, &engine)->invalidDates(), db::runSelect(st, {}, &general)->invalidDates());
+    }
+    EXPECT_EQ(rows("SELECT IDCERERE FROM " + t("CERERI.DBF")).size(), liteRows("SELECT idcerere FROM cereri").size());
+}
