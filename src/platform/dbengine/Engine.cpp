@@ -1,4 +1,5 @@
 #include "platform/dbengine/Engine.h"
+#include "pg/PgBackend.h"
 #include "storage/FieldIndex.h"
 
 namespace db {

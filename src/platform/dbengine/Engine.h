@@ -8,6 +8,7 @@
 namespace db {
 
 class FieldIndex;
+class PgBackend;
 
 class Engine {
 public:
@@ -25,8 +26,14 @@ public:
     // The engine's side: the kept indexes, or null with the fast paths off.
     FieldIndex* indexes() const { return fastPaths_ ? indexes_.get() : nullptr; }
 
+    // The office's tables on a PostgreSQL server: the statements of every
+    // query on this engine go to it (pg/PgBackend.h); null for a data folder.
+    void useServer(std::shared_ptr<PgBackend> server) { server_ = std::move(server); }
+    PgBackend* server() const { return server_.get(); }
+
 private:
     std::unique_ptr<FieldIndex> indexes_;
+    std::shared_ptr<PgBackend> server_;
     bool fastPaths_ = true;
 };
 

@@ -1,4 +1,6 @@
 #include "platform/dbengine/Query.h"
+#include "pg/PgBackend.h"
+#include "platform/dbengine/Engine.h"
 #include "sql/Executor.h"
 #include "platform/dbengine/ResultSet.h"
 #include <map>
@@ -77,8 +79,11 @@ static QString statementText(const QStringList& lines) { return lines.join(QLati
 void Query::open()
 {
     close();
-    d->rs = runSelect(statementText(sql), params, d->engine,
-                      rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows);
+    const quint32 limit = rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows;
+    if (PgBackend* server = d->engine ? d->engine->server() : nullptr)
+        d->rs = server->select(statementText(sql), params, limit);
+    else
+        d->rs = runSelect(statementText(sql), params, d->engine, limit);
     d->pos = 0;
     d->bof = true;
     d->eof = d->rs->rowCount() == 0;
@@ -99,7 +104,12 @@ void Query::close()
     notify(Change::Reset);
 }
 
-int Query::exec() { return runStatement(statementText(sql), params, d->engine); }
+int Query::exec()
+{
+    if (PgBackend* server = d->engine ? d->engine->server() : nullptr)
+        return server->statement(statementText(sql), params);
+    return runStatement(statementText(sql), params, d->engine);
+}
 
 bool Query::isActive() const { return d->rs != nullptr; }
 
