@@ -119,7 +119,9 @@ bool PgServer::start()
 {
     // A port taken between the probe and the server's start: another one.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = freePort();
+        // Started again after kill(): on its port, where its clients look.
+        if (attempt > 0 || port_ == 0)
+            port_ = freePort();
         const QString options =
             QStringLiteral("-k %1 -h 127.0.0.1 -p %2 -c fsync=off -c full_page_writes=off -c max_connections=60")
                 .arg(folder_)

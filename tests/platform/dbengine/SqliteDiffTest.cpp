@@ -61,6 +61,16 @@ protected:
         if (server) {
             try {
                 const auto rs = server->select(text, params, db::kMaxStatementRows);
+                // Described alike, so a value prints the same from either backend.
+                const auto mine = db::runSelect(text, params, &engine);
+                auto layout = [](const db::ResultSet& r) {
+                    QStringList out;
+                    for (int c = 0; c < r.columnCount(); ++c)
+                        out << QStringLiteral("%1 %2 %3.%4").arg(r.column(c).name).arg(QChar(r.column(c).type))
+                                   .arg(r.column(c).width).arg(r.column(c).decimals);
+                    return out;
+                };
+                EXPECT_EQ(layout(*rs), layout(*mine)) << "server: " << text.toStdString();
                 QStringList theirs;
                 for (int r = 0; r < rs->rowCount(); ++r) {
                     QStringList cells;

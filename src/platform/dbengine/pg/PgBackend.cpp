@@ -85,6 +85,40 @@ PgBackend::PgBackend(const PgAddress& address, const QString& folder)
         QMutexLocker lock(&registryMutex);
         registry()[folder_] = this;
     }
+    // A schema the office's role may not change, or one another workstation
+    // is creating the table in right now: the first take says why, if need be.
+    try {
+        createCounters();
+    } catch (const os::Failure&) {
+    }
+}
+
+void PgBackend::createCounters()
+{
+    if (schema_->table(QLatin1String(kCountersTable)))
+        return;
+    conn_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name varchar(30) PRIMARY KEY, value bigint NOT NULL)")
+                    .arg(schema_->qualified(QLatin1String(kCountersTable))));
+    schema_->forget();
+}
+
+qint64 PgBackend::takeCounter(const QString& key, qint64 floor)
+{
+    // One statement: the row is created, or locked and raised, atomically.
+    const PgResult r = conn_->exec(
+        QStringLiteral("INSERT INTO %1 AS c (name, value) VALUES ($1, $2::bigint + 1) ON CONFLICT (name) DO UPDATE"
+                       " SET value = GREATEST(c.value, $2::bigint) + 1 RETURNING c.value - 1")
+            .arg(schema_->qualified(QLatin1String(kCountersTable))),
+        {key.toUpper().toUtf8(), QByteArray::number(std::max<qint64>(floor, 1))});
+    return r.value(0, 0).toLongLong();
+}
+
+void PgBackend::raiseCounter(const QString& key, qint64 value)
+{
+    conn_->exec(QStringLiteral("INSERT INTO %1 AS c (name, value) VALUES ($1, $2::bigint) ON CONFLICT (name) DO UPDATE"
+                               " SET value = GREATEST(c.value, $2::bigint)")
+                    .arg(schema_->qualified(QLatin1String(kCountersTable))),
+                {key.toUpper().toUtf8(), QByteArray::number(value)});
 }
 
 PgBackend::~PgBackend()
@@ -237,8 +271,20 @@ void PgBackend::begin()
     if (depth_++ == 0) {
         try {
             conn_->exec(QStringLiteral("BEGIN"));
+            // The office's write groups follow each other, as those of a
+            // data folder do under its group lock: what a group reads before
+            // it writes (the largest IDCERERE, the request as it is now for
+            // the lost-update question) stays true until it commits. Waited
+            // for as long as a clerk would, then the save fails by name.
+            conn_->exec(QStringLiteral("SET LOCAL lock_timeout = '10s'"));
+            conn_->exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('permitra:' || $1::text))"),
+                        {schema_->name().toUtf8()});
         } catch (...) {
             depth_ = 0;
+            try {
+                conn_->exec(QStringLiteral("ROLLBACK"));
+            } catch (const os::Failure&) {
+            }
             throw;
         }
     }
@@ -248,7 +294,17 @@ void PgBackend::commit()
 {
     if (depth_ == 0 || --depth_ > 0)
         return;
-    conn_->exec(QStringLiteral("COMMIT"));
+    try {
+        conn_->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        // A COMMIT that failed ended the transaction; one lost with the
+        // connection still has to be closed before the next statement.
+        try {
+            conn_->exec(QStringLiteral("ROLLBACK"));
+        } catch (const os::Failure&) {
+        }
+        throw;
+    }
 }
 
 void PgBackend::rollback()

@@ -30,11 +30,24 @@ public:
     std::shared_ptr<const ResultSet> select(const QString& text, const QVariantList& params, quint32 rowLimit);
     int statement(const QString& text, const QVariantList& params);
 
-    // A transaction; nested calls join the outermost one.
+    // A transaction; nested calls join the outermost one. The office's
+    // transactions follow each other (one lock of the schema's, taken at
+    // begin and held to the end), as the write groups of a folder do.
     void begin();
     void commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
+
+    // The office's counter `key` (table kCountersTable of the schema): the
+    // value taken, never below `floor`, and the counter left one above it.
+    // Inside a transaction the counter's row stays locked until it ends.
+    qint64 takeCounter(const QString& key, qint64 floor);
+    // Where the counters live; not one of the office's tables.
+    static constexpr char kCountersTable[] = "prm_counters";
+    // Sets the counter to `value` unless it is already higher.
+    void raiseCounter(const QString& key, qint64 value);
+    // Creates the counters' table when the schema lacks it (throws).
+    void createCounters();
 
     // True when a table written so belongs on the server.
     bool onServer(const QString& tablePath) const;

@@ -52,6 +52,22 @@ PgConnection::~PgConnection() { PQfinish(conn_); }
 
 PgResult PgConnection::exec(const QString& sql, const PgParams& params)
 {
+    // A connection lost inside a transaction stays unusable until the
+    // transaction is rolled back: a new connection would run the rest of
+    // the transaction's statements one by one, each committed on its own.
+    if (lostTransaction_) {
+        if (sql == QLatin1String("ROLLBACK")) {
+            lostTransaction_ = false;
+            PQreset(conn_);
+        }
+        throw os::Failure(QStringLiteral("Serverul PostgreSQL %1 a refuzat instructiunea: legatura cu serverul s-a "
+                                         "pierdut in timpul tranzactiei, care nu s-a incheiat.")
+                              .arg(address_.display));
+    }
+    // Lost between statements (a restarted server): connected again first.
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        PQreset(conn_);
+    const PGTransactionStatusType before = PQtransactionStatus(conn_);
     const QByteArray text = sql.toUtf8();
     std::vector<const char*> values;
     std::vector<int> lengths;
@@ -65,8 +81,7 @@ PgResult PgConnection::exec(const QString& sql, const PgParams& params)
     if (!r.succeeded()) {
         QString why = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
         if (PQstatus(conn_) == CONNECTION_BAD) {
-            // The server went away: the next statement reconnects.
-            PQreset(conn_);
+            lostTransaction_ = before == PQTRANS_INTRANS || before == PQTRANS_INERROR || before == PQTRANS_ACTIVE;
             why = QStringLiteral("legatura cu serverul s-a pierdut (%1)").arg(why);
         }
         throw os::Failure(

@@ -1,6 +1,8 @@
 #pragma once
 // One libpq connection. Statements go through PQexecParams with every value
 // bound in text form; failures are os::Failure with the server's reason.
+// A connection lost between statements is made again by the next one; lost
+// inside a transaction, every statement fails until ROLLBACK.
 #include "pg/PgAddress.h"
 #include <QByteArray>
 #include <QString>
@@ -53,6 +55,7 @@ public:
 private:
     PgAddress address_;
     pg_conn* conn_ = nullptr;
+    bool lostTransaction_ = false;
 };
 
 } // namespace db

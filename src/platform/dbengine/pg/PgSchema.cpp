@@ -31,6 +31,15 @@ const PgTable* PgSchema::table(const QString& name)
     return it == tables_.end() ? nullptr : &it->second;
 }
 
+std::vector<QString> PgSchema::tableNames()
+{
+    load();
+    std::vector<QString> names;
+    for (const auto& t : tables_)
+        names.push_back(t.first);
+    return names;
+}
+
 void PgSchema::load()
 {
     const PgResult r = conn_.exec(

@@ -30,6 +30,8 @@ public:
     // Null when the schema has no such table (the catalog is read again first).
     const PgTable* table(const QString& name);
     void forget() { loaded_ = false; }
+    // Every table of the schema, by name.
+    std::vector<QString> tableNames();
     const QString& name() const { return schema_; }
     // "schema"."table"
     QString qualified(const QString& table) const;

@@ -562,6 +562,69 @@ private:
         throw os::Failure(QStringLiteral("Functia %1 nu este cunoscuta.").arg(e.name));
     }
 
+    // Width and places of a result column as the engine gives them, so a
+    // value prints the same from either backend.
+    ResultSet::Column describe(const Expr& e, const Scope& scope)
+    {
+        ResultSet::Column c;
+        switch (e.kind) {
+        case Expr::Column: {
+            const Out o = column(e, scope);
+            for (const Scope* sc = &scope; sc; sc = sc->outer)
+                for (const Source& src : sc->sources)
+                    if (const int i = src.table->find(e.name);
+                        i >= 0 && o.sql == q(src.alias) + QLatin1Char('.') + q(src.table->columns[size_t(i)].name)) {
+                        c.width = src.table->columns[size_t(i)].width;
+                        c.decimals = src.table->columns[size_t(i)].decimals;
+                    }
+            return c;
+        }
+        case Expr::Aggregate:
+            if (e.name == QLatin1String("COUNT"))
+                c.width = 10;
+            else if ((e.name == QLatin1String("MAX") || e.name == QLatin1String("MIN")) && e.args[0]->kind != Expr::Star)
+                c = describe(*e.args[0], scope);
+            else
+                c.width = 20, c.decimals = 4;
+            return c;
+        case Expr::Cast:
+            c.width = e.castWidth;
+            c.decimals = e.castDecimals;
+            if (!e.option.isEmpty() && e.option.at(0) == QLatin1Char('F'))
+                c.width = 20, c.decimals = 4;
+            return c;
+        case Expr::Extract:
+            c.width = 4;
+            return c;
+        case Expr::Func:
+        case Expr::Trim:
+            c = describe(*e.args[0], scope);
+            c.decimals = 0;
+            if (c.width <= 0)
+                c.width = 254;
+            return c;
+        case Expr::Literal:
+        case Expr::Param:
+            c.width = e.kind == Expr::Literal && e.literal.kind == Value::Number ? 20
+                      : e.kind == Expr::Literal && e.literal.kind == Value::Date ? 8
+                                                                                   : std::max<int>(1, int(e.literal.text.size()));
+            return c;
+        case Expr::Add:
+        case Expr::Sub:
+        case Expr::Mul:
+        case Expr::Div:
+        case Expr::Neg:
+            c.width = 20, c.decimals = 4;
+            return c;
+        case Expr::SubQuery:
+            c.width = 254;
+            return c;
+        default:
+            c.width = 254;
+            return c;
+        }
+    }
+
     Out aggregate(const Expr& e, const Scope& scope)
     {
         const QString distinct = QLatin1String(e.distinct ? "DISTINCT " : "");
@@ -676,21 +739,8 @@ private:
                 continue;
             }
             const Out o = expr(*it.expr, scope);
-            ResultSet::Column col;
+            ResultSet::Column col = describe(*it.expr, scope);
             col.type = o.type ? o.type : 'C';
-            col.width = o.type == 'N' ? 20 : o.type == 'D' ? 8 : o.type == 'L' ? 1 : 254;
-            col.decimals = o.type == 'N' ? 6 : 0;
-            if (it.expr->kind == Expr::Column) {
-                const Out c = column(*it.expr, scope);
-                for (const Scope* sc = &scope; sc; sc = sc->outer)
-                    for (const Source& src : sc->sources)
-                        if (const int i = src.table->find(it.expr->name);
-                            i >= 0 &&
-                            c.sql == q(src.alias) + QLatin1Char('.') + q(src.table->columns[size_t(i)].name)) {
-                            col.width = src.table->columns[size_t(i)].width;
-                            col.decimals = src.table->columns[size_t(i)].decimals;
-                        }
-            }
             QString name;
             if (!it.alias.isEmpty())
                 name = it.alias.toUpper();
@@ -891,7 +941,7 @@ private:
     }
 
     // A computed value as the engine writes it into a field of `c`.
-    QString stored(const Out& o, const PgTable& t, const PgColumn& c, int pos)
+    QString stored(const Out& o, const PgColumn& c, int pos)
     {
         if (o.type == 0)
             return bind(Value(), c.type);
@@ -936,7 +986,7 @@ private:
     {
         if (const auto v = constant(e))
             return storedConstant(*v, t, c);
-        return stored(expr(e, scope), t, c, e.pos);
+        return stored(expr(e, scope), c, e.pos);
     }
 
     std::vector<const PgColumn*> targets(const Statement& s, const PgTable& t)
@@ -978,7 +1028,7 @@ private:
             for (size_t i = 0; i < cols.size(); ++i) {
                 const QString a = QStringLiteral("c%1").arg(i + 1);
                 aliases << a;
-                outs << stored({QStringLiteral("q.") + a, types[i], false}, t, *cols[i], s.table.pos);
+                outs << stored({QStringLiteral("q.") + a, types[i], false}, *cols[i], s.table.pos);
             }
             return sql + QStringLiteral("SELECT %1 FROM (%2) AS q(%3)")
                              .arg(outs.join(QStringLiteral(", ")), inner, aliases.join(QStringLiteral(", ")));
