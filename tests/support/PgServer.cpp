@@ -122,10 +122,15 @@ bool PgServer::start()
         // Started again after kill(): on its port, where its clients look.
         if (attempt > 0 || port_ == 0)
             port_ = freePort();
-        const QString options =
-            QStringLiteral("-k %1 -h 127.0.0.1 -p %2 -c fsync=off -c full_page_writes=off -c max_connections=60")
-                .arg(folder_)
-                .arg(port_);
+        // The tests need no durability from the disk; a bench measuring
+        // saves asks for it with PRM_PG_DURABLE.
+        const QString durability = qEnvironmentVariableIsSet("PRM_PG_DURABLE")
+                                       ? QString()
+                                       : QStringLiteral(" -c fsync=off -c full_page_writes=off");
+        const QString options = QStringLiteral("-k %1 -h 127.0.0.1 -p %2 -c max_connections=60%3")
+                                    .arg(folder_)
+                                    .arg(port_)
+                                    .arg(durability);
         if (run({kBin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), folder_ + QStringLiteral("/data"),
                  QStringLiteral("-o"), options, QStringLiteral("-l"), folder_ + QStringLiteral("/server.log"),
                  QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("start")})) {

@@ -76,11 +76,18 @@ Query::~Query() = default;
 
 static QString statementText(const QStringList& lines) { return lines.join(QLatin1Char(' ')); }
 
+// A one-off statement without an engine on the tables of an office whose
+// folder a server serves still goes to that server.
+static PgBackend* serverFor(Engine* engine, const QString& text)
+{
+    return engine ? engine->server() : PgBackend::forStatement(text);
+}
+
 void Query::open()
 {
     close();
     const quint32 limit = rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows;
-    if (PgBackend* server = d->engine ? d->engine->server() : nullptr)
+    if (PgBackend* server = serverFor(d->engine, statementText(sql)))
         d->rs = server->select(statementText(sql), params, limit);
     else
         d->rs = runSelect(statementText(sql), params, d->engine, limit);
@@ -106,7 +113,7 @@ void Query::close()
 
 int Query::exec()
 {
-    if (PgBackend* server = d->engine ? d->engine->server() : nullptr)
+    if (PgBackend* server = serverFor(d->engine, statementText(sql)))
         return server->statement(statementText(sql), params);
     return runStatement(statementText(sql), params, d->engine);
 }

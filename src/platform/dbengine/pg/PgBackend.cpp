@@ -140,6 +140,33 @@ PgBackend* PgBackend::forFolder(const QString& folder)
     return it == registry().end() ? nullptr : it->second;
 }
 
+PgBackend* PgBackend::forStatement(const QString& text)
+{
+    {
+        QMutexLocker lock(&registryMutex);
+        if (registry().empty())
+            return nullptr;
+    }
+    std::vector<QString> paths;
+    try {
+        const Statement s = parseStatement(text);
+        if (s.kind != Statement::SelectStmt)
+            paths.push_back(s.table.path);
+        if (s.select)
+            collect(*s.select, paths);
+        collect(s.where.get(), paths);
+    } catch (const os::Failure&) {
+        return nullptr;   // the engine reports it
+    }
+    for (QString p : paths) {
+        p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (p.contains(QLatin1Char('/')))
+            if (PgBackend* b = forFolder(QFileInfo(p).path()))
+                return b;
+    }
+    return nullptr;
+}
+
 bool PgBackend::onServer(const QString& tablePath) const
 {
     QString p = tablePath.trimmed();

@@ -58,6 +58,9 @@ public:
     // The backend serving `folder` in this process, or null (the write
     // groups of that folder become its transactions).
     static PgBackend* forFolder(const QString& folder);
+    // The backend serving a folder of a table the statement names, or null
+    // (at once while no backend serves a folder).
+    static PgBackend* forStatement(const QString& text);
 
 private:
     enum class Place { Local, Server, Mixed };
