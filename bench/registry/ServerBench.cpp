@@ -104,10 +104,17 @@ struct Office {
     Station& on(bool onServer) { return onServer ? *server : *folder; }
 };
 
+std::unique_ptr<Office>& officeHolder()
+{
+    static std::unique_ptr<Office> o;
+    return o;
+}
+
 Office& office()
 {
-    static Office o;
-    return o;
+    if (!officeHolder())
+        officeHolder() = std::make_unique<Office>();
+    return *officeHolder();
 }
 
 void openRegistry(benchmark::State& s, bool onServer)
@@ -204,6 +211,9 @@ int main(int argc, char** argv)
         std::printf("  %-10s %20.2f %12.2f   <= %d ms\n", what, rep.ms[std::string(what) + "_dbf"],
                     rep.ms[std::string(what) + "_pg"], budget);
     std::printf("  migration of the folder to the server: %.0f ms\n", office().migrationMs);
+    std::fflush(stdout);
+    // The windows go while the application still runs, the server after them.
+    officeHolder().reset();
     PgServer::stopShared();
     return 0;
 }

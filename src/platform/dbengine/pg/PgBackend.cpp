@@ -75,6 +75,19 @@ Value valueOf(const PgResult& r, int row, int c)
     }
 }
 
+// The rows as the server sent them: a registry of 100,000 requests decodes
+// only the cells it shows.
+class ServerRows : public ResultSet::RowSource {
+public:
+    explicit ServerRows(PgResult&& r) : r_(std::move(r)), rows_(r_.rows()) {}
+    int rows() const override { return rows_; }
+    Value value(int row, int column) const override { return valueOf(r_, row, column); }
+
+private:
+    PgResult r_;
+    int rows_;
+};
+
 } // namespace
 
 PgBackend::PgBackend(const PgAddress& address, const QString& folder)
@@ -209,7 +222,7 @@ std::shared_ptr<const ResultSet> PgBackend::run(const Statement& s, const QVaria
                               .arg(s.paramCount)
                               .arg(params.size()));
     const PgStatement pg = translateToPg(s, params, *schema_);
-    const PgResult r = conn_->exec(pg.sql, pg.params);
+    PgResult r = conn_->exec(pg.sql, pg.params);
     if (pg.changesLayout)
         schema_->forget();
     auto rs = std::make_shared<ResultSet>();
@@ -222,15 +235,7 @@ std::shared_ptr<const ResultSet> PgBackend::run(const Statement& s, const QVaria
         throw os::Failure(
             QStringLiteral("Rezultatul are %1 randuri; cel mult %2 pot fi citite.").arg(r.rows()).arg(rowLimit));
     rs->columns_ = pg.columns;
-    rs->rows_.reserve(size_t(r.rows()));
-    const int n = r.columns();
-    for (int row = 0; row < r.rows(); ++row) {
-        std::vector<Value> values;
-        values.reserve(size_t(n));
-        for (int c = 0; c < n; ++c)
-            values.push_back(valueOf(r, row, c));
-        rs->rows_.push_back(std::move(values));
-    }
+    rs->source_ = std::make_shared<const ServerRows>(std::move(r));
     return rs;
 }
 
