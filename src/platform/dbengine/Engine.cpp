@@ -1,6 +1,7 @@
 #include "platform/dbengine/Engine.h"
 #include "pg/PgAddress.h"
 #include "pg/PgBackend.h"
+#include "pg/PgConnection.h"
 #include "pg/PgSchema.h"
 #include "platform/dbengine/TablePath.h"
 #include "storage/FieldIndex.h"
@@ -17,6 +18,8 @@ void Engine::connectServer(const QString& address, const QString& folder)
 }
 
 bool Engine::isServerAddress(const QString& setting) { return db::isServerAddress(setting); }
+
+QString Engine::serverAddress() const { return server_ ? server_->connection().address().display : QString(); }
 
 bool Engine::tableExists(const QString& path) const
 {

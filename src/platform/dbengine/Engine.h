@@ -48,6 +48,9 @@ public:
     // are the settings file's.
     std::optional<qint64> takeServerCounter(const QString& key, qint64 floor = 1);
     PgBackend* server() const { return server_.get(); }
+    // The server's postgresql:// address as the setting gave it; empty for a
+    // data folder.
+    QString serverAddress() const;
 
 private:
     std::unique_ptr<FieldIndex> indexes_;

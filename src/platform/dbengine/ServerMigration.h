@@ -21,6 +21,8 @@ using MigrationProgress = std::function<void(const QString&)>;
 
 // `address`: postgresql://... (os::Failure for a bad one).
 MigrationResult migrateFolderToServer(const QString& folder, const QString& address, const MigrationProgress& progress = {});
+// The server's tables read in one snapshot, so a backup of a server office
+// writes them as the dBASE files a data folder would hold.
 MigrationResult migrateServerToFolder(const QString& address, const QString& folder, const MigrationProgress& progress = {});
 
 // The dBASE tables of a data folder (the engine's passing files left out).

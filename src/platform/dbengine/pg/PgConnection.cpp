@@ -46,6 +46,8 @@ PgConnection::PgConnection(const PgAddress& address) : address_(address)
         conn_ = nullptr;
         throw os::Failure(QStringLiteral("Serverul PostgreSQL %1 nu poate fi contactat: %2").arg(address.display, why));
     }
+    // The server's notices ("already exists, skipping") are no news to a clerk.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection() { PQfinish(conn_); }

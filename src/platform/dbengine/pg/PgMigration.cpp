@@ -256,6 +256,9 @@ MigrationResult migrateServerToFolder(const QString& serverAddress, const QStrin
 
     MigrationResult result;
     QStringList created;
+    // One snapshot of every table: a write group landing meanwhile is in
+    // all of them or in none.
+    server.connection().exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     try {
         for (const QString& n : names) {
             const PgTable* t = schema.table(n);
@@ -309,6 +312,7 @@ MigrationResult migrateServerToFolder(const QString& serverAddress, const QStrin
                 });
             }
         }
+        server.connection().exec(QStringLiteral("COMMIT"));
     } catch (...) {
         // Nothing half-copied stays behind.
         for (const QString& p : created)
