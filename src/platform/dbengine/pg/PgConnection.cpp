@@ -31,7 +31,8 @@ PgConnection::PgConnection(const PgAddress& address) : address_(address)
     // Dates come back as yyyy-mm-dd and texts as UTF-8 whatever the
     // server's defaults are.
     keys.push_back("options");
-    values.push_back("-c DateStyle=ISO,YMD -c client_encoding=UTF8 -c extra_float_digits=3");
+    // The registry's list of a large office is sorted in memory, not on disk.
+    values.push_back("-c DateStyle=ISO,YMD -c client_encoding=UTF8 -c extra_float_digits=3 -c work_mem=32MB");
     std::vector<const char*> k, v;
     for (size_t i = 0; i < keys.size(); ++i) {
         k.push_back(keys[i].constData());

@@ -23,9 +23,10 @@ struct IndexSpec {
     const char* column;
     bool trigram;    // for LIKE "%...%"
     bool upper;      // on UPPER(column)
+    const char* then = nullptr;   // a second column: the registry's order
 };
 const IndexSpec kIndexes[] = {
-    {"cereri", "idcerere", false, false}, {"cereri", "datacere", false, false}, {"cereri", "nrcere", false, false},
+    {"cereri", "idcerere", false, false}, {"cereri", "datacere", false, false, "nrcere"}, {"cereri", "nrcere", false, false},
     {"cereri", "tipcere", false, false},  {"cereri", "utz", false, false},      {"cereri", "subsemn", false, false},
     {"cereri", "strada2", true, true},    {"cereri", "cartef", true, true},    {"cereri", "subsemn", true, true},
     {"aut", "idcerere", false, false},    {"aut", "nraut", false, false},      {"urb", "idcerere", false, false},
@@ -199,7 +200,9 @@ MigrationResult migrateFolderToServer(const QString& folder, const QString& serv
             if (!t || t->find(QLatin1String(ix.column)) < 0 || (ix.trigram && !trigrams))
                 continue;
             const QString column = q(QLatin1String(ix.column));
-            const QString key = ix.upper ? QStringLiteral("(upper(%1))").arg(column) : column;
+            QString key = ix.upper ? QStringLiteral("(upper(%1))").arg(column) : column;
+            if (ix.then && t->find(QLatin1String(ix.then)) >= 0)
+                key += QStringLiteral(", ") + q(QLatin1String(ix.then));
             const QString indexName = QStringLiteral("%1_%2%3").arg(QLatin1String(ix.table), QLatin1String(ix.column),
                                                                    QLatin1String(ix.trigram ? "_trgm" : ""));
             conn.exec(ix.trigram ? QStringLiteral("CREATE INDEX %1 ON %2 USING gin (%3 gin_trgm_ops)").arg(q(indexName), schema.qualified(t->name), key)
@@ -223,7 +226,6 @@ MigrationResult migrateFolderToServer(const QString& folder, const QString& serv
             compareTables(name, *runSelect(QStringLiteral("SELECT * FROM \"%1\"").arg(path), {}),
                           *server.select(QStringLiteral("SELECT * FROM \"%1\"").arg(name), {}, kMaxStatementRows));
         }
-        conn.exec(QStringLiteral("ANALYZE"));
         conn.exec(QStringLiteral("COMMIT"));
     } catch (...) {
         try {
@@ -231,6 +233,15 @@ MigrationResult migrateFolderToServer(const QString& folder, const QString& serv
         } catch (const os::Failure&) {
         }
         throw;
+    }
+    // Statistics for the planner and the visibility map for index-only
+    // scans of the value lists; a role that may not vacuum only loses speed.
+    for (const QString& name : result.tables) {
+        try {
+            conn.exec(QStringLiteral("VACUUM (ANALYZE) %1").arg(schema.qualified(name)));
+        } catch (const os::Failure& f) {
+            result.notes << f.message();
+        }
     }
     return result;
 }

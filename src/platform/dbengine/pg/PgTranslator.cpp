@@ -904,23 +904,11 @@ private:
             return QStringLiteral("$%1::numeric").arg(params_.size());
         }
         case 'D': {
-            qint64 day = 0;
-            if (v.kind == Value::Date) {
-                day = v.day;
-            } else if (v.kind == Value::Text) {
-                if (v.text.trimmed().isEmpty())
-                    return bind(Value(), 'D');
-                const QDate d = parseDateText(v.text);
-                if (!d.isValid())
-                    throw fieldError(t, c, QStringLiteral("\"%1\" nu este o data").arg(v.text));
-                day = d.toJulianDay();
-            } else {
-                throw fieldError(t, c, QStringLiteral("un numar nu poate fi scris intr-un camp data"));
-            }
-            const QDate d = QDate::fromJulianDay(day);
-            if (d.year() < 1 || d.year() > 9999)
-                throw fieldError(t, c, QStringLiteral("data este in afara domeniului"));
-            return bind(Value::ofDate(day), 'D');
+            QString problem;
+            const std::optional<QDate> date = dateFieldValue(v, &problem);
+            if (!problem.isEmpty())
+                throw fieldError(t, c, problem);
+            return bind(date ? Value::ofDate(date->toJulianDay()) : Value(), 'D');
         }
         case 'L': {
             if (v.kind == Value::Text) {
