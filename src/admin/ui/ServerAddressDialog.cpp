@@ -1,5 +1,6 @@
 #include "admin/ui/ServerAddressDialog.h"
 
+#include "platform/os/ErrorReport.h"
 #include "platform/os/PickerPort.h"
 #include "startup/Program.h"
 
@@ -40,7 +41,8 @@ ServerAddressDialog::ServerAddressDialog(Program& program, QWidget* parent) : QD
     folderButton_ = new QPushButton(QStringLiteral("&Alege..."), this);
     folderButton_->setObjectName(QStringLiteral("AlegeFolderB"));
     folderButton_->setAccessibleName(QStringLiteral("Alege folderul comun"));
-    connect(folderButton_, &QPushButton::clicked, this, &ServerAddressDialog::chooseFolder);
+    connect(folderButton_, &QPushButton::clicked, this,
+            os::guarded(program_.messages(), this, &ServerAddressDialog::chooseFolder));
 
     auto* note = new QLabel(QStringLiteral("Parola nu se scrie aici: se pune in ~/.pgpass sau intr-un fisier de servicii."),
                             this);
