@@ -16,6 +16,7 @@
 #include "requestform/RequestForm.h"
 #include "startup/Program.h"
 #include "suggestions/SuggestionDialog.h"
+#include "statswindow/StatsWindow.h"
 #include "termswindow/TermsWindow.h"
 
 #include <type_traits>
@@ -52,6 +53,7 @@ ProgramWindows::ProgramWindows(Program& program, admin::TownHall& townHall) : pr
     w.set(keep(std::make_unique<RequestForm>(program)));
     w.set(keep(std::make_unique<RegimePicker>(program)));
     w.set(keep(std::make_unique<TermsWindow>(program, townHall)));
+    w.set(keep(std::make_unique<StatsWindow>(program, townHall)));
 }
 
 ProgramWindows::~ProgramWindows()

@@ -24,11 +24,12 @@ public:
     RequestForm* requestForm() const override { return get<RequestForm>(); }
     RegimePicker* regimePicker() const override { return get<RegimePicker>(); }
     TermsWindow* termsWindow() const override { return get<TermsWindow>(); }
+    StatsWindow* statsWindow() const override { return get<StatsWindow>(); }
 
 private:
     template <class W> W* get() const { return std::get<W*>(table_); }
     std::tuple<AboutDialog*, MainWindow*, AdminDialog*, BackupDialog*, TemplateExporter*, SuggestionDialog*,
                FeeSettingsDialog*, FeeDialog*, RegistryWindow*, NumberSearchDialog*, PeriodReportDialog*,
-               HistoryWindow*, RequestForm*, RegimePicker*, TermsWindow*>
+               HistoryWindow*, RequestForm*, RegimePicker*, TermsWindow*, StatsWindow*>
         table_{};
 };

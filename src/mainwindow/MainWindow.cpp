@@ -20,6 +20,7 @@
 #include "startup/Program.h"
 #include "reports/ui/HistoryWindow.h"
 #include "reports/ui/PeriodReportDialog.h"
+#include "statswindow/StatsWindow.h"
 #include "suggestions/SuggestionDialog.h"
 #include "termswindow/TermsWindow.h"
 
@@ -116,6 +117,9 @@ void MainWindow::buildReportsMenu()
         reportsMenu_->addAction(QStringLiteral("Raportare C.U."), this,
                                 os::guarded(program_.messages(), [this] { openPeriodReport(QStringLiteral("CU")); }));
     certificateReportAction_->setObjectName(QStringLiteral("RaportareCU1"));
+    statsAction_ = reportsMenu_->addAction(QStringLiteral("&Situatie"), this,
+                                           os::guarded(program_.messages(), this, &MainWindow::openStats));
+    statsAction_->setObjectName(QStringLiteral("Situatie1"));
     reportsMenu_->addSeparator()->setObjectName(QStringLiteral("N1"));
     historyAction_ = reportsMenu_->addAction(QStringLiteral("Istoric modificari"), this,
                                              os::guarded(program_.messages(), this, &MainWindow::openHistory));
@@ -379,6 +383,12 @@ void MainWindow::openTerms()
 {
     if (TermsWindow* terms = program_.windows().termsWindow())
         terms->showTerms();
+}
+
+void MainWindow::openStats()
+{
+    if (StatsWindow* stats = program_.windows().statsWindow())
+        stats->showStats();
 }
 
 void MainWindow::logOut()

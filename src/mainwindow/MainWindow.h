@@ -63,6 +63,8 @@ public slots:
     void showTermCounts();
     // The strip's button: the "Termene" window.
     void openTerms();
+    // "Situatie": the office's figures in charts.
+    void openStats();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,5 +110,6 @@ private:
     bool closingBackup_ = false;
     QAction* permitReportAction_;
     QAction* certificateReportAction_;
+    QAction* statsAction_;
     QAction* historyAction_;
 };

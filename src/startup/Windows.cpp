@@ -18,6 +18,7 @@ public:
     RequestForm* requestForm() const override { return nullptr; }
     RegimePicker* regimePicker() const override { return nullptr; }
     TermsWindow* termsWindow() const override { return nullptr; }
+    StatsWindow* statsWindow() const override { return nullptr; }
 };
 } // namespace
 

@@ -15,6 +15,7 @@ class HistoryWindow;
 class RequestForm;
 class RegimePicker;
 class TermsWindow;
+class StatsWindow;
 
 // How a window finds the other windows of the run. The program's composition
 // root answers with the windows it created once at start; form tests answer
@@ -40,6 +41,7 @@ public:
     virtual RequestForm* requestForm() const = 0;
     virtual RegimePicker* regimePicker() const = 0;
     virtual TermsWindow* termsWindow() const = 0;
+    virtual StatsWindow* statsWindow() const = 0;
 
     // A run with no windows at all (prm2-tool, tests of the services).
     static const Windows& none();

@@ -11,8 +11,8 @@ static std::vector<const ToolCommand*>& registry()
     return commands;
 }
 
-ToolCommand::ToolCommand(const char* n, const char* u, const char* s, Run r)
-    : name(n), usage(u), summary(s), run(std::move(r))
+ToolCommand::ToolCommand(const char* n, const char* u, const char* s, Run r, bool d)
+    : name(n), usage(u), summary(s), run(std::move(r)), draws(d)
 {
     auto& c = registry();
     c.insert(std::upper_bound(c.begin(), c.end(), this,

@@ -9,12 +9,15 @@
 // `run` gets the arguments after the command name and returns the exit code.
 struct ToolCommand {
     using Run = std::function<int(const QStringList& arguments)>;
-    ToolCommand(const char* name, const char* usage, const char* summary, Run run);
+    // A command that `draws` (charts into a PNG or PDF) runs with the
+    // widgets' application on the offscreen platform; the others need none.
+    ToolCommand(const char* name, const char* usage, const char* summary, Run run, bool draws = false);
 
     const char* name;
     const char* usage;
     const char* summary;
     Run run;
+    bool draws;
 
     static const std::vector<const ToolCommand*>& all();
 };

@@ -1,9 +1,12 @@
 // prm2-tool: the administrator's command line over the program's libraries.
 #include "tool/ToolCommand.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 
 static int usage(bool toError)
@@ -18,10 +21,22 @@ static int usage(bool toError)
     return toError ? 2 : 0;
 }
 
+// The application the command needs: the widgets' one, on a screen of its
+// own that shows nothing, only for a command that draws.
+static std::unique_ptr<QCoreApplication> application(int& argc, char** argv)
+{
+    for (const ToolCommand* c : ToolCommand::all())
+        if (argc > 1 && c->draws && std::strcmp(argv[1], c->name) == 0) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QApplication>(argc, argv);
+        }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    const std::unique_ptr<QCoreApplication> app = application(argc, argv);
+    QStringList args = app->arguments().mid(1);
     if (args.isEmpty())
         return usage(true);
     const QString name = args.takeFirst();
