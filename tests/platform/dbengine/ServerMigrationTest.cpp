@@ -123,6 +123,7 @@ TEST_F(ServerMigration, AnOfficeGoesToTheServerAndBackWithEveryValue)
     const ToolRun there = tool({"migrate", "--from", folder, "--to", address});
     ASSERT_EQ(there.code, 0) << there.err.toStdString();
     EXPECT_TRUE(there.out.contains("4 tabele, 707 randuri")) << there.out.toStdString();
+    EXPECT_FALSE(there.err.contains("pg_trgm")) << "the trigram indexes were made: " << there.err.toStdString();
     EXPECT_EQ(tablesAsPrinted(address), original);
     // Bare file names are the office's tables on the server, in any case.
     const ToolRun upper = tool({"sql", "--data", address, "SELECT COUNT(*) AS N FROM \"CERERI.DBF\" WHERE SUBSEMN LIKE ?",
