@@ -277,8 +277,9 @@ namespace {
 // A workstation of an office whose tables are on the server: a folder of its
 // own, so that only the server keeps the workstations apart.
 struct ServerWorkstation : Workstation {
-    ServerWorkstation(const QString& data, const QString& address) : Workstation((QDir().mkpath(data), data))
+    ServerWorkstation(const QString& data, const QString& address) : Workstation(data)
     {
+        QDir().mkpath(data);
         program->engine().connectServer(address, data);
     }
 };
