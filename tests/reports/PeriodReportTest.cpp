@@ -5,6 +5,7 @@
 #include "platform/dbengine/Query.h"
 #include "platform/os/ProgressPort.h"
 #include "reports/TemplateExporter.h"
+#include "support/PgServer.h"
 #include "support/Sandbox.h"
 #include "support/XlsInterop.h"
 
@@ -386,4 +387,41 @@ TEST_F(PeriodReportFixture, RowsGrowWithTheirWrappedTextsAndNothingOverprintsInL
             EXPECT_FALSE(w > 0.5 && h > lineHeight / 2)
                 << "\"" << a.text.toStdString() << "\" overprints \"" << b.text.toStdString() << "\"";
         }
+}
+
+// The same reports from an office on the test's PostgreSQL server: the acts
+// are read there and gathered into the local report table, so every cell of
+// both sheets is what the data folder gives.
+TEST(PeriodReportOnAServer, EveryCellAsFromTheDataFolder)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase(QStringLiteral("reports"));
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    Sandbox folder, server;
+    server.program().engine().connectServer(address, server.program().folders().dataInUse);
+    for (Sandbox* box : {&folder, &server}) {
+        reportfolder::prepare(box->program());
+        reportfolder::addFixtureRequests(box->program());
+    }
+    EXPECT_TRUE(QDir(server.program().folders().dataInUse).entryList({QStringLiteral("*.dbf")}, QDir::Files).isEmpty());
+    for (const char* scope : {"AC", "CU"}) {
+        for (ReportOrder order : {ReportOrder::ByDate, ReportOrder::ByNumber}) {
+            SCOPED_TRACE(scope);
+            PeriodReportRequest r;
+            r.scope = QLatin1String(scope);
+            r.from = QDate(2017, 1, 1);
+            r.to = QDate(2017, 12, 31);
+            r.order = order;
+            QStringList sheets;
+            for (Sandbox* box : {&folder, &server}) {
+                TemplateExporter exporter{box->program()};
+                PeriodReport report{box->program(), ProgressPort::none(), exporter, reportfolder::townHall()};
+                const QString file = report.produce(r, box->path(QStringLiteral("out.xls")));
+                ASSERT_FALSE(file.isEmpty());
+                sheets << xlsinterop::cells(file).join(QLatin1Char('\n'));
+            }
+            EXPECT_EQ(sheets[1].toStdString(), sheets[0].toStdString());
+            EXPECT_TRUE(sheets[0].contains(QStringLiteral("/"))) << "the period has acts";
+        }
+    }
 }
