@@ -5,6 +5,8 @@
 #include "platform/dbengine/Query.h"
 #include "platform/os/ProgressPort.h"
 #include "reports/TemplateExporter.h"
+#include "reports/HistoryFilter.h"
+#include "database/ChangeLog.h"
 #include "support/PgServer.h"
 #include "support/Sandbox.h"
 #include "support/XlsInterop.h"
@@ -423,5 +425,54 @@ TEST(PeriodReportOnAServer, EveryCellAsFromTheDataFolder)
             EXPECT_EQ(sheets[1].toStdString(), sheets[0].toStdString());
             EXPECT_TRUE(sheets[0].contains(QStringLiteral("/"))) << "the period has acts";
         }
+    }
+}
+
+// The history viewer's narrowing on both backends: the same entries, newest
+// first, for a text in any case, a period, and both.
+TEST(HistoryOnAServer, TheSameEntriesAsFromTheDataFolder)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase(QStringLiteral("history"));
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    Sandbox folder, server;
+    server.program().engine().connectServer(address, server.program().folders().dataInUse);
+    const char* const actions[] = {"Adaugare Certificat de urbanism - POPESCU ION", "Pornire program",
+                                   "Modificare Autorizatie de construire - Popescu Ana", "Stergere Certificat de urbanism - 50%_X",
+                                   "Modificare Setari."};
+    for (Sandbox* box : {&folder, &server}) {
+        createMissingTables(box->program());
+        box->program().currentUser = QStringLiteral("ELENA");
+        for (int day = 0; day < 3; ++day) {
+            box->clock.at = QDateTime(QDate(2026, 3, 10).addDays(day), QTime(9, 0));
+            for (const char* a : actions)
+                writeLog(box->program(), QLatin1String(a));
+        }
+    }
+    const history::HistoryFilter filters[] = {
+        {},
+        {QStringLiteral("popescu"), {}, {}},
+        {QStringLiteral("50%_"), {}, {}},
+        {QStringLiteral("elena"), QDate(2026, 3, 11), QDate(2026, 3, 11)},
+        {QString(), QDate(2026, 3, 12), {}},
+    };
+    for (const history::HistoryFilter& f : filters) {
+        SCOPED_TRACE(f.text.toStdString());
+        QStringList seen[2];
+        int i = 0;
+        for (Sandbox* box : {&folder, &server}) {
+            const history::HistoryStatement st = history::filteredHistory(box->program(), f);
+            db::Query q(box->program().engine());
+            q.sql = st.sql;
+            q.params = st.params;
+            q.open();
+            for (; !q.eof(); q.next())
+                seen[i] << q.fieldByName(QStringLiteral("IDLOG")).asString() + QLatin1Char(' ') +
+                               q.fieldByName(QStringLiteral("DATAL")).asString() + QLatin1Char(' ') +
+                               q.fieldByName(QStringLiteral("ACTIUNE")).asString();
+            ++i;
+        }
+        EXPECT_EQ(seen[1], seen[0]);
+        EXPECT_FALSE(seen[0].isEmpty());
     }
 }
