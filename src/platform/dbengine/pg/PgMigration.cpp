@@ -201,8 +201,10 @@ MigrationResult migrateFolderToServer(const QString& folder, const QString& serv
                 continue;
             const QString column = q(QLatin1String(ix.column));
             QString key = ix.upper ? QStringLiteral("(upper(%1))").arg(column) : column;
+            // In the order the registry asks for (blanks first, as the
+            // engine sorts them), so the index can give the rows in order.
             if (ix.then && t->find(QLatin1String(ix.then)) >= 0)
-                key += QStringLiteral(", ") + q(QLatin1String(ix.then));
+                key += QStringLiteral(" NULLS FIRST, %1 NULLS FIRST").arg(q(QLatin1String(ix.then)));
             const QString indexName = QStringLiteral("%1_%2%3").arg(QLatin1String(ix.table), QLatin1String(ix.column),
                                                                    QLatin1String(ix.trigram ? "_trgm" : ""));
             conn.exec(ix.trigram ? QStringLiteral("CREATE INDEX %1 ON %2 USING gin (%3 gin_trgm_ops)").arg(q(indexName), schema.qualified(t->name), key)
