@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,10 +29,15 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int kRequests = 100000;
+// PRM_BENCH_REQUESTS sets the size (100,000 unless told).
+const int kRequests = [] {
+    const int n = qEnvironmentVariableIntValue("PRM_BENCH_REQUESTS");
+    return n > 0 ? n : 100000;
+}();
 constexpr int kScreen = 40;   // rows a list shows at once
 
 struct World {
@@ -428,18 +434,18 @@ std::vector<Shape> shapes()
 
 struct ProcessShape {
     const char* name;
-    QString where;      // of SELECT COUNT(*) FROM CERERI
-    const char* lite;
+    QString ours;       // %T: CERERI
+    QString theirs;
 };
 
-double runMs(const QString& program, const QStringList& args)
+double runMs(const QString& program, const QStringList& args, const QString& outFile = QString())
 {
     QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(outFile.isEmpty() ? QProcess::nullDevice() : outFile);
     QElapsedTimer t;
     t.start();
     p.start(program, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(600000);
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
@@ -454,6 +460,19 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// A folder an hour old: the files' pages are no longer in the page cache.
+void dropFromPageCache(const QStringList& files)
+{
+    for (const QString& f : files) {
+        const int fd = ::open(QFile::encodeName(f).constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
 void wholeProcesses()
 {
     const QString tool = QStringLiteral(PRM_TOOL);
@@ -462,26 +481,54 @@ void wholeProcesses()
         std::printf("\nwhole process: skipped (prm2-tool or the sqlite3 shell missing)\n");
         return;
     }
+    const auto count = [](const QString& where) { return QStringLiteral("SELECT COUNT(*) FROM %T WHERE ") + where; };
+    const auto liteCount = [](const char* where) { return QStringLiteral("SELECT COUNT(*) FROM cereri WHERE ") + QLatin1String(where); };
     const ProcessShape list[] = {
-        {"CountYear", QLatin1String(kYear), kLiteYear},
-        {"CountTypeYear", QStringLiteral("(TIPCERE=\"Certificat de urbanism\") AND ") + QLatin1String(kYear),
-         "tipcere='Certificat de urbanism' AND datacere>='2015-01-01' AND datacere<='2015-12-31'"},
-        {"CountApplicantUser", QStringLiteral("SUBSEMN LIKE \"POPA%\" AND UTZ=\"ELENA\""), "subsemn LIKE 'POPA%' AND utz='ELENA'"},
-        {"CountUpperStreet", QStringLiteral("UPPER(STRADA2) LIKE \"%MARE%\""), "upper(strada2) LIKE '%MARE%'"},
-        {"CountType", QStringLiteral("TIPCERE=\"Certificat de urbanism\""), "tipcere='Certificat de urbanism'"},
-        {"CountNumber", QStringLiteral("NRCERE=123"), "nrcere=123"},
+        {"CountYear", count(QLatin1String(kYear)), liteCount(kLiteYear)},
+        {"CountTypeYear", count(QStringLiteral("(TIPCERE=\"Certificat de urbanism\") AND ") + QLatin1String(kYear)),
+         liteCount("tipcere='Certificat de urbanism' AND datacere>='2015-01-01' AND datacere<='2015-12-31'")},
+        {"CountApplicantUser", count(QStringLiteral("SUBSEMN LIKE \"POPA%\" AND UTZ=\"ELENA\"")),
+         liteCount("subsemn LIKE 'POPA%' AND utz='ELENA'")},
+        {"CountUpperStreet", count(QStringLiteral("UPPER(STRADA2) LIKE \"%MARE%\"")), liteCount("upper(strada2) LIKE '%MARE%'")},
+        {"CountType", count(QStringLiteral("TIPCERE=\"Certificat de urbanism\"")), liteCount("tipcere='Certificat de urbanism'")},
+        {"CountNumber", count(QStringLiteral("NRCERE=123")), liteCount("nrcere=123")},
+        {"CountAll", QStringLiteral("SELECT COUNT(*) FROM %T"), QStringLiteral("SELECT COUNT(*) FROM cereri")},
+        {"MaxId", QStringLiteral("SELECT MAX(IDCERERE) FROM %T"), QStringLiteral("SELECT MAX(idcerere) FROM cereri")},
+        {"ListYear", QStringLiteral("SELECT * FROM %T WHERE ") + QLatin1String(kYear) + QStringLiteral(" ORDER BY DATACERE, NRCERE"),
+         QStringLiteral("SELECT * FROM cereri WHERE ") + QLatin1String(kLiteYear) + QStringLiteral(" ORDER BY datacere, nrcere")},
     };
-    std::printf("\nwhole process, prm2-tool sql --csv vs sqlite3 -csv, median of 9 paired runs (budget <= 1.0):\n");
+    const QStringList files = {world().folder + QStringLiteral("/CERERI.DBF"), world().sqlite};
+    std::printf("\nwhole process, prm2-tool sql --csv vs sqlite3 -csv, median of 9 paired runs (budget <= 0.5);\n"
+                "cold: the files dropped from the page cache before each run\n");
+    std::printf("  %-20s %10s %10s %6s   %10s %10s %6s\n", "", "warm ms", "SQLite", "ratio", "cold ms", "SQLite", "ratio");
     for (const ProcessShape& ps : list) {
-        const QString ours = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(world().table("CERERI.DBF"), ps.where);
-        const QString theirs = QStringLiteral("PRAGMA case_sensitive_like=ON; SELECT COUNT(*) FROM cereri WHERE %1;").arg(QLatin1String(ps.lite));
-        std::vector<double> a, b;
+        QString ours = ps.ours;
+        ours.replace(QLatin1String("%T"), world().table("CERERI.DBF"));
+        const QString theirs = QStringLiteral("PRAGMA case_sensitive_like=ON; ") + ps.theirs + QLatin1Char(';');
+        std::vector<double> a, b, ca, cb;
         for (int i = 0; i < 9; ++i) {
             a.push_back(runMs(tool, {QStringLiteral("sql"), QStringLiteral("--csv"), ours}));
             b.push_back(runMs(shell, {QStringLiteral("-csv"), world().sqlite, theirs}));
         }
-        std::printf("  %-20s %8.2f ms vs %8.2f ms  ratio %.2f\n", ps.name, median(a), median(b), median(a) / median(b));
+        for (int i = 0; i < 5; ++i) {
+            dropFromPageCache(files);
+            ca.push_back(runMs(tool, {QStringLiteral("sql"), QStringLiteral("--csv"), ours}));
+            dropFromPageCache(files);
+            cb.push_back(runMs(shell, {QStringLiteral("-csv"), world().sqlite, theirs}));
+        }
+        std::printf("  %-20s %10.2f %10.2f %6.2f   %10.2f %10.2f %6.2f\n", ps.name, median(a), median(b), median(a) / median(b),
+                    median(ca), median(cb), median(ca) / median(cb));
     }
+    // The printing alone: the whole list, warm, into a file.
+    const QString out = world().dir.path() + QStringLiteral("/list.csv");
+    std::vector<double> t;
+    for (int i = 0; i < 3; ++i)
+        t.push_back(runMs(tool, {QStringLiteral("sql"), QStringLiteral("--csv"), QStringLiteral("SELECT * FROM ") + world().table("CERERI.DBF")},
+                          out));
+    const double mb = double(QFileInfo(out).size()) / 1e6;
+    std::printf("\nCSV printing of the whole list: %.1f MB in %.0f ms, %.0f MB/s (budget >= 200)\n", mb, median(t),
+                mb / (median(t) / 1000.0));
+    QFile::remove(out);
 }
 
 long rssKb()

@@ -14,6 +14,7 @@
 #include "requests/RequestStore.h"
 #include "app/DesktopPorts.h"
 #include "app/WindowSlots.h"
+#include "ModalWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,20 +31,10 @@
 
 namespace {
 
-constexpr int kRequests = 100000;
+using bench::PrintedMessages;
+using bench::whenShown;
 
-// Nothing modal may stop a benchmark: what the program would tell the clerk
-// goes to stderr instead, and questions get "&Nu".
-class PrintedMessages : public MessagePort {
-public:
-    int mesaj(const QString& title, const QString& text, int, int) override
-    {
-        fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-        return msg::Cancel;
-    }
-    void warningBalloon(const QString& text, QWidget*) override { fprintf(stderr, "balloon: %s\n", qPrintable(text)); }
-    void showError(const QString& message) override { fprintf(stderr, "error: %s\n", qPrintable(message)); }
-};
+constexpr int kRequests = 100000;
 
 struct World {
     QTemporaryDir root;
@@ -65,18 +56,6 @@ struct World {
         program->currentUser = QStringLiteral("BENCH");
     }
 };
-
-// Runs `act` once `dialog` stands on the screen (its exec may process events
-// before it shows itself).
-void whenShown(QWidget& dialog, std::function<void()> act)
-{
-    QTimer::singleShot(0, &dialog, [&dialog, act] {
-        if (dialog.isVisible())
-            act();
-        else
-            whenShown(dialog, act);
-    });
-}
 
 World& world()
 {

@@ -2,6 +2,7 @@
 
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
+#include "platform/dbengine/ResultSet.h"
 
 namespace {
 
@@ -27,13 +28,19 @@ QStringList distinct(const QString& selectLine, const QString& tableFile, const 
         q.sql << QStringLiteral("WHERE ") + condition;
     q.sql << QStringLiteral("ORDER BY ") + field;
     q.open();
+    // Read from the rows themselves: a land-register list holds hundreds of
+    // thousands of values, and a field object per value costs more than the query.
+    const std::shared_ptr<const db::ResultSet> rows = q.resultSet();
+    const int column = rows->columnIndex(field);
+    if (column < 0)
+        q.fieldByName(field);   // the engine's message for a field the statement does not give
     QStringList values;
-    for (; !q.eof(); q.next()) {
-        const QString v = q.fieldByName(field).asString();
+    values.reserve(rows->rowCount());
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        QString v = db::valueToText(rows->value(r, column));
         if (!v.trimmed().isEmpty())
-            values << v;
+            values << std::move(v);
     }
-    q.close();
     return values;
 }
 

@@ -8,6 +8,7 @@
 #include "database/ui/QueryGrid.h"
 #include "documents/DocumentIssuer.h"
 #include "platform/dbengine/QueryModel.h"
+#include "platform/dbengine/Value.h"
 #include "platform/os/ErrorReport.h"
 #include "platform/os/PickerPort.h"
 #include "platform/os/ReplacingFile.h"
@@ -281,7 +282,7 @@ void RegistryWindow::buildGrid()
                 const qint64 id = row.fieldByName(QStringLiteral("IDCERERE")).asInteger();
                 const bool certificate =
                     row.fieldByName(QStringLiteral("TIPCERE")).asString() == requestTypes().value(2);
-                return certificate ? certificateNumbers_.value(id) : permitNumbers_.value(id);
+                return certificate ? certificateNumbers_.of(id) : permitNumbers_.of(id);
             });
         }
         grid_->setColumnLayout(i, c.width, c.alignment);
@@ -584,38 +585,49 @@ void RegistryWindow::openList()
     applyFilters();
 }
 
+std::vector<RegistryWindow::ValueList> RegistryWindow::valueLists() const
+{
+    return {{applicantBox_, "SUBSEMN", false, false},
+            {streetBox_, "STRADA2", true, false},
+            {numberBox_, "NRCERE", false, true},
+            {landRegisterBox_, "CARTEF", false, false}};
+}
+
+QStringList RegistryWindow::readValueList(const ValueList& list) const
+{
+    const QString cereri = tableFile(program_, QStringLiteral("Cereri"));
+    const QString field = QLatin1String(list.field);
+    return list.upper ? distinctUpperValues(cereri, field, QString()) : distinctValues(cereri, field, QString());
+}
+
+QStringList RegistryWindow::readYears() const
+{
+    db::Query years(program_.engine());
+    years.sql = {QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE"), QStringLiteral("FROM ") + cereriTable(),
+                 QStringLiteral("ORDER BY ANCERE")};
+    years.open();
+    QStringList items{kAnyYear};
+    for (years.first(); !years.eof(); years.next()) {
+        const db::Field y = years.fieldByName(QStringLiteral("ANCERE"));
+        // A request without a date has no year to offer.
+        if (!y.isNull())
+            items << y.asString();
+    }
+    return items;
+}
+
 void RegistryWindow::fillFilterLists()
 {
     busy_ = 1;
     // Also when a list cannot be read: the filters work again after it.
     const auto ended = qScopeGuard([this] { busy_ = 0; });
-    const QString cereri = tableFile(program_, QStringLiteral("Cereri"));
-    const struct {
-        QComboBox* box;
-        const char* field;
-        bool upper;
-    } lists[] = {{applicantBox_, "SUBSEMN", false}, {streetBox_, "STRADA2", true}, {numberBox_, "NRCERE", false},
-                 {landRegisterBox_, "CARTEF", false}};
-    for (const auto& l : lists) {
-        const QString field = QLatin1String(l.field);
-        listModel(l.box)->setStringList(l.upper ? distinctUpperValues(cereri, field, QString())
-                                                : distinctValues(cereri, field, QString()));
+    for (const ValueList& l : valueLists()) {
+        listModel(l.box)->setStringList(readValueList(l));
         l.box->setCurrentIndex(-1);
         l.box->setEditText(QString());
     }
 
-    db::Query years(program_.engine());
-    years.sql = {QStringLiteral("SELECT DISTINCT EXTRACT(YEAR FROM DATACERE) AS ANCERE"), QStringLiteral("FROM ") + quotedTable(cereri),
-                 QStringLiteral("ORDER BY ANCERE")};
-    years.open();
-    QStringList yearItems{kAnyYear};
-    for (years.first(); !years.eof(); years.next()) {
-        const db::Field y = years.fieldByName(QStringLiteral("ANCERE"));
-        // A request without a date has no year to offer.
-        if (!y.isNull())
-            yearItems << y.asString();
-    }
-    years.close();
+    const QStringList yearItems = readYears();
     yearBox_->clear();
     yearBox_->addItems(yearItems);
     yearBox_->setCurrentIndex(0);
@@ -628,6 +640,80 @@ void RegistryWindow::fillFilterLists()
     userBox_->clear();
     userBox_->addItem(kAnyUser);
     userBox_->addItems(users);
+    userBox_->setCurrentIndex(0);
+}
+
+namespace {
+
+// What a CERERI row (as its table holds it) gives a value list: the text
+// without its blanks at the end, in capitals where the list is; empty for a
+// blank, which no list offers.
+QString listedValue(const requests::Row& row, const char* field, bool upper)
+{
+    const QString text = row.value(QLatin1String(field)).toString();
+    if (text.trimmed().isEmpty())
+        return {};
+    const QString kept = db::withoutTrailingBlanks(text).toString();
+    return upper ? kept.toUpper() : kept;
+}
+
+QString listedYear(const requests::Row& row)
+{
+    const QDate day = db::parseDateText(row.value(QStringLiteral("DATACERE")).toString());
+    return day.isValid() ? QString::number(day.year()) : QString();
+}
+
+// Puts `value` into the sorted list of `model` from row `first` on, where
+// the list's ORDER BY puts it (numbers by their value, texts by their code
+// units), unless it is there already.
+void insertInOrder(QAbstractItemModel* model, int first, const QString& value, bool numeric)
+{
+    const auto before = [&](const QString& a, const QString& b) {
+        return numeric ? a.toDouble() < b.toDouble() : a.compare(b, Qt::CaseSensitive) < 0;
+    };
+    int low = first, high = model->rowCount();
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (before(model->index(mid, 0).data().toString(), value))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    if (low < model->rowCount() && !before(value, model->index(low, 0).data().toString()))
+        return;
+    model->insertRow(low);
+    model->setData(model->index(low, 0), value);
+}
+
+} // namespace
+
+void RegistryWindow::refreshWrittenLists(qint64 id, const requests::Row& before)
+{
+    busy_ = 1;
+    const auto ended = qScopeGuard([this] { busy_ = 0; });
+    const std::optional<requests::Request> written = requests::RequestStore(program_).loadHeader(id);
+    const requests::Row after = written ? written->stored.cereri : requests::Row();
+    // A value the request gave up may have been its own alone: that list is
+    // read again. One it took is put in its place.
+    for (const ValueList& l : valueLists()) {
+        const QString was = listedValue(before, l.field, l.upper), is = listedValue(after, l.field, l.upper);
+        if (!was.isEmpty() && was != is)
+            listModel(l.box)->setStringList(readValueList(l));
+        else if (!is.isEmpty())
+            insertInOrder(l.box->model(), 0, is, l.numeric);
+        l.box->setCurrentIndex(-1);
+        l.box->setEditText(QString());
+    }
+    const QString wasYear = listedYear(before), isYear = listedYear(after);
+    if (!wasYear.isEmpty() && wasYear != isYear) {
+        const QStringList yearItems = readYears();
+        yearBox_->clear();
+        yearBox_->addItems(yearItems);
+    } else if (!isYear.isEmpty()) {
+        insertInOrder(yearBox_->model(), 1, isYear, true);
+    }
+    yearBox_->setCurrentIndex(0);
+    readActNumbers(id);
     userBox_->setCurrentIndex(0);
 }
 
@@ -909,24 +995,17 @@ void RegistryWindow::layoutColumns()
         grid_->setColumnWidth(i, widths[i]);
 }
 
-void RegistryWindow::readActNumbers()
+void RegistryWindow::readActNumbers(qint64 onlyRequest)
 {
-    const auto read = [this](const char* table, const char* field, QHash<qint64, QString>& into) {
-        into.clear();
-        db::Query q(program_.engine());
-        q.sql = {QStringLiteral("SELECT IDCERERE, ") + QLatin1String(field),
-                 QStringLiteral("FROM ") + quotedTable(tableFile(program_, QLatin1String(table)))};
-        q.open();
-        for (q.first(); !q.eof(); q.next()) {
-            const db::Field number = q.fieldByName(QLatin1String(field));
-            const QString text = number.asString().trimmed();
-            // A certificate left without a number reads as 0: nothing to show.
-            if (!number.isNull() && !text.isEmpty() && text != QLatin1String("0"))
-                into.insert(q.fieldByName(QStringLiteral("IDCERERE")).asInteger(), text);
-        }
-    };
-    read("Aut", "NRAUT", permitNumbers_);
-    read("Urb", "NRCERT", certificateNumbers_);
+    const QString aut = quotedTable(tableFile(program_, QStringLiteral("Aut")));
+    const QString urb = quotedTable(tableFile(program_, QStringLiteral("Urb")));
+    if (onlyRequest > 0) {
+        permitNumbers_.readOne(program_.engine(), aut, onlyRequest);
+        certificateNumbers_.readOne(program_.engine(), urb, onlyRequest);
+        return;
+    }
+    permitNumbers_.readAll(program_.engine(), aut);
+    certificateNumbers_.readAll(program_.engine(), urb);
 }
 
 void RegistryWindow::sortByColumn(int column)
@@ -1064,7 +1143,7 @@ void RegistryWindow::addRequest()
             os::reportCurrentError(program_.messages());
         }
     }
-    showWrittenRequest(id, form->applicant());
+    showWrittenRequest(id, form->applicant(), {});
 }
 
 void RegistryWindow::changeRequest()
@@ -1138,7 +1217,7 @@ void RegistryWindow::changeRequest()
         if (result.done())
             break;
     }
-    showWrittenRequest(id, form->applicant());
+    showWrittenRequest(id, form->applicant(), stored->stored.cereri);
 }
 
 void RegistryWindow::deleteRequest()
@@ -1187,14 +1266,14 @@ requests::Officials RegistryWindow::currentOfficials() const
     return {d.primar, d.secretar, d.arhitect};
 }
 
-void RegistryWindow::showWrittenRequest(qint64 id, const QString& applicant)
+void RegistryWindow::showWrittenRequest(qint64 id, const QString& applicant, const requests::Row& before)
 {
     // The reload with the applicant chosen before the list is opened again:
     // what a reload followed by a filtering pass shows, from one pass.
     {
         HeldDisplay hold(list_);
         list_.close();
-        fillFilterLists();
+        refreshWrittenLists(id, before);
         busy_ = 1;
         selectListItem(applicantBox_, applicant);
         busy_ = 0;

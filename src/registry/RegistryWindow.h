@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/dbengine/Query.h"
+#include "registry/ActNumbers.h"
 #include "registry/RegistryFilter.h"
 #include "requests/RequestStore.h"
 
@@ -134,8 +135,26 @@ private:
     void layoutColumns();
     void rememberColumnWidth(int column, int oldWidth, int newWidth);
     QMap<QString, int> storedColumnWidths() const;
-    // The act numbers (NRCERT or NRAUT) of every request, read when the list is reloaded.
-    void readActNumbers();
+    // The value lists of the four text boxes: the box, its CERERI field,
+    // whether the list holds it in capitals, and whether it is ordered as numbers.
+    struct ValueList {
+        QComboBox* box;
+        const char* field;
+        bool upper;
+        bool numeric;
+    };
+    std::vector<ValueList> valueLists() const;
+    QStringList readValueList(const ValueList& list) const;
+    // The year box's items: " * indiferent *" and the years of the requests.
+    QStringList readYears() const;
+    // The act numbers (NRCERT or NRAUT) of every request, read when the list
+    // is reloaded; of one request alone after it was written.
+    void readActNumbers(qint64 onlyRequest = 0);
+    // After a save of the request `id` whose CERERI row read `before` (as
+    // the table held it; empty for a new request): the value lists take the
+    // values it has now, a list whose value it gave up is read again, and
+    // the boxes are reset as a refill leaves them.
+    void refreshWrittenLists(qint64 id, const requests::Row& before);
     // A filter box; editable through `edit` when one is given.
     QComboBox* filterBox(const char* name, QLineEdit* edit = nullptr);
     void onRowChanged();
@@ -150,7 +169,8 @@ private:
     requests::Officials currentOfficials() const;
     // After an add or a change: the list again, narrowed to the applicant,
     // on the request.
-    void showWrittenRequest(qint64 id, const QString& applicant);
+    // `before` is what refreshWrittenLists takes.
+    void showWrittenRequest(qint64 id, const QString& applicant, const requests::Row& before);
 
     Program& program_;
     const admin::TownHall& townHall_;
@@ -163,8 +183,8 @@ private:
     // Why the line changed by itself (filters cleared to show a request);
     // the clerk's next filter change forgets it.
     QString filterNote_;
-    QHash<qint64, QString> permitNumbers_;
-    QHash<qint64, QString> certificateNumbers_;
+    registry::ActNumbers permitNumbers_{QStringLiteral("NRAUT")};
+    registry::ActNumbers certificateNumbers_{QStringLiteral("NRCERT")};
     // Set while the widths are placed by the program, not by the clerk.
     bool placingColumns_ = false;
     QComboBox* typeBox_;

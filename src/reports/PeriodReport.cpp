@@ -186,10 +186,24 @@ QString PeriodReport::produce(const PeriodReportRequest& request, const QString&
     }
     TableRemoval removal(table);
 
+    // The acts are counted as they are gathered, before any of them is
+    // written: a period whose acts the sheet cannot hold ends there.
+    const int fit = exporter_.rowsThatFit();
     {
         ProgressScope shown(progress_, QStringLiteral("Creez raportul..."));
         writeLog(program_, QStringLiteral("Generare Raport ") + request.scope);
-        fillTable(request, table, QStringLiteral("Primaria ") + townHall_.primaria);
+        try {
+            fillTable(request, table, QStringLiteral("Primaria ") + townHall_.primaria, fit < 0 ? 0 : quint32(std::max(fit, 1)));
+        } catch (const db::TooManyRows& e) {
+            program_.messages().mesaj(kHeading,
+                                      QStringLiteral("Perioada aleasa are %1 acte, iar foaia raportului mai are loc pentru "
+                                                     "%2 randuri (un fisier XLS are cel mult 65536).\rAlegeti o perioada "
+                                                     "mai scurta. Raportul nu a fost scris.")
+                                          .arg(e.rows())
+                                          .arg(fit),
+                                      msg::Error, msg::OK);
+            return {};
+        }
         completeRows(table);
     }
 
@@ -225,11 +239,12 @@ void PeriodReport::createTable(const QString& table)
     create.exec();
 }
 
-void PeriodReport::fillTable(const PeriodReportRequest& request, const QString& table, const QString& townHall)
+void PeriodReport::fillTable(const PeriodReportRequest& request, const QString& table, const QString& townHall, quint32 rowLimit)
 {
     createTable(table);
     db::Query insert(program_.engine());
     insert.sql = reportInsertStatement(program_, request, table, townHall, &insert.params);
+    insert.rowLimit = rowLimit;
     insert.exec();
 }
 

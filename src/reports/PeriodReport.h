@@ -54,7 +54,9 @@ public:
     // next free "Rap" + N + ".xls", opened through the shell, or `outFile`
     // when given (nothing opened). A missing or unreadable template, or no
     // free name for the temporary table, is told through the "Raport"
-    // message and gives an empty result; engine and file errors are thrown.
+    // message and gives an empty result, and so does a period with more acts
+    // than the sheet can hold, told before any is written; engine and file
+    // errors are thrown.
     // The temporary table never outlives the call.
     QString produce(const PeriodReportRequest& request, const QString& outFile = {});
 
@@ -63,7 +65,8 @@ public:
 
 private:
     void createTable(const QString& table);
-    void fillTable(const PeriodReportRequest& request, const QString& table, const QString& townHall);
+    // More than `rowLimit` acts (0: any number) are refused with db::TooManyRows.
+    void fillTable(const PeriodReportRequest& request, const QString& table, const QString& townHall, quint32 rowLimit);
     void completeRows(const QString& table);
 
     Program& program_;

@@ -101,7 +101,7 @@ void TemplateExport::fillMarker(const QString& marker, const QString& text)
                 s.setText(r, c, text);
 }
 
-void TemplateExport::writeRows(ExportRows& rows, const std::function<void()>& pump)
+int TemplateExport::patternRow(bool clearMarkers)
 {
     xls::Sheet& s = activeSheet();
     const int lastRow = s.rowCount(), cols = s.colCount();
@@ -109,12 +109,30 @@ void TemplateExport::writeRows(ExportRows& rows, const std::function<void()>& pu
     for (int r = 1; r <= lastRow; ++r) {
         for (int c = 1; c <= cols; ++c) {
             if (s.kind(r, c) == xls::Sheet::Kind::Text && markerKey(s.text(r, c)) == kPatternMarker) {
-                s.setText(r, c, QString());
+                if (clearMarkers)
+                    s.setText(r, c, QString());
                 pattern = r;
                 break;
             }
         }
     }
+    return pattern;
+}
+
+int TemplateExport::rowsThatFit()
+{
+    if (patternRow(false) == 0)
+        return -1;
+    // The copies go in at the pattern, which stands within the used rows:
+    // what is below it moves down, so the sheet's last row is what grows.
+    return std::max(0, xls::Sheet::kMaxRows - activeSheet().rowCount());
+}
+
+void TemplateExport::writeRows(ExportRows& rows, const std::function<void()>& pump)
+{
+    xls::Sheet& s = activeSheet();
+    const int cols = s.colCount();
+    const int pattern = patternRow(true);
     if (pattern == 0)
         return;
 

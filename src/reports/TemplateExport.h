@@ -20,6 +20,9 @@ public:
     void fillMarker(const QString& marker, const QString& text);
     // `pump` runs after each record, so a window can repaint meanwhile.
     void writeRows(ExportRows& rows, const std::function<void()>& pump = {});
+    // How many records writeRows can put on the sheet before it would pass
+    // its 65,536 rows; -1 when the sheet has no pattern row (nothing is written).
+    int rowsThatFit();
     void saveAs(const QString& path) const;
 
     xls::Sheet& activeSheet();
@@ -28,5 +31,8 @@ public:
     static QString markerKey(const QString& text);
 
 private:
+    // The last row holding the pattern marker (0 when none), the markers
+    // emptied when asked.
+    int patternRow(bool clearMarkers);
     std::optional<xls::Workbook> workbook_;
 };

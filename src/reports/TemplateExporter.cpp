@@ -28,6 +28,8 @@ void TemplateExporter::fillMarker(const QString& marker, const QString& text)
     export_.fillMarker(marker, text);
 }
 
+int TemplateExporter::rowsThatFit() { return opened_ && export_.isOpen() ? export_.rowsThatFit() : 0; }
+
 void TemplateExporter::writeRows(ExportRows& rows)
 {
     export_.writeRows(rows, [] {

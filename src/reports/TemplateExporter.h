@@ -24,6 +24,9 @@ public:
     // to the record it was on.
     void writeRows(db::Query& dataset);
     void writeRows(ExportRows& rows);
+    // How many records writeRows can still put on the sheet; -1 for no limit
+    // (a sheet without a pattern row), 0 when nothing is open.
+    int rowsThatFit();
     // Saves under the first free name, closes the workbook and, when `show`,
     // hands the file to the shell. With no free name nothing is written.
     void saveReport(bool show);

@@ -3,29 +3,134 @@
 #include "platform/dbengine/Engine.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
+
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 namespace {
 
-QString cellText(const db::ResultSet& rs, int row, int col)
-{
-    const db::Value v = rs.value(row, col);
-    const auto& c = rs.column(col);
-    if (v.kind == db::Value::Number && (c.type == 'N' || c.type == 'F') && c.decimals > 0)
-        return QString::number(v.num, 'f', c.decimals);
-    return db::valueToText(v);
-}
+// The rows go out through one buffer written in large blocks: a list of a
+// million requests prints hundreds of megabytes, and a line of QStrings
+// made, joined and converted per row costs many times the query.
+class RowPrinter {
+public:
+    explicit RowPrinter(bool csv) : csv_(csv) { out_.reserve(kBlock + 4096); }
+    ~RowPrinter() { flush(); }
+    RowPrinter(const RowPrinter&) = delete;
+    RowPrinter& operator=(const RowPrinter&) = delete;
 
-QString csvField(const QString& s)
-{
-    if (!s.contains(QLatin1Char(',')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')) &&
-        !s.contains(QLatin1Char('\r')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
+    void separator() { out_ += csv_ ? ',' : '\t'; }
+    void endLine()
+    {
+        out_ += '\n';
+        if (out_.size() >= kBlock)
+            flush();
+    }
+    void cell(const db::ResultSet& rs, int row, int col)
+    {
+        const db::Value v = rs.value(row, col);
+        const auto& c = rs.column(col);
+        switch (v.kind) {
+        case db::Value::Null:
+            return;
+        case db::Value::Text:
+            text(v.text);
+            return;
+        case db::Value::Number:
+            if ((c.type == 'N' || c.type == 'F') && c.decimals > 0 && fixed(v.num, c.decimals))
+                return;
+            if (v.num == std::floor(v.num) && std::fabs(v.num) < 1e15) {
+                whole(qint64(v.num));
+                return;
+            }
+            break;
+        case db::Value::Date:
+            if (date(v.day))
+                return;
+            break;
+        default:
+            break;
+        }
+        text(db::valueToText(v));
+    }
+    // A text, quoted for CSV when it holds a separator, a quote or a line break.
+    void text(const QString& s)
+    {
+        const size_t at = out_.size();
+        bool quote = false;
+        const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+        const qsizetype n = s.size();
+        qsizetype i = 0;
+        for (; i < n && p[i] < 0x80; ++i) {
+            const char ch = char(p[i]);
+            quote = quote || ch == ',' || ch == '"' || ch == '\n' || ch == '\r';
+            out_ += ch;
+        }
+        if (i < n) {
+            out_.resize(at);
+            const QByteArray utf8 = s.toUtf8();
+            out_.append(utf8.constData(), size_t(utf8.size()));
+            quote = s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n'))
+                 || s.contains(QLatin1Char('\r'));
+        }
+        if (!csv_ || !quote)
+            return;
+        std::string quoted = "\"";
+        for (size_t k = at; k < out_.size(); ++k) {
+            quoted += out_[k];
+            if (out_[k] == '"')
+                quoted += '"';
+        }
+        quoted += '"';
+        out_.resize(at);
+        out_ += quoted;
+    }
+
+private:
+    static constexpr size_t kBlock = size_t(1) << 20;
+    void flush()
+    {
+        if (!out_.empty())
+            std::fwrite(out_.data(), 1, out_.size(), stdout);
+        out_.clear();
+    }
+    void whole(qint64 n)
+    {
+        char b[24];
+        const auto r = std::to_chars(b, b + sizeof b, n);
+        out_.append(b, r.ptr);
+    }
+    // A number with the field's decimals, as QString::number(n, 'f', d) writes it.
+    bool fixed(double n, int decimals)
+    {
+        char b[400];
+        const auto r = std::to_chars(b, b + sizeof b, n, std::chars_format::fixed, decimals);
+        if (r.ec != std::errc())
+            return false;
+        out_.append(b, r.ptr);
+        return true;
+    }
+    // dd.MM.yyyy for the years of four digits; others go the general way.
+    bool date(qint64 julianDay)
+    {
+        int y, m, d;
+        QDate::fromJulianDay(julianDay).getDate(&y, &m, &d);
+        if (y < 1000 || y > 9999)
+            return false;
+        const char b[10] = {char('0' + d / 10), char('0' + d % 10), '.', char('0' + m / 10), char('0' + m % 10), '.',
+                            char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10)};
+        out_.append(b, 10);
+        return true;
+    }
+    bool csv_;
+    std::string out_;
+};
 
 int runSql(const QStringList& arguments)
 {
@@ -69,16 +174,22 @@ int runSql(const QStringList& arguments)
             q->params = params;
             q->open();
             const auto rs = q->resultSet();
-            const QString sep = csv ? QStringLiteral(",") : QStringLiteral("\t");
-            QStringList line;
-            for (int c = 0; c < rs->columnCount(); ++c)
-                line << (csv ? csvField(rs->column(c).name) : rs->column(c).name);
-            toolPrint(line.join(sep));
-            for (int r = 0; r < rs->rowCount(); ++r) {
-                line.clear();
-                for (int c = 0; c < rs->columnCount(); ++c)
-                    line << (csv ? csvField(cellText(*rs, r, c)) : cellText(*rs, r, c));
-                toolPrint(line.join(sep));
+            {
+                RowPrinter print(csv);
+                for (int c = 0; c < rs->columnCount(); ++c) {
+                    if (c)
+                        print.separator();
+                    print.text(rs->column(c).name);
+                }
+                print.endLine();
+                for (int r = 0; r < rs->rowCount(); ++r) {
+                    for (int c = 0; c < rs->columnCount(); ++c) {
+                        if (c)
+                            print.separator();
+                        print.cell(*rs, r, c);
+                    }
+                    print.endLine();
+                }
             }
             if (const int invalid = rs->invalidDates())
                 toolError(QStringLiteral("%1 valori de data invalide din tabele au fost afisate goale (NULL).").arg(invalid));

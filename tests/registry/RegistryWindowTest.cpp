@@ -626,6 +626,28 @@ TEST_F(Registry, EnterAndDoubleClickOnARowPressModifyOnlyWhenItIsEnabled)
     });
 }
 
+// A request with several act rows shows the number of its last row that
+// holds one, wherever its rows stand in the table; a request read again after
+// a write shows what it holds now.
+TEST_F(NumberSearch, TheActNumberOfSeveralRowsIsTheLastOneGiven)
+{
+    addPermits({{5, "9", {}}, {1, "0", {}}, {99, "3", {}}, {1, " ", {}}});
+    addCertificates({{4, "0", {}}, {2, "16", {}}});
+    const auto acts = [&] {
+        QStringList shown;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r)
+            shown << cell(r, column("Nr. act"));
+        return shown;
+    };
+    inRegistry([&] {
+        // In date order: 1 AC, 2 CU, 3 AD, 4 CU, 5 AC.
+        EXPECT_EQ(acts(), (QStringList{"7", "16", "7", "15", "9"}));
+        addPermits({{3, "12/B", {}}});
+        registry.reloadRegistry(3);
+        EXPECT_EQ(acts(), (QStringList{"7", "16", "12/B", "15", "9"}));
+    });
+}
+
 // The counter reads the act of each request beside it: the permit number of
 // a permit, the certificate number of a certificate, nothing where none was
 // given (a certificate left without a number reads as 0).

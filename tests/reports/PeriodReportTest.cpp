@@ -3,7 +3,9 @@
 #include "ReportFolder.h"
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
+#include "platform/os/MessagePort.h"
 #include "platform/os/ProgressPort.h"
+#include "platform/xls/Workbook.h"
 #include "reports/TemplateExporter.h"
 #include "reports/HistoryFilter.h"
 #include "database/ChangeLog.h"
@@ -474,5 +476,44 @@ TEST(HistoryOnAServer, TheSameEntriesAsFromTheDataFolder)
         }
         EXPECT_EQ(seen[1], seen[0]);
         EXPECT_FALSE(seen[0].isEmpty());
+    }
+}
+
+// A period whose acts the sheet cannot hold is refused as the acts are
+// gathered, before any is written: the clerk is told how many there are and
+// how many fit, and no report or temporary table is left. The March permit
+// report has three acts; the template is filled down to leave room for
+// three, then for two.
+TEST_F(PeriodReportFixture, AReportTheSheetCannotHoldIsRefusedBeforeItIsWritten)
+{
+    const QString templateFile = report.templatePath(QStringLiteral("AC"));
+    const xls::Workbook shipped = xls::Workbook::open(templateFile);
+    const struct {
+        int lastUsedRow;
+        bool written;
+    } cases[] = {{xls::Sheet::kMaxRows - 3, true}, {xls::Sheet::kMaxRows - 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastUsedRow);
+        xls::Workbook filled = shipped;
+        filled.sheet(0).setText(c.lastUsedRow, 1, QStringLiteral("jos"));
+        filled.save(templateFile);
+        box.messages.messages.clear();
+        const QString out = box.path(QStringLiteral("out-%1.xls").arg(c.lastUsedRow));
+        const QString file = report.produce(march("AC"), out);
+        EXPECT_EQ(QFile::exists(out), c.written);
+        EXPECT_TRUE(tempTables().isEmpty());
+        if (c.written) {
+            EXPECT_EQ(file, out);
+            EXPECT_TRUE(box.messages.messages.isEmpty());
+            EXPECT_EQ(numbers(xlsinterop::cells(out), 11), (QStringList{"7/01.03.2017", "12/05.03.2017", "3/20.03.2017"}));
+            continue;
+        }
+        EXPECT_TRUE(file.isEmpty());
+        ASSERT_EQ(box.messages.messages.size(), 1);
+        const RecordedMessage& m = box.messages.messages.first();
+        EXPECT_EQ(m.title, QStringLiteral("Raport"));
+        EXPECT_EQ(m.kind, msg::Error);
+        EXPECT_TRUE(m.text.contains(QStringLiteral("are 3 acte"))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QStringLiteral("loc pentru 2 randuri"))) << m.text.toStdString();
     }
 }

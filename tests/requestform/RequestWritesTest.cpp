@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -379,4 +380,62 @@ TEST_F(WritesTest, APermitSavedUnderALeftoverCertificateFilterIsListedAndCurrent
             form.reject();
         });
     });
+}
+
+// A save refreshes the value lists it changed: a value the request took is
+// offered in its place, one it gave up that no other request has goes, and a
+// list the save did not touch is not read again (what another workstation
+// added meanwhile comes with the next opening, as before the save).
+TEST_F(WritesTest, ASaveRefreshesTheValueListsItChanged)
+{
+    const auto store = [&](const char* applicant, const char* street, const char* land, double number, QDate day) {
+        requests::Request r;
+        r.cereri = {{"SUBSEMN", applicant}, {"STRADA2", street}, {"CARTEF", land},       {"NRCERE", number},
+                    {"DATACERE", day},      {"TIPCERE", "Certificat de urbanism"},     {"STATUT", "in lucru"},
+                    {"CNP", "1800101010015"}};
+        return requests::RequestStore(s.program()).add(r, {"PRIMAR", "", ""});
+    };
+    const auto items = [&](const char* box) {
+        QStringList out;
+        const QComboBox* b = in<QComboBox>(&registry, box);
+        for (int i = 0; i < b->count(); ++i)
+            out << b->itemText(i);
+        return out;
+    };
+    s.program().currentUser = QStringLiteral("ADMIN");
+    const qint64 changed = store("POPESCU ION", "Morii", "CF 5", 5, QDate(2016, 3, 1));
+    store("IONESCU ANA", "Mare", "CF 7", 12, QDate(2017, 3, 1));
+    inRegistry([&] {
+        store("ALT VENIT", "Ulita", "CF 9", 99, QDate(2020, 1, 1));
+        in<QTableView>(&registry, "SMDBGrid3")->selectRow(0);
+        ASSERT_EQ(registry.currentRequestId(), changed);
+        throughForm("CerereModiBut", [&] {
+            box("Subsemn")->setText("POPESCU IONEL");
+            in<QComboBox>(&form, "Strada2")->setEditText("Noua");
+            save();
+        });
+        ASSERT_EQ(registry.currentRequestId(), changed);
+        // The name and the street it gave up were its own: those lists are read again.
+        EXPECT_EQ(items("SubsemnatX"), (QStringList{"ALT VENIT", "IONESCU ANA", "POPESCU IONEL"}));
+        EXPECT_EQ(items("StradaX"), (QStringList{"MARE", "NOUA", "ULITA"}));
+        EXPECT_EQ(items("CartefX"), (QStringList{"CF 5", "CF 7"}));
+        EXPECT_EQ(items("NrCereX"), (QStringList{"5", "12"}));
+        EXPECT_EQ(items("AnulX"), (QStringList{" * indiferent *", "2016", "2017"}));
+
+        throughForm("CerereAddBut", [&] {
+            box("Subsemn")->setText("BARBU DAN");
+            box("Cartef")->setText("CF 6");
+            in<QComboBox>(&form, "Strada2")->setEditText("Mare");
+            save();
+        });
+        // What the new request has goes in where the lists' order puts it.
+        EXPECT_EQ(items("SubsemnatX"), (QStringList{"ALT VENIT", "BARBU DAN", "IONESCU ANA", "POPESCU IONEL"}));
+        EXPECT_EQ(items("StradaX"), (QStringList{"MARE", "NOUA", "ULITA"}));
+        EXPECT_EQ(items("CartefX"), (QStringList{"CF 5", "CF 6", "CF 7"}));
+        const QString year = QString::number(s.clock.today().year());
+        EXPECT_TRUE(items("AnulX").contains(year)) << year.toStdString();
+        EXPECT_EQ(in<QComboBox>(&registry, "SubsemnatX")->currentText(), "BARBU DAN");
+    });
+    // The next opening reads every list.
+    inRegistry([&] { EXPECT_EQ(items("CartefX"), (QStringList{"CF 5", "CF 6", "CF 7", "CF 9"})); });
 }

@@ -115,7 +115,7 @@ int Query::exec()
 {
     if (PgBackend* server = serverFor(d->engine, statementText(sql)))
         return server->statement(statementText(sql), params);
-    return runStatement(statementText(sql), params, d->engine);
+    return runStatement(statementText(sql), params, d->engine, rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows);
 }
 
 bool Query::isActive() const { return d->rs != nullptr; }

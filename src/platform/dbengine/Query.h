@@ -33,6 +33,18 @@ private:
     QVariant value_;
 };
 
+// An INSERT ... SELECT refused, nothing written, because it would add more
+// rows than the query's rowLimit.
+class TooManyRows : public os::Failure {
+public:
+    TooManyRows(const QString& message, qint64 rows, quint32 limit) : os::Failure(message), rows_(rows), limit_(limit) {}
+    qint64 rows() const { return rows_; }
+    quint32 limit() const { return limit_; }
+private:
+    qint64 rows_;
+    quint32 limit_;
+};
+
 // The SQL statement is kept as text lines so one line (a filter, a sort) can
 // be replaced; the lines are joined with blanks when the statement runs.
 // Every value a user typed is bound with "?" and addParam, never spliced in.
@@ -51,7 +63,8 @@ public:
     QVariantList params;   // bound to "?" by position
     // The most rows the caller can take (a sheet's rows, say): open() refuses
     // a table whose header promises more records, before reading any of
-    // them. 0 leaves the engine's own bound.
+    // them; exec() refuses an INSERT ... SELECT of more rows (TooManyRows)
+    // before it makes or writes any. 0 leaves the engine's own bound.
     quint32 rowLimit = 0;
     void addParam(const QVariant& v) { params.append(v); }
     void clear() { close(); sql.clear(); params.clear(); }

@@ -209,7 +209,13 @@ TEST_F(Sql, InsertSelectWritesTheRecordsTheValuesOfItsRowsMake)
              " N10 DECIMAL(10,2), F82 FLOAT(8,2), ZI DATE, DA LOGICAL, ALT CHAR(8), TN CHAR(10), NT DECIMAL(8,2))");
         const QVariantList params = select.contains('?') ? QVariantList{QStringLiteral("p")} : QVariantList{};
         const auto rs = db::runSelect(select, params);
-        ASSERT_EQ(exec("INSERT INTO " + t("Tgt.dbf") + " " + columns + " " + select, params), rs->rowCount());
+        const QString insert = "INSERT INTO " + t("Tgt.dbf") + " " + columns + " " + select;
+        // Bounded by one row fewer than it makes: refused, nothing written;
+        // bounded by as many, written whole.
+        ASSERT_GT(rs->rowCount(), 1);
+        EXPECT_THROW(db::runStatement(insert, params, &engine, quint32(rs->rowCount() - 1)), db::TooManyRows);
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM " + t("Tgt.dbf")), QStringList{"0"});
+        ASSERT_EQ(db::runStatement(insert, params, &engine, quint32(rs->rowCount())), rs->rowCount());
         QFile f(box.path("Tgt.dbf"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
@@ -546,6 +552,43 @@ TEST_F(Sql, BigTablesGiveWhatOnePassOverTheirRowsGives)
     EXPECT_EQ(rows("SELECT DISTINCT X FROM " + t("Big.dbf") + " ORDER BY X"), xs);
     EXPECT_EQ(rows("SELECT ID FROM " + t("Big.dbf") + " WHERE Y=\"v3\" AND X>=\"k5\""), scanned);
     EXPECT_EQ(rows("SELECT A.ID, B.ID FROM " + t("Big.dbf") + " A JOIN " + t("Big.dbf") + " B ON A.ID=B.REF WHERE A.Y=\"v1\""), joined);
+
+    // Counts and extremes folded by several cores and distinct lists sorted
+    // by them, against the same statements on the general path; a few fields
+    // copied alone; an UPDATE and a DELETE that find their rows as a SELECT does.
+    const QString big = t("Big.dbf");
+    const QStringList folds = {"SELECT COUNT(*), COUNT(X), MAX(REF), MIN(REF), MAX(X), MIN(Y), MAX(P1) FROM " + big,
+                               "SELECT MAX(ID) AS M, COUNT(*) FROM " + big + " WHERE Y=\"v3\"",
+                               "SELECT ID, X FROM " + big + " WHERE REF<50 ORDER BY X, ID",
+                               "SELECT DISTINCT Y FROM " + big + " ORDER BY Y DESC",
+                               "SELECT DISTINCT UPPER(X) AS X FROM " + big + " ORDER BY X"};
+    const auto generalRows = [&](const QString& sql) {
+        db::Engine general;
+        general.setFastPaths(false);
+        return selectRows(sql, {}, &general);
+    };
+    for (const QString& sql : folds)
+        EXPECT_EQ(rows(sql), generalRows(sql)) << sql.toStdString();
+    // Sorted by a few cores and merged: rows of equal keys keep their order.
+    std::vector<Row> byX = all, byRefDesc = all;
+    std::stable_sort(byX.begin(), byX.end(), [](const Row& a, const Row& b) { return a.x < b.x; });
+    std::stable_sort(byRefDesc.begin(), byRefDesc.end(), [](const Row& a, const Row& b) { return a.ref > b.ref; });
+    QStringList idsByX, idsByRefDesc;
+    for (size_t i = 0; i < all.size(); ++i) {
+        idsByX << QString::number(byX[i].id);
+        idsByRefDesc << QString::number(byRefDesc[i].id);
+    }
+    EXPECT_EQ(rows("SELECT ID FROM " + big + " ORDER BY X"), idsByX);
+    EXPECT_EQ(rows("SELECT ID FROM " + big + " ORDER BY REF DESC"), idsByRefDesc);
+
+    int k3 = 0;
+    for (const auto& r : all)
+        k3 += r.x == "k3";
+    EXPECT_EQ(exec("UPDATE " + big + " SET Y=\"upd\" WHERE X=\"k3\""), k3);
+    EXPECT_EQ(exec("DELETE FROM " + big + " WHERE ID>=29000 AND X<>\"k3\""), 1000 - int(std::count_if(all.end() - 1000, all.end(), [](const Row& r) { return r.x == "k3"; })));
+    for (const QString& sql : folds + QStringList{"SELECT COUNT(*), MIN(ID) FROM " + big + " WHERE Y=\"upd\""})
+        EXPECT_EQ(rows(sql), generalRows(sql)) << sql.toStdString();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM " + big + " WHERE Y=\"upd\""), QStringList{QString::number(k3)});
 
     // A file changed long ago gets kept indexes, built the second time a
     // field is asked for.

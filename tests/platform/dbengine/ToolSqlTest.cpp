@@ -43,6 +43,40 @@ TEST(ToolSql, RunsStatementsPrintsRowsAsCsvAndFailsWithTheMessage)
     EXPECT_TRUE(bad.err.contains("NOPE")) << bad.err.toStdString();
 }
 
+// Every kind of value as CSV and as tab-separated text: numbers with the
+// field's decimals or none, negative ones, dates, logicals, NULLs, and texts
+// that CSV must quote (separator, quote, line breaks), in UTF-8.
+TEST(ToolSql, EveryKindOfValuePrintsAsCsvAndAsTabSeparatedText)
+{
+    if (!QFile::exists(qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool")))
+        GTEST_SKIP() << "prm2-tool is not built";
+    Sandbox box;
+    const QString t = QLatin1Char('"') + box.path("T.dbf") + QLatin1Char('"');
+    ASSERT_EQ(tool({"CREATE TABLE " + t + " (K DECIMAL(3,0), N DECIMAL(12,0), M DECIMAL(12,2), Z DATE, S CHAR(30))"}).code, 0);
+    const struct {
+        const char* values;
+        const char* text;
+        const char* csv;
+        const char* tabs;
+    } rows[] = {
+        {"1, -12, -0.5, \"02.01.2024\"", "plain", "1,-12,-0.50,02.01.2024,plain", "1\t-12\t-0.50\t02.01.2024\tplain"},
+        {"2, 123456789, 1234567.25, NULL", "a,b", "2,123456789,1234567.25,,\"a,b\"", "2\t123456789\t1234567.25\t\ta,b"},
+        {"3, 0, 0, NULL", "spune \"da\"", "3,0,0.00,,\"spune \"\"da\"\"\"", "3\t0\t0.00\t\tspune \"da\""},
+        {"4, NULL, NULL, NULL", "\u0162ara, mea", "4,,,,\"\u0162ara, mea\"", "4\t\t\t\t\u0162ara, mea"},
+        {"5, NULL, NULL, NULL", "doua\nlinii", "5,,,,\"doua\nlinii\"", "5\t\t\t\tdoua\nlinii"},
+        {"6, NULL, NULL, NULL", "", "6,,,,", "6\t\t\t\t"},
+    };
+    QString csv = "K,N,M,Z,S\n", tabs = "K\tN\tM\tZ\tS\n";
+    for (const auto& r : rows) {
+        ASSERT_EQ(tool({"--param", QString::fromUtf8(r.text), "INSERT INTO " + t + " VALUES (" + QLatin1String(r.values) + ", ?)"}).code, 0)
+            << r.values;
+        csv += QString::fromUtf8(r.csv) + QLatin1Char('\n');
+        tabs += QString::fromUtf8(r.tabs) + QLatin1Char('\n');
+    }
+    EXPECT_EQ(tool({"--csv", "SELECT * FROM " + t + " ORDER BY K"}).out.toStdString(), csv.toStdString());
+    EXPECT_EQ(tool({"SELECT * FROM " + t + " ORDER BY K"}).out.toStdString(), tabs.toStdString());
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)

@@ -70,12 +70,18 @@ public:
     // Source rows of a SELECT's FROM/JOIN/WHERE, flattened (one int per source, -1 for none).
     void buildScope(Select& s, Scope& scope, const Scope* outer);
     std::vector<qint32> sourceRows(Select& s, const Scope& scope, const RowCtx* outer);
+    // The rows, not deleted and in their order, of the one source of `scope`
+    // that a bound `where` keeps (every row without one): its record tests on
+    // a few cores for a big table, the rows of a kept index where one answers
+    // an equality, the general evaluation otherwise.
+    std::vector<qint32> rowsWhere(const Expr* where, const Scope& scope, const RowCtx* outer);
     // Full SELECT.
     std::shared_ptr<ResultSet> select(Select& s, const Scope* outer, const RowCtx* outerCtx);
     // The rows of a SELECT as `count` records of `target`, output column c
-    // in field `fields[c]` (INSERT ... SELECT; `table` names the target in errors).
+    // in field `fields[c]` (INSERT ... SELECT; `table` names the target in
+    // errors); more than `maxRows` rows are refused with TooManyRows.
     std::shared_ptr<char> selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                        quint32& count);
+                                        quint32 maxRows, quint32& count);
 
     ResultSet::Column describe(const Expr& e, const Scope& scope) const;
 
@@ -107,7 +113,7 @@ private:
                        std::vector<char>& tested);
     std::vector<qint32> joinRows(const Join& join, int si, const Scope& scope, const std::vector<qint32>& rows, size_t stride,
                                  const std::vector<qint32>& right, std::vector<const char*>& recs, const RowCtx& ctx);
-    bool indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows);
+    bool indexedRows(const Expr& where, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows);
     bool recordTests(const Expr& where, const Scope& scope, const RowCtx* outer, std::vector<const Expr*>& tests);
     bool passes(const std::vector<const Expr*>& tests, const RowCtx& ctx);
     // The record holding `column` in the current row (null for a row made up

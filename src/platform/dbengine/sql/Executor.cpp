@@ -73,7 +73,7 @@ bool sameRecordLayout(const DbfHeader& a, const DbfHeader& b)
 // The new records are made in the target's layout while the tables read are
 // held, and written once those are given up, so a table may be copied into
 // itself. The layout is read before and checked again under the lock.
-int insertSelected(Statement& st, const QVariantList& params, Engine* engine)
+int insertSelected(Statement& st, const QVariantList& params, Engine* engine, quint32 maxRows)
 {
     const QString path = resolveTablePath(st.table.path);
     const DbfHeader layout = TableFile(path, TableFile::Mode::Read).header();
@@ -83,7 +83,7 @@ int insertSelected(Statement& st, const QVariantList& params, Engine* engine)
     const std::vector<int> fields = targetFields(st, layout, path);
     Evaluator ev(params, engine);
     quint32 rows = 0;
-    const std::shared_ptr<char> buf = ev.selectRecords(*st.select, layout, fields, name, rows);
+    const std::shared_ptr<char> buf = ev.selectRecords(*st.select, layout, fields, name, maxRows, rows);
     ev.releaseTables();
     TableFile file(st.table.path, TableFile::Mode::Write);
     if (!sameRecordLayout(file.header(), layout))
@@ -94,10 +94,10 @@ int insertSelected(Statement& st, const QVariantList& params, Engine* engine)
     return int(rows);
 }
 
-int runInsert(Statement& st, const QVariantList& params, Engine* engine)
+int runInsert(Statement& st, const QVariantList& params, Engine* engine, quint32 maxRows)
 {
     if (st.select)
-        return insertSelected(st, params, engine);
+        return insertSelected(st, params, engine, maxRows);
     Evaluator ev(params, engine);
     Scope empty;
     for (auto& row : st.values)
@@ -144,6 +144,9 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params, Engine* engine)
         data->codec = &data->header.codec();
         data->base = base;
         data->memo = MemoFile::forTable(data->path, data->header);
+        // The file as it is under the write lock: a kept index of this very
+        // state may name the rows an equality keeps.
+        data->stamp = file.stamp();
     } else {
         data = file.readAll();
     }
@@ -176,17 +179,17 @@ int runUpdateOrDelete(Statement& st, const QVariantList& params, Engine* engine)
             throw os::Failure(QStringLiteral("Functiile de agregare nu sunt permise in SET."));
     }
     const size_t width = size_t(h.recordLength);
+    // The rows are found the way a SELECT with this WHERE finds them.
+    const std::vector<qint32> found = ev.rowsWhere(st.where.get(), scope, nullptr);
     std::vector<quint32> changed;
     std::vector<char> out;
     const char* rec = nullptr;
     RowCtx ctx{&scope, &rec, nullptr, nullptr};
     std::vector<Value> vals(st.sets.size());
-    for (quint32 i = 0; i < data->count(); ++i) {
+    changed.reserve(found.size());
+    for (const qint32 row : found) {
+        const quint32 i = quint32(row);
         rec = data->record(i);
-        if (rec[0] == '*')
-            continue;
-        if (st.where && !ev.test(*st.where, ctx))
-            continue;
         changed.push_back(i);
         const size_t at = out.size();
         out.insert(out.end(), rec, rec + width);
@@ -306,7 +309,7 @@ std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantLi
     return ev.select(*st.select, nullptr, nullptr);
 }
 
-int runStatement(const QString& text, const QVariantList& params, Engine* engine)
+int runStatement(const QString& text, const QVariantList& params, Engine* engine, quint32 maxInsertedRows)
 {
     Statement st = parseStatement(text);
     checkParams(st, params);
@@ -315,7 +318,7 @@ int runStatement(const QString& text, const QVariantList& params, Engine* engine
         Evaluator ev(params, engine);
         return ev.select(*st.select, nullptr, nullptr)->rowCount();
     }
-    case Statement::Insert: return runInsert(st, params, engine);
+    case Statement::Insert: return runInsert(st, params, engine, maxInsertedRows);
     case Statement::Update:
     case Statement::Delete: return runUpdateOrDelete(st, params, engine);
     case Statement::Create: return runCreate(st);

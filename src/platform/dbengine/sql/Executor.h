@@ -15,8 +15,11 @@ class Engine;
 // promises more than `rowLimit` records is refused before any of them is read.
 std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params, Engine* engine = nullptr,
                                            quint32 rowLimit = kMaxStatementRows);
-// Any statement: the rows it touched (a SELECT counts its rows).
-int runStatement(const QString& text, const QVariantList& params, Engine* engine = nullptr);
+// Any statement: the rows it touched (a SELECT counts its rows). An INSERT
+// ... SELECT of more than `maxInsertedRows` rows is refused (TooManyRows)
+// before anything is written.
+int runStatement(const QString& text, const QVariantList& params, Engine* engine = nullptr,
+                 quint32 maxInsertedRows = kMaxStatementRows);
 
 // Value of a bound parameter: texts, numbers, dates; a null or empty
 // variant is a blank.

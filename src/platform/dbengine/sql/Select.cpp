@@ -1,6 +1,7 @@
 // The SELECT statement: the description of its columns and its phases.
 #include "platform/os/Failure.h"
 #include "sql/SelectRun.h"
+#include "storage/SharedWork.h"
 #include "storage/TextCodec.h"
 #include <QSet>
 #include <algorithm>
@@ -362,7 +363,12 @@ void SelectRun::groupAndAggregate()
         f.counts.assign(aggs_.size(), 0);
         f.seen.resize(aggs_.size());
     }
-    for (size_t i = 0; i < count; ++i) {
+    const bool byParts = single && n == 1 && foldsByParts();
+    if (byParts) {
+        foldByParts(folds[0].values, folds[0].counts);
+        folds[0].first = count > 0 ? 0 : SIZE_MAX;
+    }
+    for (size_t i = 0; i < count && !byParts; ++i) {
         Fold& f = folds[single ? 0 : gid[i]];
         if (f.first == SIZE_MAX)
             f.first = i;
@@ -413,6 +419,76 @@ void SelectRun::groupAndAggregate()
     }
 }
 
+
+// Counts and extremes of plain fields of one table, without DISTINCT: what
+// the program asks of a whole table (COUNT(*), MAX(IDCERERE)). Sums are
+// left to the one pass, whose order of additions fixes their rounding.
+bool SelectRun::foldsByParts() const
+{
+    if (!ev_.fastPaths() || aggs_.empty())
+        return false;
+    const DbfHeader& h = scope_.sources[0].data->header;
+    for (const Expr* ag : aggs_) {
+        if (ag->distinct || ag->args.size() != 1)
+            return false;
+        if (ag->name != QLatin1String("COUNT") && ag->name != QLatin1String("MAX") && ag->name != QLatin1String("MIN"))
+            return false;
+        const Expr& arg = *ag->args[0];
+        if (arg.kind == Expr::Star && ag->name == QLatin1String("COUNT"))
+            continue;
+        if (arg.kind != Expr::Column || arg.depth != 0 || arg.source != 0 || h.fields[size_t(arg.field)].type == 'M')
+            return false;
+    }
+    return true;
+}
+
+// The fold of foldsByParts over the rows of the one table, by a few cores
+// for a big table, each over a run of rows; the runs are merged in their
+// order, so a tie keeps the earliest row's value, as one pass does. The
+// fields are decoded straight from the records, which only read.
+void SelectRun::foldByParts(std::vector<Value>& values, std::vector<qint64>& counts) const
+{
+    const TableData& t = *scope_.sources[0].data;
+    struct Part {
+        std::vector<Value> values;
+        std::vector<qint64> counts;
+    };
+    const size_t na = aggs_.size();
+    std::vector<int> wants(na, 0);   // 1 the greatest, -1 the least, 0 a count
+    for (size_t a = 0; a < na; ++a)
+        wants[a] = aggs_[a]->name == QLatin1String("MAX") ? 1 : aggs_[a]->name == QLatin1String("MIN") ? -1 : 0;
+    const auto keep = [&](Value& kept, const Value& v, size_t a) {
+        if (wants[a] != 0 && (kept.isNull() || compareForSort(v, kept) * wants[a] > 0))
+            kept = v;
+    };
+    auto parts = inRanges<Part>(rows_.size(), rows_.size() * size_t(t.header.recordLength), kSharedScanBytes,
+                                [&](size_t from, size_t to, Part& p) {
+        p.values.resize(na);
+        p.counts.assign(na, 0);
+        for (size_t a = 0; a < na; ++a) {
+            const Expr& arg = *aggs_[a]->args[0];
+            if (arg.kind == Expr::Star) {
+                p.counts[a] = qint64(to - from);
+                continue;
+            }
+            for (size_t i = from; i < to; ++i) {
+                const Value v = t.valueOf(t.record(quint32(rows_[i])), arg.field);
+                if (v.isNull())
+                    continue;
+                ++p.counts[a];
+                keep(p.values[a], v, a);
+            }
+        }
+    });
+    values.assign(na, Value());
+    counts.assign(na, 0);
+    for (const Part& p : parts)
+        for (size_t a = 0; a < na; ++a) {
+            counts[a] += p.counts[a];
+            if (!p.values[a].isNull())
+                keep(values[a], p.values[a], a);
+        }
+}
 
 void checkResultValues(size_t values)
 {
@@ -490,7 +566,7 @@ std::vector<quint32> SelectRun::sortOrder(size_t count) const
             const Value& v = keyVals_[i];
             dk[i] = v.kind == Value::Null ? -std::numeric_limits<double>::infinity() : (v.kind == Value::Date ? double(v.day) : v.num);
         }
-        std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+        stableSortInRanges(perm, [&](quint32 a, quint32 b) {
             for (size_t k = 0; k < nk; ++k) {
                 const double x = dk[a * nk + k], y = dk[b * nk + k];
                 if (x != y)
@@ -514,7 +590,7 @@ std::vector<quint32> SelectRun::sortOrder(size_t count) const
                 views[i] = withoutTrailingBlanks(keyVals_[i].text);
         }
         const bool desc = keys_[0].desc;
-        std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+        stableSortInRanges(perm, [&](quint32 a, quint32 b) {
             if (nulls[a] || nulls[b])
                 return desc ? (nulls[b] && !nulls[a]) : (nulls[a] && !nulls[b]);
             const int c = views[a].compare(views[b], Qt::CaseSensitive);
@@ -522,7 +598,7 @@ std::vector<quint32> SelectRun::sortOrder(size_t count) const
         });
         return perm;
     }
-    std::stable_sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+    stableSortInRanges(perm, [&](quint32 a, quint32 b) {
         for (size_t k = 0; k < nk; ++k) {
             const int c = compareForSort(keyVals_[a * nk + k], keyVals_[b * nk + k]);
             if (c)
@@ -544,11 +620,32 @@ std::vector<quint32> SelectRun::sourceRowOrder()
         return order;
     }
     keyVals_.resize(count * nk);
+    std::vector<const Expr*> keyExprs(nk);
+    bool plainFields = n == 1 && ev_.fastPaths();
+    for (size_t k = 0; k < nk; ++k) {
+        keyExprs[k] = keys_[k].out >= 0 ? outs_[size_t(keys_[k].out)].expr : keys_[k].expr;
+        const Expr& e = *keyExprs[k];
+        plainFields = plainFields && e.kind == Expr::Column && e.depth == 0 && e.source == 0
+                   && scope_.sources[0].data->header.fields[size_t(e.field)].type != 'M';
+    }
+    if (plainFields) {
+        // Fields of one table are decoded straight from the records, which
+        // only read: a big table's by a few cores.
+        const TableData& t = *scope_.sources[0].data;
+        inRanges<char>(count, count * size_t(t.header.recordLength), kSharedScanBytes, [&](size_t from, size_t to, char&) {
+            for (size_t r = from; r < to; ++r) {
+                const char* rec = t.record(quint32(rows_[r]));
+                for (size_t k = 0; k < nk; ++k)
+                    keyVals_[r * nk + k] = t.valueOf(rec, keyExprs[k]->field);
+            }
+        });
+        return sortOrder(count);
+    }
     RowCtx ctx{&scope_, recs_.data(), outerCtx_, nullptr};
     for (size_t r = 0; r < count; ++r) {
         setRecords(&rows_[r * n]);
         for (size_t k = 0; k < nk; ++k)
-            keyVals_[r * nk + k] = ev_.eval(keys_[k].out >= 0 ? *outs_[size_t(keys_[k].out)].expr : *keys_[k].expr, ctx);
+            keyVals_[r * nk + k] = ev_.eval(*keyExprs[k], ctx);
     }
     return sortOrder(count);
 }

@@ -130,17 +130,52 @@ std::shared_ptr<ResultSet> SelectRun::copyRecords()
 {
     const TableData& t = *scope_.sources[0].data;
     const std::vector<quint32> order = sourceRowOrder();
-    const size_t width = size_t(t.header.recordLength);
+    // A few fields of a wide table (the act numbers of every request) are
+    // copied alone, into records of their own layout: the rest of each
+    // record would only be copied to be carried.
+    std::vector<int> kept;   // fields of `t`, each once, in the order first named
+    std::vector<int> keptAs(t.header.fields.size(), -1);
+    size_t keptWidth = 1;
+    for (const auto& o : outs_)
+        if (keptAs[size_t(o.field)] < 0) {
+            keptAs[size_t(o.field)] = int(kept.size());
+            kept.push_back(o.field);
+            keptWidth += size_t(t.header.fields[size_t(o.field)].width);
+        }
+    const bool narrow = keptWidth * 2 <= size_t(t.header.recordLength);
+    auto copy = std::make_shared<TableData>();
+    copy->path = t.path;
+    copy->header = t.header;
+    if (narrow) {
+        copy->header.fields.clear();
+        int offset = 1;
+        for (int f : kept) {
+            FieldDesc d = t.header.fields[size_t(f)];
+            d.offset = offset;
+            offset += d.width;
+            copy->header.fields.push_back(d);
+        }
+        copy->header.recordLength = offset;
+    }
+    const size_t width = size_t(copy->header.recordLength);
     auto buf = allocateRecords(rows_.size() * width);
     // A big copy (the whole registry) is shared out to the cores: most of
     // its time goes to the kernel clearing fresh pages.
     inRanges<char>(order.size(), order.size() * width, size_t(32) << 20, [&](size_t from, size_t to, char&) {
-        for (size_t i = from; i < to; ++i)
-            std::memcpy(buf.get() + i * width, t.record(quint32(rows_[order[i]])), width);
+        for (size_t i = from; i < to; ++i) {
+            const char* rec = t.record(quint32(rows_[order[i]]));
+            char* into = buf.get() + i * width;
+            if (!narrow) {
+                std::memcpy(into, rec, width);
+                continue;
+            }
+            into[0] = rec[0];
+            for (size_t k = 0; k < kept.size(); ++k) {
+                const FieldDesc& to = copy->header.fields[k];
+                std::memcpy(into + to.offset, rec + t.header.fields[size_t(kept[k])].offset, size_t(to.width));
+            }
+        }
     });
-    auto copy = std::make_shared<TableData>();
-    copy->path = t.path;
-    copy->header = t.header;
     copy->header.recordCount = quint32(rows_.size());
     copy->codec = t.codec;
     copy->base = buf.get();
@@ -148,7 +183,7 @@ std::shared_ptr<ResultSet> SelectRun::copyRecords()
     rs_->rawMode_ = true;
     rs_->raw_ = copy;
     for (size_t i = 0; i < outs_.size(); ++i)
-        rs_->columns_[i].rawField = outs_[i].field;
+        rs_->columns_[i].rawField = narrow ? keptAs[size_t(outs_[i].field)] : outs_[i].field;
     rs_->recs_.resize(rows_.size());
     std::iota(rs_->recs_.begin(), rs_->recs_.end(), 0u);
     return rs_;
@@ -196,31 +231,68 @@ std::shared_ptr<ResultSet> SelectRun::distinctTexts()
             set.add(quint32(rows_[r]), key.data(), key.size(), qHashBits(key.data(), key.size()));
         }
     };
-    // A big table is scanned by a few cores, the later sets then merged into
-    // the first (sized for every row) in row order, so each key keeps its first row.
+    // A big table is scanned by a few cores, each into a set of its own.
     auto sets = inRanges<std::unique_ptr<KeySet>>(rows_.size(), rows_.size() * size_t(t.header.recordLength), kSharedScanBytes,
                                                   [&](size_t from, size_t to, std::unique_ptr<KeySet>& set) {
         set = std::make_unique<KeySet>(from == 0 ? rows_.size() : to - from);
         scan(from, to, *set);
     });
-    KeySet& found = *sets[0];
-    for (size_t p = 1; p < sets.size(); ++p) {
-        const KeySet& later = *sets[p];
-        for (size_t k = 0; k < later.kept.size(); ++k)
-            found.add(later.kept[k], later.keys.data() + later.at[k], later.at[k + 1] - later.at[k], later.hash[k]);
-    }
-    const std::vector<quint32>& kept = found.kept;
-    const std::string& keptKeys = found.keys;
-    const std::vector<size_t>& keptAt = found.at;
-    // One column ordered by itself whose kept values are all printable
-    // ASCII: the byte order of the keys is the order of the texts, so the
-    // values are sorted and kept as bytes and decoded only when read.
+    // One column ordered by itself whose values are all printable ASCII:
+    // the byte order of the keys is the order of the texts, so the values
+    // are sorted and kept as bytes and decoded only when read. Each core
+    // sorts the keys it met, and the sorted runs are merged, a key met by
+    // several cores once.
     const FieldDesc* only = outs_.size() == 1 && nk == 1 && keys_[0].out == 0 ? keyFields_[0].first : nullptr;
-    if (only && !printableKeys(*t.codec, keptKeys))
-        only = nullptr;
+    const bool desc = only && keys_[0].desc;
+    const auto before = [desc](std::string_view a, std::string_view b) { return desc ? b < a : a < b; };
+    std::vector<std::string_view> values;
+    if (only) {
+        std::vector<std::vector<std::string_view>> runs(sets.size());
+        std::vector<char> printable(sets.size(), 0);
+        inRanges<char>(sets.size(), 1, 0, [&](size_t from, size_t to, char&) {
+            for (size_t p = from; p < to; ++p) {
+                const KeySet& set = *sets[p];
+                printable[p] = printableKeys(*t.codec, set.keys);
+                if (!printable[p])
+                    continue;
+                runs[p].reserve(set.kept.size());
+                for (size_t k = 0; k < set.kept.size(); ++k)
+                    runs[p].emplace_back(set.keys.data() + set.at[k] + 4, set.at[k + 1] - set.at[k] - 4);
+                std::sort(runs[p].begin(), runs[p].end(), before);
+            }
+        });
+        if (std::all_of(printable.begin(), printable.end(), [](char c) { return c != 0; })) {
+            size_t total = 0;
+            for (const auto& run : runs)
+                total += run.size();
+            values.reserve(total);
+            std::vector<size_t> at(runs.size(), 0);
+            for (;;) {
+                size_t best = runs.size();
+                for (size_t p = 0; p < runs.size(); ++p)
+                    if (at[p] < runs[p].size() && (best == runs.size() || before(runs[p][at[p]], runs[best][at[best]])))
+                        best = p;
+                if (best == runs.size())
+                    break;
+                const std::string_view v = runs[best][at[best]++];
+                if (values.empty() || values.back() != v)
+                    values.push_back(v);
+            }
+        } else {
+            only = nullptr;
+        }
+    }
     if (!only) {
+        // The later sets are merged into the first (sized for every row) in
+        // row order, so each key keeps its first row.
+        KeySet& found = *sets[0];
+        for (size_t p = 1; p < sets.size(); ++p) {
+            const KeySet& later = *sets[p];
+            for (size_t k = 0; k < later.kept.size(); ++k)
+                found.add(later.kept[k], later.keys.data() + later.at[k], later.at[k + 1] - later.at[k], later.hash[k]);
+        }
         RowCtx ctx{&scope_, recs_.data(), outerCtx_, nullptr};
-        for (quint32 rec : kept) {
+        for (quint32 rec : found.kept) {
             recs_[0] = t.record(rec);
             std::vector<Value> vals;
             vals.reserve(outs_.size());
@@ -232,11 +304,6 @@ std::shared_ptr<ResultSet> SelectRun::distinctTexts()
         }
         return nullptr;
     }
-    std::vector<quint32> order(kept.size());
-    std::iota(order.begin(), order.end(), 0u);
-    auto bytes = [&](quint32 k) { return std::string_view(keptKeys.data() + keptAt[k] + 4, keptAt[k + 1] - keptAt[k] - 4); };
-    const bool desc = keys_[0].desc;
-    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return desc ? bytes(b) < bytes(a) : bytes(a) < bytes(b); });
     auto out = std::make_shared<TableData>();
     out->path = t.path;
     out->header = t.header;
@@ -244,21 +311,19 @@ std::shared_ptr<ResultSet> SelectRun::distinctTexts()
     f.offset = 1;
     out->header.fields = {f};
     out->header.recordLength = 1 + f.width;
-    out->header.recordCount = quint32(kept.size());
+    out->header.recordCount = quint32(values.size());
     out->codec = t.codec;
     const size_t width = size_t(out->header.recordLength);
-    auto buf = allocateRecords(kept.size() * width);
-    std::memset(buf.get(), ' ', kept.size() * width);
-    for (size_t i = 0; i < order.size(); ++i) {
-        const std::string_view v = bytes(order[i]);
-        std::memcpy(buf.get() + i * width + 1, v.data(), v.size());
-    }
+    auto buf = allocateRecords(values.size() * width);
+    std::memset(buf.get(), ' ', values.size() * width);
+    for (size_t i = 0; i < values.size(); ++i)
+        std::memcpy(buf.get() + i * width + 1, values[i].data(), values[i].size());
     out->base = buf.get();
     out->owner = buf;
     rs_->rawMode_ = true;
     rs_->raw_ = out;
     rs_->columns_[0].rawField = 0;
-    rs_->recs_.resize(kept.size());
+    rs_->recs_.resize(values.size());
     std::iota(rs_->recs_.begin(), rs_->recs_.end(), 0u);
     return rs_;
 }

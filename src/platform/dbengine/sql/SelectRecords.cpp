@@ -4,6 +4,7 @@
 // evaluated: a period report copies tens of thousands of joined rows of
 // thirty fields, and decoding each value only to encode it again costs
 // more than the rest of the statement.
+#include "platform/dbengine/Query.h"
 #include "platform/os/Failure.h"
 #include "sql/SelectRun.h"
 #include <cstring>
@@ -25,8 +26,18 @@ struct ColumnWrite {
 } // namespace
 
 std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                         quint32& count)
+                                         quint32 maxRows, quint32& count)
 {
+    const auto bounded = [&](size_t rows) {
+        if (rows > maxRows)
+            throw TooManyRows(QStringLiteral("Tabela \"%1\": instructiunea ar adauga %2 randuri, mai mult decat cele %3 "
+                                             "care se pot folosi; nu s-a adaugat nimic.")
+                                  .arg(table)
+                                  .arg(rows)
+                                  .arg(maxRows),
+                              qint64(rows), maxRows);
+        return quint32(rows);
+    };
     prepare();
     if (outs_.size() != fields.size())
         throw os::Failure(QStringLiteral("Tabela \"%1\": SELECT-ul da %2 coloane pentru %3 campuri.")
@@ -39,7 +50,7 @@ std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vec
         // Groups and distinct rows are made of their values (and every row,
         // when the fast paths are off).
         const std::shared_ptr<ResultSet> rs = produce();
-        count = quint32(rs->rowCount());
+        count = bounded(size_t(rs->rowCount()));
         auto out = allocateRecords(size_t(count) * width);
         std::memset(out.get(), ' ', size_t(count) * width);
         for (quint32 r = 0; r < count; ++r)
@@ -50,7 +61,9 @@ std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vec
     rows_ = ev_.sourceRows(s_, scope_, outerCtx_);
     recs_.assign(scope_.sources.size(), nullptr);
     const size_t n = recs_.size();
-    count = quint32(rows_.size() / n);
+    // Counted before a record is made: a statement refused for its size
+    // costs the joining of its rows, not their making.
+    count = bounded(rows_.size() / n);
     checkResultValues(size_t(count) * std::max<size_t>(outs_.size(), 1));
     const std::vector<quint32> order = sourceRowOrder();
 
@@ -101,9 +114,9 @@ std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vec
 }
 
 std::shared_ptr<char> Evaluator::selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                               quint32& count)
+                                               quint32 maxRows, quint32& count)
 {
-    return SelectRun(*this, s, nullptr, nullptr).records(target, fields, table, count);
+    return SelectRun(*this, s, nullptr, nullptr).records(target, fields, table, maxRows, count);
 }
 
 } // namespace db

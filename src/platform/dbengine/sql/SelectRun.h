@@ -29,8 +29,10 @@ public:
     SelectRun(Evaluator& ev, Select& s, const Scope* outer, const RowCtx* outerCtx);
     std::shared_ptr<ResultSet> run();
     // INSERT ... SELECT (SelectRecords.cpp): the rows as records of
-    // `target`, output column c in field `fields[c]`, `count` of them.
-    std::shared_ptr<char> records(const DbfHeader& target, const std::vector<int>& fields, const QString& table, quint32& count);
+    // `target`, output column c in field `fields[c]`, `count` of them;
+    // more than `maxRows` rows are refused (TooManyRows) before any record is made.
+    std::shared_ptr<char> records(const DbfHeader& target, const std::vector<int>& fields, const QString& table,
+                                  quint32 maxRows, quint32& count);
 
 private:
     struct Output { Expr* expr = nullptr; int source = -1, field = -1; ResultSet::Column meta; };
@@ -53,6 +55,8 @@ private:
     void groupAndAggregate();
     void project(const RowCtx& ctx);
     bool firstOccurrence(const std::vector<Value>& vals);
+    bool foldsByParts() const;
+    void foldByParts(std::vector<Value>& values, std::vector<qint64>& counts) const;
     std::vector<quint32> sortOrder(size_t count) const;
     std::vector<quint32> sourceRowOrder();
     std::shared_ptr<ResultSet> finish();

@@ -26,14 +26,34 @@ void keepRow(std::vector<qint32>& rows, quint32 i)
     rows.push_back(qint32(i));
 }
 
+// The rows the ranges of a shared scan kept, in their order.
+std::vector<qint32> joinedParts(std::vector<std::vector<qint32>>& parts)
+{
+    if (parts.size() == 1)
+        return std::move(parts[0]);
+    size_t total = 0;
+    for (const auto& p : parts)
+        total += p.size();
+    checkRowCells(total);
+    std::vector<qint32> rows;
+    rows.reserve(total);
+    for (const auto& p : parts)
+        rows.insert(rows.end(), p.begin(), p.end());
+    return rows;
+}
+
+// The rows not deleted. A big table is read by a few cores: the deletion
+// flags lie a record apart, one page of the file each few rows.
 std::vector<qint32> liveRows(const TableData& t)
 {
-    std::vector<qint32> v;
-    v.reserve(rowsToReserve(t.count()));
-    for (quint32 i = 0; i < t.count(); ++i)
-        if (!t.deleted(i))
-            keepRow(v, i);
-    return v;
+    auto parts = inRanges<std::vector<qint32>>(t.count(), size_t(t.count()) * size_t(t.header.recordLength), kSharedScanBytes,
+                                               [&](size_t first, size_t last, std::vector<qint32>& rows) {
+        rows.reserve(rowsToReserve(quint32(last - first)));
+        for (size_t i = first; i < last; ++i)
+            if (!t.deleted(quint32(i)))
+                keepRow(rows, quint32(i));
+    });
+    return joinedParts(parts);
 }
 
 // Whether `e` names no table of its scope but `source` (outer rows and
@@ -196,17 +216,7 @@ std::vector<qint32> scanRows(const Scope& scope, size_t k, const RowCtx* outer, 
                 keepRow(rows, i);
         }
     });
-    if (parts.size() == 1)
-        return std::move(parts[0]);
-    size_t total = 0;
-    for (const auto& p : parts)
-        total += p.size();
-    checkRowCells(total);
-    std::vector<qint32> rows;
-    rows.reserve(total);
-    for (const auto& p : parts)
-        rows.insert(rows.end(), p.begin(), p.end());
-    return rows;
+    return joinedParts(parts);
 }
 
 // The rows of a join's new table by a number or date key, for a join on
@@ -368,12 +378,12 @@ bool Evaluator::narrowSources(Select& s, const Scope& scope, const RowCtx* outer
 // A WHERE holding "field = constant" among its conjuncts (a number, or a
 // text the code page holds): the rows with that value, from the table's
 // kept index, when one can be trusted.
-bool Evaluator::indexedRows(Select& s, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows)
+bool Evaluator::indexedRows(const Expr& where, const Scope& scope, const RowCtx* outer, std::vector<quint32>& rows)
 {
-    if (!s.where || !indexes_)
+    if (!indexes_)
         return false;
     std::vector<const Expr*> tests;
-    conjuncts(s.where.get(), tests);
+    conjuncts(&where, tests);
     std::vector<const char*> none(1, nullptr);
     RowCtx planning{&scope, none.data(), outer, nullptr};
     for (const Expr* c : tests) {
@@ -512,22 +522,26 @@ std::vector<qint32> Evaluator::joinRows(const Join& join, int si, const Scope& s
     return out;
 }
 
+std::vector<qint32> Evaluator::rowsWhere(const Expr* where, const Scope& scope, const RowCtx* outer)
+{
+    if (!where)
+        return liveRows(*scope.sources[0].data);
+    // A WHERE made of record tests is run test by test, without the
+    // values of the general evaluation.
+    std::vector<const Expr*> tests;
+    const bool direct = recordTests(*where, scope, outer, tests);
+    auto keep = [&](const RowCtx& c) { return direct ? passes(tests, c) : test(*where, c); };
+    std::vector<quint32> candidates;
+    if (indexedRows(*where, scope, outer, candidates))
+        return scanRows(scope, 0, outer, direct, keep, &candidates);
+    return scanRows(scope, 0, outer, direct, keep);
+}
+
 std::vector<qint32> Evaluator::sourceRows(Select& s, const Scope& scope, const RowCtx* outer)
 {
     const size_t n = scope.sources.size();
-    if (n == 1) {
-        if (!s.where)
-            return liveRows(*scope.sources[0].data);
-        // A WHERE made of record tests is run test by test, without the
-        // values of the general evaluation.
-        std::vector<const Expr*> tests;
-        const bool direct = recordTests(*s.where, scope, outer, tests);
-        auto keep = [&](const RowCtx& c) { return direct ? passes(tests, c) : test(*s.where, c); };
-        std::vector<quint32> candidates;
-        if (indexedRows(s, scope, outer, candidates))
-            return scanRows(scope, 0, outer, direct, keep, &candidates);
-        return scanRows(scope, 0, outer, direct, keep);
-    }
+    if (n == 1)
+        return rowsWhere(s.where.get(), scope, outer);
     std::vector<const char*> recs(n, nullptr);
     RowCtx ctx{&scope, recs.data(), outer, nullptr};
     auto setRecs = [&](const qint32* row, size_t width) {

@@ -52,4 +52,31 @@ std::vector<Part> inRanges(size_t count, size_t bytes, size_t minBytes, const Wo
 // Tables from this size on are scanned by several cores.
 constexpr size_t kSharedScanBytes = size_t(16) << 20;
 
+// Sorts from this many items on are shared out to several cores.
+constexpr size_t kSharedSortItems = 16384;
+
+// std::stable_sort of `items` by `less`, a big one in ranges sorted by a few
+// cores and then merged in their order, so equal items keep their order as
+// one sort keeps it. `less` must only read what the items refer to.
+template <typename T, typename Less>
+void stableSortInRanges(std::vector<T>& items, const Less& less)
+{
+    using Range = std::pair<size_t, size_t>;
+    std::vector<Range> runs = inRanges<Range>(items.size(), items.size(), kSharedSortItems, [&](size_t from, size_t to, Range& run) {
+        std::stable_sort(items.begin() + qsizetype(from), items.begin() + qsizetype(to), less);
+        run = {from, to};
+    });
+    while (runs.size() > 1) {
+        std::vector<Range> merged;
+        for (size_t i = 0; i + 1 < runs.size(); i += 2) {
+            std::inplace_merge(items.begin() + qsizetype(runs[i].first), items.begin() + qsizetype(runs[i].second),
+                               items.begin() + qsizetype(runs[i + 1].second), less);
+            merged.emplace_back(runs[i].first, runs[i + 1].second);
+        }
+        if (runs.size() % 2)
+            merged.push_back(runs.back());
+        runs = std::move(merged);
+    }
+}
+
 } // namespace db
