@@ -11,6 +11,7 @@
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/dbengine/Table.h"
+#include "ProcessMemory.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -531,15 +532,7 @@ void wholeProcesses()
     QFile::remove(out);
 }
 
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+using bench::rssKb;
 
 void RegistryOpenRss(benchmark::State& s)
 {

@@ -23,6 +23,7 @@
 #include "registry/RegistryWindow.h"
 #include "requestform/RequestForm.h"
 #include "startup/Program.h"
+#include "ProcessMemory.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,16 +51,7 @@ namespace {
 using bench::PrintedMessages;
 using bench::whenShown;
 
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+using bench::rssKb;
 
 // The folder of `requests` generated requests and its SQLite twin: kept
 // under PRM_BENCH_DATA, or in a temporary folder of the run.
@@ -98,6 +90,7 @@ struct World {
     widgets::BandedGrid* grid = nullptr;
     QLabel* count = nullptr;
     QLineEdit* street = nullptr;
+    QLineEdit* search = nullptr;
     int requests;
 
     explicit World(int n) : folder(n), requests(n)
@@ -121,6 +114,7 @@ struct World {
         grid = registry->findChild<widgets::BandedGrid*>(QStringLiteral("SMDBGrid3"));
         count = registry->findChild<QLabel*>(QStringLiteral("NumarCereri"));
         street = registry->findChild<QComboBox*>(QStringLiteral("StradaX"))->lineEdit();
+        search = registry->findChild<QLineEdit*>(QStringLiteral("Cauta"));
         registry->show();
         QApplication::processEvents();
     }
@@ -138,12 +132,12 @@ struct World {
         if (count)
             count->repaint();
     }
-    void key(int key, const QString& text)
+    void key(int key, const QString& text, QWidget* into = nullptr)
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(street, &press);
+        QApplication::sendEvent(into ? into : street, &press);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(street, &release);
+        QApplication::sendEvent(into ? into : street, &release);
     }
     int liteRows(const char* sql, const char* param = nullptr)
     {
@@ -235,6 +229,29 @@ void keystroke_sqlite(benchmark::State& s, int n)
                                             add ? "%STRADA MARE%" : "%STRADA MAR%"));
         add = !add;
     }
+}
+
+// "m" then Backspace in turn after "stefan " in the search box: the kept
+// index answers (no table changes meanwhile), the grid shows the ranked
+// matches.
+void searchKeystroke_dbf(benchmark::State& s, int n)
+{
+    World& w = world(n);
+    w.registry->setSearchTrustWindow(0);
+    w.registry->openList();
+    for (QChar c : QStringLiteral("stefan "))
+        w.key(0, QString(c), w.search);
+    bool add = true;
+    for (auto _ : s) {
+        if (add)
+            w.key(Qt::Key_M, QStringLiteral("m"), w.search);
+        else
+            w.key(Qt::Key_Backspace, QString(), w.search);
+        add = !add;
+        w.paint();
+    }
+    s.counters["rows"] = w.registry->requestCount();
+    w.search->clear();
 }
 
 // A click on the title "Strada", then on "Subsemnatul", in turn.
@@ -402,6 +419,7 @@ int main(int argc, char** argv)
         bool manual;
     } benches[] = {{"Open_dbf", open_dbf, 3, false},           {"Open_sqlite", open_sqlite, 1, false},
                    {"Keystroke_dbf", keystroke_dbf, 20, false}, {"Keystroke_sqlite", keystroke_sqlite, 4, false},
+                   {"SearchKeystroke_dbf", searchKeystroke_dbf, 20, false},
                    {"Sort_dbf", sort_dbf, 4, false},            {"Sort_sqlite", sort_sqlite, 2, false},
                    {"FormOpen_dbf", formOpen_dbf, 4, true},     {"FormOpen_sqlite", formOpen_sqlite, 4, false},
                    {"Save_dbf", save_dbf, 4, true},             {"Save_sqlite", save_sqlite, 2, false},

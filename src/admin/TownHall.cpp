@@ -5,6 +5,7 @@
 #include "database/SqlText.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
+#include "statuscode/StatusPageAddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,6 +40,8 @@ void TownHall::load()
 
     data_ = readTownHall(s);
     terms_ = readTermSettings(s);
+    statusPageAddress_ = statuscode::normalizedAddress(
+        s.readSetting(QLatin1String(statuscode::kAddressSection), QLatin1String(statuscode::kAddressKey)));
     emit loaded();
 }
 
@@ -55,6 +58,13 @@ void TownHall::saveTerms(const terms::TermSettings& values)
 {
     writeTermSettings(program_.settings(), values);
     terms_ = values;
+}
+
+void TownHall::saveStatusPageAddress(const QString& address)
+{
+    statusPageAddress_ = statuscode::normalizedAddress(address);
+    program_.settings().writeSetting(QLatin1String(statuscode::kAddressSection),
+                                     QLatin1String(statuscode::kAddressKey), statusPageAddress_);
 }
 
 QString TownHall::countyName() const { return countyList().value(data_.judet); }

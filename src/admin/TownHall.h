@@ -45,6 +45,12 @@ public:
     void saveTerms(const terms::TermSettings& values);
     QString countyName() const;
 
+    // The citizens' status page as slips print it (statuscode::
+    // StatusPageAddress); empty when the office runs none. The caller has
+    // checked the text (statuscode::addressRefusal).
+    QString statusPageAddress() const { return statusPageAddress_; }
+    void saveStatusPageAddress(const QString& address);
+
     QString serverFolder() const { return serverFolder_; }
     QString backupFolder() const { return backupFolder_; } // "-": automatic backups are off
     QString scansFolder() const { return scansFolder_; }
@@ -75,6 +81,7 @@ private:
     Program& program_;
     TownHallData data_;
     terms::TermSettings terms_;
+    QString statusPageAddress_;
     QString serverFolder_ = QStringLiteral("Fara Server");
     QString backupFolder_ = QStringLiteral(" -   ");
     QString scansFolder_ = QStringLiteral(" -   ");

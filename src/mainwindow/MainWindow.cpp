@@ -33,6 +33,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -94,11 +95,32 @@ void MainWindow::buildCommandStrip()
     backupButton_ = commandButton(commandPanel_, "MBut3", "Salvare", "Salvare sau restaurare date.", QStyle::SP_DialogSaveButton);
     aboutButton_ = commandButton(commandPanel_, "ToolButton3", "Despre...", "Date despre program.", QStyle::SP_MessageBoxInformation);
     logoutButton_ = commandButton(commandPanel_, "ModelF", "Iesire", "Inchide programul.", QStyle::SP_DialogCloseButton);
+    // The search comes after the commands, so the clerk's Tab and the
+    // commands' places on the strip stay as they were; Alt+C reaches it.
+    auto* searchPanel = new QWidget(commandPanel_);
+    searchPanel->setObjectName(QStringLiteral("CautarePanel"));
+    searchBox_ = new QLineEdit(searchPanel);
+    searchBox_->setObjectName(QStringLiteral("CautaCerere"));
+    searchBox_->setAccessibleName(QStringLiteral("Cauta"));
+    searchBox_->setToolTip(QStringLiteral("Cauta in evidenta: nume, adresa, numar, an. Enter deschide evidenta."));
+    searchBox_->setAccessibleDescription(searchBox_->toolTip());
+    searchBox_->setFixedWidth(220);
+    searchBox_->installEventFilter(this);
+    auto* searchLabel = new QLabel(QStringLiteral("&Cauta"), searchPanel);
+    searchLabel->setBuddy(searchBox_);
+    auto* searchColumn = new QVBoxLayout(searchPanel);
+    searchColumn->setContentsMargins(6, 2, 6, 2);
+    searchColumn->setSpacing(2);
+    searchColumn->addStretch();
+    searchColumn->addWidget(searchLabel);
+    searchColumn->addWidget(searchBox_);
+    searchColumn->addStretch();
     auto* commands = new QHBoxLayout(commandPanel_);
     commands->setContentsMargins(0, 0, 0, 0);
     commands->setSpacing(0);
     for (QToolButton* b : {registryButton_, reportsButton_, formsButton_, adminButton_, backupButton_, aboutButton_, logoutButton_})
         commands->addWidget(b);
+    commands->addWidget(searchPanel);
     commandPanel_->hide();
 }
 
@@ -246,6 +268,8 @@ void MainWindow::wireControls()
     connect(termsButton_, &QPushButton::clicked, this, os::guarded(program_.messages(), this, &MainWindow::openTerms));
     connect(registryButton_, &QToolButton::clicked, this,
             os::guarded(program_.messages(), this, &MainWindow::openRegistry));
+    connect(searchBox_, &QLineEdit::returnPressed, this,
+            os::guarded(program_.messages(), this, &MainWindow::searchRegistry));
     connect(adminButton_, &QToolButton::clicked, this,
             os::guarded(program_.messages(), this, &MainWindow::openAdministration));
     connect(backupButton_, &QToolButton::clicked, this,
@@ -402,6 +426,32 @@ void MainWindow::logOut()
 }
 
 void MainWindow::openRegistry() { program_.windows().registryWindow()->showRegistry(); }
+
+void MainWindow::searchRegistry()
+{
+    const QString words = searchBox_->text();
+    if (words.trimmed().isEmpty()) {
+        openRegistry();
+        return;
+    }
+    // The registry holds the words from here on; the strip is ready for the next.
+    searchBox_->clear();
+    program_.windows().registryWindow()->showRegistry(words);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Esc in the strip's search box empties it; from an empty box it is the
+    // window's Esc, the close sequence.
+    if (watched == searchBox_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !searchBox_->text().isEmpty()) {
+            searchBox_->clear();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void MainWindow::openAdministration()
 {

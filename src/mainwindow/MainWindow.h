@@ -5,6 +5,7 @@ class Program;
 namespace admin { class TownHall; }
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
@@ -44,6 +45,8 @@ public slots:
     void logIn();
     // "Evidenta": the requests registry, for the user logged in.
     void openRegistry();
+    // Enter in the strip's "Cauta": the registry, showing what the words find.
+    void searchRegistry();
     void openAdministration();
     void openBackup();
     void openAbout();
@@ -68,6 +71,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Esc starts the close sequence, as the status bar announces.
     void reject() override;
@@ -103,6 +107,7 @@ private:
     QToolButton* aboutButton_;
     QToolButton* logoutButton_;
     QToolButton* registryButton_;
+    QLineEdit* searchBox_;
     QToolButton* formsButton_;
     QMenu* formsMenu_;
     QLabel* statusPanel1_;

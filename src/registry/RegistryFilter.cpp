@@ -95,4 +95,9 @@ QString RequestCountText(qint64 count)
     return digits + (count == 1 ? QStringLiteral(" cerere") : QStringLiteral(" cereri"));
 }
 
+QString FoundCountText(qint64 count)
+{
+    return RequestCountText(count) + (count == 1 ? QStringLiteral(" gasita") : QStringLiteral(" gasite"));
+}
+
 } // namespace registry

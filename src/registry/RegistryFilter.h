@@ -66,5 +66,7 @@ Statement AttachmentUpdate(const QString& quotedCereri, qint64 requestId, const 
 
 // "1.234 cereri": the number of requests with "." between thousands.
 QString RequestCountText(qint64 count);
+// "37 cereri gasite", "1 cerere gasita": the requests a search found.
+QString FoundCountText(qint64 count);
 
 } // namespace registry

@@ -7,6 +7,7 @@
 #include "database/ui/ListFill.h"
 #include "database/ui/QueryGrid.h"
 #include "documents/DocumentIssuer.h"
+#include "documents/RegistrationSlip.h"
 #include "platform/dbengine/QueryModel.h"
 #include "platform/dbengine/Value.h"
 #include "platform/os/ErrorReport.h"
@@ -19,9 +20,13 @@
 #include "registry/AttachmentFiles.h"
 #include "registry/NumberSearchDialog.h"
 #include "registry/RegistryFilter.h"
+#include "requestform/RequestFields.h"
 #include "requestform/RequestForm.h"
 #include "requests/OperatorRule.h"
 #include "requests/RequestStore.h"
+#include "search/SearchFields.h"
+#include "search/SearchIndex.h"
+#include "platform/dbengine/ResultSet.h"
 #include "platform/os/ProgressPort.h"
 #include "platform/os/MessagePort.h"
 #include "startup/Program.h"
@@ -51,6 +56,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -199,6 +205,7 @@ void RegistryWindow::buildWindow()
     resize(std::min(int(909 * scale), screenArea.width()), std::min(int(633 * scale), screenArea.height()));
 
     QWidget* header = buildHeader();
+    QWidget* searchStrip = buildSearchBox();
     buildGrid();
     buildFilterBoxes();
     QGroupBox* search = buildSearchGroup();
@@ -221,6 +228,7 @@ void RegistryWindow::buildWindow()
     all->setContentsMargins(0, 0, 0, 4);
     all->setSpacing(4);
     all->addWidget(header);
+    all->addWidget(searchStrip);
     buildFilterStrip();
     all->addWidget(filterLine_->parentWidget());
     all->addWidget(grid_, 1);
@@ -266,6 +274,39 @@ QWidget* RegistryWindow::buildHeader()
     return header;
 }
 
+QWidget* RegistryWindow::buildSearchBox()
+{
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("CautareRapida"));
+    searchBox_ = new QLineEdit(strip);
+    searchBox_->setObjectName(QStringLiteral("Cauta"));
+    searchBox_->setAccessibleName(QStringLiteral("Cauta"));
+    searchBox_->setPlaceholderText(QStringLiteral("Nume, CNP, adresa, carte funciara, numar, an... (Ctrl+F)"));
+    searchBox_->installEventFilter(this);
+    auto* label = new QLabel(QStringLiteral("&Cauta"), strip);
+    label->setBuddy(searchBox_);
+    connect(searchBox_, &QLineEdit::textChanged, this,
+            os::guarded(program_.messages(), this, &RegistryWindow::applyFilters));
+    // From anywhere in the registry: the search box, its text ready to be typed over.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, os::guarded(program_.messages(), [this] {
+                searchBox_->setFocus(Qt::ShortcutFocusReason);
+                searchBox_->selectAll();
+            }));
+    matchedLabel_ = new QLabel(strip);
+    matchedLabel_->setObjectName(QStringLiteral("PotrivireCautare"));
+    matchedLabel_->setTextFormat(Qt::PlainText);
+    // Never wider than the strip gives it: a long list of places is cut.
+    matchedLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    matchedLabel_->installEventFilter(this);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(6, 2, 6, 0);
+    row->addWidget(label);
+    row->addWidget(searchBox_, 2);
+    row->addWidget(matchedLabel_, 1);
+    return strip;
+}
+
 void RegistryWindow::buildGrid()
 {
     grid_ = new widgets::BandedGrid(this);
@@ -298,6 +339,7 @@ void RegistryWindow::buildGrid()
     grid_->bandedHeader()->setBands(bands);
     connect(grid_->bandedHeader(), &QHeaderView::sectionResized, this,
             os::guarded(program_.messages(), this, &RegistryWindow::rememberColumnWidth));
+    grid_->setCellMarks([this](int column, const QString& text) { return searchMarks(column, text); });
     grid_->setRowHeight(18);
     grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -420,6 +462,10 @@ void RegistryWindow::buildDocumentMenu()
     extensionItem_ =
         documentMenu_->addAction(QString(), this, os::guarded(program_.messages(), [this] { issueDocument(2); }));
     extensionItem_->setObjectName(QStringLiteral("ListPrel"));
+    documentMenu_->addSeparator();
+    slipItem_ = documentMenu_->addAction(QStringLiteral("Dovada inregistrare"), this,
+                                         os::guarded(program_.messages(), [this] { issueSlip(); }));
+    slipItem_->setObjectName(QStringLiteral("ListDovada"));
     // The menu drops down with its top-left corner at the button's bottom-left.
     issueButton_->setMenu(documentMenu_);
 }
@@ -457,6 +503,9 @@ void RegistryWindow::buildTabOrder()
                         streetBox_,
                         landRegisterBox_,
                         userBox_,
+                        // After the filters it narrows with, so the ways the
+                        // clerk's Tab knows stay; Ctrl+F and Alt+C reach it.
+                        searchBox_,
                         addRequestButton_,
                         changeRequestButton_,
                         deleteRequestButton_,
@@ -494,9 +543,27 @@ void RegistryWindow::buildFilterStrip()
 
 bool RegistryWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // The places are cut to the room the label has now.
+    if (watched == matchedLabel_ && event->type() == QEvent::Resize)
+        showMatchedFields();
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // Esc empties the search box, and from an empty one goes to the list,
+    // never closing the window; Enter goes to the requests found.
+    if (watched == searchBox_ && event->type() == QEvent::KeyPress && key->modifiers() == Qt::NoModifier) {
+        if (key->key() == Qt::Key_Escape) {
+            if (searchBox_->text().isEmpty())
+                grid_->setFocus();
+            else
+                searchBox_->clear();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            grid_->setFocus();
+            return true;
+        }
+    }
     auto* box = qobject_cast<QComboBox*>(watched);
     if (!box && watched->isWidgetType())
         box = qobject_cast<QComboBox*>(static_cast<QWidget*>(watched)->parentWidget());
@@ -555,7 +622,46 @@ QString RegistryWindow::scansFolder() const { return townHall_.scansFolder(); }
 bool RegistryWindow::hasRequests() const { return list_.isActive() && list_.recordCount() > 0; }
 bool RegistryWindow::canChangeRequest() const { return changeRequestButton_->isEnabled(); }
 int RegistryWindow::requestCount() const { return list_.recordCount(); }
-QString RegistryWindow::countText() const { return registry::RequestCountText(list_.recordCount()); }
+QString RegistryWindow::countText() const
+{
+    return shownSearch_.empty() ? registry::RequestCountText(list_.recordCount())
+                                : registry::FoundCountText(list_.recordCount());
+}
+
+QString RegistryWindow::searchText() const { return searchBox_->text(); }
+
+void RegistryWindow::setSearchTrustWindow(int milliseconds)
+{
+    searchTrustMs_ = milliseconds;
+    if (searchIndex_)
+        searchIndex_->setSettleMs(milliseconds);
+}
+
+search::SearchIndex& RegistryWindow::searchIndex()
+{
+    // One index per data folder: opening an archive changes the folder.
+    if (!searchIndex_ || searchIndex_->dataFolder() != dataFolder()) {
+        searchIndex_ = std::make_unique<search::SearchIndex>(dataFolder());
+        searchIndex_->setSettleMs(searchTrustMs_);
+    }
+    return *searchIndex_;
+}
+
+QList<QPair<int, int>> RegistryWindow::searchMarks(int column, const QString& text) const
+{
+    QList<QPair<int, int>> marks;
+    if (shownSearch_.empty() || column < 0 || column >= int(std::size(kColumns)))
+        return marks;
+    // Only the columns the search looks in; of the date, only its year. The
+    // act number column shows NRAUT or NRCERT.
+    const char* field = kColumns[column].field;
+    const int bit = field ? search::fieldBit(QLatin1String(field)) : search::fieldBit(QStringLiteral("NRAUT"));
+    if (bit < 0)
+        return marks;
+    for (const search::Token& t : search::matchedWords(text, shownSearch_, bit == search::yearField()))
+        marks.append({int(t.start), int(t.length)});
+    return marks;
+}
 
 qint64 RegistryWindow::currentRequestId() const
 {
@@ -567,8 +673,14 @@ db::Field RegistryWindow::currentField(const QString& name) const
     return hasRequests() ? list_.fieldByName(name) : db::Field(name, QVariant());
 }
 
-void RegistryWindow::showRegistry()
+void RegistryWindow::showRegistry(const QString& searched)
 {
+    {
+        // The opening's own filtering pass shows what is searched.
+        busy_ = 1;
+        const auto ended = qScopeGuard([this] { busy_ = 0; });
+        searchBox_->setText(searched);
+    }
     openList();
     grid_->setFocus();
     exec();
@@ -581,6 +693,7 @@ void RegistryWindow::openList()
     list_.close();
     list_.sql = registry::RegistryListStatement(cereriTable());
     list_.params.clear();
+    sortedByTitle_ = false;
     // One opening: the pass opens the list with the type kept from before.
     applyFilters();
 }
@@ -728,24 +841,103 @@ void RegistryWindow::applyFilters()
     while (again) {
         const registry::RegistryFilters f = currentFilters();
         const registry::BoundLine line = registry::RegistryFilterLine(f);
+        const search::SearchQuery query = search::SearchQuery::parse(searchBox_->text());
         try {
             HeldDisplay hold(list_);
-            list_.close();
-            list_.sql[registry::kFilterLine] = line.line;
-            list_.params = line.params;
-            list_.open();
+            if (query.words != shownSearch_.words)
+                sortedByTitle_ = false;
+            // The search first: when it had to read the tables again, the
+            // list is read after it, so it shows no request the search has
+            // not seen on disk.
+            bool tablesRead = false;
+            std::vector<search::SearchHit> hits;
+            if (!query.empty()) {
+                hits = searchIndex().find(query);
+                tablesRead = searchIndex().lastFindRead();
+            }
+            shownSearch_ = query;
+            shownHits_ = std::move(hits);
+            // A search answered from what it kept vouches that no table
+            // changed since it read them, and the list was opened after
+            // that read: the same filters need no new reading.
+            const bool listCurrent = !query.empty() && !tablesRead && list_.isActive()
+                                     && list_.sql[registry::kFilterLine] == line.line && list_.params == line.params;
+            if (listCurrent) {
+                showFoundRows();
+            } else {
+                list_.close();
+                list_.sql[registry::kFilterLine] = line.line;
+                list_.params = line.params;
+                openListRows();
+            }
             // Keystrokes waiting now count as one more pass, not one each.
             QCoreApplication::processEvents();
         } catch (...) {
             busy_ = 0;
             throw;
         }
-        list_.last();
+        // The best match is the one a clerk looks for.
+        if (shownSearch_.empty() || sortedByTitle_)
+            list_.last();
+        else
+            list_.first();
         again = busy_ > 1;
         busy_ = again ? 1 : 0;
+        grid_->viewport()->update();
         showFilterLine();
         emit filtered();
     }
+}
+
+void RegistryWindow::openListRows()
+{
+    list_.open();
+    openedIds_.clear();
+    const std::shared_ptr<const db::ResultSet> rows = list_.openedRows();
+    const int id = rows->columnIndex(QStringLiteral("IDCERERE"));
+    if (id >= 0) {
+        openedIds_.reserve(size_t(rows->rowCount()));
+        for (int r = 0; r < rows->rowCount(); ++r)
+            openedIds_.push_back({db::clampedWhole(rows->value(r, id).num), r});
+        std::sort(openedIds_.begin(), openedIds_.end());
+    }
+    showFoundRows();
+}
+
+void RegistryWindow::showFoundRows()
+{
+    if (shownSearch_.empty()) {
+        list_.showAllRows();
+        return;
+    }
+    std::vector<int> rows;
+    const auto rowsOf = [this](qint64 id) {
+        return std::equal_range(openedIds_.begin(), openedIds_.end(), std::pair<qint64, int>(id, INT_MIN),
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
+    };
+    if (sortedByTitle_) {
+        std::vector<qint64> found;
+        for (const search::SearchHit& h : shownHits_)
+            found.push_back(h.id);
+        std::sort(found.begin(), found.end());
+        const int n = list_.openedRows()->rowCount();
+        std::vector<char> keep(size_t(n), 0);
+        for (qint64 id : found) {
+            const auto [from, to] = rowsOf(id);
+            for (auto it = from; it != to; ++it)
+                keep[size_t(it->second)] = 1;
+        }
+        for (int r = 0; r < n; ++r)
+            if (keep[size_t(r)])
+                rows.push_back(r);
+    } else {
+        for (const search::SearchHit& h : shownHits_) {
+            const auto [from, to] = rowsOf(h.id);
+            for (auto it = from; it != to; ++it)
+                rows.push_back(it->second);
+        }
+    }
+    list_.showRows(rows);
 }
 
 registry::RegistryFilters RegistryWindow::currentFilters() const
@@ -871,15 +1063,22 @@ void RegistryWindow::bringIntoList(qint64 requestId)
     for (const ActiveFilter& a : activeFilters())
         if (!requestPasses(requestId, a.only))
             hiding.push_back(a);
+    const bool searchHides =
+        !shownSearch_.empty() && std::none_of(shownHits_.begin(), shownHits_.end(),
+                                              [&](const search::SearchHit& h) { return h.id == requestId; });
     {
         busy_ = 1;
         const auto ended = qScopeGuard([this] { busy_ = 0; });
         for (const ActiveFilter& a : hiding)
             clearBox(a.box);
+        if (searchHides)
+            searchBox_->clear();
     }
     applyFilters();
     list_.locate(QStringLiteral("IDCERERE"), requestId);
     QStringList captions;
+    if (searchHides)
+        captions << QStringLiteral("Cauta");
     for (const ActiveFilter& a : hiding)
         captions << a.caption;
     if (captions.isEmpty())
@@ -1018,14 +1217,58 @@ void RegistryWindow::sortByColumn(int column)
         HeldDisplay hold(list_);
         list_.close();
         list_.sql[registry::kSortLine] = QStringLiteral("ORDER BY ") + field;
-        list_.open();
+        sortedByTitle_ = true;
+        openListRows();
     }
     if (id > 0)
         list_.locate(QStringLiteral("IDCERERE"), id);
 }
 
+void RegistryWindow::showMatchedFields()
+{
+    if (!matchedLabel_)
+        return;
+    QStringList places;
+    if (!shownSearch_.empty() && hasRequests()) {
+        const qint64 id = currentRequestId();
+        const auto hit = std::find_if(shownHits_.begin(), shownHits_.end(),
+                                      [id](const search::SearchHit& h) { return h.id == id; });
+        const auto fields = search::searchFields();
+        for (size_t bit = 0; hit != shownHits_.end() && bit < fields.size(); ++bit) {
+            if (!(hit->fields & (quint64(1) << bit)))
+                continue;
+            // Named by its column in the list, else as the request form names it.
+            QString caption = QLatin1String(fields[bit].name);
+            const auto listedAs = std::find_if(std::begin(kColumns), std::end(kColumns), [&](const RegistryColumn& c) {
+                return c.field ? qstrcmp(c.field, fields[bit].name) == 0 : fields[bit].rank == search::Rank::Number
+                                                                              && fields[bit].table != columns::Table::Cereri;
+            });
+            if (listedAs != std::end(kColumns)) {
+                caption = QLatin1String(listedAs->title);
+            } else {
+                for (const requestform::Field& f : requestform::requestFields())
+                    if (f.table == fields[bit].table && qstrcmp(f.column, fields[bit].name) == 0) {
+                        const char* text = *f.label ? f.label : f.accessibleName;
+                        if (*text)
+                            caption = QString::fromLatin1(text).remove(QLatin1Char('&')).simplified();
+                        break;
+                    }
+            }
+            if (!places.contains(caption))
+                places << caption;
+        }
+    }
+    const QString full = places.isEmpty() ? QString() : QStringLiteral("Gasit in: ") + places.join(QStringLiteral(", "));
+    // Cut to the room it has, whole in its hint and for a screen reader.
+    const int room = matchedLabel_->width();
+    matchedLabel_->setText(room > 0 ? matchedLabel_->fontMetrics().elidedText(full, Qt::ElideRight, room) : full);
+    matchedLabel_->setToolTip(full);
+    matchedLabel_->setAccessibleName(full);
+}
+
 void RegistryWindow::onRowChanged()
 {
+    showMatchedFields();
     const bool rows = hasRequests();
     for (QWidget* w : std::initializer_list<QWidget*>{changeRequestButton_, deleteRequestButton_, issueButton_, addScanButton_})
         w->setEnabled(rows);
@@ -1144,6 +1387,17 @@ void RegistryWindow::addRequest()
         }
     }
     showWrittenRequest(id, form->applicant(), {});
+    offerSlip(id);
+}
+
+void RegistryWindow::offerSlip(qint64 id)
+{
+    const int answer = program_.messages().mesaj(
+        QStringLiteral("Dovada inregistrare"),
+        QStringLiteral("Cererea a fost inregistrata.\rListez dovada de inregistrare pentru solicitant?"),
+        msg::Confirmation, msg::Da | msg::Nu);
+    if (answer == msg::Yes)
+        issueSlip(id);
 }
 
 void RegistryWindow::changeRequest()
@@ -1292,6 +1546,18 @@ void RegistryWindow::issueDocument(int item)
     documents::DocumentIssuer(program_).issue(static_cast<documents::DocumentKind>(item), currentRequestId(), context);
 }
 
+void RegistryWindow::issueSlip(qint64 id)
+{
+    if (id == 0) {
+        if (!hasRequests())
+            return;
+        id = currentRequestId();
+    }
+    const documents::SlipContext context{townHall_.countyName(), townHall_.data().primaria, townHall_.terms(),
+                                         townHall_.statusPageAddress()};
+    documents::RegistrationSlip(program_).issue(id, context);
+}
+
 void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& storedName)
 {
     const registry::Statement st = registry::AttachmentUpdate(cereriTable(), requestId, storedName);
@@ -1302,7 +1568,7 @@ void RegistryWindow::storeAttachmentName(qint64 requestId, const QString& stored
         update.sql = st.sql;
         update.params = st.params;
         update.exec();
-        list_.open();
+        openListRows();
     }
     list_.locate(QStringLiteral("IDCERERE"), requestId);
 }

@@ -1,11 +1,15 @@
 #pragma once
 #include "platform/dbengine/Query.h"
+#include "platform/dbengine/TableStamp.h"
 #include "registry/ActNumbers.h"
 #include "registry/RegistryFilter.h"
 #include "requests/RequestStore.h"
+#include "search/SearchQuery.h"
+#include "search/SearchResult.h"
 
 #include <QHash>
 #include <QMap>
+#include <memory>
 #include <vector>
 
 #include <QDialog>
@@ -23,6 +27,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 namespace db { class QueryModel; }
+namespace search { class SearchIndex; }
 namespace widgets { class BandedGrid; }
 
 // "Evidente cereri": the clerk's list of the requests of the data folder in
@@ -37,8 +42,9 @@ public:
     RegistryWindow(Program& program, const admin::TownHall& townHall, QWidget* parent = nullptr);
     ~RegistryWindow() override;
 
-    // Opens the registry modally; returns when it closes.
-    void showRegistry();
+    // Opens the registry modally, with `searched` in the search box ("Cauta"
+    // of the main window's strip); returns when it closes.
+    void showRegistry(const QString& searched = QString());
     // What an opening does before the window shows: the value lists, the
     // opening order and the first filtering pass (the type kept from before).
     void openList();
@@ -54,6 +60,12 @@ public:
     QString countText() const;
     // The line above the grid that names the filters in force.
     QString filterLineText() const;
+    // What the search box holds; the list shows the requests it finds
+    // (within the filters), best first.
+    QString searchText() const;
+    // How long a table must have stood unchanged before the search keeps
+    // what it read of it (tests shorten it rather than wait).
+    void setSearchTrustWindow(int milliseconds);
 
     // Where and for whom the registry works.
     QString dataFolder() const;
@@ -72,6 +84,9 @@ public slots:
     void deleteRequest();
     // 0 the act itself, 1 the council notice, 2 the extension request.
     void issueDocument(int item);
+    // "Dovada inregistrare": the registration slip of request `id` (0: the
+    // current one), with its check code and the status page's address.
+    void issueSlip(qint64 id = 0);
 
     // Refills the value lists of the six boxes and resets them (the type is
     // kept), and the act numbers of the list with them.
@@ -102,6 +117,7 @@ private:
     // its widgets and wiring, buildWindow lays them out.
     void buildWindow();
     QWidget* buildHeader();
+    QWidget* buildSearchBox();
     void buildGrid();
     void buildFilterBoxes();
     QGroupBox* buildSearchGroup();
@@ -126,6 +142,18 @@ private:
     // Makes `requestId` the current row; the filters that hide it are cleared
     // first, and the line above the grid says which.
     void bringIntoList(qint64 requestId);
+    // Opens the list with the lines it holds, and shows of it what the
+    // search last found.
+    void openListRows();
+    // Shows the requests of `hits` among the opened rows: best first, or in
+    // the list's order after a title click.
+    void showFoundRows();
+    search::SearchIndex& searchIndex();
+    // "Gasit in: ..." for the current request: where the words matched,
+    // also in texts the list has no column for.
+    void showMatchedFields();
+    // The cell parts of `column` the search matched.
+    QList<QPair<int, int>> searchMarks(int column, const QString& text) const;
     // The request passes `filters` (a single filter tried alone).
     bool requestPasses(qint64 requestId, const registry::RegistryFilters& filters) const;
     // "1500/2025": the number and year of the current row.
@@ -171,6 +199,8 @@ private:
     // on the request.
     // `before` is what refreshWrittenLists takes.
     void showWrittenRequest(qint64 id, const QString& applicant, const requests::Row& before);
+    // After a request is first saved: its slip, when the clerk wants it now.
+    void offerSlip(qint64 id);
 
     Program& program_;
     const admin::TownHall& townHall_;
@@ -178,6 +208,18 @@ private:
     db::QueryModel* model_;
     widgets::BandedGrid* grid_;
     QLabel* countLabel_;
+    QLineEdit* searchBox_;
+    QLabel* matchedLabel_ = nullptr;
+    std::unique_ptr<search::SearchIndex> searchIndex_;
+    int searchTrustMs_ = db::kTrustSettleMs;
+    // What the search last found, and for which words; empty words: no search.
+    search::SearchQuery shownSearch_;
+    std::vector<search::SearchHit> shownHits_;
+    // IDCERERE of each opened row, sorted, with its row.
+    std::vector<std::pair<qint64, int>> openedIds_;
+    // A title click orders the requests found by that column until the
+    // search changes.
+    bool sortedByTitle_ = false;
     QLabel* filterLine_;
     QPushButton* clearFiltersButton_;
     // Why the line changed by itself (filters cleared to show a request);
@@ -203,6 +245,7 @@ private:
     QAction* actItem_;
     QAction* councilItem_;
     QAction* extensionItem_;
+    QAction* slipItem_;
     QPushButton* addScanButton_;
     QPushButton* removeScanButton_;
     QPushButton* viewScanButton_;

@@ -55,6 +55,15 @@ QDate issueTerm(const RequestDates& r, const TermSettings& s)
     return {};
 }
 
+QDate termAtRegistration(const QString& tipcere, const QDate& datacere, const TermSettings& s)
+{
+    RequestDates r;
+    r.tipcere = tipcere;
+    r.statut = kInLucru;
+    r.datacere = datacere;
+    return issueTerm(r, s);
+}
+
 QDate validUntil(const RequestDates& r)
 {
     if (r.statut != kAprobata)

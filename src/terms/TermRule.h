@@ -32,6 +32,9 @@ bool mayHaveDocument(const RequestDates& r, RequestKind kind);
 // The last day to issue the request's document: DATACERE plus the term of
 // its kind, for a request still "in lucru"; invalid otherwise.
 QDate issueTerm(const RequestDates& r, const TermSettings& s);
+// The term a request was given when it came in (its issueTerm while "in
+// lucru"), whatever its state is now: what its registration slip promises.
+QDate termAtRegistration(const QString& tipcere, const QDate& datacere, const TermSettings& s);
 // The last day the issued document is valid: VALAB months from DATACERT (a
 // certificate) or from DATAAUT (a permit, to start the works). Invalid for a
 // request not "aprobata", without a date or without a validity.

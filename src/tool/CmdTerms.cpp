@@ -11,13 +11,6 @@ namespace {
 
 const QString kDate = QStringLiteral("dd.MM.yyyy");
 
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
 const char* const kTitles[terms::kTermListCount] = {
     "Cereri depasite", "Cereri scadente", "Acte care expira", "Lucrari neincepute", "Lucrari depasite",
 };
@@ -35,7 +28,7 @@ void printLists(const TermLists& lists, bool csv)
             const QString data = r.datacere.toString(kDate);
             const QString termen = r.entry.term.toString(kDate);
             if (csv) {
-                toolPrint(QStringList{key, QString::number(r.idcerere), QString::number(r.nrcere), csvField(r.tipcere),
+                toolPrint(QStringList{key, QString::number(r.idcerere), QString::number(r.nrcere), toolCsvField(r.tipcere),
                                       data, termen, QString::number(r.entry.daysLeft)}
                               .join(QLatin1Char(',')));
                 continue;

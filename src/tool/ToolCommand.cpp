@@ -36,6 +36,14 @@ void toolError(const QString& text)
     std::fputc('\n', stderr);
 }
 
+QString toolCsvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 bool toolOutputRefused(const QString& command, const QString& out)
 {
     const QString refusal = os::notAPlainFile(out);

@@ -25,6 +25,9 @@ struct ToolCommand {
 // Shared helpers for the commands' output.
 void toolPrint(const QString& text);   // a line to standard output (UTF-8)
 void toolError(const QString& text);   // a line to standard error
+// A field of a CSV line: quoted, its quotes doubled, when it holds a comma,
+// a quote or a line break.
+QString toolCsvField(const QString& text);
 
 // An --out that exists and is not a regular file (a device, a pipe, a link,
 // a folder) is refused, with the reason on standard error: the output is

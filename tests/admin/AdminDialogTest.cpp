@@ -638,3 +638,37 @@ TEST_F(Admin, LegalTermsAreCheckedBeforeAnythingIsSaved)
               QStringLiteral("DA"));
     EXPECT_TRUE(control<QCheckBox>(form, "ZileLucratoare")->isChecked());
 }
+
+TEST_F(Admin, TheStatusPageAddressIsCheckedThenSharedWithEveryWorkstation)
+{
+    townHall.load();
+    EXPECT_EQ(control<QLineEdit>(form, "AdresaStare")->text(), QString());
+    bool stillOpen = false;
+    ModalScript refused = whenModal([&](QWidget*) {
+        control<QLineEdit>(form, "Primar")->setText(QStringLiteral("ALT PRIMAR"));
+        control<QLineEdit>(form, "AdresaStare")->setText(QStringLiteral("www.primaria.ro/stare?x=1"));
+        QTest::mouseClick(control<QPushButton>(form, "SaveBut"), Qt::LeftButton);
+        stillOpen = form.isVisible();
+        form.reject();
+    });
+    form.showAdministration();
+    EXPECT_TRUE(stillOpen);
+    ASSERT_FALSE(s.messages.balloons.isEmpty());
+    EXPECT_EQ(s.messages.balloons.last().controlName, QStringLiteral("AdresaStare"));
+    EXPECT_TRUE(s.messages.lastBalloon().contains(QLatin1String("https://"))) << s.messages.lastBalloon().toStdString();
+    EXPECT_NE(constant("Primar"), QStringLiteral("ALT PRIMAR")) << "nothing saved";
+    EXPECT_EQ(constant("ADRESASTARE"), QString());
+
+    ModalScript saved = whenModal([&](QWidget*) {
+        control<QLineEdit>(form, "AdresaStare")->setText(QStringLiteral(" https://urbanism.primaria.ro/ "));
+        QTest::mouseClick(control<QPushButton>(form, "SaveBut"), Qt::LeftButton);
+    });
+    form.showAdministration();
+    EXPECT_EQ(constant("ADRESASTARE"), QStringLiteral("https://urbanism.primaria.ro"));
+    EXPECT_EQ(townHall.statusPageAddress(), QStringLiteral("https://urbanism.primaria.ro"));
+    // Another workstation on the same data folder reads it at its load.
+    admin::TownHall other(s.program());
+    other.load();
+    EXPECT_EQ(other.statusPageAddress(), QStringLiteral("https://urbanism.primaria.ro"));
+    EXPECT_EQ(control<QLineEdit>(form, "AdresaStare")->text(), QStringLiteral("https://urbanism.primaria.ro"));
+}

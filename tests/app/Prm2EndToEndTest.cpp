@@ -81,6 +81,15 @@ struct Prm2Run : ::testing::Test {
     }
     // "Nu" to the closing question: no backup.
     void closeWithoutBackup(const QString& window) { closeAnswering(prm2, window, "alt+n"); }
+    // "Nu" to the registration slip offered after a request's first save.
+    void declineSlip()
+    {
+        const QString question = x.waitForWindow(QStringLiteral("^Confirmare$"), 10000);
+        ASSERT_FALSE(question.isEmpty()) << "no registration slip offered";
+        x.focus(question);
+        x.key(QStringLiteral("alt+n"));
+        ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Confirmare$"), 10000));
+    }
     QString ini(const QString& file, const char* section, const char* key) const
     {
         return os::IniFile::read(file, QLatin1String(section), QLatin1String(key));
@@ -305,6 +314,81 @@ TEST_F(Prm2Run, ARegistryFilteredByStreetAndYearShowsItsCount)
     closeWithoutBackup(w);
 }
 
+TEST_F(Prm2Run, TheSearchFromTheStripAndTheRegistryShowsWhatItFound)
+{
+    // A first run makes the tables; then 400 requests, a third of them by a
+    // Ştefan (in both of his spellings) and a fourth on Mihai Viteazul.
+    start(prm2);
+    closeWithoutBackup(mainWindow());
+    const QStringList names{QStringLiteral("ŞTEFAN ION"), QStringLiteral("Ştefan Maria"), QStringLiteral("POPA ANA")};
+    const QStringList streets{QStringLiteral("Str. Mihai Viteazul"), QStringLiteral("Morii"), QStringLiteral("Unirii"),
+                              QStringLiteral("Florilor")};
+    int stefanOnViteazul = 0, stefanIn2017 = 0;
+    {
+        db::Table cereri(os::findNoCase(prog + QStringLiteral("/Data"), QStringLiteral("Cereri.dbf")));
+        cereri.open(true);
+        for (int i = 1; i <= 400; ++i) {
+            const QDate day = QDate(2016, 1, 1).addDays(i * 3);
+            cereri.append();
+            cereri.setField(QStringLiteral("IDCERERE"), i);
+            cereri.setField(QStringLiteral("NRCERE"), i);
+            cereri.setField(QStringLiteral("DATACERE"), day);
+            cereri.setField(QStringLiteral("TIPCERE"), QStringLiteral("Certificat de urbanism"));
+            cereri.setField(QStringLiteral("SUBSEMN"), names[i % 3]);
+            cereri.setField(QStringLiteral("STRADA2"), streets[i % 4]);
+            cereri.post();
+            const bool stefan = i % 3 != 2;
+            stefanOnViteazul += stefan && i % 4 == 0;
+            stefanIn2017 += stefan && day.year() == 2017;
+        }
+        cereri.close();
+    }
+    ASSERT_GT(stefanOnViteazul, 0);
+    ASSERT_GT(stefanIn2017, 0);
+    const auto countShown = [&](const QString& registry, const QString& expected) {
+        // The count is copied from its context menu, at the right of the
+        // header; a copy taken while the last keystrokes were still being
+        // searched is taken again.
+        for (int copy = 0; copy < 10 && x.clipboardText() != expected; ++copy) {
+            x.click(registry, x.size(registry).width() - 40, 20, 3);
+            x.key(QStringLiteral("Down"));
+            x.key(QStringLiteral("Return"));
+            if (QTest::qWaitFor([&] { return x.clipboardText() == expected; }, 3000))
+                break;
+        }
+        EXPECT_EQ(x.clipboardText(), expected);
+    };
+
+    start(prm2);
+    const QString w = mainWindow();
+    ASSERT_FALSE(w.isEmpty());
+    logIn(w, QStringLiteral("admin"));
+    // The strip's "Cauta", by its letter; Enter opens the registry on what it finds.
+    x.key(QStringLiteral("alt+c"));
+    x.type(QStringLiteral("viteazu stefan"));
+    x.key(QStringLiteral("Return"));
+    const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
+    ASSERT_FALSE(registry.isEmpty());
+    countShown(registry, QStringLiteral("%1 cereri gasite").arg(stefanOnViteazul));
+
+    // Ctrl+F from the list: the words typed over, a year among them.
+    x.focus(registry);
+    x.key(QStringLiteral("ctrl+f"));
+    x.type(QStringLiteral("2017 STEFAN"));
+    countShown(registry, QStringLiteral("%1 cereri gasite").arg(stefanIn2017));
+
+    // Esc empties the box (the whole list again), then goes to the list,
+    // and from the list closes the window.
+    x.key(QStringLiteral("ctrl+f"));
+    x.key(QStringLiteral("Escape"));
+    countShown(registry, QStringLiteral("400 cereri"));
+    x.key(QStringLiteral("ctrl+f"));
+    x.key(QStringLiteral("Escape"));
+    x.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Permitra$"), 10000));
+    closeWithoutBackup(w);
+}
+
 TEST_F(Prm2Run, ARequestTypedSavedRefusedToAnotherUserChangedAndDeleted)
 {
     start(prm2);
@@ -349,6 +433,7 @@ TEST_F(Prm2Run, ARequestTypedSavedRefusedToAnotherUserChangedAndDeleted)
     x.type(QStringLiteral("1800101010015"));
     x.key(QStringLiteral("alt+m"));
     ASSERT_TRUE(x.waitForWindowGone(form, 10000));
+    declineSlip();
     closeRegistry(session);
     QList<QVariantMap> cereri = rowsOf("Cereri.dbf");
     ASSERT_EQ(cereri.size(), 1);
@@ -457,6 +542,7 @@ TEST_F(Prm2Run, APermitTypedUnderALeftoverCertificateFilterIsListedAfterTheSave)
     x.type(QStringLiteral("26"));
     x.key(QStringLiteral("alt+m"));
     ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Permitra 2$"), 10000));
+    declineSlip();
 
     // Both requests of the applicant are listed: the type filter went.
     x.focus(registry);

@@ -25,6 +25,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include "platform/dbengine/Query.h"
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -471,6 +473,51 @@ TEST_F(MainWindowForm, EvidentaIsTheFirstCommandAndOpensTheRegistry)
     evidenta->click();
     EXPECT_EQ(opened.window(), &registry);
     EXPECT_EQ(user, QStringLiteral("ADMIN"));
+}
+
+TEST_F(MainWindowForm, TheStripsSearchOpensTheRegistryWithWhatItFinds)
+{
+    RegistryWindow registry{s.program(), townHall};
+    s.windows.set(&registry);
+    createMissingTables(s.program());
+    db::Query add;
+    add.sql = {QStringLiteral("INSERT INTO ") + quotedTable(tableFile(s.program(), QStringLiteral("Cereri")))
+               + QStringLiteral(" (IDCERERE, NRCERE, SUBSEMN) VALUES (?, ?, ?)")};
+    for (const auto& [id, name] : {std::pair{1, "STEFAN ION"}, std::pair{2, "POPA ANA"}, std::pair{3, "STEFAN DAN"}}) {
+        add.params = {id, id, QLatin1String(name)};
+        add.exec();
+    }
+    login(QStringLiteral("ADMIN"));
+    auto* box = control<QLineEdit>(form, "CautaCerere");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Cauta"));
+    // The strip's order: the commands, then the search.
+    QWidget* next = control<QToolButton>(form, "ModelF")->nextInFocusChain();
+    while (next && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    EXPECT_EQ(next, box);
+
+    QString searched, counted;
+    ModalScript opened = whenModal([&](QWidget* d) {
+        searched = registry.searchText();
+        counted = registry.countText();
+        d->close();
+    });
+    box->setFocus();
+    box->insert(QStringLiteral("ştefan"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(opened.window(), &registry);
+    EXPECT_EQ(searched, QStringLiteral("ştefan"));
+    EXPECT_EQ(counted, QStringLiteral("2 cereri gasite"));
+    EXPECT_TRUE(box->text().isEmpty()) << "the registry holds the words now";
+
+    // Esc empties the box, without the closing question.
+    form.show();
+    QTest::keyClicks(box, QStringLiteral("popa"));
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_TRUE(s.messages.messages.isEmpty());
+    EXPECT_TRUE(form.isVisible());
 }
 
 } // namespace

@@ -66,13 +66,15 @@ build)
   ;;
 contents)
   listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
-  for f in ./usr/bin/PRM2 ./usr/bin/RaDezuv ./usr/bin/prm2-tool \
+  for f in ./usr/bin/PRM2 ./usr/bin/RaDezuv ./usr/bin/prm2-tool ./usr/bin/prm2-status \
     ./usr/share/applications/permitra.desktop \
     ./usr/share/icons/hicolor/32x32/apps/permitra.png \
     ./usr/share/mime/packages/permitra.xml \
     ./usr/share/man/man1/prm2-tool.1.gz \
+    ./usr/share/man/man1/prm2-status.1.gz \
     ./usr/lib/systemd/system/permitra-backup@.service \
     ./usr/lib/systemd/system/permitra-backup@.timer \
+    ./usr/lib/systemd/system/permitra-status.service \
     ./usr/share/doc/permitra/copyright; do
     grep -qxF "$f" <<<"$listing" || fail "the package lacks $f"
   done
@@ -90,6 +92,7 @@ contents)
   grep -q '<glob pattern="\*.pm2"/>' "$root/usr/share/mime/packages/permitra.xml" || fail "no glob"
   grep -q '<magic' "$root/usr/share/mime/packages/permitra.xml" || fail "no magic"
   zcat "$root/usr/share/man/man1/prm2-tool.1.gz" | grep -q 'verify' || fail "the man page lacks the commands"
+  zcat "$root/usr/share/man/man1/prm2-status.1.gz" | grep -q 'trusted' || fail "the status page's man page lacks its options"
   ;;
 lintian)
   need lintian
@@ -117,13 +120,26 @@ units)
   root=$work/units-root units=$work/units
   rm -rf "$root" "$units" && dpkg-deb -x "$deb" "$root" && mkdir -p "$units"
   # The units as installed, with their programs looked for in the unpacked tree.
-  for f in "$root"/usr/lib/systemd/system/permitra-backup@.*; do
+  for f in "$root"/usr/lib/systemd/system/permitra-*; do
     sed "s|/usr/bin/|$root/usr/bin/|g" "$f" >"$units/$(basename "$f")"
   done
   grep -qx 'OnCalendar=\*-\*-\* 02:00:00' "$units/permitra-backup@.timer" || fail "not at 02:00"
   ! grep -q 'Type=simple' "$units/permitra-backup@.service" || fail "the service must be oneshot"
   MANPATH=$root/usr/share/man systemd-analyze verify --generators=no \
-    "$units/permitra-backup@ana.service" "$units/permitra-backup@ana.timer" || fail "systemd-analyze verify"
+    "$units/permitra-backup@ana.service" "$units/permitra-backup@ana.timer" "$units/permitra-status.service" ||
+    fail "systemd-analyze verify"
+  # The status page: read-only to the whole system, as its own passing user,
+  # given the office's key as a credential, and started with options the
+  # program takes.
+  status=$units/permitra-status.service
+  for line in 'ProtectSystem=strict' 'DynamicUser=yes' 'SupplementaryGroups=permitra' \
+    'LoadCredential=CodVerificare.key:/etc/permitra/CodVerificare.key' 'WantedBy=multi-user.target'; do
+    grep -qxF "$line" "$status" || fail "permitra-status.service lacks $line"
+  done
+  command=$(sed -n 's/^ExecStart=//p' "$status")
+  for option in $(grep -o -- '--[a-z-]*' <<<"$command"); do
+    "$root/usr/bin/prm2-status" --help | grep -q -- "$option" || fail "prm2-status takes no $option"
+  done
   ;;
 nightly)
   root=$work/nightly-root && rm -rf "$root" && dpkg-deb -x "$deb" "$root"

@@ -113,9 +113,41 @@ TEST_F(DocumentMenu, TheCertificateOfTheCurrentRequestIsIssuedKeptAndLogged)
     EXPECT_EQ(logActions().count(QStringLiteral("Listare Certificat de urbanism - IONESCU ANA")), 2);
 }
 
+TEST_F(DocumentMenu, TheRegistrationSlipOfAnyRowNamesTheOfficeAndThePage)
+{
+    townHall.saveStatusPageAddress(QStringLiteral("https://stare.primaria-sebes.ro/"));
+    addRequests({{1, 10, QDate(2026, 3, 1), QStringLiteral("Autorizatie de construire"), "POPESCU ION", "Strada Mare", "CF 1",
+                  "ELENA", "", ""},
+                 {2, 11, QDate(2026, 3, 2), QStringLiteral("Certificat de urbanism"), "IONESCU ANA", "str. Morii", "CF 200/1",
+                  "ELENA", "", ""}});
+    inRegistry([this] {
+        clickRow(0);
+        ASSERT_EQ(currentId(), 1);
+        QAction* slip = control<QPushButton>("ListBut")->menu()->findChild<QAction*>(QStringLiteral("ListDovada"));
+        ASSERT_NE(slip, nullptr);
+        EXPECT_EQ(slip->text(), QStringLiteral("Dovada inregistrare"));
+        slip->trigger();
+    });
+    ASSERT_EQ(s.shell.opened.size(), 1);
+    EXPECT_TRUE(QFileInfo(s.shell.opened[0]).fileName().startsWith(QStringLiteral("Dovada")));
+    EXPECT_EQ(logActions().count(QStringLiteral("Listare Dovada inregistrare - POPESCU ION")), 1);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {s.shell.opened[0], QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* shown : {"PRIMARIA SEBES", "JUDETUL ALBA", "Cererea nr. 10 din 01.03.2026", "POPESCU ION",
+                              "https://stare.primaria-sebes.ro"})
+        EXPECT_TRUE(printed.contains(QLatin1String(shown))) << shown << " not in:\n" << printed.toStdString();
+}
+
 TEST_F(DocumentMenu, AnEmptyListIssuesNothing)
 {
-    inRegistry([this] { registry.issueDocument(0); });
+    inRegistry([this] {
+        registry.issueDocument(0);
+        registry.issueSlip();
+    });
     EXPECT_TRUE(s.shell.opened.isEmpty());
     EXPECT_TRUE(logActions().filter(QStringLiteral("Listare")).isEmpty());
 }

@@ -669,8 +669,10 @@ TEST_F(NumberSearch, TheActNumberColumnShowsThePermitOrTheCertificate)
         QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(menu);
         ASSERT_NE(tree, nullptr);
         EXPECT_EQ(tree->text(QAccessible::Name), QStringLiteral("Listeaza"));
-        ASSERT_EQ(tree->childCount(), 3);
+        // The three documents of the type, a separator, the registration slip.
+        ASSERT_EQ(tree->childCount(), 5);
         EXPECT_EQ(tree->child(0)->text(QAccessible::Name), QStringLiteral("Autorizatie de Constructie"));
+        EXPECT_EQ(tree->child(4)->text(QAccessible::Name), QStringLiteral("Dovada inregistrare"));
         menu->hide();
     });
 }

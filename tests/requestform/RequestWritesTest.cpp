@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,6 +140,33 @@ TEST_F(WritesTest, AddingFromAClearedFormOrFromTheApplicantShown)
     EXPECT_EQ(rows("Aut", added), 1);
     EXPECT_EQ(rows("Urb", added), 1);
     EXPECT_EQ(logActions(s.program()).last(), "Adaugare Autorizatie de construire - IONESCU ANA");
+}
+
+TEST_F(WritesTest, AFirstSaveOffersTheRegistrationSlipAndAChangeDoesNot)
+{
+    inRegistry([&] {
+        for (const int answer : {msg::No, msg::Yes}) {
+            s.messages.messages.clear();
+            script(s.messages.answers, {answer});
+            throughForm("CerereAddBut", [&] {
+                box("Subsemn")->clear(); // the second comes with the applicant listed
+                QTest::keyClicks(box("Subsemn"), "ionescu ana");
+                save();
+            });
+            ASSERT_EQ(s.messages.messages.size(), 1);
+            EXPECT_EQ(s.messages.messages[0].title, "Dovada inregistrare");
+            EXPECT_EQ(s.messages.messages[0].buttons, msg::Da | msg::Nu);
+            EXPECT_EQ(s.shell.opened.size(), answer == msg::Yes ? 1 : 0);
+        }
+        ASSERT_EQ(s.shell.opened.size(), 1);
+        EXPECT_TRUE(QFileInfo(s.shell.opened[0]).fileName().startsWith("Dovada"));
+        EXPECT_TRUE(s.shell.opened[0].endsWith(".pdf"));
+
+        s.messages.messages.clear();
+        throughForm("CerereModiBut", [&] { save(); });
+        EXPECT_TRUE(s.messages.messages.isEmpty()) << "a change asks nothing";
+    });
+    EXPECT_EQ(logActions(s.program()).count("Listare Dovada inregistrare - IONESCU ANA"), 1);
 }
 
 TEST_F(WritesTest, OnlyTheOperatorOrAdminMayChangeOrDelete)

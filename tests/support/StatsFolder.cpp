@@ -1,7 +1,7 @@
 #include "support/StatsFolder.h"
 
 #include "database/Schema.h"
-#include "platform/dbengine/Query.h"
+#include "support/TableRows.h"
 #include "startup/Program.h"
 
 #include <QDir>
@@ -12,20 +12,6 @@ namespace {
 const QString CU = QStringLiteral("Certificat de urbanism");
 const QString AC = QStringLiteral("Autorizatie de construire");
 const QString AD = QStringLiteral("Autorizatie de desfiintare");
-
-QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
-
-void insert(const QString& file, const QString& fields, const QVariantList& values)
-{
-    db::Query q;
-    QStringList marks;
-    for (int i = 0; i < values.size(); ++i)
-        marks << QStringLiteral("?");
-    q.sql << QStringLiteral("INSERT INTO ") + quotedTable(file) + QStringLiteral(" (") + fields + QLatin1Char(')')
-          << QStringLiteral("VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-    q.params = values;
-    q.exec();
-}
 
 } // namespace
 
@@ -80,13 +66,13 @@ QVector<StatsRow> StatsFolder::fill(Program& program, int count)
     // CERERI last request first, URB and AUT in the other order.
     for (qsizetype i = rows.size() - 1; i >= 0; --i) {
         const StatsRow& r = rows[i];
-        insert(cereri, QStringLiteral("IDCERERE, NRCERE, DATACERE, TIPCERE, STATUT, TAXA, CHITDATA, STRADA2"),
-               {r.id, i + 1, dateOrNull(r.datacere), r.tipcere, r.statut, double(r.taxaBani) / 100,
-                dateOrNull(r.chitdata), r.strada2});
+        insertRow(cereri, QStringLiteral("IDCERERE, NRCERE, DATACERE, TIPCERE, STATUT, TAXA, CHITDATA, STRADA2"),
+                  {r.id, i + 1, dateOrNull(r.datacere), r.tipcere, r.statut, double(r.taxaBani) / 100,
+                   dateOrNull(r.chitdata), r.strada2});
     }
     for (const StatsRow& r : rows) {
-        insert(urb, QStringLiteral("IDCERERE, NRCERT, DATACERT"), {r.id, r.nrcert, dateOrNull(r.datacert)});
-        insert(aut, QStringLiteral("IDCERERE, NRAUT, DATAAUT"), {r.id, r.nraut, dateOrNull(r.dataaut)});
+        insertRow(urb, QStringLiteral("IDCERERE, NRCERT, DATACERT"), {r.id, r.nrcert, dateOrNull(r.datacert)});
+        insertRow(aut, QStringLiteral("IDCERERE, NRAUT, DATAAUT"), {r.id, r.nraut, dateOrNull(r.dataaut)});
     }
     return rows;
 }

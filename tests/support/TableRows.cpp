@@ -1,5 +1,6 @@
 #include "support/TableRows.h"
 
+#include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 
 QList<QVariantMap> readRows(const QString& file)
@@ -16,3 +17,15 @@ QList<QVariantMap> readRows(const QString& file)
     }
     return rows;
 }
+
+void insertRow(const QString& file, const QString& fields, const QVariantList& values)
+{
+    db::Query q;
+    const QStringList marks(values.size(), QStringLiteral("?"));
+    q.sql << QStringLiteral("INSERT INTO ") + quotedTable(file) + QStringLiteral(" (") + fields + QLatin1Char(')')
+          << QStringLiteral("VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    q.params = values;
+    q.exec();
+}
+
+QVariant dateOrNull(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }

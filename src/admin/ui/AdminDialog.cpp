@@ -4,6 +4,7 @@
 #include "admin/ui/ServerAddressDialog.h"
 #include "admin/ui/TemplateFieldsDialog.h"
 #include "admin/TownHall.h"
+#include "statuscode/StatusPageAddress.h"
 #include "admin/UsersFile.h"
 #include "admin/WorkingPaths.h"
 #include "database/ChangeLog.h"
@@ -96,6 +97,10 @@ void AdminDialog::buildTownHallFields()
     countyBox_ = named(new QComboBox(this), "JudetC");
     countyBox_->addItems(countyList());
     townHallEdit_ = textField(this, "Primaria", 80);
+    statusPageEdit_ = textField(this, "AdresaStare", statuscode::kMaxAddressLength);
+    statusPageEdit_->setPlaceholderText(QStringLiteral("https://..."));
+    statusPageEdit_->setToolTip(QStringLiteral("Adresa paginii \"Unde este cererea mea?\", tiparita pe dovezile de "
+                                               "inregistrare; goala: fara pagina."));
 }
 
 void AdminDialog::buildPathControls()
@@ -197,6 +202,7 @@ void AdminDialog::layOutControls()
     data->addRow(QStringLiteral("Arhitect Sef"), architectEdit_);
     data->addRow(QStringLiteral("Judetul"), countyBox_);
     data->addRow(QStringLiteral("Denumire institutie"), townHallEdit_);
+    data->addRow(QStringLiteral("Pagina de stare"), statusPageEdit_);
     auto pathRow = [](QLabel* path, QToolButton* set, QToolButton* clear) {
         auto* row = new QHBoxLayout;
         row->addWidget(path, 1);
@@ -245,7 +251,7 @@ void AdminDialog::layOutControls()
 
 void AdminDialog::wireControls()
 {
-    for (QLineEdit* e : {mayorEdit_, secretaryEdit_, architectEdit_, townHallEdit_})
+    for (QLineEdit* e : {mayorEdit_, secretaryEdit_, architectEdit_, townHallEdit_, statusPageEdit_})
         connect(e, &QLineEdit::returnPressed, this, os::guarded(program_.messages(), [this] { focusNextChild(); }));
     connect(pickServerButton_, &QToolButton::clicked, this,
             os::guarded(program_.messages(), this, &AdminDialog::connectToServer));
@@ -304,6 +310,7 @@ void AdminDialog::showTownHallData()
     architectEdit_->setText(d.arhitect);
     countyBox_->setCurrentIndex(d.judet);
     townHallEdit_->setText(d.primaria);
+    statusPageEdit_->setText(townHall_.statusPageAddress());
 }
 
 void AdminDialog::showTerms()
@@ -331,6 +338,19 @@ bool AdminDialog::readTerms(terms::TermSettings* values)
     return true;
 }
 
+bool AdminDialog::readStatusPageAddress(QString* address)
+{
+    const QString typed = statusPageEdit_->text();
+    if (const QString refusal = statuscode::addressRefusal(typed); !refusal.isEmpty()) {
+        statusPageEdit_->setFocus();
+        statusPageEdit_->selectAll();
+        program_.messages().warningBalloon(refusal, statusPageEdit_);
+        return false;
+    }
+    *address = statuscode::normalizedAddress(typed);
+    return true;
+}
+
 void AdminDialog::showPaths()
 {
     serverFolderLabel_->setText(townHall_.serverFolder());
@@ -348,9 +368,11 @@ void AdminDialog::fillUserList()
 void AdminDialog::saveSettings()
 {
     terms::TermSettings termValues;
-    if (!readTerms(&termValues))
+    QString address;
+    if (!readTerms(&termValues) || !readStatusPageAddress(&address))
         return;
     townHall_.saveTerms(termValues);
+    townHall_.saveStatusPageAddress(address);
     townHall_.save({mayorEdit_->text(), secretaryEdit_->text(), architectEdit_->text(), countyBox_->currentIndex(),
                     townHallEdit_->text()});
     showTownHallData(); // the names as cleaned for saving
@@ -372,9 +394,10 @@ void AdminDialog::showTemplateFields()
 
 void AdminDialog::saveAndClose()
 {
-    // Nothing is saved, logged or closed while a term is refused.
+    // Nothing is saved, logged or closed while a term or the address is refused.
     terms::TermSettings termValues;
-    if (!readTerms(&termValues))
+    QString address;
+    if (!readTerms(&termValues) || !readStatusPageAddress(&address))
         return;
     writeLog(program_, QStringLiteral("Modificare Setari."));
     saveSettings();

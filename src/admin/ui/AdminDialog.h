@@ -80,6 +80,9 @@ private:
     // The legal terms as typed; false, after a balloon at the first refused
     // one, when a value is out of its bounds.
     bool readTerms(terms::TermSettings* values);
+    // The status page's address as typed and cleaned; false, after a balloon
+    // at the box, when it is no address a slip can print.
+    bool readStatusPageAddress(QString* address);
     void showPaths();
     void fillUserList();
     void endProgram();
@@ -90,6 +93,7 @@ private:
     QLineEdit* architectEdit_;
     QComboBox* countyBox_;
     QLineEdit* townHallEdit_;
+    QLineEdit* statusPageEdit_;
     QLabel* serverFolderLabel_;
     QLabel* backupFolderLabel_;
     QLabel* scansFolderLabel_;

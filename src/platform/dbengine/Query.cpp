@@ -59,7 +59,8 @@ QDate Field::asDate() const
 
 struct Query::State {
     Engine* engine = nullptr;
-    std::shared_ptr<const ResultSet> rs;
+    std::shared_ptr<const ResultSet> rs;     // the rows shown
+    std::shared_ptr<const ResultSet> opened; // the rows the statement gave
     int pos = 0;
     bool eof = true;
     bool bof = true;
@@ -91,6 +92,12 @@ void Query::open()
         d->rs = server->select(statementText(sql), params, limit);
     else
         d->rs = runSelect(statementText(sql), params, d->engine, limit);
+    d->opened = d->rs;
+    reopened();
+}
+
+void Query::reopened()
+{
     d->pos = 0;
     d->bof = true;
     d->eof = d->rs->rowCount() == 0;
@@ -106,6 +113,7 @@ void Query::close()
     if (!d->rs)
         return;
     d->rs.reset();
+    d->opened.reset();
     d->pos = 0;
     d->eof = d->bof = true;
     notify(Change::Reset);
@@ -265,6 +273,40 @@ void Query::enableControls()
 bool Query::controlsDisabled() const { return d->disabled > 0; }
 
 std::shared_ptr<const ResultSet> Query::resultSet() const { return d->rs; }
+
+std::shared_ptr<const ResultSet> Query::openedRows() const { return d->opened; }
+
+void Query::showRows(const std::vector<int>& rows)
+{
+    if (!d->opened)
+        return;
+    const ResultSet& from = *d->opened;
+    auto shown = std::make_shared<ResultSet>();
+    shown->columns_ = from.columns_;
+    shown->raw_ = from.raw_;
+    shown->rawMode_ = from.rawMode_;
+    const int n = from.rowCount();
+    for (int r : rows) {
+        if (r < 0 || r >= n)
+            continue;
+        if (from.rawMode_)
+            shown->recs_.push_back(from.recs_[size_t(r)]);
+        else
+            shown->rows_.push_back(from.rows_[size_t(r)]);
+    }
+    // Counted again only in computed mode, where the rows carry no record.
+    shown->invalidDates_ = from.rawMode_ ? 0 : from.invalidDates_;
+    d->rs = std::move(shown);
+    reopened();
+}
+
+void Query::showAllRows()
+{
+    if (!d->opened || d->rs == d->opened)
+        return;
+    d->rs = d->opened;
+    reopened();
+}
 
 int Query::addListener(std::function<void(Change)> listener)
 {

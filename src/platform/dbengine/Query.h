@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace db {
 
@@ -101,6 +102,16 @@ public:
 
     std::shared_ptr<const ResultSet> resultSet() const;
 
+    // Shows only `rows` of the result as it was opened (positions in it),
+    // in that order, as if the statement had given just those; the snapshot
+    // stays the same, nothing is read again. showAllRows() undoes it, and
+    // every open starts with all rows shown. The current row goes to the
+    // first one, and the views and both events follow as after an open.
+    void showRows(const std::vector<int>& rows);
+    void showAllRows();
+    // The result as it was opened, whatever showRows left shown.
+    std::shared_ptr<const ResultSet> openedRows() const;
+
     // Called after every open (AfterOpen) and after every change of the
     // current row, open included (AfterScroll).
     std::function<void()> afterOpen;
@@ -115,6 +126,8 @@ public:
 
 private:
     void notify(Change change);
+    // The shown rows changed: back to the first, and everyone told.
+    void reopened();
     struct State;
     std::unique_ptr<State> d;
 };

@@ -1,6 +1,7 @@
 #include "platform/dbengine/Table.h"
 #include "sql/Executor.h"
 #include "storage/TableFile.h"
+#include "platform/dbengine/ReadOnly.h"
 #include "platform/os/FileSystem.h"
 #include "platform/dbengine/TablePath.h"
 #include "storage/TextCodec.h"
@@ -111,6 +112,8 @@ void packTable(const QString& path)
 
 void detachIndex(const QString& path)
 {
+    if (writesForbidden())
+        return;
     const QString p = resolveTablePath(path);
     const int fd = ::open(QFile::encodeName(p).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)

@@ -1,5 +1,6 @@
 #include "platform/widgets/BandedGrid.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -78,10 +79,59 @@ void BandedHeader::paintEvent(QPaintEvent* event)
     }
 }
 
-// Aligns each column's cells as the grid was told.
+// Aligns each column's cells as the grid was told, and draws the marked
+// parts of a cell's text dark on yellow, selected or not.
 class AlignedCells : public QStyledItemDelegate {
 public:
     explicit AlignedCells(BandedGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QList<QPair<int, int>> marks =
+            grid_->marks_ && !opt.text.isEmpty() ? grid_->marks_(index.column(), opt.text) : QList<QPair<int, int>>();
+        if (marks.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QString text = opt.text;
+        opt.text.clear();
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        // Where the style would have written the text, the same way.
+        QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        area.adjust(margin, 0, -margin, 0);
+        const QFontMetrics metrics(opt.font);
+        const QString shown = metrics.elidedText(text, opt.textElideMode, area.width());
+        const int width = metrics.horizontalAdvance(shown);
+        int x = area.left();
+        if (opt.displayAlignment & Qt::AlignRight)
+            x = area.right() + 1 - width;
+        else if (opt.displayAlignment & Qt::AlignHCenter)
+            x = area.left() + (area.width() - width) / 2;
+        const bool selected = opt.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(QRect(x, area.top(), width, area.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        // An elided text keeps its beginning: a mark past it is cut there.
+        const int kept = shown == text ? int(text.size()) : int(shown.size()) - 1;
+        for (const auto& [start, length] : marks) {
+            if (start < 0 || length <= 0 || start >= kept)
+                continue;
+            const QString part = shown.mid(start, std::min(length, kept - start));
+            const QRect box(x + metrics.horizontalAdvance(shown.left(start)), area.top() + 1,
+                            metrics.horizontalAdvance(part), area.height() - 2);
+            painter->fillRect(box, QColor(0xFF, 0xE0, 0x40));
+            painter->setPen(Qt::black);
+            painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, part);
+        }
+        painter->restore();
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
@@ -107,6 +157,12 @@ BandedGrid::BandedGrid(QWidget* parent) : QTableView(parent), header_(new Banded
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setRowHeight(18);
+}
+
+void BandedGrid::setCellMarks(CellMarks marks)
+{
+    marks_ = std::move(marks);
+    viewport()->update();
 }
 
 void BandedGrid::setRowHeight(int pixels)

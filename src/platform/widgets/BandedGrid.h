@@ -1,6 +1,9 @@
 #pragma once
 #include <QHeaderView>
+#include <QList>
+#include <QPair>
 #include <QTableView>
+#include <functional>
 
 namespace widgets {
 
@@ -54,6 +57,12 @@ public:
     void setColumnLayout(int column, int width, Qt::Alignment alignment);
     Qt::Alignment columnAlignment(int column) const;
 
+    // The parts of a cell's text drawn marked (start and length in the
+    // text, in UTF-16 code units), asked of every cell painted; none by
+    // default. Cleared with an empty function.
+    using CellMarks = std::function<QList<QPair<int, int>>(int column, const QString& text)>;
+    void setCellMarks(CellMarks marks);
+
     // Makes `row` current and visible without reporting it as the user's move.
     void showRow(int row);
 
@@ -71,6 +80,7 @@ private:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     BandedHeader* header_;
     QList<Qt::Alignment> alignments_;
+    CellMarks marks_;
     bool placing_ = false;
     friend class AlignedCells;
 };

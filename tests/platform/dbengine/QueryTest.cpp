@@ -1,6 +1,7 @@
 // The query object and the item model the grids use.
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/QueryModel.h"
+#include "platform/dbengine/ResultSet.h"
 #include "support/Sandbox.h"
 #include <gtest/gtest.h>
 
@@ -123,3 +124,44 @@ TEST_F(QueryObject, ModelShowsChosenAndCalculatedColumnsAndHoldsWhileDisabled)
 }
 
 } // namespace
+
+TEST_F(QueryObject, ShowsChosenRowsOfTheOpenedResultInTheirOrder)
+{
+    for (const char* statement : {"SELECT * FROM ", "SELECT IDLOG, UPPER(ACTIUNE) AS A FROM "}) {
+        db::Query q;
+        q.sql << QLatin1String(statement) + file << "ORDER BY IDLOG";
+        int opened = 0, scrolled = 0, resets = 0;
+        q.afterOpen = [&] { ++opened; };
+        q.afterScroll = [&] { ++scrolled; };
+        q.addListener([&](db::Query::Change c) { resets += c == db::Query::Change::Reset; });
+        q.open();
+        q.last();
+        const auto ids = [&] {
+            QStringList seen;
+            for (q.first(); !q.eof(); q.next())
+                seen << q.fieldByName("IDLOG").asString();
+            return seen;
+        };
+        // Positions in the opened rows; out of range ones are dropped.
+        q.showRows({2, 0, 7, -1});
+        EXPECT_EQ(q.recordCount(), 2) << statement;
+        EXPECT_EQ(q.recNo(), 0);
+        EXPECT_EQ(opened, 2);
+        EXPECT_EQ(resets, 2);
+        EXPECT_EQ(ids(), (QStringList{"3", "1"})) << statement;
+        // Chosen again from the opened rows, not from those shown.
+        q.showRows({1});
+        EXPECT_EQ(ids(), QStringList{"2"});
+        EXPECT_FALSE(q.locate("IDLOG", 3)) << "a row not shown is not found";
+        q.showRows({});
+        EXPECT_EQ(q.recordCount(), 0);
+        EXPECT_TRUE(q.eof());
+        q.showAllRows();
+        EXPECT_EQ(ids(), (QStringList{"1", "2", "3"}));
+        EXPECT_EQ(q.openedRows()->rowCount(), 3);
+        q.close();
+        q.showRows({0});
+        EXPECT_FALSE(q.isActive()) << "nothing to show on a closed query";
+        EXPECT_GT(scrolled, 0);
+    }
+}

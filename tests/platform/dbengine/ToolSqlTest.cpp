@@ -1,5 +1,6 @@
 // prm2-tool sql: one statement from the command line.
 #include "support/Sandbox.h"
+#include "support/Sanitizer.h"
 #include "support/SmallDisk.h"
 #include <QDir>
 #include <QFile>
@@ -76,18 +77,6 @@ TEST(ToolSql, EveryKindOfValuePrintsAsCsvAndAsTabSeparatedText)
     EXPECT_EQ(tool({"--csv", "SELECT * FROM " + t + " ORDER BY K"}).out.toStdString(), csv.toStdString());
     EXPECT_EQ(tool({"SELECT * FROM " + t + " ORDER BY K"}).out.toStdString(), tabs.toStdString());
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 QString toolPath() { return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool"); }
 
@@ -192,7 +181,7 @@ TEST(ToolSql, AHugeSparseTableIsRefusedWithinBoundedMemory)
                             "UPDATE \"%1\" SET C = \"y\"", "DELETE FROM \"%1\""}) {
         QStringList command{toolPath(), QStringLiteral("sql"), QString::fromLatin1(sql).arg(t)};
         // A sanitized build reserves terabytes of shadow memory: no address limit for it.
-        if (!kSanitized)
+        if (!kAddressSanitizer)
             command = QStringList{QStringLiteral("prlimit"), QStringLiteral("--as=3000000000")} + command;
         QProcess p;
         p.start(command.takeFirst(), command);

@@ -1,4 +1,5 @@
 #include "storage/FieldIndex.h"
+#include "platform/dbengine/TableStamp.h"
 #include "storage/SharedWork.h"
 #include <QDateTime>
 #include <algorithm>
@@ -14,7 +15,7 @@ namespace {
 // A change this recent may be followed by another one the file's time of
 // modification does not tell apart (network shares keep times to the second
 // or two); the time of change is compared too, and cannot be set back.
-constexpr qint64 kSettleNs = qint64(3) * 1000000000;
+constexpr qint64 kSettleNs = qint64(kTrustSettleMs) * 1000000;
 constexpr size_t kKept = 16;
 
 } // namespace

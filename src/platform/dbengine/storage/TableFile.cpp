@@ -2,6 +2,7 @@
 #include "platform/dbengine/Table.h"
 #include "platform/os/Failure.h"
 #include "platform/dbengine/TablePath.h"
+#include "platform/dbengine/ReadOnly.h"
 #include "storage/TextCodec.h"
 #include "platform/os/FileSystem.h"
 #include "platform/dbengine/WriteGroup.h"
@@ -172,6 +173,8 @@ bool namesHeldFile(const QByteArray& path, int fd)
 // A reader that cannot write the table, nor so complete what a dead writer began.
 bool cannotWrite(const QByteArray& path)
 {
+    if (writesForbidden())
+        return true;
     const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
@@ -216,6 +219,8 @@ void TableFile::open(int waitMs)
 {
     const QByteArray native = QFile::encodeName(path_);
     const QString name = tableDisplayName(path_);
+    if (mode_ == Mode::Write && writesForbidden())
+        throw os::Failure(QStringLiteral("Tabela \"%1\" este deschisa numai pentru citire.").arg(name));
     int waited = 0;
     for (;;) {
         fd_ = ::open(native.constData(), (mode_ == Mode::Write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -326,11 +331,13 @@ std::shared_ptr<char> allocateRecords(size_t bytes)
     return std::shared_ptr<char>(new char[bytes ? bytes : 1], std::default_delete<char[]>());
 }
 
-FileStamp TableFile::stamp() const
+FileStamp TableFile::stamp() const { return stampOfOpenFile(fd_); }
+
+FileStamp stampOfOpenFile(int fd)
 {
     FileStamp s;
     struct stat st;
-    if (fstat(fd_, &st) != 0)
+    if (fstat(fd, &st) != 0)
         return s;
     s.device = quint64(st.st_dev);
     s.inode = quint64(st.st_ino);
@@ -470,6 +477,8 @@ void TableFile::removeDeadPassingFiles() const
     // Passing files are made only under the exclusive lock, which is ours or
     // (to read) shared with readers only: whichever is still there belongs
     // to a process that died before renaming it into place.
+    if (writesForbidden())
+        return;
     const QFileInfo fi(path_);
     const QByteArray prefix = QFile::encodeName(QStringLiteral(".") + fi.fileName() + QStringLiteral("."));
     DIR* dir = ::opendir(QFile::encodeName(fi.path()).constData());

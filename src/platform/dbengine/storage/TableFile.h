@@ -11,6 +11,10 @@
 
 namespace db {
 
+// The identity, size and times of the open file `fd`; not valid when it
+// cannot be read.
+FileStamp stampOfOpenFile(int fd);
+
 class TableFile {
 public:
     enum class Mode { Read, Write };

@@ -4,6 +4,7 @@
 #include "storage/DbfFormat.h"
 #include "pg/PgBackend.h"
 #include "platform/dbengine/Query.h"
+#include "platform/dbengine/ReadOnly.h"
 #include "storage/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "platform/os/RomanianTexts.h"
@@ -149,6 +150,10 @@ constexpr size_t kChunk = size_t(1) << 20;
 int openJournal(const QString& folder, bool* writable)
 {
     const QByteArray name = QFile::encodeName(folder + kJournal);
+    if (writesForbidden()) {
+        *writable = false;
+        return ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    }
     int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0)
         os::FileSystem::current().syncFolder(folder);   // its name must outlive a crash before it is first written
@@ -375,6 +380,8 @@ QString scanJournal(const QString& folder, int jfd, off_t size, std::vector<Entr
 // finds it, and the statement that met it fails once with the reason.
 [[noreturn]] void setAsideDamaged(const QString& folder, const QString& why)
 {
+    if (writesForbidden())
+        throw os::Failure(QStringLiteral("Jurnalul scrierii neterminate din %1 este deteriorat (%2).").arg(folder, why));
     const QString journal = folder + kJournal;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = journal + QLatin1Char('.') + stamp + QStringLiteral(".damaged");
