@@ -16,6 +16,8 @@ namespace {
 const QString kConst = QStringLiteral("CONST");
 const QString kScans = QStringLiteral("CALESCANARI");
 const QString kServer = QStringLiteral("SERVER");
+// The shared folder of an office whose tables are on a PostgreSQL server.
+const QString kServerFolder = QStringLiteral("SERVERFOLDER");
 const QString kBackups = QStringLiteral("CALESALVARI");
 } // namespace
 
@@ -81,8 +83,15 @@ void TownHall::connectServer(const QString& folder)
     setPath(serverFolder_, folder);
 }
 
+void TownHall::connectDatabaseServer(const QString& address, const QString& sharedFolder)
+{
+    program_.settings().writeWorkstationSetting(kServerFolder, sharedFolder);
+    connectServer(address);
+}
+
 void TownHall::disconnectServer()
 {
+    program_.settings().writeWorkstationSetting(kServerFolder, QString());
     program_.settings().writeWorkstationSetting(kServer, QString());
     setPath(serverFolder_, QStringLiteral("  -"));
 }

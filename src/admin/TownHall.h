@@ -60,6 +60,9 @@ public:
     void showServerFolder(const QString& folder);
     // Each of these writes its setting, then keeps the new value; the server
     // folder takes effect at the next start, the other two at once.
+    // A postgresql:// address as the server setting, with the office's
+    // shared folder of settings, users and templates beside it.
+    void connectDatabaseServer(const QString& address, const QString& sharedFolder);
     void connectServer(const QString& folder);
     void disconnectServer(); // shown as "  -", stored empty
     void setBackupFolder(const QString& folder);

@@ -1,6 +1,7 @@
 #include "app/StartupSequence.h"
 
 #include "platform/os/ErrorReport.h"
+#include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/MessagePort.h"
 #include "platform/os/NameClaim.h"
@@ -69,11 +70,41 @@ bool StartupSequence::serverIsComplete(const QString& server) const
     return true;
 }
 
+void StartupSequence::connectToDatabaseServer(const QString& address)
+{
+    const QString shared =
+        QDir::fromNativeSeparators(program_.settings().readWorkstationSetting(QStringLiteral("SERVERFOLDER")));
+    QString why;
+    try {
+        if (shared.trimmed().isEmpty() || !QFileInfo(shared).isDir())
+            throw os::Failure(QStringLiteral("Folderul comun al biroului (SERVERFOLDER) %1 nu exista.").arg(shared));
+        program_.engine().connectServer(address, shared);
+        for (const char* t : kServerTables)
+            if (!program_.engine().tableExists(shared + QLatin1Char('/') + QLatin1String(t) + QStringLiteral(".dbf")))
+                throw os::Failure(QStringLiteral("Baza de date nu are tabela %1.").arg(QLatin1String(t)));
+        program_.folders().dataInUse = QDir::cleanPath(shared);
+        return;
+    } catch (const os::Failure& e) {
+        why = e.message();
+    }
+    program_.engine().useServer(nullptr);
+    if (program_.messages().mesaj(QStringLiteral("Conectare server"),
+                                  QStringLiteral("Serverul ") + address + QStringLiteral("\r") +
+                                      QStringLiteral("NU este accesibil sau baza este incompleta!") + QStringLiteral("\r") +
+                                      why + QStringLiteral("\r") + QStringLiteral("Lucrati pe datele locale?"),
+                                  msg::Error, msg::Da | msg::Nu) != msg::Yes)
+        stop(Outcome::Ended);
+}
+
 void StartupSequence::chooseDataFolder()
 {
     const QString server = program_.settings().readWorkstationSetting(QStringLiteral("SERVER"));
     if (server.isEmpty())
         return;
+    if (db::Engine::isServerAddress(server)) {
+        connectToDatabaseServer(server.trimmed());
+        return;
+    }
     const QString folder = QDir::fromNativeSeparators(server);
     if (serverIsComplete(folder)) {
         program_.folders().dataInUse = QDir::cleanPath(folder);
@@ -180,11 +211,17 @@ std::vector<StartupSequence::Step> StartupSequence::steps()
         {QStringLiteral("settings"), call(hooks_.loadSettings)},
         {QStringLiteral("log pruning"), call(hooks_.pruneLog)},
         {QStringLiteral("installed files"), call(hooks_.writeInstalledFiles)},
-        {QStringLiteral("schema upgrade"), call(hooks_.upgradeSchema)},
+        // A server's schema is the one the migration made from an upgraded
+        // folder, and the server keeps its own tables in order.
+        {QStringLiteral("schema upgrade"),
+         [this, call] {
+             if (!program_.engine().server())
+                 call(hooks_.upgradeSchema)();
+         }},
         {QStringLiteral("packing bar"), [this] { setStatus(QString(), 5, -1); }},
         {QStringLiteral("daily packing"),
          [this] {
-             if (hooks_.dailyPacking)
+             if (hooks_.dailyPacking && !program_.engine().server())
                  hooks_.dailyPacking([this](int done) {
                      setStatus(QString(), -1, done);
                      QCoreApplication::processEvents();

@@ -45,6 +45,10 @@ private:
     void stop(Outcome why) { outcome_ = why; stopped_ = true; }
     void chooseEnginePrivateFolder();
     void chooseDataFolder();
+    // The SERVER setting names a PostgreSQL address: the office's tables are
+    // there, its shared folder is SERVERFOLDER; failing that, the clerk
+    // chooses between the local data folder and ending the run.
+    void connectToDatabaseServer(const QString& address);
     bool serverIsComplete(const QString& server) const;
     void cleanUp();
     void setStatus(const QString& label, int barMax, int barPosition);

@@ -3,6 +3,7 @@
 #include "backup/Archive.h"
 #include "backup/DataFiles.h"
 #include "backup/FolderOps.h"
+#include "platform/dbengine/ServerMigration.h"
 #include "platform/os/ProgressPort.h"
 #include "platform/os/ProgramFolders.h"
 #include "platform/os/MessagePort.h"
@@ -55,6 +56,24 @@ void putBack(const QString& data, const QString& bak)
         moveFolder(bak, data);
 }
 
+// An office on a server: its tables join the staged shared folder as the
+// dBASE files a data folder holds, so the archive restores into either
+// backend. Stale tables left in the shared folder give way to the server's.
+void addServerTables(StagedCopy& staged, const QString& address)
+{
+    const QDir dir(staged.path());
+    for (const QString& name : dir.entryList({QStringLiteral("*.dbf"), QStringLiteral("*.DBF")}, QDir::Files)) {
+        QFile::remove(dir.filePath(name));
+        staged.files.removeIf([&](const ArchiveEntry& e) { return e.name == name; });
+    }
+    db::migrateServerToFolder(address, staged.path());
+    // The tables, and the counters now in the staged PRM2.ini.
+    staged.files.clear();
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (f.size() > 0)
+            staged.files.append({f.fileName(), f.size()});
+}
+
 } // namespace
 
 bool backupToFile(Program& program, ProgressPort& progress, const QString& target)
@@ -70,6 +89,10 @@ bool backupToFile(Program& program, ProgressPort& progress, const QString& targe
         return false;
     }
     detachStagedIndexes(staged);
+    if (program.engine().server()) {
+        ProgressScope shown(progress, QStringLiteral("Pregatesc datele..."));
+        addServerTables(staged, program.engine().serverAddress());
+    }
     ProgressScope shown(progress, QStringLiteral("Salvez datele..."));
     writeArchive(target, staged.path(), staged.files, progress);
     return true;

@@ -5,7 +5,6 @@
 #include "platform/os/ClockPort.h"
 #include "startup/Program.h"
 
-#include <QFileInfo>
 #include <QSysInfo>
 
 namespace {
@@ -17,12 +16,15 @@ QString logFile(const Program& program) { return tableFile(program, QStringLiter
 void writeLog(Program& program, const QString& action)
 {
     const QString file = logFile(program);
-    if (!QFileInfo::exists(file)) {
+    if (!program.engine().tableExists(file)) {
         db::Query create(program.engine());
         create.sql = createTableStatement(QStringLiteral("LOG"), file);
         create.exec();
     }
-    const QString id = program.settings().takeCounter(QStringLiteral("IDLOG"));
+    // On a server the counter is the database's, taken in the transaction
+    // of the write group the entry belongs to.
+    const auto onServer = program.engine().takeServerCounter(QStringLiteral("IDLOG"));
+    const QString id = onServer ? QString::number(*onServer) : program.settings().takeCounter(QStringLiteral("IDLOG"));
     const QDateTime now = program.clock().now();
     const QString user = QSysInfo::machineHostName() + QStringLiteral(" - ") + program.currentUser;
 
@@ -41,10 +43,11 @@ void writeLog(Program& program, const QString& action)
 void pruneLog(Program& program)
 {
     const QString file = logFile(program);
-    if (!QFileInfo::exists(file))
+    if (!program.engine().tableExists(file))
         return;
     db::Query q(program.engine());
-    q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(file);
+    // In order: a server keeps no order of its own for the rows.
+    q.sql << QStringLiteral("SELECT * FROM ") + quotedTable(file) << QStringLiteral("ORDER BY IDLOG");
     q.open();
     q.last();
     const int count = q.recordCount();

@@ -90,7 +90,7 @@ void createMissingTables(Program& program)
     const QString folder = program.folders().dataInUse;
     for (const TableDef& def : tables()) {
         const QString name = QLatin1String(def.createdAs);
-        if (QFileInfo::exists(os::findNoCase(folder, name)))
+        if (program.engine().tableExists(os::findNoCase(folder, name)))
             continue;
         db::Query q(program.engine());
         q.sql = createTableStatement(QLatin1String(def.table), folder + QLatin1Char('/') + name);

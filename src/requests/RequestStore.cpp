@@ -148,7 +148,7 @@ QString attachmentFile(const QString& scansFolder, const QString& fisier)
 std::pair<QString, QString> lastChange(const Program& program, const DiskRow& row)
 {
     const QString log = tableFile(program, QStringLiteral("Log"));
-    if (!QFileInfo::exists(log))
+    if (!program.engine().tableExists(log))
         return {};
     db::Query q(program.engine());
     q.sql << QStringLiteral("SELECT IDLOG, DATAL, ORA, UTILIZATOR FROM ") + quotedTable(log)
@@ -259,7 +259,11 @@ qint64 RequestStore::drawId()
     const qint64 highest = q.eof() ? 0 : q.fieldByName(QStringLiteral("MAX1")).asInteger();
     q.close();
     const Settings& s = program_.settings();
-    const qint64 counter = s.peekCounter(kId).toLongLong();
+    // On a server the counter is the database's, its row locked until the
+    // group's transaction ends: workstations that do not share the folder's
+    // group lock still never take one IDCERERE twice.
+    const std::optional<qint64> onServer = program_.engine().takeServerCounter(kId, highest + 1);
+    const qint64 counter = onServer ? *onServer : s.peekCounter(kId).toLongLong();
     // A settings file copied back or replaced since start-up holds a counter
     // that is behind the table: the new request goes above the highest.
     const qint64 next = counter > highest ? counter : highest + 1;
@@ -327,9 +331,11 @@ qint64 RequestStore::add(const Request& request, const Officials& officials, con
     // Raised only by an add that landed. The counter is where the search for
     // a free id starts, not a promise: a counter left behind (a failed write
     // of the settings file) costs the next add one more look, never a clash.
-    try {
-        program_.settings().setCounter(kId, double(id + 1));
-    } catch (const os::Failure&) {
+    if (!program_.engine().server()) {
+        try {
+            program_.settings().setCounter(kId, double(id + 1));
+        } catch (const os::Failure&) {
+        }
     }
     return id;
 }

@@ -1,9 +1,12 @@
 // prm2-tool sql: runs one statement of the engine's local SQL.
 #include "tool/ToolCommand.h"
+#include "platform/dbengine/Engine.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 
 #include <charconv>
 #include <cmath>
@@ -132,6 +135,7 @@ private:
 int runSql(const QStringList& arguments)
 {
     bool csv = false;
+    QString data;
     QVariantList params;
     QStringList words;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -140,22 +144,36 @@ int runSql(const QStringList& arguments)
             csv = true;
         } else if ((a == QLatin1String("--param") || a == QLatin1String("-p")) && i + 1 < arguments.size()) {
             params << arguments[++i];
+        } else if (a == QLatin1String("--data") && i + 1 < arguments.size()) {
+            data = arguments[++i];
         } else {
             words << a;
         }
     }
     if (words.isEmpty()) {
-        toolError(QStringLiteral("usage: prm2-tool sql [--csv] [--param VALUE]... STATEMENT"));
+        toolError(QStringLiteral("usage: prm2-tool sql [--data FOLDER|postgresql://...] [--csv] [--param VALUE]... STATEMENT"));
         return 2;
     }
     const QString statement = words.join(QLatin1Char(' '));
     try {
+        // With --data, a table named by its file name alone is the office's:
+        // on the server, or in the folder.
+        std::unique_ptr<db::Engine> server;
+        if (db::Engine::isServerAddress(data)) {
+            server = std::make_unique<db::Engine>();
+            server->connectServer(data, QString());
+        } else if (!data.isEmpty()) {
+            if (!QFileInfo(data).isDir() || !QDir::setCurrent(data)) {
+                toolError(QStringLiteral("Folderul de date %1 nu exista.").arg(data));
+                return 1;
+            }
+        }
         if (statement.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
-            db::Query q;
-            q.sql << statement;
-            q.params = params;
-            q.open();
-            const auto rs = q.resultSet();
+            const auto q = server ? std::make_unique<db::Query>(*server) : std::make_unique<db::Query>();
+            q->sql << statement;
+            q->params = params;
+            q->open();
+            const auto rs = q->resultSet();
             {
                 RowPrinter print(csv);
                 for (int c = 0; c < rs->columnCount(); ++c) {
@@ -176,10 +194,10 @@ int runSql(const QStringList& arguments)
             if (const int invalid = rs->invalidDates())
                 toolError(QStringLiteral("%1 valori de data invalide din tabele au fost afisate goale (NULL).").arg(invalid));
         } else {
-            db::Query q;
-            q.sql << statement;
-            q.params = params;
-            toolPrint(QString::number(q.exec()));
+            const auto q = server ? std::make_unique<db::Query>(*server) : std::make_unique<db::Query>();
+            q->sql << statement;
+            q->params = params;
+            toolPrint(QString::number(q->exec()));
         }
     } catch (const os::Failure& e) {
         toolError(e.message());
@@ -188,8 +206,8 @@ int runSql(const QStringList& arguments)
     return 0;
 }
 
-const ToolCommand sqlCommand{"sql", "[--csv] [--param VALUE]... STATEMENT",
-                             "run one SQL statement on dBASE tables (\"?\" takes the --param values in order)",
+const ToolCommand sqlCommand{"sql", "[--data FOLDER|postgresql://...] [--csv] [--param VALUE]... STATEMENT",
+                             "run one SQL statement on dBASE tables or the office's server (\"?\" takes the --param values in order)",
                              &runSql};
 
 } // namespace

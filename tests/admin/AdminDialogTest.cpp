@@ -7,6 +7,8 @@
 #include "admin/ui/FeeSettingsDialog.h"
 #include "admin/UsersFile.h"
 #include "platform/widgets/CapsEdit.h"
+#include "database/Schema.h"
+#include "support/PgServer.h"
 #include "support/Sandbox.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -275,6 +278,57 @@ TEST_F(Admin, ConnectToAServer)
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"));
     EXPECT_EQ(workstation("SERVER"), server);
     EXPECT_EQ(townHall.serverFolder(), server);
+    EXPECT_TRUE(form.endProgramRequested());
+}
+
+// The server setting as a PostgreSQL address: tried before it is kept, kept
+// with the shared folder beside it; the password never reaches the settings.
+TEST_F(Admin, ConnectToAPostgreSqlServer)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase(QStringLiteral("admin"));
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    const QString shared = s.path(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    townHall.load();
+    auto typeIn = [&](const QString& addressText, const QString& folder) {
+        const ModalScript dialog = whenModal([&](QWidget* d) {
+            control<QLineEdit>(*d, "AdresaServer")->setText(addressText);
+            control<QLineEdit>(*d, "FolderComun")->setText(folder);
+            control<QPushButton>(*d, "ConectareB")->click();
+        });
+        control<QToolButton>(form, "ServerPgB")->click();
+    };
+    struct Case {
+        QString address, folder;
+        const char* why;
+    };
+    const Case refused[] = {
+        {"postgresql://permitra:secret@127.0.0.1/x", shared, "parola nu se scrie in adresa"},
+        {"/srv/date", shared, "trebuie sa inceapa cu postgresql://"},
+        {address, s.path("none"), "nu exista"},
+        {address, shared, "nu are tabela Cereri"},   // an empty database
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.address.toStdString());
+        typeIn(c.address, c.folder);
+        EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Conectare server"));
+        EXPECT_TRUE(s.messages.lastText().startsWith(QStringLiteral("Serverul ") + c.address + "\rNU este corect!"));
+        EXPECT_TRUE(s.messages.lastText().contains(QLatin1String(c.why))) << s.messages.lastText().toStdString();
+        EXPECT_EQ(workstation("SERVER"), QString());
+        EXPECT_FALSE(form.endProgramRequested());
+    }
+    {
+        Sandbox office;
+        office.program().folders().dataInUse = shared;
+        office.program().engine().connectServer(address, shared);
+        createMissingTables(office.program());
+    }
+    typeIn(address, shared + QLatin1Char('/'));
+    EXPECT_EQ(s.messages.messages.last().title, QStringLiteral("Conectat la server"));
+    EXPECT_EQ(workstation("SERVER"), address);
+    EXPECT_EQ(workstation("SERVERFOLDER"), shared);
+    EXPECT_EQ(townHall.serverFolder(), address);
     EXPECT_TRUE(form.endProgramRequested());
 }
 

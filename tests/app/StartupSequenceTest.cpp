@@ -3,6 +3,8 @@
 #include "support/ClaimHolder.h"
 #include "app/SplashWindow.h"
 #include "support/FormTestSupport.h"
+#include "support/PgServer.h"
+#include "database/Schema.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -124,6 +126,73 @@ TEST_F(Sequence, IncompleteServerIsReportedAndTheRunStaysLocal)
     EXPECT_TRUE(box.program().folders().worksLocally());
     EXPECT_EQ(rec.statusTexts.last(), QStringLiteral("Lucru local."));
     EXPECT_EQ(box.program().settings().readWorkstationSetting(QStringLiteral("SERVER")), bad);
+}
+
+// An office on a PostgreSQL server: the shared folder holds the settings, the
+// database the tables; the server keeps its own tables in order, so neither
+// the schema upgrade nor the daily packing runs.
+TEST_F(Sequence, AServerAddressWorksOnTheDatabaseWithTheSharedFolder)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase(QStringLiteral("startup"));
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    const QString shared = box.path(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    {
+        Sandbox office;
+        office.program().folders().dataInUse = shared;
+        office.program().engine().connectServer(address, shared);
+        createMissingTables(office.program());
+    }
+    const Settings& s = box.program().settings();
+    s.writeWorkstationSetting(QStringLiteral("SERVER"), address);
+    s.writeWorkstationSetting(QStringLiteral("SERVERFOLDER"), shared);
+    EXPECT_EQ(run(), StartupSequence::Outcome::Finished);
+    EXPECT_TRUE(box.messages.messages.isEmpty());
+    EXPECT_EQ(box.program().folders().dataInUse, shared);
+    EXPECT_NE(box.program().engine().server(), nullptr);
+    EXPECT_FALSE(rec.calls.contains(QStringLiteral("upgradeSchema")));
+    EXPECT_FALSE(rec.calls.contains(QStringLiteral("dailyPacking")));
+    EXPECT_TRUE(rec.calls.contains(QStringLiteral("showMainWindow")));
+    EXPECT_TRUE(QDir(shared).entryList({QStringLiteral("*.dbf")}, QDir::Files).isEmpty());
+}
+
+// A server that cannot be reached, or a database without the tables: the
+// message names the server and why; "Da" works on the local data folder,
+// "Nu" ends the run.
+TEST_F(Sequence, AnUnreachableServerOffersTheLocalDataFolder)
+{
+    const QString shared = box.path(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    const QString address = QStringLiteral("postgresql://permitra@127.0.0.1:1/office?connect_timeout=5");
+    const Settings& s = box.program().settings();
+    s.writeWorkstationSetting(QStringLiteral("SERVER"), address);
+    s.writeWorkstationSetting(QStringLiteral("SERVERFOLDER"), shared);
+    struct Case {
+        int answer;
+        StartupSequence::Outcome outcome;
+        bool mainWindow;
+    };
+    for (const Case& c : {Case{msg::Yes, StartupSequence::Outcome::Finished, true},
+                          Case{msg::No, StartupSequence::Outcome::Ended, false}}) {
+        SCOPED_TRACE(c.answer);
+        box.messages.messages.clear();
+        box.messages.answers.clear();
+        box.messages.answers.enqueue(c.answer);
+        rec.calls.clear();
+        EXPECT_EQ(run(), c.outcome);
+        ASSERT_EQ(box.messages.messages.size(), 1);
+        const RecordedMessage& m = box.messages.messages.first();
+        EXPECT_EQ(m.title, QStringLiteral("Conectare server"));
+        EXPECT_TRUE(m.text.startsWith(QStringLiteral("Serverul ") + address + QStringLiteral("\rNU este accesibil")))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QStringLiteral("nu poate fi contactat"))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.endsWith(QStringLiteral("\rLucrati pe datele locale?")));
+        EXPECT_EQ(m.buttons, msg::Da | msg::Nu);
+        EXPECT_TRUE(box.program().folders().worksLocally());
+        EXPECT_EQ(box.program().engine().server(), nullptr);
+        EXPECT_EQ(rec.calls.contains(QStringLiteral("showMainWindow")), c.mainWindow);
+    }
 }
 
 TEST_F(Sequence, ArchiveArgumentOpensItAndIgnoresTheServer)

@@ -8,7 +8,11 @@
 #include "backup/ui/BackupDialog.h"
 #include "platform/os/Failure.h"
 #include "support/FormTestSupport.h"
+#include "support/PgServer.h"
 #include "support/Sandbox.h"
+#include "platform/dbengine/Query.h"
+#include "platform/dbengine/ServerMigration.h"
+#include "platform/os/IniFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -413,4 +417,60 @@ TEST(BackupNames, TheNextNameTakesTheSmallestFreeNumber)
     EXPECT_EQ(backup::nextBackupName(folder, day), folder + QStringLiteral("/05032026_2.pm2"));
     QFile::remove(folder + QStringLiteral("/05032026_0.pm2"));
     EXPECT_EQ(backup::nextBackupName(folder, day), folder + QStringLiteral("/05032026_0.pm2"));
+}
+
+// A backup of an office on a PostgreSQL server: the shared folder's files and
+// the server's tables as dBASE files (a stale table left in the folder giving
+// way), the counters in PRM2.ini; the archive opens as a data folder, and
+// moves back onto a server with every value.
+TEST(ServerOfficeBackup, HoldsTheServersTablesAsDbaseFiles)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase("backup");
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    Sandbox box;
+    Program& program = box.program();
+    const QString shared = box.path("shared");
+    QDir().mkpath(shared);
+    program.folders().dataInUse = shared;
+    program.engine().connectServer(address, shared);
+    Sandbox::writeFile(shared + "/PRM2.ini", "[CONST]\r\nPRIMARIA=Sebes\r\n");
+    Sandbox::writeFile(shared + "/ModelAut.rtf", "{\\rtf1 model}");
+    const QString cereri = "\"" + shared + "/Cereri.dbf\"";
+    auto exec = [&](const QString& sql, const QVariantList& params = {}) {
+        db::Query q(program.engine());
+        q.sql << sql;
+        q.params = params;
+        q.exec();
+    };
+    exec("CREATE TABLE " + cereri + " (IDCERERE DECIMAL(10,0), SUBSEMN CHAR(60), DATACERE DATE)");
+    exec("INSERT INTO " + cereri + " VALUES (7, ?, \"02.03.2026\"), (8, NULL, NULL)", {QString::fromUtf8("ŞTEFAN")});
+    ASSERT_EQ(program.engine().takeServerCounter("IDCERERE", 9).value(), 9);
+    // What the folder held before the move: no longer the office's rows.
+    Sandbox::writeFile(shared + "/CERERI.DBF", "stale");
+
+    const QString target = box.path("saved/office.pm2");
+    QDir().mkpath(box.path("saved"));
+    ASSERT_TRUE(backupToFile(program, program.progress(), target));
+    EXPECT_EQ(archiveNames(target), (QStringList{"Cereri.dbf", "ModelAut.rtf", "PRM2.ini"}));
+
+    const QString opened = box.path("opened");
+    QDir().mkpath(opened);
+    QString error;
+    ASSERT_TRUE(extractArchive(target, opened, ProgressPort::none(), &error)) << error.toStdString();
+    db::Query q;
+    q.sql << "SELECT * FROM \"" + opened + "/Cereri.dbf\" ORDER BY IDCERERE";
+    q.open();
+    QStringList rows;
+    for (; !q.eof(); q.next())
+        rows << q.fieldByName("IDCERERE").asString() + "|" + q.fieldByName("SUBSEMN").asString() + "|" +
+                    q.fieldByName("DATACERE").asString();
+    EXPECT_EQ(rows, (QStringList{QString::fromUtf8("7|ŞTEFAN|02.03.2026"), "8||"}));
+    EXPECT_EQ(os::IniFile::read(opened + "/PRM2.ini", "CONST", "PRIMARIA"), "Sebes");
+    EXPECT_EQ(os::IniFile::read(opened + "/PRM2.ini", "INDEX", "IDCERERE"), "10");
+    EXPECT_EQ(Sandbox::readFile(shared + "/CERERI.DBF"), "stale") << "the shared folder itself is left alone";
+
+    const QString again = pg->freshDatabase("restored");
+    const db::MigrationResult back = db::migrateFolderToServer(opened, again);
+    EXPECT_EQ(back.rows, 2);
 }

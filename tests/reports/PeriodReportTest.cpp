@@ -7,6 +7,9 @@
 #include "platform/os/ProgressPort.h"
 #include "platform/xls/Workbook.h"
 #include "reports/TemplateExporter.h"
+#include "reports/HistoryFilter.h"
+#include "database/ChangeLog.h"
+#include "support/PgServer.h"
 #include "support/Sandbox.h"
 #include "support/XlsInterop.h"
 
@@ -388,6 +391,92 @@ TEST_F(PeriodReportFixture, RowsGrowWithTheirWrappedTextsAndNothingOverprintsInL
             EXPECT_FALSE(w > 0.5 && h > lineHeight / 2)
                 << "\"" << a.text.toStdString() << "\" overprints \"" << b.text.toStdString() << "\"";
         }
+}
+
+// The same reports from an office on the test's PostgreSQL server: the acts
+// are read there and gathered into the local report table, so every cell of
+// both sheets is what the data folder gives.
+TEST(PeriodReportOnAServer, EveryCellAsFromTheDataFolder)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase(QStringLiteral("reports"));
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    Sandbox folder, server;
+    server.program().engine().connectServer(address, server.program().folders().dataInUse);
+    for (Sandbox* box : {&folder, &server}) {
+        reportfolder::prepare(box->program());
+        reportfolder::addFixtureRequests(box->program());
+    }
+    EXPECT_TRUE(QDir(server.program().folders().dataInUse).entryList({QStringLiteral("*.dbf")}, QDir::Files).isEmpty());
+    for (const char* scope : {"AC", "CU"}) {
+        for (ReportOrder order : {ReportOrder::ByDate, ReportOrder::ByNumber}) {
+            SCOPED_TRACE(scope);
+            PeriodReportRequest r;
+            r.scope = QLatin1String(scope);
+            r.from = QDate(2017, 1, 1);
+            r.to = QDate(2017, 12, 31);
+            r.order = order;
+            QStringList sheets;
+            for (Sandbox* box : {&folder, &server}) {
+                TemplateExporter exporter{box->program()};
+                PeriodReport report{box->program(), ProgressPort::none(), exporter, reportfolder::townHall()};
+                const QString file = report.produce(r, box->path(QStringLiteral("out.xls")));
+                ASSERT_FALSE(file.isEmpty());
+                sheets << xlsinterop::cells(file).join(QLatin1Char('\n'));
+            }
+            EXPECT_EQ(sheets[1].toStdString(), sheets[0].toStdString());
+            EXPECT_TRUE(sheets[0].contains(QStringLiteral("/"))) << "the period has acts";
+        }
+    }
+}
+
+// The history viewer's narrowing on both backends: the same entries, newest
+// first, for a text in any case, a period, and both.
+TEST(HistoryOnAServer, TheSameEntriesAsFromTheDataFolder)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase(QStringLiteral("history"));
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    Sandbox folder, server;
+    server.program().engine().connectServer(address, server.program().folders().dataInUse);
+    const char* const actions[] = {"Adaugare Certificat de urbanism - POPESCU ION", "Pornire program",
+                                   "Modificare Autorizatie de construire - Popescu Ana", "Stergere Certificat de urbanism - 50%_X",
+                                   "Modificare Setari."};
+    for (Sandbox* box : {&folder, &server}) {
+        createMissingTables(box->program());
+        box->program().currentUser = QStringLiteral("ELENA");
+        for (int day = 0; day < 3; ++day) {
+            box->clock.at = QDateTime(QDate(2026, 3, 10).addDays(day), QTime(9, 0));
+            for (const char* a : actions)
+                writeLog(box->program(), QLatin1String(a));
+        }
+    }
+    const history::HistoryFilter filters[] = {
+        {},
+        {QStringLiteral("popescu"), {}, {}},
+        {QStringLiteral("50%_"), {}, {}},
+        {QStringLiteral("elena"), QDate(2026, 3, 11), QDate(2026, 3, 11)},
+        {QString(), QDate(2026, 3, 12), {}},
+    };
+    for (const history::HistoryFilter& f : filters) {
+        SCOPED_TRACE(f.text.toStdString());
+        QStringList seen[2];
+        int i = 0;
+        for (Sandbox* box : {&folder, &server}) {
+            const history::HistoryStatement st = history::filteredHistory(box->program(), f);
+            db::Query q(box->program().engine());
+            q.sql = st.sql;
+            q.params = st.params;
+            q.open();
+            for (; !q.eof(); q.next())
+                seen[i] << q.fieldByName(QStringLiteral("IDLOG")).asString() + QLatin1Char(' ') +
+                               q.fieldByName(QStringLiteral("DATAL")).asString() + QLatin1Char(' ') +
+                               q.fieldByName(QStringLiteral("ACTIUNE")).asString();
+            ++i;
+        }
+        EXPECT_EQ(seen[1], seen[0]);
+        EXPECT_FALSE(seen[0].isEmpty());
+    }
 }
 
 // A period whose acts the sheet cannot hold is refused as the acts are

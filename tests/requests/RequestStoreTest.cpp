@@ -4,6 +4,7 @@
 #include "platform/dbengine/Query.h"
 #include "platform/os/Failure.h"
 #include "requests/RegimeText.h"
+#include "support/PgServer.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -403,4 +404,86 @@ TEST_F(StoreTest, AnIdAtTheTopOfTheFieldDoesNotEndLaterAdds)
     bad.aut["DURATA"] = 1e12;
     EXPECT_THROW(store().add(bad, kOfficials), os::Failure);
     EXPECT_EQ(counter(), "4");
+}
+
+// The same work on a data folder and on the test's PostgreSQL server: adds,
+// a change, a change saved elsewhere meanwhile, a delete and two failures
+// halfway leave the same rows in every table, the same requests read back
+// and the same answers.
+TEST(StoreOnBothBackends, TheSameWorkLeavesTheSameRows)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase("store");
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    auto run = [](Program& program) {
+        QStringList out;
+        createMissingTables(program);
+        program.currentUser = "ELENA";
+        RequestStore store(program);
+        for (const char* name : {"POPESCU ION", "IONESCU", "ZAMFIR"})
+            out << QString::number(store.add(typedRequest(name), kOfficials));
+        Request two = *store.load(2);
+        two.cereri["CARTEF"] = "CF 12";
+        two.regime["REGEC"] = QString("economic ").repeated(40);
+        out << QString::number(int(store.change(two, kOfficials).outcome));
+        const Request mine = *store.load(3);
+        Request theirs = mine;
+        theirs.cereri["STATUT"] = "aprobata";
+        out << QString::number(int(store.change(theirs, kOfficials).outcome));
+        Request edited = mine;
+        edited.aut["NRPR"] = "P 9";
+        const SaveResult asked = store.change(edited, kOfficials);
+        out << QString::number(int(asked.outcome)) << asked.message.section('(', 0, 0);
+        Sandbox::writeFile(program.folders().dataInUse + "/3.rtf", "{\\rtf1 trei}");
+        Request bad = *store.load(3);
+        bad.aut["DURATA"] = 1e12;
+        try {
+            store.change(bad, kOfficials);
+            out << "changed";
+        } catch (const os::Failure&) {
+            out << "failed" << QString::fromLatin1(Sandbox::readFile(program.folders().dataInUse + "/3.rtf"));
+        }
+        try {
+            store.add(bad, kOfficials);
+            out << "added";
+        } catch (const os::Failure&) {
+            out << "failed";
+        }
+        out << QString::number(int(store.remove(1, QString()).outcome));
+        out << QString::number(int(store.change(two, kOfficials).outcome));   // saved meanwhile: by itself
+        out << QString::number(store.add(typedRequest("NOU"), kOfficials));
+        for (qint64 id = 1; id <= 5; ++id) {
+            const auto r = store.load(id);
+            out << (r ? QString::fromLatin1(r->loadedDigest.toHex()) : QStringLiteral("none"));
+        }
+        for (const char* t : {"Cereri", "Aut", "Urb", "Regim", "Log"}) {
+            db::Query q(program.engine());
+            q.sql << "SELECT * FROM " + quotedTable(tableFile(program, t))
+                  << (QString(t) == "Log" ? "ORDER BY IDLOG" : QString(t) == "Regim" ? "ORDER BY IDCERERE, DENUM, NRLINIE" : "ORDER BY IDCERERE");
+            q.open();
+            for (; !q.eof(); q.next()) {
+                QStringList cells;
+                // A failed group gives its IDLOG back on the server only: the
+                // settings file's counter is not part of the group.
+                for (const QString& f : q.fieldNames())
+                    if (f.toUpper() != "IDLOG")
+                        cells << f.toUpper() + "=" + q.fieldByName(f).asString();
+                out << QString(t) + ": " + cells.join('|');
+            }
+        }
+        return out;
+    };
+    Sandbox folder, server;
+    const QStringList onFolder = run(folder.program());
+    server.program().engine().connectServer(address, server.program().folders().dataInUse);
+    const QStringList onServer = run(server.program());
+    EXPECT_EQ(onServer.join('\n').toStdString(), onFolder.join('\n').toStdString());
+    EXPECT_EQ(onFolder.mid(0, 6), (QStringList{"1", "2", "3", "0", "0", "2"}));
+    EXPECT_TRUE(onFolder.contains("{\\rtf1 trei}")) << "the document is back after the failed change";
+    EXPECT_FALSE(QFile::exists(server.program().folders().dataInUse + "/Cereri.dbf")) << "no table in the folder";
+    db::Query ids(server.program().engine());
+    ids.sql << "SELECT MIN(IDLOG) AS A, MAX(IDLOG) AS B, COUNT(DISTINCT IDLOG) AS N FROM " +
+                   quotedTable(tableFile(server.program(), "Log"));
+    ids.open();
+    EXPECT_EQ(ids.fieldByName("A").asString() + " " + ids.fieldByName("B").asString() + " " + ids.fieldByName("N").asString(), "1 7 7");
 }

@@ -7,8 +7,10 @@
 #include "StoreFixture.h"
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
+#include "platform/os/Failure.h"
 #include "platform/os/SystemClock.h"
 #include "startup/Program.h"
+#include "support/PgServer.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -268,4 +270,122 @@ TEST(StoreProcess, TwoWorkstationsAddingAtOnceGetDistinctIds)
         EXPECT_TRUE(r->hasAut && r->hasUrb) << id;
         EXPECT_TRUE(r->regime.value("REGTEH").startsWith("tehnic ")) << id;
     }
+}
+
+namespace {
+
+// A workstation of an office whose tables are on the server: a folder of its
+// own, so that only the server keeps the workstations apart.
+struct ServerWorkstation : Workstation {
+    ServerWorkstation(const QString& data, const QString& address) : Workstation(data)
+    {
+        QDir().mkpath(data);
+        program->engine().connectServer(address, data);
+    }
+};
+
+// Every row of the office's tables on the server, the log's time aside.
+QStringList serverState(const QString& data, const QString& address)
+{
+    ServerWorkstation w(data, address);
+    QStringList out;
+    for (const char* t : kTables) {
+        db::Query q(w.program->engine());
+        q.sql << "SELECT * FROM " + quotedTable(tableFile(*w.program, t))
+              << (QString(t) == "Log" ? "ORDER BY IDLOG" : QString(t) == "Regim" ? "ORDER BY IDCERERE, DENUM, NRLINIE" : "ORDER BY IDCERERE");
+        q.open();
+        for (; !q.eof(); q.next()) {
+            QStringList cells;
+            for (const QString& f : q.fieldNames())
+                if (f.toUpper() != "ORA")
+                    cells << q.fieldByName(f).asString();
+            out << QString(t) + ": " + cells.join('|');
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(StoreProcess, EightWorkstationsOnOneServerLoseNothingAndRepeatNoId)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase("eight");
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    Sandbox s;
+    {
+        ServerWorkstation w(s.path("ws0/data"), address);
+        createMissingTables(*w.program);
+    }
+    constexpr int kStations = 8, kEach = 5;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < kStations; ++i) {
+        const QString data = s.path(QString("ws%1/data").arg(i));
+        QDir().mkpath(data);
+        children.push_back(std::make_unique<QProcess>());
+        children.back()->start(STORE_CHILD, {"add-change", data, QString::number(kEach), address});
+    }
+    for (auto& p : children) {
+        ASSERT_TRUE(p->waitForFinished(-1));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    ServerWorkstation w(s.path("ws0/data"), address);
+    requests::RequestStore store(*w.program);
+    db::Query q(w.program->engine());
+    q.sql << "SELECT IDCERERE FROM " + quotedTable(tableFile(*w.program, "Cereri"));
+    q.open();
+    QSet<qint64> ids;
+    for (; !q.eof(); q.next())
+        ids.insert(q.fieldByName("IDCERERE").asInteger());
+    EXPECT_EQ(q.recordCount(), kStations * kEach);
+    EXPECT_EQ(ids.size(), kStations * kEach) << "an IDCERERE was drawn twice";
+    for (qint64 id : ids) {
+        const auto r = store.load(id);
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->hasAut && r->hasUrb) << id;
+        EXPECT_EQ(r->cereri.value("STATUT").toString(), "aprobata") << "the change landed: " << id;
+        EXPECT_EQ(r->regime.value("REGTEH"), "tehnic nou") << id;
+    }
+    db::Query log(w.program->engine());
+    log.sql << "SELECT COUNT(*) AS N, COUNT(DISTINCT IDLOG) AS D FROM " + quotedTable(tableFile(*w.program, "Log"));
+    log.open();
+    EXPECT_EQ(log.fieldByName("N").asInteger(), 2 * kStations * kEach) << "an add and a change each";
+    EXPECT_EQ(log.fieldByName("D").asInteger(), 2 * kStations * kEach) << "an IDLOG was taken twice";
+}
+
+// The server killed at each step of an add: the request is there whole or
+// not at all, and once the server is back the workstation saves again.
+TEST(StoreProcess, AServerKilledInTheMiddleOfASaveLeavesTheWholeRequestOrNone)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase("killed");
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    Sandbox s;
+    const QString data = s.path("ws/data");
+    ServerWorkstation w(data, address);
+    createMissingTables(*w.program);
+    requests::RequestStore store(*w.program);
+    ASSERT_EQ(store.add(storefixture::request(1), storefixture::officials()), 1);
+    const QStringList before = serverState(s.path("reader"), address);
+    for (int at = 1; at <= 7; at += 3) {
+        SCOPED_TRACE(at);
+        int steps = 0;
+        try {
+            store.add(storefixture::request(2), storefixture::officials(), [&] {
+                if (++steps == at)
+                    pg->kill();
+            });
+            ADD_FAILURE() << "saved on a dead server";
+        } catch (const os::Failure& e) {
+            EXPECT_TRUE(e.message().contains("legatura cu serverul s-a pierdut")) << e.message().toStdString();
+        }
+        ASSERT_TRUE(pg->start()) << PgServer::reason().toStdString();
+        EXPECT_EQ(serverState(s.path("reader"), address), before);
+    }
+    const qint64 id = store.add(storefixture::request(2), storefixture::officials());
+    EXPECT_EQ(id, 2) << "the counter was rolled back with the rest";
+    const auto r = store.load(id);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->hasAut && r->hasUrb);
+    EXPECT_TRUE(r->regime.value("REGTEH").startsWith("tehnic 2 tehnic 2 ")) << r->regime.value("REGTEH").toStdString();
 }

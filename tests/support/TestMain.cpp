@@ -1,5 +1,6 @@
 // One QApplication for every test binary, offscreen, so form tests and plain
 // tests share a runner.
+#include "support/PgServer.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -14,5 +15,10 @@ int main(int argc, char** argv)
         qputenv("PRM_BINARY_DIR", PRM_BUILT_BINARY_DIR);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A server a test started is stopped once the tests end, passed or not.
+    struct StopServer : ::testing::Environment {
+        void TearDown() override { PgServer::stopShared(); }
+    };
+    ::testing::AddGlobalTestEnvironment(new StopServer);
     return RUN_ALL_TESTS();
 }

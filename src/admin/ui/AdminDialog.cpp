@@ -1,6 +1,7 @@
 #include "admin/ui/AdminDialog.h"
 
 #include "admin/ui/FeeSettingsDialog.h"
+#include "admin/ui/ServerAddressDialog.h"
 #include "admin/ui/TemplateFieldsDialog.h"
 #include "admin/TownHall.h"
 #include "statuscode/StatusPageAddress.h"
@@ -10,6 +11,7 @@
 #include "documents/PdfCopy.h"
 #include "documents/RtfReplacer.h"
 #include "platform/os/ErrorReport.h"
+#include "platform/os/Failure.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/PickerPort.h"
 #include "platform/widgets/NameListItem.h"
@@ -28,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
@@ -107,6 +110,7 @@ void AdminDialog::buildPathControls()
     scansFolderLabel_ = named(new QLabel(this), "CaleScanari");
     pickServerButton_ = glyphButton(this, "ModiCaleB", QStyle::SP_DirOpenIcon, "Modificare cale server.");
     dropServerButton_ = glyphButton(this, "DelCaleB", QStyle::SP_DialogDiscardButton, "Stergere cale server. Lucru local.");
+    databaseServerButton_ = glyphButton(this, "ServerPgB", QStyle::SP_DriveNetIcon, "Conectare la un server PostgreSQL.");
     pickScansButton_ = glyphButton(this, "BitBtn3", QStyle::SP_DirOpenIcon, "Stabileste Directorul cu scanari");
     dropScansButton_ = glyphButton(this, "BitBtn4", QStyle::SP_DialogDiscardButton, "Sterge Cale scanari");
     pickBackupButton_ = glyphButton(this, "ModiSaveB", QStyle::SP_DirOpenIcon, "Modificare cale salvari automate.");
@@ -206,7 +210,9 @@ void AdminDialog::layOutControls()
         row->addWidget(clear);
         return row;
     };
-    data->addRow(QStringLiteral("Cale Server :"), pathRow(serverFolderLabel_, pickServerButton_, dropServerButton_));
+    QHBoxLayout* serverRow = pathRow(serverFolderLabel_, pickServerButton_, dropServerButton_);
+    serverRow->insertWidget(2, databaseServerButton_);
+    data->addRow(QStringLiteral("Cale Server :"), serverRow);
     data->addRow(QStringLiteral("Cale Scanari :"), pathRow(scansFolderLabel_, pickScansButton_, dropScansButton_));
     data->addRow(QStringLiteral("Cale Salvari :"), pathRow(backupFolderLabel_, pickBackupButton_, dropBackupButton_));
 
@@ -251,6 +257,8 @@ void AdminDialog::wireControls()
             os::guarded(program_.messages(), this, &AdminDialog::connectToServer));
     connect(dropServerButton_, &QToolButton::clicked, this,
             os::guarded(program_.messages(), this, &AdminDialog::disconnectFromServer));
+    connect(databaseServerButton_, &QToolButton::clicked, this,
+            os::guarded(program_.messages(), this, &AdminDialog::connectToDatabaseServer));
     connect(pickScansButton_, &QToolButton::clicked, this,
             os::guarded(program_.messages(), this, &AdminDialog::chooseScansFolder));
     connect(dropScansButton_, &QToolButton::clicked, this,
@@ -421,6 +429,42 @@ void AdminDialog::connectToServer()
         return;
     }
     townHall_.connectServer(folder);
+    m.mesaj(QStringLiteral("Conectat la server"),
+            QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"), msg::Information, msg::OK);
+    endProgram();
+}
+
+void AdminDialog::connectToDatabaseServer()
+{
+    ServerAddressDialog ask(program_, this);
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    MessagePort& m = program_.messages();
+    const QString address = ask.address(), shared = paths::withoutTrailingSeparator(ask.sharedFolder());
+    // Tried before it is kept: a workstation that starts on a server it
+    // cannot reach only asks where to work.
+    QString why;
+    if (!db::Engine::isServerAddress(address)) {
+        why = QStringLiteral("Adresa trebuie sa inceapa cu postgresql://");
+    } else if (shared.isEmpty() || !QFileInfo(shared).isDir()) {
+        why = QStringLiteral("Folderul comun %1 nu exista.").arg(shared);
+    } else {
+        try {
+            db::Engine probe;
+            probe.connectServer(address, QString());
+            for (const char* t : {"Cereri", "Aut", "Urb", "Regim"})
+                if (why.isEmpty() && !probe.tableExists(QLatin1String(t)))
+                    why = QStringLiteral("Baza de date nu are tabela %1.").arg(QLatin1String(t));
+        } catch (const os::Failure& e) {
+            why = e.message();
+        }
+    }
+    if (!why.isEmpty()) {
+        m.mesaj(QStringLiteral("Conectare server"),
+                QStringLiteral("Serverul ") + address + QStringLiteral("\rNU este corect!\r") + why, msg::Error, msg::OK);
+        return;
+    }
+    townHall_.connectDatabaseServer(address, shared);
     m.mesaj(QStringLiteral("Conectat la server"),
             QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"), msg::Information, msg::OK);
     endProgram();

@@ -37,6 +37,7 @@ public slots:
     // "&Salveaza si inchide" (and Enter in the new user's name): logs, saves and closes.
     void saveAndClose();
     void connectToServer();
+    void connectToDatabaseServer();
     void disconnectFromServer();
     void chooseBackupFolder();
     void switchOffBackups();
@@ -98,6 +99,7 @@ private:
     QLabel* scansFolderLabel_;
     QToolButton* pickServerButton_;
     QToolButton* dropServerButton_;
+    QToolButton* databaseServerButton_;
     QToolButton* pickScansButton_;
     QToolButton* dropScansButton_;
     QToolButton* pickBackupButton_;

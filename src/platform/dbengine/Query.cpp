@@ -1,4 +1,6 @@
 #include "platform/dbengine/Query.h"
+#include "pg/PgBackend.h"
+#include "platform/dbengine/Engine.h"
 #include "sql/Executor.h"
 #include "platform/dbengine/ResultSet.h"
 #include <map>
@@ -75,11 +77,21 @@ Query::~Query() = default;
 
 static QString statementText(const QStringList& lines) { return lines.join(QLatin1Char(' ')); }
 
+// A one-off statement without an engine on the tables of an office whose
+// folder a server serves still goes to that server.
+static PgBackend* serverFor(Engine* engine, const QString& text)
+{
+    return engine ? engine->server() : PgBackend::forStatement(text);
+}
+
 void Query::open()
 {
     close();
-    d->rs = runSelect(statementText(sql), params, d->engine,
-                      rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows);
+    const quint32 limit = rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows;
+    if (PgBackend* server = serverFor(d->engine, statementText(sql)))
+        d->rs = server->select(statementText(sql), params, limit);
+    else
+        d->rs = runSelect(statementText(sql), params, d->engine, limit);
     d->opened = d->rs;
     reopened();
 }
@@ -109,6 +121,8 @@ void Query::close()
 
 int Query::exec()
 {
+    if (PgBackend* server = serverFor(d->engine, statementText(sql)))
+        return server->statement(statementText(sql), params);
     return runStatement(statementText(sql), params, d->engine, rowLimit ? std::min(rowLimit, kMaxStatementRows) : kMaxStatementRows);
 }
 

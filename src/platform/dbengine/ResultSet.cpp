@@ -3,7 +3,10 @@
 
 namespace db {
 
-int ResultSet::rowCount() const { return rawMode_ ? int(recs_.size()) : int(rows_.size()); }
+int ResultSet::rowCount() const
+{
+    return source_ ? source_->rows() : rawMode_ ? int(recs_.size()) : int(rows_.size());
+}
 
 int ResultSet::columnIndex(const QString& name) const
 {
@@ -25,6 +28,8 @@ Value ResultSet::value(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
+    if (source_)
+        return source_->value(row, column);
     if (rawMode_)
         return raw_->value(recs_[size_t(row)], columns_[size_t(column)].rawField);
     return rows_[size_t(row)][size_t(column)];

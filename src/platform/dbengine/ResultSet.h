@@ -1,7 +1,7 @@
 #pragma once
 // The rows an open SELECT works on: a snapshot that no longer depends on
 // any file. Rows of a plain one-table query stay raw records decoded on
-// demand; computed results hold their values.
+// demand, as the rows a server sent do; computed results hold their values.
 #include "platform/dbengine/Value.h"
 #include <QStringList>
 #include <memory>
@@ -13,6 +13,13 @@ struct TableData;
 
 class ResultSet {
 public:
+    // Rows kept as another backend sent them, decoded on demand.
+    struct RowSource {
+        virtual ~RowSource() = default;
+        virtual int rows() const = 0;
+        virtual Value value(int row, int column) const = 0;
+    };
+
     struct Column {
         QString name;
         char type = 'C'; // C, N, F, D, L
@@ -36,6 +43,7 @@ public:
     std::shared_ptr<const TableData> raw_;
     std::vector<quint32> recs_; // raw mode: record per row
     std::vector<std::vector<Value>> rows_; // computed mode
+    std::shared_ptr<const RowSource> source_; // source mode
     bool rawMode_ = false;
     int invalidDates_ = 0;                      // computed mode: counted as the rows were made
 };

@@ -12,6 +12,32 @@ Value Value::ofText(QString s)
 }
 
 
+std::optional<QDate> dateFieldValue(const Value& v, QString* problem)
+{
+    qint64 day = 0;
+    if (v.kind == Value::Date) {
+        day = v.day;
+    } else if (v.kind == Value::Text) {
+        if (v.text.trimmed().isEmpty())
+            return std::nullopt;
+        const QDate d = parseDateText(v.text);
+        if (!d.isValid()) {
+            *problem = QStringLiteral("\"%1\" nu este o data").arg(v.text);
+            return std::nullopt;
+        }
+        day = d.toJulianDay();
+    } else {
+        *problem = QStringLiteral("un numar nu poate fi scris intr-un camp data");
+        return std::nullopt;
+    }
+    const QDate d = QDate::fromJulianDay(day);
+    if (d.year() < 1 || d.year() > 9999) {
+        *problem = QStringLiteral("data este in afara domeniului");
+        return std::nullopt;
+    }
+    return d;
+}
+
 QDate parseDateText(const QString& raw)
 {
     const QString t = raw.trimmed();

@@ -2,6 +2,7 @@
 // One SQL value as the executor computes with it. Blank fields are Null.
 #include <QDate>
 #include <QString>
+#include <optional>
 #include <QVariant>
 
 namespace db {
@@ -39,6 +40,10 @@ inline QStringView withoutTrailingBlanks(const QString& s)
 
 // "dd.MM.yyyy" (also d.M.yyyy and yyyy-MM-dd); an invalid QDate otherwise.
 QDate parseDateText(const QString& text);
+// The date a value is written as into a date field; nullopt for a blank, and
+// for a text that is no date, a number or a year outside 1..9999, which set
+// *problem to the reason.
+std::optional<QDate> dateFieldValue(const Value& v, QString* problem);
 // A decimal number with "." (blanks around allowed); false when it is not one.
 bool parseNumberText(const QString& text, double& out);
 // A number as a whole number, held within +-1e15 (days, positions, counts).

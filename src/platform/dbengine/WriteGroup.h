@@ -21,6 +21,12 @@
 // its folder are then read and written through it. Renaming a new file over
 // a table (pack, ALTER) and dropping a table cannot be undone, so they are
 // refused inside a group.
+//
+// On a folder whose tables are on a PostgreSQL server (pg/PgBackend.h), the
+// group is also one transaction of the server: it begins with the group,
+// commits at commit() before the journal empties, and is rolled back when
+// the group is; a lost connection or a server killed meanwhile leaves
+// nothing of the group there.
 #include <QString>
 #include <QStringList>
 #include <sys/types.h>
@@ -30,6 +36,7 @@
 namespace db {
 
 struct DbfHeader;
+class PgBackend;
 
 class WriteGroup {
 public:
@@ -95,6 +102,7 @@ private:
     std::vector<Table> tables_;
     std::vector<std::pair<QString, QString>> removed_; // original, set-aside name
     WriteGroup* outer_ = nullptr;
+    PgBackend* server_ = nullptr; // in a transaction while the group lives
 };
 
 // Reads of several tables of one data folder that no group lands in the

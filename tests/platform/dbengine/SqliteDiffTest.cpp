@@ -5,11 +5,17 @@
 // side, as a literal and as a bound value; the rows kept by a table's
 // in-memory index must be those a scan keeps. With PRM_ENGINE_PATHS=general
 // in the environment the suite runs with every fast path of the engine off,
-// so the general path is held to the same answers.
+// so the general path is held to the same answers. Where the test's own
+// PostgreSQL server can start, every statement also runs on the server
+// backend, which must give the engine's rows.
 #include "sql/Executor.h"
 #include "platform/dbengine/Engine.h"
 #include "platform/dbengine/ResultSet.h"
+#include "pg/PgAddress.h"
+#include "pg/PgBackend.h"
 #include "SelectRows.h"
+#include "support/PgServer.h"
+#include "platform/os/Failure.h"
 #include "support/Sandbox.h"
 #include <QDate>
 #include <QFile>
@@ -35,15 +41,61 @@ protected:
     Sandbox box;
     db::Engine engine;
     sqlite3* lite = nullptr;
+    std::unique_ptr<db::PgBackend> server;
 
-    int exec(const QString& text, const QVariantList& params = {}) { return db::runStatement(text, params, &engine); }
-    QStringList rows(const QString& text, const QVariantList& params = {}) { return selectRows(text, params, &engine); }
+    int exec(const QString& text, const QVariantList& params = {})
+    {
+        const int n = db::runStatement(text, params, &engine);
+        if (server) {
+            try {
+                EXPECT_EQ(server->statement(text, params), n) << text.toStdString();
+            } catch (const os::Failure& f) {
+                ADD_FAILURE() << "server: " << f.message().toStdString() << "\n" << text.toStdString();
+            }
+        }
+        return n;
+    }
+    QStringList rows(const QString& text, const QVariantList& params = {})
+    {
+        const QStringList ours = selectRows(text, params, &engine);
+        if (server) {
+            try {
+                const auto rs = server->select(text, params, db::kMaxStatementRows);
+                // Described alike, so a value prints the same from either backend.
+                const auto mine = db::runSelect(text, params, &engine);
+                auto layout = [](const db::ResultSet& r) {
+                    QStringList out;
+                    for (int c = 0; c < r.columnCount(); ++c)
+                        out << QStringLiteral("%1 %2 %3.%4").arg(r.column(c).name).arg(QChar(r.column(c).type))
+                                   .arg(r.column(c).width).arg(r.column(c).decimals);
+                    return out;
+                };
+                EXPECT_EQ(layout(*rs), layout(*mine)) << "server: " << text.toStdString();
+                QStringList theirs;
+                for (int r = 0; r < rs->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < rs->columnCount(); ++c)
+                        cells << db::valueToText(rs->value(r, c));
+                    theirs << cells.join(QLatin1Char('|'));
+                }
+                EXPECT_EQ(theirs, ours) << "server: " << text.toStdString();
+            } catch (const os::Failure& f) {
+                ADD_FAILURE() << "server: " << f.message().toStdString() << "\n" << text.toStdString();
+            }
+        }
+        return ours;
+    }
 
     QString t(const char* name) const { return QLatin1Char('"') + box.path(QLatin1String(name)) + QLatin1Char('"'); }
 
     void SetUp() override
     {
         engine.setFastPaths(qEnvironmentVariable("PRM_ENGINE_PATHS") != QLatin1String("general"));
+        if (PgServer* pg = PgServer::shared()) {
+            const QString address = pg->freshDatabase(QStringLiteral("sqlitediff"));
+            ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+            server = std::make_unique<db::PgBackend>(db::parsePgAddress(address), box.root());
+        }
         ASSERT_EQ(sqlite3_open(":memory:", &lite), SQLITE_OK);
         liteExec("PRAGMA case_sensitive_like=ON");
         exec("CREATE TABLE " + t("CERERI.DBF") +

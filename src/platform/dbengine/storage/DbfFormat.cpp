@@ -395,22 +395,13 @@ void encodeField(const FieldDesc& f, const TextCodec& codec, const Value& v, cha
         return;
     }
     case 'D': {
-        qint64 day = 0;
-        if (v.kind == Value::Date) {
-            day = v.day;
-        } else if (v.kind == Value::Text) {
-            if (v.text.trimmed().isEmpty())
-                return;
-            const QDate d = parseDateText(v.text);
-            if (!d.isValid())
-                throw fieldError(table, f, QStringLiteral("\"%1\" nu este o data").arg(v.text));
-            day = d.toJulianDay();
-        } else {
-            throw fieldError(table, f, QStringLiteral("un numar nu poate fi scris intr-un camp data"));
-        }
-        const QDate d = QDate::fromJulianDay(day);
-        if (d.year() < 1 || d.year() > 9999)
-            throw fieldError(table, f, QStringLiteral("data este in afara domeniului"));
+        QString problem;
+        const std::optional<QDate> date = dateFieldValue(v, &problem);
+        if (!problem.isEmpty())
+            throw fieldError(table, f, problem);
+        if (!date)
+            return;
+        const QDate d = *date;
         int digits = d.year() * 10000 + d.month() * 100 + d.day();
         for (int i = 7; i >= 0; --i, digits /= 10)
             p[i] = char('0' + digits % 10);

@@ -2,6 +2,7 @@
 
 #include "platform/os/FileSystem.h"
 #include "storage/DbfFormat.h"
+#include "pg/PgBackend.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ReadOnly.h"
 #include "storage/TableFile.h"
@@ -556,6 +557,9 @@ WriteGroup::WriteGroup(const QString& folder, int waitMs) : folder_(QFileInfo(fo
     }
     try {
         rollBack(folder_, journalFd_);   // a group that a dead process left
+        server_ = PgBackend::forFolder(folder_);
+        if (server_)
+            server_->begin();
     } catch (...) {
         ::close(journalFd_);
         throw;
@@ -571,6 +575,8 @@ WriteGroup::~WriteGroup()
     // A failure left the group open: undo it now. Should that fail too, the
     // journal stays and the next opener of the folder tries again.
     try {
+        if (server_)
+            server_->rollback();
         end();
         if (dirty_)
             rollBack(folder_, journalFd_);
@@ -722,6 +728,12 @@ void WriteGroup::commit()
 {
     if (ended_)
         throw os::Failure(QStringLiteral("Grupul de scrieri din %1 s-a incheiat.").arg(folder_));
+    // The server's part lands first: should it fail, the files set aside
+    // are still put back with the rest of the group.
+    if (server_) {
+        server_->commit();
+        server_ = nullptr;
+    }
     // The tables reach the disk before the journal that could undo them goes.
     for (const Table& t : tables_) {
         if (!t.written)
