@@ -6,6 +6,7 @@
 // request and packing; and a few shapes as whole processes, prm2-tool sql
 // against the sqlite3 shell, so start-up is counted too.
 #include "RequestData.h"
+#include "MedianReporter.h"
 #include "sql/Executor.h"
 #include "platform/dbengine/Engine.h"
 #include "platform/dbengine/Query.h"
@@ -545,19 +546,6 @@ void RegistryOpenRss(benchmark::State& s)
     }
 }
 
-// Collects the medians so the ratios can be printed after the run.
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median" || (r.aggregate_name.empty() && !ms.count(r.run_name.function_name)))
-                ms[r.run_name.function_name] = r.GetAdjustedRealTime() / (r.time_unit == benchmark::kMillisecond ? 1.0 : 1e6);
-    }
-};
-
 } // namespace
 
 BENCHMARK(Registry_dbf)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -587,7 +575,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((sh.name + "_sqlite").c_str(), [f = sh.lite](benchmark::State& s) { for (auto _ : s) f(); })
             ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
     }
-    Reporter rep;
+    bench::MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     std::printf("\nratio to SQLite, in process (budget <= 1.0):\n");
     for (const auto& [name, ms] : rep.ms) {

@@ -15,6 +15,7 @@
 #include "app/DesktopPorts.h"
 #include "app/WindowSlots.h"
 #include "ModalWindows.h"
+#include "MedianReporter.h"
 #include "database/Schema.h"
 #include "dbengine/RequestData.h"
 #include "platform/os/MessagePort.h"
@@ -23,6 +24,7 @@
 #include "registry/RegistryWindow.h"
 #include "requestform/RequestForm.h"
 #include "startup/Program.h"
+#include "StreetKeystrokes.h"
 #include "ProcessMemory.h"
 
 #include <QApplication>
@@ -31,7 +33,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,10 +135,7 @@ struct World {
     }
     void key(int key, const QString& text, QWidget* into = nullptr)
     {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(into ? into : street, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(into ? into : street, &release);
+        bench::pressKey(into ? into : street, key, text);
     }
     int liteRows(const char* sql, const char* param = nullptr)
     {
@@ -205,19 +203,7 @@ void open_sqlite(benchmark::State& s, int n)
 void keystroke_dbf(benchmark::State& s, int n)
 {
     World& w = world(n);
-    w.registry->openList();
-    for (QChar c : QStringLiteral("strada mar"))
-        w.key(0, QString(c));
-    bool add = true;
-    for (auto _ : s) {
-        if (add)
-            w.key(Qt::Key_E, QStringLiteral("e"));
-        else
-            w.key(Qt::Key_Backspace, QString());
-        add = !add;
-        w.paint();
-    }
-    s.counters["rows"] = w.registry->requestCount();
+    bench::alternateStreetKeystroke(s, w, [&] { w.paint(); });
 }
 
 void keystroke_sqlite(benchmark::State& s, int n)
@@ -377,20 +363,16 @@ void rss(benchmark::State& s, int n)
     s.counters["rss_MB"] = double(rssKb()) / 1024.0;
 }
 
-class Reporter : public benchmark::ConsoleReporter {
+// Keeps the resident memory the runs report beside their times.
+class Reporter : public bench::MedianReporter {
 public:
-    std::map<std::string, double> ms;
     std::map<std::string, double> rss;
-    void ReportRuns(const std::vector<Run>& runs) override
+
+protected:
+    void noteRun(const std::string& name, const Run& r) override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            const std::string name = r.run_name.function_name;
-            if (r.aggregate_name == "median" || (r.aggregate_name.empty() && !ms.count(name)))
-                ms[name] = r.GetAdjustedRealTime();
-            if (r.counters.count("rss_MB"))
-                rss[name] = r.counters.at("rss_MB");
-        }
+        if (r.counters.count("rss_MB"))
+            rss[name] = r.counters.at("rss_MB");
     }
 };
 

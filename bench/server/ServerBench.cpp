@@ -9,6 +9,7 @@
 #include "admin/TownHall.h"
 #include "app/DesktopPorts.h"
 #include "dbengine/RequestData.h"
+#include "MedianReporter.h"
 #include "platform/dbengine/ServerMigration.h"
 #include "platform/os/ClockPort.h"
 #include "platform/os/ProgramFolders.h"
@@ -17,12 +18,12 @@
 #include "requests/RequestStore.h"
 #include "startup/Program.h"
 #include "support/PgServer.h"
+#include "StreetKeystrokes.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -68,10 +69,7 @@ struct Station {
     void paintFirstScreen() { grid->viewport()->repaint(); }
     void key(int key, const QString& text)
     {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(street, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QApplication::sendEvent(street, &release);
+        bench::pressKey(street, key, text);
     }
 };
 
@@ -131,19 +129,7 @@ void openRegistry(benchmark::State& s, bool onServer)
 void streetKeystroke(benchmark::State& s, bool onServer)
 {
     Station& w = office().on(onServer);
-    w.registry->openList();
-    for (QChar c : QStringLiteral("strada mar"))
-        w.key(0, QString(c));
-    bool add = true;
-    for (auto _ : s) {
-        if (add)
-            w.key(Qt::Key_E, QStringLiteral("e"));
-        else
-            w.key(Qt::Key_Backspace, QString());
-        add = !add;
-        w.paintFirstScreen();
-    }
-    s.counters["rows"] = w.registry->requestCount();
+    bench::alternateStreetKeystroke(s, w, [&] { w.paintFirstScreen(); });
     for (int i = 0; i < 10; ++i)
         w.key(Qt::Key_Backspace, QString());
 }
@@ -165,18 +151,6 @@ void saveRequest(benchmark::State& s, bool onServer)
     for (auto _ : s)
         benchmark::DoNotOptimize(store.add(r, officials));
 }
-
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median" || (r.aggregate_name.empty() && !ms.count(r.run_name.function_name)))
-                ms[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 
@@ -203,7 +177,7 @@ int main(int argc, char** argv)
         }
     benchmark::Initialize(&argc, argv);
     office();
-    Reporter rep;
+    bench::MedianReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
     std::printf("\n%d requests, median ms     dBASE folder   PostgreSQL   budget on the server\n", requestCount());

@@ -3,7 +3,6 @@
 #include "tool/ToolCommand.h"
 
 #include "platform/dbengine/Query.h"
-#include "platform/os/Failure.h"
 #include "reports/HistoryExport.h"
 #include "reports/TemplateExporter.h"
 #include "tool/DataFolderSession.h"
@@ -31,17 +30,11 @@ int runHistory(const QStringList& args)
     }
     if (toolOutputRefused(QStringLiteral("history"), out))
         return 1;
-    auto session = DataFolderSession::open(QStringLiteral("history"), data);
-    if (!session)
-        return 1;
-    try {
-        TemplateExporter exporter(session->program());
-        toolPrint(exportHistory(session->program(), exporter, out));
+    return DataFolderSession::run(QStringLiteral("history"), data, [&](Program& program) {
+        TemplateExporter exporter(program);
+        toolPrint(exportHistory(program, exporter, out));
         return 0;
-    } catch (const os::Failure& e) {
-        toolError(e.message());
-    }
-    return 1;
+    });
 }
 
 const ToolCommand command{"history", "--data DATA_FOLDER --out FILE.xls",

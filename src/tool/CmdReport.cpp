@@ -3,7 +3,6 @@
 #include "tool/ToolCommand.h"
 
 #include "platform/dbengine/Query.h"
-#include "platform/os/Failure.h"
 #include "platform/os/ProgressPort.h"
 #include "reports/PeriodReport.h"
 #include "reports/TemplateExporter.h"
@@ -60,22 +59,15 @@ int runReport(const QStringList& args)
 
     if (toolOutputRefused(QStringLiteral("report"), out))
         return 1;
-    auto session = DataFolderSession::open(QStringLiteral("report"), data);
-    if (!session)
-        return 1;
-    try {
-        TemplateExporter exporter(session->program());
-        PeriodReport report(session->program(), ProgressPort::none(), exporter,
-                            readTownHall(session->program().settings()));
+    return DataFolderSession::run(QStringLiteral("report"), data, [&](Program& program) {
+        TemplateExporter exporter(program);
+        PeriodReport report(program, ProgressPort::none(), exporter, readTownHall(program.settings()));
         const QString written = report.produce(request, out);
         if (written.isEmpty())
             return 1;
         toolPrint(written);
         return 0;
-    } catch (const os::Failure& e) {
-        toolError(e.message());
-    }
-    return 1;
+    });
 }
 
 const ToolCommand command{"report", kUsage,

@@ -4,7 +4,6 @@
 
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
-#include "platform/os/Failure.h"
 #include "search/SearchFields.h"
 #include "search/SearchIndex.h"
 #include "tool/DataFolderSession.h"
@@ -81,11 +80,7 @@ int runSearch(const QStringList& args)
                       .arg(words.join(QLatin1Char(' '))));
         return 2;
     }
-    auto session = DataFolderSession::open(QStringLiteral("search"), data);
-    if (!session)
-        return 1;
-    try {
-        Program& program = session->program();
+    return DataFolderSession::run(QStringLiteral("search"), data, [&](Program& program) {
         search::SearchIndex index(program.folders().dataInUse);
         const std::vector<search::SearchHit> hits = index.find(query);
         const QHash<qint64, Listed> listed = listedRequests(program);
@@ -113,10 +108,7 @@ int runSearch(const QStringList& args)
             toolPrint(printed == 1 ? QStringLiteral("1 cerere gasita")
                                    : QStringLiteral("%1 cereri gasite").arg(printed));
         return 0;
-    } catch (const os::Failure& e) {
-        toolError(e.message());
-    }
-    return 1;
+    });
 }
 
 const ToolCommand command{"search", "--data DATA_FOLDER [--csv] WORDS...",

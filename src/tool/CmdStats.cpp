@@ -28,17 +28,12 @@ int runStats(const QStringList& args)
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        auto date = [&](QDate& out) {
-            out = QDate::fromString(args[++i], kDate);
-            if (!out.isValid())
-                toolError(QStringLiteral("stats: '%1' is no date dd.MM.yyyy").arg(args[i]));
-            return out.isValid();
-        };
         if (a == QLatin1String("--data") && hasValue) {
             data = args[++i];
         } else if ((a == QLatin1String("--from") || a == QLatin1String("--to") || a == QLatin1String("--today")) &&
                    hasValue) {
-            if (!date(a == QLatin1String("--from") ? from : a == QLatin1String("--to") ? to : today))
+            if (!toolDate(QStringLiteral("stats"), args[++i],
+                          a == QLatin1String("--from") ? from : a == QLatin1String("--to") ? to : today))
                 return 2;
         } else if (a == QLatin1String("--tip") && hasValue) {
             tip = args[++i];
@@ -71,11 +66,7 @@ int runStats(const QStringList& args)
     for (const QString& out : {csv, png, pdf})
         if (!out.isEmpty() && toolOutputRefused(QStringLiteral("stats"), out))
             return 1;
-    auto session = DataFolderSession::open(QStringLiteral("stats"), data);
-    if (!session)
-        return 1;
-    try {
-        Program& program = session->program();
+    return DataFolderSession::run(QStringLiteral("stats"), data, [&](Program& program) {
         if (!today.isValid())
             today = program.clock().today();
         const stats::OfficeFigures figures = stats::readOfficeFigures(
@@ -100,10 +91,7 @@ int runStats(const QStringList& args)
         if (csv.isEmpty() && png.isEmpty() && pdf.isEmpty())
             std::fwrite(table.constData(), 1, size_t(table.size()), stdout);
         return 0;
-    } catch (const os::Failure& e) {
-        toolError(e.message());
-    }
-    return 1;
+    });
 }
 
 const ToolCommand command{"stats", kUsage,

@@ -3,7 +3,6 @@
 #include "tool/ToolCommand.h"
 
 #include "admin/TermSettingsFile.h"
-#include "platform/os/Failure.h"
 #include "platform/os/SystemClock.h"
 #include "requests/TermLists.h"
 #include "tool/DataFolderSession.h"
@@ -57,11 +56,8 @@ int runTerms(const QStringList& args)
         if (a == QLatin1String("--data") && hasValue) {
             data = args[++i];
         } else if (a == QLatin1String("--today") && hasValue) {
-            today = QDate::fromString(args[++i], kDate);
-            if (!today.isValid()) {
-                toolError(QStringLiteral("terms: '%1' is no date dd.MM.yyyy").arg(args[i]));
+            if (!toolDate(QStringLiteral("terms"), args[++i], today))
                 return 2;
-            }
         } else if (a == QLatin1String("--csv")) {
             csv = true;
         } else {
@@ -82,19 +78,12 @@ int runTerms(const QStringList& args)
             return 2;
         }
     }
-    auto session = DataFolderSession::open(QStringLiteral("terms"), data);
-    if (!session)
-        return 1;
-    try {
-        Program& program = session->program();
+    return DataFolderSession::run(QStringLiteral("terms"), data, [&](Program& program) {
         if (!today.isValid())
             today = program.clock().today();
         printLists(readTermLists(program, readTermSettings(program.settings()), today), csv);
         return 0;
-    } catch (const os::Failure& e) {
-        toolError(e.message());
-    }
-    return 1;
+    });
 }
 
 const ToolCommand command{"terms", "--data DATA_FOLDER [--today dd.MM.yyyy] [--csv]",

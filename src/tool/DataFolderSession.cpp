@@ -1,6 +1,7 @@
 #include "tool/DataFolderSession.h"
 
 #include "database/Schema.h"
+#include "platform/os/Failure.h"
 #include "tool/ToolCommand.h"
 
 #include <QCoreApplication>
@@ -35,4 +36,17 @@ std::unique_ptr<DataFolderSession> DataFolderSession::open(const QString& comman
         return nullptr;
     }
     return s;
+}
+
+int DataFolderSession::run(const QString& command, const QString& folder, const std::function<int(Program&)>& work)
+{
+    auto session = open(command, folder);
+    if (!session)
+        return 1;
+    try {
+        return work(session->program());
+    } catch (const os::Failure& e) {
+        toolError(e.message());
+    }
+    return 1;
 }

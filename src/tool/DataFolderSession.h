@@ -8,6 +8,7 @@
 #include "tool/ConsoleMessages.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class DataFolderSession {
@@ -17,6 +18,10 @@ public:
     static std::unique_ptr<DataFolderSession> open(const QString& command, const QString& folder);
 
     Program& program() { return *program_; }
+
+    // A command's work on `folder`: its exit code, or 1 when the folder does
+    // not open or the work fails, with the failure on standard error.
+    static int run(const QString& command, const QString& folder, const std::function<int(Program&)>& work);
 
 private:
     class NoShell : public os::ShellPort {

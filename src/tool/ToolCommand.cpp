@@ -44,6 +44,14 @@ QString toolCsvField(const QString& text)
     return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
+bool toolDate(const QString& command, const QString& text, QDate& day)
+{
+    day = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+    if (!day.isValid())
+        toolError(QStringLiteral("%1: '%2' is no date dd.MM.yyyy").arg(command, text));
+    return day.isValid();
+}
+
 bool toolOutputRefused(const QString& command, const QString& out)
 {
     const QString refusal = os::notAPlainFile(out);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -28,6 +29,10 @@ void toolError(const QString& text);   // a line to standard error
 // A field of a CSV line: quoted, its quotes doubled, when it holds a comma,
 // a quote or a line break.
 QString toolCsvField(const QString& text);
+
+// `text` read as a day dd.MM.yyyy into `day`; false, with the reason on
+// standard error, when it is none.
+bool toolDate(const QString& command, const QString& text, QDate& day);
 
 // An --out that exists and is not a regular file (a device, a pipe, a link,
 // a folder) is refused, with the reason on standard error: the output is

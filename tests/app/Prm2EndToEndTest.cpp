@@ -12,7 +12,6 @@
 #include "support/BuiltPrograms.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMap>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,18 +33,9 @@ struct Prm2Run : ::testing::Test {
     {
         if (!x.isRunning())
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        const QString built = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/PRM2");
-        ASSERT_TRUE(QFile::copy(built, prog + QStringLiteral("/PRM2")));
-        QFile::setPermissions(prog + QStringLiteral("/PRM2"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(copyBuiltProgram("PRM2", prog));
     }
-    void TearDown() override
-    {
-        if (prm2.state() != QProcess::NotRunning) {
-            prm2.kill();
-            prm2.waitForFinished(5000);
-        }
-        endProgramsStartedFrom(prog);
-    }
+    void TearDown() override { endRunFrom(prm2, prog); }
     QProcessEnvironment environment() const { return x.environment(box.environment()); }
     void start(QProcess& p, const QStringList& args = {})
     {
@@ -72,15 +62,6 @@ struct Prm2Run : ::testing::Test {
         x.key(QLatin1String(answer));
         ASSERT_TRUE(program.waitForFinished(30000));
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().constData();
-    }
-    // Types the user's name into the login strip of `window` and Enter twice
-    // (the users of these tests have no password).
-    void logIn(const QString& window, const QString& name)
-    {
-        x.focus(window);
-        x.type(name);
-        x.key(QStringLiteral("Return"));
-        x.key(QStringLiteral("Return"));
     }
     // "Nu" to the closing question: no backup.
     void closeWithoutBackup(const QString& window) { closeAnswering(prm2, window, "alt+n"); }
@@ -209,7 +190,7 @@ TEST_F(Prm2Run, AdministratorSavesTheMayorsName)
     start(prm2);
     const QString w = mainWindow();
     ASSERT_FALSE(w.isEmpty());
-    logIn(w, QStringLiteral("admin"));
+    x.logIn(w, QStringLiteral("admin"));
     // The strip now shows the commands, 82 pixels each; "Setari" comes after
     // "Evidenta", "Raportari" and "Tipizate".
     x.click(w, 3 * 82 + 41, 30);
@@ -288,7 +269,7 @@ TEST_F(Prm2Run, ARegistryFilteredByStreetAndYearShowsItsCount)
     start(prm2);
     const QString w = mainWindow();
     ASSERT_FALSE(w.isEmpty());
-    logIn(w, QStringLiteral("admin"));
+    x.logIn(w, QStringLiteral("admin"));
     x.click(w, 41, 30);   // "Evidenta", the first command of the strip
     const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
     ASSERT_FALSE(registry.isEmpty());
@@ -365,7 +346,7 @@ TEST_F(Prm2Run, TheSearchFromTheStripAndTheRegistryShowsWhatItFound)
     start(prm2);
     const QString w = mainWindow();
     ASSERT_FALSE(w.isEmpty());
-    logIn(w, QStringLiteral("admin"));
+    x.logIn(w, QStringLiteral("admin"));
     // The strip's "Cauta", by its letter; Enter opens the registry on what it finds.
     x.key(QStringLiteral("alt+c"));
     x.type(QStringLiteral("viteazu stefan"));
@@ -404,7 +385,7 @@ TEST_F(Prm2Run, ARequestTypedSavedRefusedToAnotherUserChangedAndDeleted)
     auto openRegistry = [&](const char* user) {
         start(prm2);
         const QString w = mainWindow();
-        logIn(w, QLatin1String(user));
+        x.logIn(w, QLatin1String(user));
         x.click(w, 41, 30);   // "Evidenta"
         const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
         EXPECT_FALSE(registry.isEmpty());
@@ -526,7 +507,7 @@ TEST_F(Prm2Run, APermitTypedUnderALeftoverCertificateFilterIsListedAfterTheSave)
     start(prm2);
     const QString w = mainWindow();
     ASSERT_FALSE(w.isEmpty());
-    logIn(w, QStringLiteral("admin"));
+    x.logIn(w, QStringLiteral("admin"));
     x.click(w, 41, 30); // "Evidenta"
     const QString registry = x.waitForWindow(QStringLiteral("^Permitra$"), 20000);
     ASSERT_FALSE(registry.isEmpty());
@@ -595,18 +576,15 @@ TEST_F(Prm2Run, CertificateReportFromTheReportsMenuByKeyboard)
         urb.close();
     }
     // The desktop's opener, standing in for the spreadsheet program, notes what it was given.
-    const QString opened = box.path(QStringLiteral("opened.txt"));
-    Sandbox::writeFile(box.path(QStringLiteral("bin/xdg-open")), QStringLiteral("#!/bin/sh\necho \"$1\" >> %1\n").arg(opened).toUtf8());
-    QFile::setPermissions(box.path(QStringLiteral("bin/xdg-open")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("PATH"), box.path(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    const QString opened = box.recordOpenedFiles(env);
     prm2.setProcessEnvironment(env);
     prm2.setWorkingDirectory(prog);
     prm2.start(prog + QStringLiteral("/PRM2"));
     ASSERT_TRUE(prm2.waitForStarted(10000));
     const QString w = mainWindow();
     ASSERT_FALSE(w.isEmpty());
-    logIn(w, QStringLiteral("admin"));
+    x.logIn(w, QStringLiteral("admin"));
     // "Raportari" is the second command of the strip; its menu by keyboard:
     // "Raportare A.C.", then "Raportare C.U.".
     x.key(QStringLiteral("Tab"));
@@ -625,10 +603,7 @@ TEST_F(Prm2Run, CertificateReportFromTheReportsMenuByKeyboard)
     ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Raportare CU$"), 10000));
 
     const QString report = prog + QStringLiteral("/Rap0.xls");
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(opened) && waited.elapsed() < 10000)
-        QThread::msleep(50);
+    Sandbox::waitForFile(opened, 10000);
     EXPECT_EQ(Sandbox::readFile(opened).trimmed(), QByteArray("file://") + report.toUtf8());
     const QByteArray xls = Sandbox::readFile(report);
     EXPECT_TRUE(xls.contains("12/05.03.2017"));
@@ -658,11 +633,8 @@ TEST_F(Prm2Run, TheTermsOfAGeneratedFolderOnTheStripAndInTheTool)
                                 .arg(byList["neincepute"].size())
                                 .arg(byList["lucrari_depasite"].size());
 
-    const QString opened = box.path(QStringLiteral("opened.txt"));
-    Sandbox::writeFile(box.path(QStringLiteral("bin/xdg-open")), QStringLiteral("#!/bin/sh\necho \"$1\" >> %1\n").arg(opened).toUtf8());
-    QFile::setPermissions(box.path(QStringLiteral("bin/xdg-open")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment env = environment();
-    env.insert(QStringLiteral("PATH"), box.path(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    const QString opened = box.recordOpenedFiles(env);
     env.insert(QStringLiteral("PERMITRA_TODAY"), today.toString(QStringLiteral("dd.MM.yyyy")));
     prm2.setProcessEnvironment(env);
     prm2.setWorkingDirectory(prog);
@@ -670,7 +642,7 @@ TEST_F(Prm2Run, TheTermsOfAGeneratedFolderOnTheStripAndInTheTool)
     ASSERT_TRUE(prm2.waitForStarted(10000));
     const QString w = mainWindow();
     ASSERT_FALSE(w.isEmpty());
-    logIn(w, QStringLiteral("admin"));
+    x.logIn(w, QStringLiteral("admin"));
 
     // The button stands right of the seven commands (82 pixels each) once
     // counted; its context menu copies what it says. Until it is there, the

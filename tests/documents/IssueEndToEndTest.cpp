@@ -6,11 +6,9 @@
 #include "support/VirtualDisplay.h"
 #include "support/BuiltPrograms.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -18,43 +16,21 @@ namespace {
 
 const QString kMainWindow = QStringLiteral("^Permitra 3  ver\\.");
 
-bool waitForFile(const QString& path, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 100) {
-        if (QFileInfo(path).isFile() && QFileInfo(path).size() > 0)
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
 // PRM2 copied into the sandbox and run on the display, with a desktop
 // opener that records what the program hands it; ended with the test.
 class Prm2Run {
 public:
     Prm2Run(VirtualDisplay& x, DocumentFixture& f)
-        : x_(x), prog_(f.box.path(QStringLiteral("prog"))), opened_(f.box.path(QStringLiteral("opened.txt")))
+        : x_(x), prog_(f.box.path(QStringLiteral("prog")))
     {
-        QFile::copy(qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/PRM2"), prog_ + QStringLiteral("/PRM2"));
-        QFile::setPermissions(prog_ + QStringLiteral("/PRM2"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const QString opener = f.box.path(QStringLiteral("bin/xdg-open"));
-        QDir().mkpath(f.box.path(QStringLiteral("bin")));
-        Sandbox::writeFile(opener, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened_).toUtf8());
-        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        copyBuiltProgram("PRM2", prog_);
         QProcessEnvironment env = x.environment(f.box.environment());
-        env.insert(QStringLiteral("PATH"), f.box.path(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        opened_ = f.box.recordOpenedFiles(env);
         env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
         prm2_.setProcessEnvironment(env);
         prm2_.setWorkingDirectory(prog_);
     }
-    ~Prm2Run()
-    {
-        if (prm2_.state() != QProcess::NotRunning) {
-            prm2_.kill();
-            prm2_.waitForFinished(5000);
-        }
-        endProgramsStartedFrom(prog_);
-    }
+    ~Prm2Run() { endRunFrom(prm2_, prog_); }
 
     // Logs in as ADMIN (no password at first) and opens "Evidenta"; the
     // registry's window, or empty after a failure the test has been told of.
@@ -66,10 +42,7 @@ public:
         EXPECT_FALSE(main_.isEmpty()) << prm2_.readAllStandardError().constData();
         if (main_.isEmpty())
             return {};
-        x_.focus(main_);
-        x_.type(QStringLiteral("admin"));
-        x_.key(QStringLiteral("Return"));
-        x_.key(QStringLiteral("Return"));
+        x_.logIn(main_, QStringLiteral("admin"));
         // After the login the first Tab reaches the first command, "Evidenta".
         x_.key(QStringLiteral("Tab"));
         x_.key(QStringLiteral("space"));
@@ -94,7 +67,7 @@ public:
     // The first file handed to the desktop, once it is.
     QString firstOpened()
     {
-        if (!waitForFile(opened_, 20000))
+        if (!Sandbox::waitForFile(opened_, 20000))
             return {};
         return QUrl(QString::fromUtf8(Sandbox::readFile(opened_)).trimmed()).toLocalFile();
     }
@@ -135,7 +108,7 @@ TEST(IssueEndToEnd, ACertificateIssuedFromTheRegistryByKeyboardIsKeptWithTheRequ
     run.chooseDocument(1);
 
     const QString kept = run.prog() + QStringLiteral("/Data/1.rtf");
-    ASSERT_TRUE(waitForFile(kept, 20000)) << "no kept certificate";
+    ASSERT_TRUE(Sandbox::waitForFile(kept, 20000)) << "no kept certificate";
     EXPECT_EQ(run.firstOpened(), kept) << "the document was not handed to the desktop";
     const QByteArray rtf = Sandbox::readFile(kept);
     EXPECT_TRUE(rtf.contains("CERTIFICAT DE URBANISM"));

@@ -7,24 +7,11 @@
 #include "support/VirtualDisplay.h"
 
 #include <QDate>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
-
-bool waitForFile(const QString& path, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 100) {
-        if (QFileInfo(path).isFile() && QFileInfo(path).size() > 0)
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
 
 QByteArray output(const QString& program, const QStringList& args)
 {
@@ -44,8 +31,7 @@ TEST(StatsEndToEnd, SituatieFromTheReportsMenuByKeyboardExportsThreeFiles)
         GTEST_SKIP() << "Xvfb or xdotool is not installed";
     Sandbox box;
     const QString prog = box.path(QStringLiteral("prog"));
-    ASSERT_TRUE(QFile::copy(builtProgram("PRM2"), prog + QStringLiteral("/PRM2")));
-    QFile::setPermissions(prog + QStringLiteral("/PRM2"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(copyBuiltProgram("PRM2", prog));
     StatsFolder::fill(box.program(), 200);
     const QString data = box.program().folders().dataInUse;
     QProcessEnvironment env = x.environment(box.environment());
@@ -59,22 +45,12 @@ TEST(StatsEndToEnd, SituatieFromTheReportsMenuByKeyboardExportsThreeFiles)
     struct End {
         QProcess& p;
         QString prog;
-        ~End()
-        {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-            endProgramsStartedFrom(prog);
-        }
+        ~End() { endRunFrom(p, prog); }
     } end{prm2, prog};
 
     const QString w = x.waitForWindow(QStringLiteral("^Permitra 3  ver\\."), 60000);
     ASSERT_FALSE(w.isEmpty()) << prm2.readAllStandardError().constData();
-    x.focus(w);
-    x.type(QStringLiteral("admin"));
-    x.key(QStringLiteral("Return"));
-    x.key(QStringLiteral("Return")); // ADMIN has no password at first
+    x.logIn(w, QStringLiteral("admin"));
     // The folder has requests past their term: the strip's "cereri
     // depasite" comes first, then "Evidenta", then "Raportari"; in its menu
     // "Situatie" follows "Raportare A.C." and "Raportare C.U.".
@@ -99,7 +75,7 @@ TEST(StatsEndToEnd, SituatieFromTheReportsMenuByKeyboardExportsThreeFiles)
     x.key(QStringLiteral("Return"));
 
     for (const char* suffix : {".csv", ".png", ".pdf"})
-        ASSERT_TRUE(waitForFile(base + QLatin1String(suffix), 30000)) << suffix;
+        ASSERT_TRUE(Sandbox::waitForFile(base + QLatin1String(suffix), 30000)) << suffix;
     // The notice of the three files, then the window and the program closed.
     ASSERT_TRUE(x.waitForWindowGone(QStringLiteral("^Export situatie$"), 10000));
     x.key(QStringLiteral("Return"));

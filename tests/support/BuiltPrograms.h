@@ -3,6 +3,7 @@
 // the tests/ folder that holds this test binary.
 #include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QString>
 
 inline QString builtProgram(const char* name)
@@ -17,3 +18,11 @@ inline QString builtProgram(const char* name)
 // updater detached, and a test ends whatever it left running from its own
 // program folder.
 void endProgramsStartedFrom(const QString& folder);
+
+// A copy of the built program `name` in `folder`, executable by its owner:
+// PRM2 finds its data beside itself, so each test runs its own copy.
+bool copyBuiltProgram(const char* name, const QString& folder);
+
+// Kills `program` when it still runs, then ends what it left running from
+// `folder` (see endProgramsStartedFrom).
+void endRunFrom(QProcess& program, const QString& folder);

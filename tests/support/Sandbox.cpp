@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <stdexcept>
 
 Sandbox::Sandbox()
@@ -61,4 +62,24 @@ QByteArray Sandbox::readFile(const QString& p)
 {
     QFile f(p);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Sandbox::recordOpenedFiles(QProcessEnvironment& env) const
+{
+    const QString opened = path(QStringLiteral("opened.txt"));
+    const QString opener = path(QStringLiteral("bin/xdg-open"));
+    writeFile(opener, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toUtf8());
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("PATH"), path(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    return opened;
+}
+
+bool Sandbox::waitForFile(const QString& p, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+        if (QFileInfo(p).isFile() && QFileInfo(p).size() > 0)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }

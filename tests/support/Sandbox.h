@@ -32,8 +32,16 @@ public:
     // Environment for a child process (PRM2) that lives in this sandbox.
     QProcessEnvironment environment() const;
 
+    // Puts a desktop opener (xdg-open) first on the PATH of `env` that
+    // appends what it is handed, a line each, to the file it returns; it
+    // stands in for the desktop's document programs.
+    QString recordOpenedFiles(QProcessEnvironment& env) const;
+
     static void writeFile(const QString& path, const QByteArray& bytes);
     static QByteArray readFile(const QString& path);
+    // True once `path` is a file with something in it, waiting up to
+    // `timeoutMs`: another process writes it.
+    static bool waitForFile(const QString& path, int timeoutMs);
 
 private:
     QTemporaryDir dir_;

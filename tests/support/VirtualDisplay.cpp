@@ -118,6 +118,14 @@ void VirtualDisplay::key(const QString& keys) const
     QThread::msleep(250);
 }
 
+void VirtualDisplay::logIn(const QString& window, const QString& name) const
+{
+    focus(window);
+    type(name);
+    key(QStringLiteral("Return"));
+    key(QStringLiteral("Return"));
+}
+
 void VirtualDisplay::click(const QString& window, int x, int y, int button) const
 {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x), QString::number(y),

@@ -30,6 +30,9 @@ public:
     void focus(const QString& window) const;
     void type(const QString& text) const;
     void key(const QString& keys) const;
+    // Types the user's name into PRM2's login strip on `window` and Enter
+    // twice: the users of the tests have no password.
+    void logIn(const QString& window, const QString& name) const;
     // A click at (x, y) of the window: the left button, or 3 for the right one.
     void click(const QString& window, int x, int y, int button = 1) const;
     // The size of the window's inside; empty when it is not there.
