@@ -5,7 +5,10 @@
 
 namespace registry {
 
-KeptRead::KeptRead(QStringList paths, bool onServer) : paths_(std::move(paths)), onServer_(onServer) {}
+KeptRead::KeptRead(QStringList paths, bool onServer, int settleMs)
+    : paths_(std::move(paths)), onServer_(onServer), settleMs_(settleMs)
+{
+}
 
 std::vector<db::TableStamp> KeptRead::stamps() const
 {
@@ -25,7 +28,7 @@ void KeptRead::read(const std::function<void()>& read)
     read();
     stamps_ = stamps();
     kept_ = !onServer_ && stamps_ == before && std::all_of(before.begin(), before.end(), [&](const db::TableStamp& s) {
-                return db::settledWhenRead(s, readAt);
+                return db::settledWhenRead(s, readAt, settleMs_);
             });
 }
 

@@ -14,7 +14,8 @@ namespace registry {
 class KeptRead {
 public:
     // `onServer`: the tables live on a server; nothing read of them is kept.
-    KeptRead(QStringList paths, bool onServer);
+    // `settleMs`: how long a table must have stood unchanged.
+    KeptRead(QStringList paths, bool onServer, int settleMs);
 
     // What was read last still holds.
     bool current() const;
@@ -30,6 +31,7 @@ private:
     std::vector<db::TableStamp> stamps() const;
     QStringList paths_;
     bool onServer_;
+    int settleMs_;
     bool kept_ = false;
     std::vector<db::TableStamp> stamps_;
 };

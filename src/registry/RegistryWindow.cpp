@@ -659,6 +659,8 @@ QString RegistryWindow::searchText() const { return searchBox_->text(); }
 void RegistryWindow::setSearchTrustWindow(int milliseconds)
 {
     searchTrustMs_ = milliseconds;
+    keptLists_.reset();
+    keptActs_.reset();
     if (searchIndex_)
         searchIndex_->setSettleMs(milliseconds);
 }
@@ -1284,7 +1286,7 @@ registry::KeptRead& RegistryWindow::keptRead(std::optional<KeptRead>& kept, cons
 {
     // Another data folder (an archive opened) has tables of its own.
     if (!kept || kept->paths() != paths)
-        kept.emplace(paths, program_.engine().server() != nullptr);
+        kept.emplace(paths, program_.engine().server() != nullptr, searchTrustMs_);
     return *kept;
 }
 

@@ -66,8 +66,9 @@ public:
     // What the search box holds; the list shows the requests it finds
     // (within the filters), best first.
     QString searchText() const;
-    // How long a table must have stood unchanged before the search keeps
-    // what it read of it (tests shorten it rather than wait).
+    // How long a table must have stood unchanged before the search, the
+    // value lists and the act numbers keep what they read of it (tests
+    // shorten it rather than wait).
     void setSearchTrustWindow(int milliseconds);
 
     // Where and for whom the registry works.

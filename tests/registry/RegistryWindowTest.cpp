@@ -686,6 +686,8 @@ TEST_F(NumberSearch, TheActNumberColumnShowsThePermitOrTheCertificate)
 // a table, by another workstation too, makes the next opening read it again.
 TEST_F(NumberSearch, AnOpeningReadsTheListsAgainOnlyAfterATableChanged)
 {
+    registry.setSearchTrustWindow(0);
+    // The files' times put back as if nothing had changed.
     const auto settle = [&] {
         const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
         for (const char* table : {"Cereri", "Aut", "Urb"}) {

@@ -15,6 +15,7 @@ namespace db {
 
 class Engine;
 class FieldIndex;
+class KeptPacks;
 
 struct Source {
     std::shared_ptr<const TableData> data;
@@ -49,6 +50,8 @@ public:
     explicit Evaluator(const QVariantList& params, Engine* engine = nullptr, quint32 rowLimit = kMaxStatementRows);
 
     bool fastPaths() const { return fastPaths_; }
+    // The engine's kept packed fields (KeptPacks.h); null without an engine.
+    KeptPacks* packs() const { return packs_; }
 
     std::shared_ptr<const TableData> table(const QString& path);
     void pin(const std::shared_ptr<const TableData>& data);
@@ -134,6 +137,7 @@ private:
     QVariantList params_;
     quint32 rowLimit_;
     FieldIndex* indexes_ = nullptr;
+    KeptPacks* packs_ = nullptr;
     bool fastPaths_ = true;
     std::vector<Value> paramValues_; // the bound values, converted once
     std::map<QString, std::shared_ptr<const TableData>> tables_;

@@ -2,7 +2,7 @@
 // registry list copied as record bytes, and the distinct text lists
 // (names, streets, land registers) found on record bytes.
 #include "sql/SelectRun.h"
-#include "platform/dbengine/PackedRows.h"
+#include "platform/dbengine/KeptPacks.h"
 #include "storage/SharedWork.h"
 #include "storage/TextCodec.h"
 #include <QHash>
@@ -125,10 +125,12 @@ bool SelectRun::copiesRecords() const
     return true;
 }
 
-// The rows are copied out of the file in their final order, so the result
-// needs neither the file nor its lock once it is built. Only the fields
-// named are kept, packed (PackedRows): the rest of each record would only be
-// copied to be carried.
+// The rows are copied out of the file, so the result needs neither the file
+// nor its lock once it is built. Only the fields named are kept, packed
+// (PackedRows): the rest of each record would only be copied to be carried.
+// They are copied in the order the scan found them, which reads the file
+// front to back, and the result reads them in its own order; or not at all,
+// when the engine keeps them packed from an earlier statement (KeptPacks).
 std::shared_ptr<ResultSet> SelectRun::copyRecords()
 {
     const TableData& t = *scope_.sources[0].data;
@@ -140,15 +142,21 @@ std::shared_ptr<ResultSet> SelectRun::copyRecords()
             keptAs[size_t(o.field)] = int(kept.size());
             kept.push_back(o.field);
         }
-    std::vector<quint32> records(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        records[i] = quint32(rows_[order[i]]);
     rs_->rawMode_ = true;
-    rs_->packed_ = std::make_shared<PackedRows>(t, kept, records);
     for (size_t i = 0; i < outs_.size(); ++i)
         rs_->columns_[i].rawField = keptAs[size_t(outs_[i].field)];
-    rs_->recs_.resize(rows_.size());
-    std::iota(rs_->recs_.begin(), rs_->recs_.end(), 0u);
+    // A list of most of the table is worth keeping for the lists after it.
+    const bool most = rows_.size() * 2 >= size_t(t.count());
+    if (auto whole = ev_.packs() ? ev_.packs()->of(t, kept, most) : nullptr) {
+        rs_->packed_ = std::move(whole);
+        rs_->recs_.resize(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            rs_->recs_[i] = quint32(rows_[order[i]]);
+        return rs_;
+    }
+    const std::vector<quint32> records(rows_.begin(), rows_.end());
+    rs_->packed_ = std::make_shared<PackedRows>(t, kept, records);
+    rs_->recs_ = order;
     return rs_;
 }
 
