@@ -1,6 +1,7 @@
 #include "platform/dbengine/PackedRows.h"
 #include "storage/SharedWork.h"
 #include "storage/TableData.h"
+#include "storage/TextCodec.h"
 #include <algorithm>
 #include <cstring>
 
@@ -83,41 +84,45 @@ PackedRows::PackedRows(const TableData& t, const std::vector<int>& fields, const
     }
 }
 
-template <typename Use>
-auto PackedRows::withField(quint32 row, int field, const Use& use) const
+const char* PackedRows::bytesOf(quint32 row, int field, size_t& length) const
 {
     const size_t block = size_t(std::upper_bound(firstRows_.begin(), firstRows_.end(), row) - firstRows_.begin()) - 1;
     const char* lens = blocks_[block].get() + at_[row];
     const char* p = lens + fields_.size();
     for (size_t k = 0; k < size_t(field); ++k)
         p += quint8(lens[k]);
-    const FieldDesc& f = fields_[size_t(field)];
-    const size_t n = quint8(lens[field]), width = size_t(f.width);
-    char whole[256];
-    switch (paddingOf(f)) {
-    case Padding::After:
-        std::memcpy(whole, p, n);
-        std::memset(whole + n, ' ', width - n);
-        break;
-    case Padding::Before:
-        std::memset(whole, ' ', width - n);
-        std::memcpy(whole + width - n, p, n);
-        break;
-    case Padding::None:
-        std::memcpy(whole, p, n);
-        break;
-    }
-    return use(f, whole);
+    length = quint8(lens[field]);
+    return p;
 }
 
 Value PackedRows::value(quint32 row, int field) const
 {
-    return withField(row, field, [&](const FieldDesc& f, const char* record) { return decodeField(f, *codec_, record); });
+    size_t n = 0;
+    const char* p = bytesOf(row, field, n);
+    const FieldDesc& f = fields_[size_t(field)];
+    // What decodeField reads of the whole field, read from the bytes kept:
+    // its padding is what it skips.
+    switch (paddingOf(f)) {
+    case Padding::Before: {
+        double d;
+        return parseNumberBytes(p, int(n), d) ? Value::ofNumber(d) : Value();
+    }
+    case Padding::After:
+        while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+            --n;
+        return n == 0 ? Value() : Value::ofText(codec_->decode(p, qsizetype(n)));
+    case Padding::None:
+        break;
+    }
+    return decodeField(f, *codec_, p);
 }
 
 bool PackedRows::noDate(quint32 row, int field) const
 {
-    return withField(row, field, [](const FieldDesc& f, const char* record) { return storedNoDate(f, record); });
+    size_t n = 0;
+    const char* p = bytesOf(row, field, n);
+    // Only a date field, kept whole, can hold something that is no date.
+    return paddingOf(fields_[size_t(field)]) == Padding::None && storedNoDate(fields_[size_t(field)], p);
 }
 
 } // namespace db

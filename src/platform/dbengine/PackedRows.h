@@ -2,8 +2,7 @@
 // The records a result keeps of a table, packed: of each record only the
 // fields the result names, each without the blanks that pad it. A list of
 // a million requests keeps a tenth of its file this way; a cell is decoded
-// only when it is read, from the field's bytes made whole again, so it
-// reads exactly as the record would.
+// only when it is read, from the bytes kept, exactly as the record reads.
 #include "storage/DbfFormat.h"
 #include <memory>
 #include <vector>
@@ -25,10 +24,9 @@ public:
     bool noDate(quint32 row, int field) const;
 
 private:
-    // Calls `use(record)` with a record of the packed fields made whole again
-    // (`fields_` give their places in it).
-    template <typename Use>
-    auto withField(quint32 row, int field, const Use& use) const;
+    // The bytes kept of a field (`length` of them); a field kept whole
+    // starts there as in its record (`fields_` give offset 0).
+    const char* bytesOf(quint32 row, int field, size_t& length) const;
     std::vector<FieldDesc> fields_;
     const TextCodec* codec_ = nullptr;
     // The packed rows, one block per core that packed them; a row is its
