@@ -22,8 +22,6 @@ public:
     // Runs `read`, and keeps what it read when no table changed meanwhile
     // and every one had settled.
     void read(const std::function<void()>& read);
-    // What was read no longer holds (it was changed in place, say).
-    void forget() { kept_ = false; }
     // The same tables, wherever the data folder in use puts them now.
     const QStringList& paths() const { return paths_; }
 
