@@ -6,6 +6,7 @@
 //
 //   PRM_BENCH_REQUESTS  size of the folder (100,000 unless told)
 //   PRM_BENCH_FOLDER    keep the generated folder there and reuse it
+//   PRM_TOOL            the prm2-tool timed (the one built beside this unless told)
 //   PRM_TOOL_OLD        another prm2-tool, timed in the same rounds (old -> new)
 //   PRM_SHAPES          only the shapes whose name contains one of these words (comma separated)
 //   PRM_WARM_RUNS, PRM_COLD_RUNS  runs per figure (7 and 5 unless told)
@@ -105,8 +106,8 @@ struct Shape {
     const char* name;
     QString ours;     // %D: the data folder
     QString theirs;
-    // Run before each timed run, untimed (a report's empty table).
-    std::function<void()> setUp = {};
+    // Run before each timed run of ours and of SQLite's, untimed (a report's empty table).
+    std::function<void()> setUp = {}, setUpTheirs = {};
 };
 
 const char* kYear = "(DATACERE>=\"01.01.2015\") AND (DATACERE<=\"31.12.2015\")";
@@ -154,7 +155,7 @@ QString reportInsertLite(const char* first, const char* last)
         .arg(QLatin1String(first), QLatin1String(last));
 }
 
-std::vector<Shape> shapes(const std::function<void()>& emptyReport)
+std::vector<Shape> shapes(const std::function<void()>& emptyReport, const std::function<void()>& emptyLiteReport)
 {
     std::vector<Shape> v;
     const QString list = QStringLiteral("SELECT * FROM \"%D/CERERI.DBF\" %1 ORDER BY DATACERE, NRCERE");
@@ -232,8 +233,8 @@ std::vector<Shape> shapes(const std::function<void()>& emptyReport)
                  QStringLiteral("SELECT MAX(idcerere) AS idcerere, linie FROM regim WHERE denum='REGJUR' AND nrlinie=1"
                                 " AND upper(linie) LIKE '%GARAJ%' GROUP BY linie ORDER BY linie")});
 
-    v.push_back({"ReportYear", reportInsert("01.01.2015", "31.12.2015"), reportInsertLite("2015-01-01", "2015-12-31"), emptyReport});
-    v.push_back({"ReportTwentyYears", reportInsert("01.01.2006", "31.12.2025"), reportInsertLite("2006-01-01", "2025-12-31"), emptyReport});
+    v.push_back({"ReportYear", reportInsert("01.01.2015", "31.12.2015"), reportInsertLite("2015-01-01", "2015-12-31"), emptyReport, emptyLiteReport});
+    v.push_back({"ReportTwentyYears", reportInsert("01.01.2006", "31.12.2025"), reportInsertLite("2006-01-01", "2025-12-31"), emptyReport, emptyLiteReport});
     // The twenty years' rows, left by the last run above, in the sheet's order.
     v.push_back({"ReportList", QStringLiteral("SELECT * FROM \"%D/RapCU.dbf\" ORDER BY DATAA, NRA"),
                  QStringLiteral("SELECT * FROM rapcu ORDER BY dataa, nra")});
@@ -270,7 +271,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int requests = envInt("PRM_BENCH_REQUESTS", 100000);
     const int warmRuns = envInt("PRM_WARM_RUNS", 7), coldRuns = envInt("PRM_COLD_RUNS", 5);
-    const std::string tool = PRM_TOOL;
+    const std::string tool = qEnvironmentVariable("PRM_TOOL", QStringLiteral(PRM_TOOL)).toStdString();
     const std::string old = qEnvironmentVariable("PRM_TOOL_OLD").toStdString();
     const std::string shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3")).toStdString();
     if (shell.empty()) {
@@ -304,6 +305,8 @@ int main(int argc, char** argv)
     const auto emptyReport = [&] {
         QFile::remove(rap);
         runProcess({tool, "sql", (QStringLiteral("CREATE TABLE \"%1\"").arg(rap) + QLatin1String(kRapDefs)).toStdString()});
+    };
+    const auto emptyLiteReport = [&] {
         runProcess(lite(QStringLiteral("DROP TABLE IF EXISTS rapcu; CREATE TABLE rapcu (primaria TEXT, nra TEXT, dataa TEXT, subsemn TEXT,"
                                        " scopt TEXT, adresa TEXT, judet2 TEXT, tipmun2 TEXT, loc2 TEXT, satul2 TEXT, strada2 TEXT, nr2 TEXT,"
                                        " bl2 TEXT, sc2 TEXT, et2 TEXT, ap2 TEXT, adresadom TEXT, judet1 TEXT, tipmun1 TEXT, loc1 TEXT,"
@@ -319,7 +322,7 @@ int main(int argc, char** argv)
     else
         std::printf("  %-22s %9s %9s %9s %6s  %9s %9s %9s %6s  %8s\n", "", "old warm", "warm ms", "SQLite", "ratio", "old cold", "cold ms",
                     "SQLite", "ratio", "peak MB");
-    for (const Shape& sh : shapes(emptyReport)) {
+    for (const Shape& sh : shapes(emptyReport, emptyLiteReport)) {
         if (!wanted(sh.name))
             continue;
         QString ours = sh.ours;
@@ -332,8 +335,9 @@ int main(int argc, char** argv)
         for (int cold = 0; cold < 2; ++cold) {
             for (int i = 0; i < (cold ? coldRuns : warmRuns); ++i) {
                 const auto timed = [&](const std::vector<std::string>& cmd, std::vector<double>& into) {
-                    if (sh.setUp)
-                        sh.setUp();
+                    const auto& setUp = cmd[0] == shell ? sh.setUpTheirs : sh.setUp;
+                    if (setUp)
+                        setUp();
                     if (cold)
                         dropFromPageCache(folder, sqlite);
                     const Run r = runProcess(cmd);

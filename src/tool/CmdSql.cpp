@@ -172,6 +172,7 @@ int runSql(const QStringList& arguments)
             const auto q = server ? std::make_unique<db::Query>(*server) : std::make_unique<db::Query>();
             q->sql << statement;
             q->params = params;
+            q->holdTables = true;
             q->open();
             const auto rs = q->resultSet();
             {

@@ -49,6 +49,10 @@ public:
     explicit Evaluator(const QVariantList& params, Engine* engine = nullptr, quint32 rowLimit = kMaxStatementRows);
 
     bool fastPaths() const { return fastPaths_; }
+    // A plain one-table SELECT then answers with rows of the table as read
+    // (the file's own records, under its lock) rather than a copy of them.
+    void keepViews() { keepViews_ = true; }
+    bool keepsViews() const { return keepViews_; }
 
     std::shared_ptr<const TableData> table(const QString& path);
     void pin(const std::shared_ptr<const TableData>& data);
@@ -135,6 +139,7 @@ private:
     quint32 rowLimit_;
     FieldIndex* indexes_ = nullptr;
     bool fastPaths_ = true;
+    bool keepViews_ = false;
     std::vector<Value> paramValues_; // the bound values, converted once
     std::map<QString, std::shared_ptr<const TableData>> tables_;
     std::map<const Select*, std::unique_ptr<SubPlan>> plans_;

@@ -299,13 +299,16 @@ int runDrop(Statement& st)
 
 } // namespace
 
-std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params, Engine* engine, quint32 rowLimit)
+std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params, Engine* engine, quint32 rowLimit,
+                                           bool holdTables)
 {
     Statement st = parseStatement(text);
     if (st.kind != Statement::SelectStmt)
         throw os::Failure(QStringLiteral("Doar o instructiune SELECT poate fi deschisa; celelalte se executa."));
     checkParams(st, params);
     Evaluator ev(params, engine, rowLimit);
+    if (holdTables)
+        ev.keepViews();
     return ev.select(*st.select, nullptr, nullptr);
 }
 

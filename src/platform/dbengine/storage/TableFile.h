@@ -59,6 +59,7 @@ public:
     void replaceWithRuns(DbfHeader newHeader, const std::vector<std::pair<quint32, quint32>>& runs, quint32 count);
 
 private:
+    void readAheadWhenCold(const void* map, size_t length) const;
     friend class WriteGroup;   // records and puts back the bytes a group overwrites
     void replaceUsing(DbfHeader h, quint32 count, const std::function<off_t(int, off_t)>& body);
     void open(int waitMs);
