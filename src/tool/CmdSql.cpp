@@ -2,6 +2,7 @@
 #include "tool/ToolCommand.h"
 #include "platform/dbengine/Engine.h"
 #include "platform/dbengine/Query.h"
+#include "platform/dbengine/RecordText.h"
 #include "platform/dbengine/ResultSet.h"
 
 #include <QDate>
@@ -26,6 +27,12 @@ public:
     RowPrinter& operator=(const RowPrinter&) = delete;
 
     void separator() { out_ += csv_ ? ',' : '\t'; }
+    // A cell written straight from its record where it can be, else decoded.
+    void cell(const db::RecordText& stored, const db::ResultSet& rs, int row, int col)
+    {
+        if (!stored.append(row, col, out_))
+            cell(rs, row, col);
+    }
     void endLine()
     {
         out_ += '\n';
@@ -177,6 +184,7 @@ int runSql(const QStringList& arguments)
             const auto rs = q->resultSet();
             {
                 RowPrinter print(csv);
+                const db::RecordText stored(*rs);
                 for (int c = 0; c < rs->columnCount(); ++c) {
                     if (c)
                         print.separator();
@@ -187,7 +195,7 @@ int runSql(const QStringList& arguments)
                     for (int c = 0; c < rs->columnCount(); ++c) {
                         if (c)
                             print.separator();
-                        print.cell(*rs, r, c);
+                        print.cell(stored, *rs, r, c);
                     }
                     print.endLine();
                 }

@@ -84,8 +84,10 @@ public:
     // The rows of a SELECT as `count` records of `target`, output column c
     // in field `fields[c]` (INSERT ... SELECT; `table` names the target in
     // errors); more than `maxRows` rows are refused with TooManyRows.
-    std::shared_ptr<char> selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                        quint32 maxRows, quint32& count);
+    // The records go to `sink` in blocks as they are made; returns how many.
+    using RecordSink = std::function<void(const char* records, quint32 count, quint32 total)>;
+    quint32 selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table, quint32 maxRows,
+                          const RecordSink& sink);
 
     ResultSet::Column describe(const Expr& e, const Scope& scope) const;
 

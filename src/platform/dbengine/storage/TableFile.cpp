@@ -453,6 +453,25 @@ void TableFile::prepareWrite()
 
 void TableFile::appendRecords(const char* records, quint32 count)
 {
+    appendWith(count, [&](off_t at, size_t bytes) { return os::pwriteAll(fd_, records, bytes, at); });
+}
+
+void TableFile::appendRecordsFrom(int from, quint32 count)
+{
+    appendWith(count, [&](off_t at, size_t bytes) {
+        std::vector<char> block(std::min<size_t>(bytes, size_t(8) << 20));
+        for (size_t done = 0; done < bytes;) {
+            const size_t n = std::min(block.size(), bytes - done);
+            if (!os::preadAll(from, block.data(), n, off_t(done)) || !os::pwriteAll(fd_, block.data(), n, at + off_t(done)))
+                return false;
+            done += n;
+        }
+        return true;
+    });
+}
+
+void TableFile::appendWith(quint32 count, const std::function<bool(off_t at, size_t bytes)>& write)
+{
     prepareWrite();
     if (count == 0)
         return;
@@ -477,7 +496,7 @@ void TableFile::appendRecords(const char* records, quint32 count)
         os::pwriteAll(fd_, overwritten.constData(), size_t(overwritten.size()), at);
         return os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), why));
     };
-    if (!os::pwriteAll(fd_, records, bytes, at) || !os::pwriteAll(fd_, &kEnd, 1, at + off_t(bytes)))
+    if (!write(at, bytes) || !os::pwriteAll(fd_, &kEnd, 1, at + off_t(bytes)))
         throw undo();
     char stamp[7];
     stampCountAndDate(stamp, header_.recordCount + count);
