@@ -42,11 +42,23 @@ namespace {
 
 struct Run {
     double ms = 0;
-    double peakMb = 0;
+    double peakMb = 0;   // the kernel's peak resident set, mapped tables' pages included
+    double anonMb = 0;   // the largest anonymous resident set seen (sampled): memory beyond the mapped files
 };
 
+double anonMbOf(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 // One process to its end, its output thrown away (or into `out`).
-Run runProcess(const std::vector<std::string>& argv, const std::string& out = "/dev/null")
+Run runProcess(const std::vector<std::string>& argv, const std::string& out = "/dev/null", bool sampleAnon = false)
 {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -65,7 +77,16 @@ Run runProcess(const std::vector<std::string>& argv, const std::string& out = "/
     }
     int status = 0;
     rusage ru{};
-    wait4(pid, &status, 0, &ru);
+    double anon = 0;
+    if (sampleAnon) {
+        // Every millisecond, which slows the run: this one is not timed.
+        while (wait4(pid, &status, WNOHANG, &ru) == 0) {
+            anon = std::max(anon, anonMbOf(pid));
+            ::usleep(1000);
+        }
+    } else {
+        wait4(pid, &status, 0, &ru);
+    }
     clock_gettime(CLOCK_MONOTONIC, &t1);
     posix_spawn_file_actions_destroy(&fa);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -75,7 +96,7 @@ Run runProcess(const std::vector<std::string>& argv, const std::string& out = "/
         std::fprintf(stderr, "\n");
         std::exit(1);
     }
-    return {double(t1.tv_sec - t0.tv_sec) * 1e3 + double(t1.tv_nsec - t0.tv_nsec) / 1e6, double(ru.ru_maxrss) / 1024.0};
+    return {double(t1.tv_sec - t0.tv_sec) * 1e3 + double(t1.tv_nsec - t0.tv_nsec) / 1e6, double(ru.ru_maxrss) / 1024.0, anon};
 }
 
 double median(std::vector<double> v)
@@ -269,7 +290,7 @@ bool wanted(const char* name)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int requests = envInt("PRM_BENCH_REQUESTS", 100000);
+    int requests = envInt("PRM_BENCH_REQUESTS", 100000);
     const int warmRuns = envInt("PRM_WARM_RUNS", 7), coldRuns = envInt("PRM_COLD_RUNS", 5);
     const std::string tool = qEnvironmentVariable("PRM_TOOL", QStringLiteral(PRM_TOOL)).toStdString();
     const std::string old = qEnvironmentVariable("PRM_TOOL_OLD").toStdString();
@@ -298,6 +319,15 @@ int main(int argc, char** argv)
         QThread::sleep(3);
     }
     const std::string db = sqlite.toStdString();
+    {
+        // A folder reused is of the size it was made with: the header's count.
+        QFile cereri(folder + QStringLiteral("/CERERI.DBF"));
+        if (cereri.open(QIODevice::ReadOnly)) {
+            const QByteArray h = cereri.read(8);
+            if (h.size() == 8)
+                requests = int(quint8(h[4]) | quint8(h[5]) << 8 | quint8(h[6]) << 16 | quint32(quint8(h[7])) << 24);
+        }
+    }
     const auto lite = [&](const QString& sql) {
         return std::vector<std::string>{shell, "-csv", db, ("PRAGMA case_sensitive_like=ON; " + sql + QLatin1Char(';')).toStdString()};
     };
@@ -318,10 +348,11 @@ int main(int argc, char** argv)
                 " (cold: the folder and the database dropped from the page cache); budget ours/SQLite <= 0.5\n",
                 requests, warmRuns, coldRuns);
     if (old.empty())
-        std::printf("  %-22s %9s %9s %6s  %9s %9s %6s  %8s\n", "", "warm ms", "SQLite", "ratio", "cold ms", "SQLite", "ratio", "peak MB");
+        std::printf("  %-22s %9s %9s %6s  %9s %9s %6s  %8s %8s\n", "", "warm ms", "SQLite", "ratio", "cold ms", "SQLite", "ratio", "peak MB",
+                    "anon MB");
     else
-        std::printf("  %-22s %9s %9s %9s %6s  %9s %9s %9s %6s  %8s\n", "", "old warm", "warm ms", "SQLite", "ratio", "old cold", "cold ms",
-                    "SQLite", "ratio", "peak MB");
+        std::printf("  %-22s %9s %9s %9s %6s  %9s %9s %9s %6s  %8s %8s %8s\n", "", "old warm", "warm ms", "SQLite", "ratio", "old cold",
+                    "cold ms", "SQLite", "ratio", "peak MB", "anon MB", "old anon");
     for (const Shape& sh : shapes(emptyReport, emptyLiteReport)) {
         if (!wanted(sh.name))
             continue;
@@ -350,12 +381,19 @@ int main(int argc, char** argv)
                 timed(theirs, cold ? cl : wl);
             }
         }
+        // One more run of each, untimed, for the anonymous memory.
+        const auto anonOf = [&](const std::vector<std::string>& cmd) {
+            if (sh.setUp)
+                sh.setUp();
+            return runProcess(cmd, "/dev/null", true).anonMb;
+        };
         if (old.empty())
-            std::printf("  %-22s %9.1f %9.1f %6.2f  %9.1f %9.1f %6.2f  %8.0f\n", sh.name, median(w), median(wl), median(w) / median(wl),
-                        median(c), median(cl), median(c) / median(cl), median(peak));
+            std::printf("  %-22s %9.1f %9.1f %6.2f  %9.1f %9.1f %6.2f  %8.0f %8.0f\n", sh.name, median(w), median(wl), median(w) / median(wl),
+                        median(c), median(cl), median(c) / median(cl), median(peak), anonOf(mine));
         else
-            std::printf("  %-22s %9.1f %9.1f %9.1f %6.2f  %9.1f %9.1f %9.1f %6.2f  %8.0f\n", sh.name, median(wo), median(w), median(wl),
-                        median(w) / median(wl), median(co), median(c), median(cl), median(c) / median(cl), median(peak));
+            std::printf("  %-22s %9.1f %9.1f %9.1f %6.2f  %9.1f %9.1f %9.1f %6.2f  %8.0f %8.0f %8.0f\n", sh.name, median(wo), median(w),
+                        median(wl), median(w) / median(wl), median(co), median(c), median(cl), median(c) / median(cl), median(peak),
+                        anonOf(mine), anonOf(before));
         std::fflush(stdout);
     }
     QFile::remove(rap);
