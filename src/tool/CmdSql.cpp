@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -28,9 +29,9 @@ public:
 
     void separator() { out_ += csv_ ? ',' : '\t'; }
     // A cell written straight from its record where it can be, else decoded.
-    void cell(const db::RecordText& stored, const db::ResultSet& rs, int row, int col)
+    void cell(const db::RecordText& stored, const char* record, const db::ResultSet& rs, int row, int col)
     {
-        if (!stored.append(row, col, out_))
+        if (!record || !stored.append(record, col, out_))
             cell(rs, row, col);
     }
     void endLine()
@@ -182,9 +183,9 @@ int runSql(const QStringList& arguments)
             q->holdTables = true;
             q->open();
             const auto rs = q->resultSet();
+            const db::RecordText stored(*rs);
             {
                 RowPrinter print(csv);
-                const db::RecordText stored(*rs);
                 for (int c = 0; c < rs->columnCount(); ++c) {
                     if (c)
                         print.separator();
@@ -192,15 +193,18 @@ int runSql(const QStringList& arguments)
                 }
                 print.endLine();
                 for (int r = 0; r < rs->rowCount(); ++r) {
+                    const char* record = stored.record(r);
                     for (int c = 0; c < rs->columnCount(); ++c) {
                         if (c)
                             print.separator();
-                        print.cell(stored, *rs, r, c);
+                        print.cell(stored, record, *rs, r, c);
                     }
                     print.endLine();
                 }
             }
-            if (const int invalid = rs->invalidDates())
+            // Counted while printing where every date went straight from its bytes.
+            const std::optional<int> counted = stored.invalidDates();
+            if (const int invalid = counted ? *counted : rs->invalidDates())
                 toolError(QStringLiteral("%1 valori de data invalide din tabele au fost afisate goale (NULL).").arg(invalid));
         } else {
             const auto q = server ? std::make_unique<db::Query>(*server) : std::make_unique<db::Query>();

@@ -12,6 +12,7 @@ RecordText::RecordText(const ResultSet& rs) : rs_(rs)
         return;
     raw_ = rs.raw_.get();
     const bool ascii = raw_->codec->keepsAscii();
+    countsDates_ = true;
     for (int c = 0; c < rs.columnCount(); ++c) {
         const ResultSet::Column& meta = rs.column(c);
         if (meta.rawField < 0)
@@ -29,15 +30,26 @@ RecordText::RecordText(const ResultSet& rs) : rs_(rs)
             col.kind = Kind::Number;
         else if (f.type == 'D' && f.width == 8)
             col.kind = Kind::Date;
+        if (f.type == 'D' && col.kind != Kind::Date)
+            countsDates_ = false;
     }
 }
 
-bool RecordText::append(int row, int column, std::string& out) const
+const char* RecordText::record(int row) const { return raw_ ? raw_->record(rs_.recs_[size_t(row)]) : nullptr; }
+
+std::optional<int> RecordText::invalidDates() const
+{
+    if (!countsDates_)
+        return std::nullopt;
+    return invalidDates_;
+}
+
+bool RecordText::append(const char* record, int column, std::string& out) const
 {
     const Column& col = columns_[size_t(column)];
     if (col.kind == Kind::None)
         return false;
-    const char* p = raw_->record(rs_.recs_[size_t(row)]) + col.offset;
+    const char* p = record + col.offset;
     qsizetype n = col.width;
     switch (col.kind) {
     case Kind::Text: {
@@ -99,8 +111,12 @@ bool RecordText::append(int row, int column, std::string& out) const
         if (blank)
             return true;
         int ymd;
-        if (!recordDate(p, ymd) || ymd < 10000000)
-            return false;   // no date (NULL, counted apart) or a year before 1000
+        if (!recordDate(p, ymd)) {
+            ++invalidDates_;   // read as NULL: nothing printed
+            return true;
+        }
+        if (ymd < 10000000)
+            return false;   // a year before 1000
         const char b[10] = {p[6], p[7], '.', p[4], p[5], '.', p[0], p[1], p[2], p[3]};
         out.append(b, 10);
         return true;

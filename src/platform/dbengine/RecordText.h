@@ -6,6 +6,7 @@
 // decoding every value into a QString only to encode it again costs most of
 // that. Any other cell is left to the caller's general way.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,14 @@ public:
     // whole numbers without decimals and the field's decimals otherwise; a
     // NULL appends nothing. False, nothing appended, for a cell that needs
     // decoding or would need quoting in CSV (a comma, a quote, a line break).
-    bool append(int row, int column, std::string& out) const;
+    bool append(int row, int column, std::string& out) const { return append(record(row), column, out); }
+    // The same with the row's record found once for all its cells.
+    const char* record(int row) const;
+    bool append(const char* record, int column, std::string& out) const;
+    // The date fields that hold something other than a date (printed as
+    // NULL), counted as the cells were appended, when every date column of
+    // the result went through append() for every row; none otherwise.
+    std::optional<int> invalidDates() const;
 
 private:
     enum class Kind { None, Text, Number, Date };
@@ -32,6 +40,8 @@ private:
     const ResultSet& rs_;
     const TableData* raw_ = nullptr;
     std::vector<Column> columns_;
+    bool countsDates_ = false;
+    mutable int invalidDates_ = 0;
 };
 
 } // namespace db
