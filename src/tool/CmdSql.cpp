@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +142,17 @@ private:
     std::string out_;
 };
 
+// The rows print straight from the table, which stays locked for reading
+// meanwhile (a clerk's save waits for it), only when they go to a file or
+// to nothing: a pipe or a terminal may take its time to read them.
+bool printsToAFile()
+{
+    struct stat st;
+    if (::fstat(STDOUT_FILENO, &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && !::isatty(STDOUT_FILENO));
+}
+
 int runSql(const QStringList& arguments)
 {
     bool csv = false;
@@ -180,7 +193,7 @@ int runSql(const QStringList& arguments)
             const auto q = server ? std::make_unique<db::Query>(*server) : std::make_unique<db::Query>();
             q->sql << statement;
             q->params = params;
-            q->holdTables = true;
+            q->holdTables = printsToAFile();
             q->open();
             const auto rs = q->resultSet();
             const db::RecordText stored(*rs);

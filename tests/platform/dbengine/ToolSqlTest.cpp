@@ -15,13 +15,20 @@ struct ToolRun {
     QString out, err;
 };
 
-ToolRun tool(const QStringList& args)
+// `intoFile`: the rows go to that file rather than through a pipe, as the
+// tool prints them then straight from the table (see printsToAFile).
+ToolRun tool(const QStringList& args, const QString& intoFile = QString())
 {
     const QString exe = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool");
     QProcess p;
+    if (!intoFile.isEmpty())
+        p.setStandardOutputFile(intoFile);
     p.start(exe, QStringList{QStringLiteral("sql")} + args);
     p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (!intoFile.isEmpty())
+        out = QString::fromUtf8(Sandbox::readFile(intoFile));
+    return {p.exitCode(), out, QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(ToolSql, RunsStatementsPrintsRowsAsCsvAndFailsWithTheMessage)
@@ -121,11 +128,13 @@ TEST(ToolSql, StoredBytesInAnyFormPrintAsTheirDecodedValues)
             plain.prepend(mode);
             decoded.prepend(mode);
         }
-        const ToolRun a = tool(plain), b = tool(decoded);
+        const ToolRun a = tool(plain, box.path("out.txt")), piped = tool(plain), b = tool(decoded);
         EXPECT_EQ(a.code, 0) << a.err.toStdString();
         EXPECT_EQ(a.out.count(QLatin1Char('\n')), 1 + int(std::size(stored)) + 1) << a.out.toStdString();   // one text holds a line break
         EXPECT_EQ(a.out.toStdString(), b.out.toStdString()) << mode;
+        EXPECT_EQ(piped.out.toStdString(), b.out.toStdString()) << mode;
         EXPECT_EQ(a.err.toStdString(), b.err.toStdString()) << mode;
+        EXPECT_EQ(piped.err.toStdString(), b.err.toStdString()) << mode;
     }
 }
 
