@@ -361,18 +361,22 @@ void rss(benchmark::State& s, int n)
         w.paint();
     }
     s.counters["rss_MB"] = double(rssKb()) / 1024.0;
+    s.counters["file_MB"] = double(rssKb("RssFile:")) / 1024.0;
 }
 
 // Keeps the resident memory the runs report beside their times.
 class Reporter : public bench::MedianReporter {
 public:
     std::map<std::string, double> rss;
+    std::map<std::string, double> mapped;   // of it, pages of mapped files
 
 protected:
     void noteRun(const std::string& name, const Run& r) override
     {
-        if (r.counters.count("rss_MB"))
+        if (r.counters.count("rss_MB")) {
             rss[name] = r.counters.at("rss_MB");
+            mapped[name] = r.counters.at("file_MB");
+        }
     }
 };
 
@@ -434,7 +438,8 @@ int main(int argc, char** argv)
             std::printf("  %-10s %9.2f  (<= %d)  SQLite %9.2f  ratio %.2f\n", l.what, mine, big ? l.budget1m : l.budget100k,
                         lite, lite > 0 ? mine / lite : 0.0);
         }
-        std::printf("  RSS with the registry open and filtered: %.1f MB (<= 400 MB)\n", rep.rss[nameOf("Rss", n)]);
+        std::printf("  RSS with the registry open and filtered: %.1f MB (<= 400 MB), of which mapped files %.1f MB\n",
+                    rep.rss[nameOf("Rss", n)], rep.mapped[nameOf("Rss", n)]);
     }
     for (size_t i = 1; i < ns.size(); ++i) {
         std::printf("\ngrowth %d -> %d requests (x%.0f rows):\n", ns[i - 1], ns[i], double(ns[i]) / ns[i - 1]);

@@ -57,9 +57,9 @@ BoundLine RegistryFilterLine(const RegistryFilters& f)
     return {joined.isEmpty() ? QStringLiteral(" ") : QStringLiteral("WHERE ") + joined, params};
 }
 
-QStringList RegistryListStatement(const QString& quotedCereri)
+QStringList RegistryListStatement(const QString& quotedCereri, const QStringList& fields)
 {
-    return {QStringLiteral("SELECT *"), QStringLiteral("FROM ") + quotedCereri, QStringLiteral(" "), kOpeningOrder};
+    return {QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")), QStringLiteral("FROM ") + quotedCereri, QStringLiteral(" "), kOpeningOrder};
 }
 
 Statement NumberSearchStatement(const NumberSearch& s, const QString& quotedAut, const QString& quotedUrb)

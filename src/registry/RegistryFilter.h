@@ -43,8 +43,9 @@ struct BoundLine {
 // and "_" keep their LIKE meaning (any run, any one character).
 BoundLine RegistryFilterLine(const RegistryFilters& filters);
 
-// The four lines of the list query with a blank filter line and the opening order.
-QStringList RegistryListStatement(const QString& quotedCereri);
+// The four lines of the list query of `fields` (what the list shows and
+// works with, not the whole record) with a blank filter line and the opening order.
+QStringList RegistryListStatement(const QString& quotedCereri, const QStringList& fields);
 inline constexpr int kFilterLine = 2;
 inline constexpr int kSortLine = 3;
 inline const QString kOpeningOrder = QStringLiteral("ORDER BY DATACERE, NRCERE");

@@ -95,6 +95,17 @@ const RegistryColumn kColumns[] = {
     {"UTZ", "Operator", 76, Qt::AlignLeft, nullptr},
     {"SCOPT", "Scopul", 310, Qt::AlignLeft, nullptr},
 };
+// The fields the list reads: those of its columns, and those its own work
+// needs (the request, its attachment). The rest of a request is read when
+// it is wanted, for one request.
+QStringList listFields()
+{
+    QStringList fields{QStringLiteral("IDCERERE"), QStringLiteral("FISIER")};
+    for (const RegistryColumn& c : kColumns)
+        if (c.field)
+            fields << QLatin1String(c.field);
+    return fields;
+}
 // The two columns that take what the window has left.
 bool fillsWindow(const RegistryColumn& c)
 {
@@ -150,7 +161,7 @@ RegistryWindow::RegistryWindow(Program& program, const admin::TownHall& townHall
     setWindowTitle(QStringLiteral("Permitra"));
     setModal(true);
     buildWindow();
-    list_.sql = registry::RegistryListStatement(QString());
+    list_.sql = registry::RegistryListStatement(QString(), listFields());
     list_.afterOpen = [this] {
         countLabel_->setText(countText());
         countLabel_->setAccessibleName(countLabel_->text());
@@ -648,6 +659,8 @@ QString RegistryWindow::searchText() const { return searchBox_->text(); }
 void RegistryWindow::setSearchTrustWindow(int milliseconds)
 {
     searchTrustMs_ = milliseconds;
+    keptLists_.reset();
+    keptActs_.reset();
     if (searchIndex_)
         searchIndex_->setSettleMs(milliseconds);
 }
@@ -712,7 +725,7 @@ void RegistryWindow::openList()
     }
     fillFilterLists();
     list_.close();
-    list_.sql = registry::RegistryListStatement(cereriTable());
+    list_.sql = registry::RegistryListStatement(cereriTable(), listFields());
     list_.params.clear();
     sortedByTitle_ = false;
     // One opening: the pass opens the list with the type kept from before.
@@ -755,15 +768,21 @@ void RegistryWindow::fillFilterLists()
     busy_ = 1;
     // Also when a list cannot be read: the filters work again after it.
     const auto ended = qScopeGuard([this] { busy_ = 0; });
+    // Lists read of tables no one has changed since are what a new reading
+    // would give: a later opening keeps them.
+    KeptRead& lists = keptRead(keptLists_, {tableFile(program_, QStringLiteral("Cereri"))});
+    if (!lists.current())
+        lists.read([this] {
+            for (const ValueList& l : valueLists())
+                listModel(l.box)->setStringList(readValueList(l));
+            const QStringList yearItems = readYears();
+            yearBox_->clear();
+            yearBox_->addItems(yearItems);
+        });
     for (const ValueList& l : valueLists()) {
-        listModel(l.box)->setStringList(readValueList(l));
         l.box->setCurrentIndex(-1);
         l.box->setEditText(QString());
     }
-
-    const QStringList yearItems = readYears();
-    yearBox_->clear();
-    yearBox_->addItems(yearItems);
     yearBox_->setCurrentIndex(0);
 
     // The act numbers change with the same writes as the value lists.
@@ -914,14 +933,7 @@ void RegistryWindow::openListRows()
 {
     list_.open();
     openedIds_.clear();
-    const std::shared_ptr<const db::ResultSet> rows = list_.openedRows();
-    const int id = rows->columnIndex(QStringLiteral("IDCERERE"));
-    if (id >= 0) {
-        openedIds_.reserve(size_t(rows->rowCount()));
-        for (int r = 0; r < rows->rowCount(); ++r)
-            openedIds_.push_back({db::clampedWhole(rows->value(r, id).num), r});
-        std::sort(openedIds_.begin(), openedIds_.end());
-    }
+    openedIdsRead_ = false;
     showFoundRows();
 }
 
@@ -930,6 +942,19 @@ void RegistryWindow::showFoundRows()
     if (shownSearch_.empty()) {
         list_.showAllRows();
         return;
+    }
+    // Read only when a search shows its requests: a list without one needs
+    // no look-up by IDCERERE.
+    if (!openedIdsRead_) {
+        const std::shared_ptr<const db::ResultSet> opened = list_.openedRows();
+        const int id = opened->columnIndex(QStringLiteral("IDCERERE"));
+        if (id >= 0) {
+            openedIds_.reserve(size_t(opened->rowCount()));
+            for (int r = 0; r < opened->rowCount(); ++r)
+                openedIds_.push_back({db::clampedWhole(opened->value(r, id).num), r});
+            std::sort(openedIds_.begin(), openedIds_.end());
+        }
+        openedIdsRead_ = true;
     }
     std::vector<int> rows;
     const auto rowsOf = [this](qint64 id) {
@@ -1248,8 +1273,21 @@ void RegistryWindow::readActNumbers(qint64 onlyRequest)
         certificateNumbers_.readOne(program_.engine(), urb, onlyRequest);
         return;
     }
-    permitNumbers_.readAll(program_.engine(), aut);
-    certificateNumbers_.readAll(program_.engine(), urb);
+    KeptRead& acts = keptRead(keptActs_, {tableFile(program_, QStringLiteral("Aut")), tableFile(program_, QStringLiteral("Urb"))});
+    if (acts.current())
+        return;
+    acts.read([&] {
+        permitNumbers_.readAll(program_.engine(), aut);
+        certificateNumbers_.readAll(program_.engine(), urb);
+    });
+}
+
+registry::KeptRead& RegistryWindow::keptRead(std::optional<KeptRead>& kept, const QStringList& paths)
+{
+    // Another data folder (an archive opened) has tables of its own.
+    if (!kept || kept->paths() != paths)
+        kept.emplace(paths, program_.engine().server() != nullptr, searchTrustMs_);
+    return *kept;
 }
 
 void RegistryWindow::sortByColumn(int column)
@@ -1503,12 +1541,10 @@ void RegistryWindow::deleteRequest()
 
 requests::Row RegistryWindow::currentRow() const
 {
-    requests::Row row;
     if (!hasRequests())
-        return row;
-    for (const QString& name : list_.fieldNames())
-        row.insert(name.toUpper(), requests::formValue(name, list_.fieldByName(name).value()));
-    return row;
+        return {};
+    const std::optional<requests::Request> r = requests::RequestStore(program_).loadHeader(currentRequestId());
+    return r ? r->cereri : requests::Row();
 }
 
 requests::Officials RegistryWindow::currentOfficials() const

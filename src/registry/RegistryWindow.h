@@ -2,6 +2,7 @@
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/TableStamp.h"
 #include "registry/ActNumbers.h"
+#include "registry/KeptRead.h"
 #include "registry/RegistryFilter.h"
 #include "requests/RequestStore.h"
 #include "search/SearchQuery.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QMap>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDialog>
@@ -64,8 +66,9 @@ public:
     // What the search box holds; the list shows the requests it finds
     // (within the filters), best first.
     QString searchText() const;
-    // How long a table must have stood unchanged before the search keeps
-    // what it read of it (tests shorten it rather than wait).
+    // How long a table must have stood unchanged before the search, the
+    // value lists and the act numbers keep what they read of it (tests
+    // shorten it rather than wait).
     void setSearchTrustWindow(int milliseconds);
 
     // Where and for whom the registry works.
@@ -184,6 +187,9 @@ private:
     // The act numbers (NRCERT or NRAUT) of every request, read when the list
     // is reloaded; of one request alone after it was written.
     void readActNumbers(qint64 onlyRequest = 0);
+    using KeptRead = registry::KeptRead;
+    // `kept`, made anew for `paths` when it was of other tables.
+    KeptRead& keptRead(std::optional<KeptRead>& kept, const QStringList& paths);
     // After a save of the request `id` whose CERERI row read `before` (as
     // the table held it; empty for a new request): the value lists take the
     // values it has now, a list whose value it gave up is read again, and
@@ -221,8 +227,10 @@ private:
     // What the search last found, and for which words; empty words: no search.
     search::SearchQuery shownSearch_;
     std::vector<search::SearchHit> shownHits_;
-    // IDCERERE of each opened row, sorted, with its row.
+    // IDCERERE of each opened row, sorted, with its row; read when a search
+    // first shows rows of the list opened.
     std::vector<std::pair<qint64, int>> openedIds_;
+    bool openedIdsRead_ = false;
     // A title click orders the requests found by that column until the
     // search changes.
     bool sortedByTitle_ = false;
@@ -231,6 +239,10 @@ private:
     // Why the line changed by itself (filters cleared to show a request);
     // the clerk's next filter change forgets it.
     QString filterNote_;
+    // What the value lists and the years were read of (CERERI), and the act
+    // numbers (AUT, URB): an opening reads them again only when changed.
+    std::optional<KeptRead> keptLists_;
+    std::optional<KeptRead> keptActs_;
     registry::ActNumbers permitNumbers_{QStringLiteral("NRAUT")};
     registry::ActNumbers certificateNumbers_{QStringLiteral("NRCERT")};
     // Set while the widths are placed by the program, not by the clerk.

@@ -1,6 +1,7 @@
 #include "registry/RegistryFixture.h"
 
 #include "database/Schema.h"
+#include "platform/dbengine/Query.h"
 #include "platform/widgets/BandedGrid.h"
 
 #include <QAbstractItemView>
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QCompleter>
 #include <QSet>
 #include <QFile>
@@ -676,5 +678,52 @@ TEST_F(NumberSearch, TheActNumberColumnShowsThePermitOrTheCertificate)
         EXPECT_EQ(tree->child(0)->text(QAccessible::Name), QStringLiteral("Autorizatie de Constructie"));
         EXPECT_EQ(tree->child(4)->text(QAccessible::Name), QStringLiteral("Dovada inregistrare"));
         menu->hide();
+    });
+}
+
+// Tables that had settled when an opening read them give a later opening
+// the same value lists and act numbers without a new reading; any change of
+// a table, by another workstation too, makes the next opening read it again.
+TEST_F(NumberSearch, AnOpeningReadsTheListsAgainOnlyAfterATableChanged)
+{
+    registry.setSearchTrustWindow(0);
+    // The files' times put back as if nothing had changed.
+    const auto settle = [&] {
+        const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+        for (const char* table : {"Cereri", "Aut", "Urb"}) {
+            QFile f(tableFile(s.program(), QLatin1String(table)));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+        }
+    };
+    const auto streets = [&] {
+        QStringList all;
+        auto* box = control<QComboBox>("StradaX");
+        for (int i = 0; i < box->count(); ++i)
+            all << box->itemText(i);
+        return all;
+    };
+    settle();
+    QStringList before;
+    inRegistry([&] { before = streets(); });
+    inRegistry([&] {
+        EXPECT_EQ(streets(), before);
+        EXPECT_EQ(cell(grid()->model()->rowCount() - 1, column("Nr. act")), "8");
+    });
+    // Another workstation adds a request with a new street and gives request
+    // 5 another permit number; the files' times are put back as they were.
+    addRequests({{8, 30, QDate(2019, 1, 2), CU, "ALT SOLICITANT", "Drumul Nou", "CF 11", "ELENA", "", ""}});
+    db::Query renumber;
+    renumber.sql = QStringList{QStringLiteral("UPDATE ") + quotedTable(tableFile(s.program(), QStringLiteral("Aut")))
+                               + QStringLiteral(" SET NRAUT=? WHERE IDCERERE=5")};
+    renumber.params = {QStringLiteral("9")};
+    EXPECT_EQ(renumber.exec(), 1);
+    settle();
+    inRegistry([&] {
+        EXPECT_TRUE(streets().contains(QStringLiteral("DRUMUL NOU")));
+        EXPECT_EQ(streets().size(), before.size() + 1);
+        EXPECT_GE(control<QComboBox>("AnulX")->findText(QStringLiteral("2019")), 0);
+        const int last = grid()->model()->rowCount() - 1;
+        EXPECT_EQ(cell(last - 1, column("Nr. act")), "9");
     });
 }

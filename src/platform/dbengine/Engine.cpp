@@ -4,12 +4,13 @@
 #include "pg/PgConnection.h"
 #include "pg/PgSchema.h"
 #include "platform/dbengine/TablePath.h"
+#include "platform/dbengine/KeptPacks.h"
 #include "storage/FieldIndex.h"
 #include <QFileInfo>
 
 namespace db {
 
-Engine::Engine() : indexes_(std::make_unique<FieldIndex>()) {}
+Engine::Engine() : indexes_(std::make_unique<FieldIndex>()), packs_(std::make_unique<KeptPacks>()) {}
 Engine::~Engine() = default;
 
 void Engine::connectServer(const QString& address, const QString& folder)

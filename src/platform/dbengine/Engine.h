@@ -11,6 +11,7 @@
 namespace db {
 
 class FieldIndex;
+class KeptPacks;
 class PgBackend;
 
 class Engine {
@@ -28,6 +29,8 @@ public:
 
     // The engine's side: the kept indexes, or null with the fast paths off.
     FieldIndex* indexes() const { return fastPaths_ ? indexes_.get() : nullptr; }
+    // The packed fields of tables it keeps (KeptPacks.h), or null likewise.
+    KeptPacks* packs() const { return fastPaths_ ? packs_.get() : nullptr; }
 
     // The office's tables on a PostgreSQL server: the statements of every
     // query on this engine go to it (pg/PgBackend.h); null for a data folder.
@@ -54,6 +57,7 @@ public:
 
 private:
     std::unique_ptr<FieldIndex> indexes_;
+    std::unique_ptr<KeptPacks> packs_;
     std::shared_ptr<PgBackend> server_;
     bool fastPaths_ = true;
 };

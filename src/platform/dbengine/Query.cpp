@@ -284,6 +284,7 @@ void Query::showRows(const std::vector<int>& rows)
     auto shown = std::make_shared<ResultSet>();
     shown->columns_ = from.columns_;
     shown->raw_ = from.raw_;
+    shown->packed_ = from.packed_;
     shown->rawMode_ = from.rawMode_;
     const int n = from.rowCount();
     for (int r : rows) {

@@ -1,4 +1,5 @@
 #include "platform/dbengine/ResultSet.h"
+#include "platform/dbengine/PackedRows.h"
 #include "storage/TableData.h"
 
 namespace db {
@@ -30,6 +31,8 @@ Value ResultSet::value(int row, int column) const
         return {};
     if (source_)
         return source_->value(row, column);
+    if (rawMode_ && packed_)
+        return packed_->value(recs_[size_t(row)], columns_[size_t(column)].rawField);
     if (rawMode_)
         return raw_->value(recs_[size_t(row)], columns_[size_t(column)].rawField);
     return rows_[size_t(row)][size_t(column)];
@@ -43,6 +46,11 @@ int ResultSet::invalidDates() const
     for (const Column& c : columns_) {
         if (c.rawField < 0)
             continue;
+        if (packed_) {
+            for (quint32 r : recs_)
+                n += packed_->noDate(r, c.rawField) ? 1 : 0;
+            continue;
+        }
         const FieldDesc& f = raw_->header.fields[size_t(c.rawField)];
         for (quint32 r : recs_)
             n += storedNoDate(f, raw_->record(r)) ? 1 : 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The rows an open SELECT works on: a snapshot that no longer depends on
-// any file. Rows of a plain one-table query stay raw records decoded on
-// demand, as the rows a server sent do; computed results hold their values.
+// any file. Rows of a plain one-table query stay raw records (packed to the
+// fields named) decoded on demand, as the rows a server sent do; computed
+// results hold their values.
 #include "platform/dbengine/Value.h"
 #include <QStringList>
 #include <memory>
@@ -10,6 +11,7 @@
 namespace db {
 
 struct TableData;
+class PackedRows;
 
 class ResultSet {
 public:
@@ -25,7 +27,7 @@ public:
         char type = 'C'; // C, N, F, D, L
         int width = 0;
         int decimals = 0;
-        int rawField = -1; // field of the raw table, or -1
+        int rawField = -1; // field of the raw table (or of the packed rows), or -1
     };
 
     int rowCount() const;
@@ -41,7 +43,8 @@ public:
     // Building (executor).
     std::vector<Column> columns_;
     std::shared_ptr<const TableData> raw_;
-    std::vector<quint32> recs_; // raw mode: record per row
+    std::shared_ptr<const PackedRows> packed_; // raw mode: the records, when not raw_
+    std::vector<quint32> recs_; // raw mode: record (or packed row) per row
     std::vector<std::vector<Value>> rows_; // computed mode
     std::shared_ptr<const RowSource> source_; // source mode
     bool rawMode_ = false;

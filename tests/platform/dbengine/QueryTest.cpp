@@ -2,10 +2,21 @@
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/QueryModel.h"
 #include "platform/dbengine/ResultSet.h"
+#include "platform/dbengine/Engine.h"
+#include "SelectRows.h"
 #include "support/Sandbox.h"
+#include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The bytes of a literal, NULs included.
+template <size_t N>
+QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
 
 class QueryObject : public ::testing::Test {
 protected:
@@ -92,6 +103,59 @@ TEST_F(QueryObject, ASnapshotStaysAsItWasWhenTheTableChanges)
     EXPECT_EQ(list.recordCount(), 3);
     list.last();
     EXPECT_EQ(list.fieldByName("ACTIUNE").asString(), "Actiune 3");
+}
+
+// A snapshot keeps only the fields it names, without their padding: each
+// must read as the whole record reads on the general path, whatever odd
+// bytes another program left in it.
+TEST_F(QueryObject, ASnapshotReadsEveryFieldAsTheWholeRecordReadsIt)
+{
+    const QString odd = QLatin1Char('"') + box.path("Odd.dbf") + QLatin1Char('"');
+    db::Query q;
+    q.sql << "CREATE TABLE " + odd << "(T CHAR(10), N DECIMAL(8,2), D DATE, L LOGICAL, U CHAR(3))";
+    q.exec();
+    // Field bytes by record, in the order of the table's fields.
+    const std::vector<std::vector<QByteArray>> records = {
+        {bytes("  ab c    "), bytes("   12.50"), bytes("20261203"), bytes("T"), bytes("xyz")},
+        {bytes("          "), bytes("        "), bytes("        "), bytes(" "), bytes("   ")},
+        {bytes("ab\0 \0     "), bytes("12.5    "), bytes("2026 2  "), bytes("?"), bytes("  a")},
+        {bytes("\xee\xe3 d      "), bytes(" 1 2    "), bytes("00000000"), bytes("f"), bytes("a  ")},
+        {bytes("abcdefghij"), bytes("-1234.56"), bytes("19000101"), bytes("y"), bytes(" b ")},
+    };
+    for (size_t r = 0; r < records.size(); ++r) {
+        q.clear();
+        q.sql << "INSERT INTO " + odd << "(T) VALUES (?)";
+        q.params << QStringLiteral("x");
+        q.exec();
+    }
+    QFile f(box.path("Odd.dbf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray head = f.read(12);
+    const qint64 headerLength = qFromLittleEndian<quint16>(head.constData() + 8);
+    const qint64 recordLength = qFromLittleEndian<quint16>(head.constData() + 10);
+    for (size_t r = 0; r < records.size(); ++r) {
+        QByteArray rec(" ");
+        for (const QByteArray& field : records[r])
+            rec += field;
+        ASSERT_EQ(rec.size(), recordLength);
+        f.seek(headerLength + qint64(r) * recordLength);
+        f.write(rec);
+    }
+    f.close();
+
+    db::Engine fast, general;
+    general.setFastPaths(false);
+    const QString statements[] = {
+        "SELECT * FROM " + odd,
+        "SELECT U, T, D, U FROM " + odd + " ORDER BY U DESC",
+        "SELECT N, D FROM " + odd + " WHERE L",
+    };
+    for (const QString& st : statements) {
+        SCOPED_TRACE(st.toStdString());
+        EXPECT_EQ(selectRows(st, {}, &fast), selectRows(st, {}, &general));
+        EXPECT_EQ(db::runSelect(st, {}, &fast)->invalidDates(), db::runSelect(st, {}, &general)->invalidDates());
+    }
+    EXPECT_EQ(db::runSelect(statements[0], {}, &fast)->invalidDates(), 2);
 }
 
 TEST_F(QueryObject, ModelShowsChosenAndCalculatedColumnsAndHoldsWhileDisabled)

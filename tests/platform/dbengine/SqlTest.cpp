@@ -560,6 +560,7 @@ TEST_F(Sql, BigTablesGiveWhatOnePassOverTheirRowsGives)
     const QStringList folds = {"SELECT COUNT(*), COUNT(X), MAX(REF), MIN(REF), MAX(X), MIN(Y), MAX(P1) FROM " + big,
                                "SELECT MAX(ID) AS M, COUNT(*) FROM " + big + " WHERE Y=\"v3\"",
                                "SELECT ID, X FROM " + big + " WHERE REF<50 ORDER BY X, ID",
+                               "SELECT Y, ID, P3, X FROM " + big + " ORDER BY Y",
                                "SELECT DISTINCT Y FROM " + big + " ORDER BY Y DESC",
                                "SELECT DISTINCT UPPER(X) AS X FROM " + big + " ORDER BY X"};
     const auto generalRows = [&](const QString& sql) {

@@ -427,6 +427,37 @@ TEST_F(SqliteDiff, ReadingByIdFromAKeptIndexSeesEveryChangeOfTheFile)
     EXPECT_EQ(rows(byUser, {"ELEN"}), liteRows("SELECT idcerere FROM cereri WHERE utz='ELEN' AND idcerere<>1 ORDER BY idcerere"));
 }
 
+// The list's fields packed once for the whole table, and kept: every list
+// of a file left as it was reads them from the copy, and every change of
+// the file, also one that keeps its size and puts its time back, is seen.
+TEST_F(SqliteDiff, ListsFromAKeptPackedCopySeeEveryChangeOfTheFile)
+{
+    const QString file = box.path("CERERI.DBF");
+    const QString fields = "SELECT IDCERERE, SUBSEMN, DATACERE, STRADA2 FROM " + t("CERERI.DBF");
+    db::Engine general;
+    general.setFastPaths(false);
+    const auto expectLists = [&] {
+        for (const QString& list : {fields + " ORDER BY IDCERERE", fields + " WHERE SUBSEMN LIKE ? ORDER BY SUBSEMN, IDCERERE"}) {
+            const QVariantList params = list.contains('?') ? QVariantList{"P%"} : QVariantList{};
+            const QStringList fast = rows(list, params);
+            EXPECT_EQ(fast, selectRows(list, params, &general)) << list.toStdString();
+            EXPECT_FALSE(fast.isEmpty());
+        }
+        EXPECT_EQ(QString::number(rows(fields + " ORDER BY IDCERERE").size()), liteRows("SELECT COUNT(*) FROM cereri").value(0));
+    };
+    setModified(file, 3600);
+    expectLists();
+    expectLists();
+    exec("UPDATE " + t("CERERI.DBF") + " SET SUBSEMN=\"PETRE NOU\" WHERE IDCERERE=3", {});
+    liteExec("UPDATE cereri SET subsemn='PETRE NOU' WHERE idcerere=3");
+    setModified(file, 3600);
+    expectLists();
+    exec("DELETE FROM " + t("CERERI.DBF") + " WHERE IDCERERE=5", {});
+    liteExec("DELETE FROM cereri WHERE idcerere=5");
+    setModified(file, 3600);
+    expectLists();
+}
+
 } // namespace
 
 // A few narrow fields of the wide CERERI records (the reads of the legal

@@ -23,6 +23,7 @@ bool Source::matches(const QString& q) const
 
 Evaluator::Evaluator(const QVariantList& params, Engine* engine, quint32 rowLimit)
     : params_(params), rowLimit_(rowLimit), indexes_(engine ? engine->indexes() : nullptr),
+      packs_(engine ? engine->packs() : nullptr),
       fastPaths_(!engine || engine->fastPaths())
 {
     paramValues_.reserve(size_t(params.size()));

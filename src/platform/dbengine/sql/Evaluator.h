@@ -15,6 +15,7 @@ namespace db {
 
 class Engine;
 class FieldIndex;
+class KeptPacks;
 
 struct Source {
     std::shared_ptr<const TableData> data;
@@ -49,6 +50,8 @@ public:
     explicit Evaluator(const QVariantList& params, Engine* engine = nullptr, quint32 rowLimit = kMaxStatementRows);
 
     bool fastPaths() const { return fastPaths_; }
+    // The engine's kept packed fields (KeptPacks.h); null without an engine.
+    KeptPacks* packs() const { return packs_; }
     // A plain one-table SELECT then answers with rows of the table as read
     // (the file's own records, under its lock) rather than a copy of them.
     void keepViews() { keepViews_ = true; }
@@ -140,6 +143,7 @@ private:
     QVariantList params_;
     quint32 rowLimit_;
     FieldIndex* indexes_ = nullptr;
+    KeptPacks* packs_ = nullptr;
     bool fastPaths_ = true;
     bool keepViews_ = false;
     std::vector<Value> paramValues_; // the bound values, converted once

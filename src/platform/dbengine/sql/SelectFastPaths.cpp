@@ -2,6 +2,7 @@
 // registry list copied as record bytes, and the distinct text lists
 // (names, streets, land registers) found on record bytes.
 #include "sql/SelectRun.h"
+#include "platform/dbengine/KeptPacks.h"
 #include "storage/SharedWork.h"
 #include "storage/TextCodec.h"
 #include <QHash>
@@ -124,8 +125,12 @@ bool SelectRun::copiesRecords() const
     return true;
 }
 
-// The rows are copied out of the file in their final order, so the result
-// needs neither the file nor its lock once it is built.
+// The rows are copied out of the file, so the result needs neither the file
+// nor its lock once it is built. Only the fields named are kept, packed
+// (PackedRows): the rest of each record would only be copied to be carried.
+// They are copied in the order the scan found them, which reads the file
+// front to back, and the result reads them in its own order; or not at all,
+// when the engine keeps them packed from an earlier statement (KeptPacks).
 std::shared_ptr<ResultSet> SelectRun::copyRecords()
 {
     const TableData& t = *scope_.sources[0].data;
@@ -140,62 +145,28 @@ std::shared_ptr<ResultSet> SelectRun::copyRecords()
             rs_->recs_[i] = quint32(rows_[order[i]]);
         return rs_;
     }
-    // A few fields of a wide table (the act numbers of every request) are
-    // copied alone, into records of their own layout: the rest of each
-    // record would only be copied to be carried.
     std::vector<int> kept;   // fields of `t`, each once, in the order first named
     std::vector<int> keptAs(t.header.fields.size(), -1);
-    size_t keptWidth = 1;
     for (const auto& o : outs_)
         if (keptAs[size_t(o.field)] < 0) {
             keptAs[size_t(o.field)] = int(kept.size());
             kept.push_back(o.field);
-            keptWidth += size_t(t.header.fields[size_t(o.field)].width);
         }
-    const bool narrow = keptWidth * 2 <= size_t(t.header.recordLength);
-    auto copy = std::make_shared<TableData>();
-    copy->path = t.path;
-    copy->header = t.header;
-    if (narrow) {
-        copy->header.fields.clear();
-        int offset = 1;
-        for (int f : kept) {
-            FieldDesc d = t.header.fields[size_t(f)];
-            d.offset = offset;
-            offset += d.width;
-            copy->header.fields.push_back(d);
-        }
-        copy->header.recordLength = offset;
-    }
-    const size_t width = size_t(copy->header.recordLength);
-    auto buf = allocateRecords(rows_.size() * width);
-    // A big copy (the whole registry) is shared out to the cores: most of
-    // its time goes to the kernel clearing fresh pages.
-    inRanges<char>(order.size(), order.size() * width, size_t(32) << 20, [&](size_t from, size_t to, char&) {
-        for (size_t i = from; i < to; ++i) {
-            const char* rec = t.record(quint32(rows_[order[i]]));
-            char* into = buf.get() + i * width;
-            if (!narrow) {
-                std::memcpy(into, rec, width);
-                continue;
-            }
-            into[0] = rec[0];
-            for (size_t k = 0; k < kept.size(); ++k) {
-                const FieldDesc& to = copy->header.fields[k];
-                std::memcpy(into + to.offset, rec + t.header.fields[size_t(kept[k])].offset, size_t(to.width));
-            }
-        }
-    });
-    copy->header.recordCount = quint32(rows_.size());
-    copy->codec = t.codec;
-    copy->base = buf.get();
-    copy->owner = buf;
     rs_->rawMode_ = true;
-    rs_->raw_ = copy;
     for (size_t i = 0; i < outs_.size(); ++i)
-        rs_->columns_[i].rawField = narrow ? keptAs[size_t(outs_[i].field)] : outs_[i].field;
-    rs_->recs_.resize(rows_.size());
-    std::iota(rs_->recs_.begin(), rs_->recs_.end(), 0u);
+        rs_->columns_[i].rawField = keptAs[size_t(outs_[i].field)];
+    // A list of most of the table is worth keeping for the lists after it.
+    const bool most = rows_.size() * 2 >= size_t(t.count());
+    if (auto whole = ev_.packs() ? ev_.packs()->of(t, kept, most) : nullptr) {
+        rs_->packed_ = std::move(whole);
+        rs_->recs_.resize(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            rs_->recs_[i] = quint32(rows_[order[i]]);
+        return rs_;
+    }
+    const std::vector<quint32> records(rows_.begin(), rows_.end());
+    rs_->packed_ = std::make_shared<PackedRows>(t, kept, records);
+    rs_->recs_ = order;
     return rs_;
 }
 
