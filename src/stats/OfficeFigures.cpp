@@ -1,6 +1,7 @@
 #include "stats/OfficeFigures.h"
 
 #include "database/Schema.h"
+#include "database/SideBySide.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/dbengine/WriteGroup.h"
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace stats {
 
@@ -254,61 +256,75 @@ OfficeFigures readOfficeFigures(const Program& program, const terms::TermSetting
     };
     std::vector<Document> documents;
     QHash<QString, int> streets;
+    // The four statements read side by side (a first question on a big
+    // table scans it, and each of them asks about a field of its own); their
+    // rows are counted once every one has been read.
+    std::optional<Read> registered, fees, certificates, permits;
     {
         const db::GroupReadLock steady(program.folders().dataInUse);
-        const Read registered(program,
-                              QStringList{QStringLiteral("SELECT TIPCERE, STATUT, DATACERE, TAXA, CHITDATA, STRADA2"),
-                                          QStringLiteral("FROM ") + cereri} +
-                                  where(QStringLiteral("DATACERE"), QStringLiteral("TIPCERE")),
-                              params);
-        for (int i = 0; i < registered.count(); ++i) {
-            terms::RequestDates r;
-            r.tipcere = registered.text(i, 0);
-            r.statut = registered.text(i, 1);
-            r.datacere = registered.date(i, 2);
-            count.registered(r.tipcere, count.monthOf(r.datacere));
-            count.state(r.tipcere, r, settings, today);
-            if (registered.number(i, 3) > 0 && !registered.date(i, 4).isValid()) {
-                ++f.feesWithoutReceipt;
-                f.feesWithoutReceiptBani += bani(registered.number(i, 3));
-            }
-            const QString street = registered.text(i, 5).simplified();
-            if (!street.isEmpty())
-                ++streets[street];
+        readSideBySide(program.engine(), {
+            [&] {
+                registered.emplace(program,
+                                   QStringList{QStringLiteral("SELECT TIPCERE, STATUT, DATACERE, TAXA, CHITDATA, STRADA2"),
+                                               QStringLiteral("FROM ") + cereri} +
+                                       where(QStringLiteral("DATACERE"), QStringLiteral("TIPCERE")),
+                                   params);
+            },
+            [&] {
+                fees.emplace(program,
+                             QStringList{QStringLiteral("SELECT TIPCERE, TAXA, CHITDATA"), QStringLiteral("FROM ") + cereri} +
+                                 where(QStringLiteral("CHITDATA"), QStringLiteral("TIPCERE")),
+                             params);
+            },
+            [&] {
+                certificates.emplace(
+                    program,
+                    QStringList{QStringLiteral("SELECT C.TIPCERE, C.DATACERE, U.DATACERT"),
+                                QStringLiteral("FROM ") + urb + QStringLiteral(" U JOIN ") + cereri + QStringLiteral(" C"),
+                                QStringLiteral("ON U.IDCERERE = C.IDCERERE")} +
+                        where(QStringLiteral("U.DATACERT"), QStringLiteral("C.TIPCERE")) << QStringLiteral("AND U.NRCERT > 0"),
+                    params);
+            },
+            [&] {
+                permits.emplace(
+                    program,
+                    QStringList{QStringLiteral("SELECT C.TIPCERE, C.DATACERE, A.DATAAUT, CAST(A.NRAUT AS CHAR(16))"),
+                                QStringLiteral("FROM ") + aut + QStringLiteral(" A JOIN ") + cereri + QStringLiteral(" C"),
+                                QStringLiteral("ON A.IDCERERE = C.IDCERERE")} +
+                        where(QStringLiteral("A.DATAAUT"), QStringLiteral("C.TIPCERE")),
+                    params);
+            },
+        });
+    }
+    for (int i = 0; i < registered->count(); ++i) {
+        terms::RequestDates r;
+        r.tipcere = registered->text(i, 0);
+        r.statut = registered->text(i, 1);
+        r.datacere = registered->date(i, 2);
+        count.registered(r.tipcere, count.monthOf(r.datacere));
+        count.state(r.tipcere, r, settings, today);
+        if (registered->number(i, 3) > 0 && !registered->date(i, 4).isValid()) {
+            ++f.feesWithoutReceipt;
+            f.feesWithoutReceiptBani += bani(registered->number(i, 3));
         }
+        const QString street = registered->text(i, 5).simplified();
+        if (!street.isEmpty())
+            ++streets[street];
+    }
 
-        const Read fees(program,
-                        QStringList{QStringLiteral("SELECT TIPCERE, TAXA, CHITDATA"), QStringLiteral("FROM ") + cereri} +
-                            where(QStringLiteral("CHITDATA"), QStringLiteral("TIPCERE")),
-                        params);
-        for (int i = 0; i < fees.count(); ++i)
-            count.fee(fees.text(i, 0), count.monthOf(fees.date(i, 2)), bani(fees.number(i, 1)));
+    for (int i = 0; i < fees->count(); ++i)
+        count.fee(fees->text(i, 0), count.monthOf(fees->date(i, 2)), bani(fees->number(i, 1)));
 
-        const Read certificates(
-            program,
-            QStringList{QStringLiteral("SELECT C.TIPCERE, C.DATACERE, U.DATACERT"),
-                        QStringLiteral("FROM ") + urb + QStringLiteral(" U JOIN ") + cereri + QStringLiteral(" C"),
-                        QStringLiteral("ON U.IDCERERE = C.IDCERERE")} +
-                where(QStringLiteral("U.DATACERT"), QStringLiteral("C.TIPCERE")) << QStringLiteral("AND U.NRCERT > 0"),
-            params);
-        for (int i = 0; i < certificates.count(); ++i) {
-            const QString tipcere = certificates.text(i, 0);
-            if (terms::requestKind(tipcere) == terms::RequestKind::Certificate)
-                documents.push_back({tipcere, certificates.date(i, 1), certificates.date(i, 2)});
-        }
+    for (int i = 0; i < certificates->count(); ++i) {
+        const QString tipcere = certificates->text(i, 0);
+        if (terms::requestKind(tipcere) == terms::RequestKind::Certificate)
+            documents.push_back({tipcere, certificates->date(i, 1), certificates->date(i, 2)});
+    }
 
-        const Read permits(
-            program,
-            QStringList{QStringLiteral("SELECT C.TIPCERE, C.DATACERE, A.DATAAUT, CAST(A.NRAUT AS CHAR(16))"),
-                        QStringLiteral("FROM ") + aut + QStringLiteral(" A JOIN ") + cereri + QStringLiteral(" C"),
-                        QStringLiteral("ON A.IDCERERE = C.IDCERERE")} +
-                where(QStringLiteral("A.DATAAUT"), QStringLiteral("C.TIPCERE")),
-            params);
-        for (int i = 0; i < permits.count(); ++i) {
-            const QString tipcere = permits.text(i, 0);
-            if (terms::requestKind(tipcere) == terms::RequestKind::Permit && permitNumbered(permits.text(i, 3)))
-                documents.push_back({tipcere, permits.date(i, 1), permits.date(i, 2)});
-        }
+    for (int i = 0; i < permits->count(); ++i) {
+        const QString tipcere = permits->text(i, 0);
+        if (terms::requestKind(tipcere) == terms::RequestKind::Permit && permitNumbered(permits->text(i, 3)))
+            documents.push_back({tipcere, permits->date(i, 1), permits->date(i, 2)});
     }
     for (const Document& d : documents)
         count.issued(d.tipcere, count.monthOf(d.dated), d.registered, d.dated);

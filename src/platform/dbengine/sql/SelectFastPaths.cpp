@@ -160,8 +160,11 @@ std::shared_ptr<ResultSet> SelectRun::copyRecords()
     const size_t width = size_t(copy->header.recordLength);
     auto buf = allocateRecords(rows_.size() * width);
     // A big copy (the whole registry) is shared out to the cores: most of
-    // its time goes to the kernel clearing fresh pages.
-    inRanges<char>(order.size(), order.size() * width, size_t(32) << 20, [&](size_t from, size_t to, char&) {
+    // its time goes to the kernel clearing fresh pages. So is a few fields
+    // picked from a big table, which waits on the records as a scan does.
+    const bool big = order.size() * width >= (size_t(32) << 20)
+        || (narrow && order.size() * size_t(t.header.recordLength) >= kSharedScanBytes);
+    inRanges<char>(order.size(), big, 1, [&](size_t from, size_t to, char&) {
         for (size_t i = from; i < to; ++i) {
             const char* rec = t.record(quint32(rows_[order[i]]));
             char* into = buf.get() + i * width;
