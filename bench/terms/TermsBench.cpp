@@ -67,6 +67,20 @@ void BM_TermCounts(benchmark::State& state)
 }
 BENCHMARK(BM_TermCounts)->Arg(kRequests)->Arg(kManyRequests)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Every table read afresh, as the first read of a run (the login's) and
+// every read after a table changed do.
+void BM_TermCountsRead(benchmark::State& state)
+{
+    const int requests = int(state.range(0));
+    Program& program = programOf(requests);
+    const terms::TermSettings settings;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(termSummary(readTermLists(program, settings, program.clock().today()), settings));
+    state.counters["requests"] = requests;
+    state.counters["budget_ms"] = requests > kRequests ? 300 : 50;
+}
+BENCHMARK(BM_TermCountsRead)->Arg(kRequests)->Arg(kManyRequests)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // Read, filled and painted: what the clerk waits for between the click and
 // the first screen of the window.
 void BM_TermsWindowOpened(benchmark::State& state)
