@@ -61,13 +61,13 @@ struct Request {
     enum State : quint8 { Elsewhere, InLucru, Aprobata };
     qint64 id = 0;
     qint64 nrcere = 0;
-    qint64 datacere = kNoDay, datacert = kNoDay, dataaut = kNoDay, ildata = kNoDay; // Julian days
+    qint32 datacere = kNoDay, datacert = kNoDay, dataaut = kNoDay, ildata = kNoDay; // Julian days
     double valab = 0, durata = 0, ilnr = 0, pvrnr = 0;
     Type type = Other;
     State state = Elsewhere;
     qint32 urbRow = -1, autRow = -1; // the row its document's fields were last taken from
 
-    static constexpr qint64 kNoDay = std::numeric_limits<qint64>::min();
+    static constexpr qint32 kNoDay = std::numeric_limits<qint32>::min();
     bool listable() const { return type != Other && state != Elsewhere; }
     bool approved(terms::RequestKind kind) const
     {
@@ -78,8 +78,10 @@ struct Request {
 const QString kTypeTexts[4] = {QString(), QStringLiteral("Certificat de urbanism"),
                                QStringLiteral("Autorizatie de construire"), QStringLiteral("Autorizatie de desfiintare")};
 
-qint64 dayOf(const db::Value& v) { return v.kind == db::Value::Date ? v.day : Request::kNoDay; }
-QDate dateOf(qint64 day) { return day == Request::kNoDay ? QDate() : QDate::fromJulianDay(day); }
+// The Julian day of any date a table holds (a field's years 1 to 9999, a
+// server's to 5874897) fits 32 bits.
+qint32 dayOf(const db::Value& v) { return v.kind == db::Value::Date ? qint32(v.day) : Request::kNoDay; }
+QDate dateOf(qint32 day) { return day == Request::kNoDay ? QDate() : QDate::fromJulianDay(day); }
 
 Request::Type typeOf(const db::Value& v)
 {
