@@ -221,7 +221,6 @@ std::vector<TermRow> mergedInOrder(std::vector<ListShare>& shares, size_t list)
     return rows;
 }
 
-
 // The requests of the three tables, read side by side under the folder's
 // lock and decoded and matched by a few cores.
 std::vector<Request> readRequests(const std::array<QString, 3>& paths, const QString& dataFolder, db::Engine& engine)
