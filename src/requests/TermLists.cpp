@@ -155,19 +155,19 @@ private:
     QHash<qint64, int> byId_;
 };
 
-// Hands every row of `rows` (URB or AUT, IDCERERE first) to
+// Hands every row of `rows` (URB or AUT, their IDCERERE in `ids`) to
 // `take(request, rows, row)` for the request it belongs to, with the outcome
 // of one pass in row order (a request with two rows takes the later one).
 // The rows in step with CERERI touch only their own request and are taken
 // by a few cores; the others follow, in row order.
 template <typename Take>
-void matchRows(std::vector<Request>& requests, RequestIndex& index, const TableRead& rows, qint32 Request::*lastRow,
-               const Take& take)
+void matchRows(std::vector<Request>& requests, RequestIndex& index, const TableRead& rows, const std::vector<qint64>& ids,
+               qint32 Request::*lastRow, const Take& take)
 {
     using Strays = std::vector<std::pair<int, qint64>>;
-    const std::vector<Strays> strays = inShares<Strays>(size_t(rows.count()), [&](size_t first, size_t last, Strays& out) {
+    const std::vector<Strays> strays = inShares<Strays>(ids.size(), [&](size_t first, size_t last, Strays& out) {
         for (size_t i = first; i < last; ++i) {
-            const qint64 id = qint64(rows.number(int(i), 0));
+            const qint64 id = ids[i];
             if (i < requests.size() && requests[i].id == id) {
                 requests[i].*lastRow = qint32(i);
                 take(requests[i], rows, int(i));
@@ -221,44 +221,71 @@ std::vector<TermRow> mergedInOrder(std::vector<ListShare>& shares, size_t list)
     return rows;
 }
 
-// The requests of the three tables, read side by side under the folder's
-// lock and decoded and matched by a few cores.
-std::vector<Request> readRequests(const std::array<QString, 3>& paths, const QString& dataFolder, db::Engine& engine)
+// The requests of CERERI, decoded by a few cores.
+std::vector<Request> requestsOf(const TableRead& cereri)
 {
-    std::optional<TableRead> cereri, urb, aut;
-    {
-        const db::GroupReadLock steady(dataFolder);
-        readSideBySide(engine, {
-            [&] { cereri.emplace(engine, paths[0], QStringList{"IDCERERE", "NRCERE", "DATACERE", "TIPCERE", "STATUT", "VALAB"}); },
-            [&] { urb.emplace(engine, paths[1], QStringList{"IDCERERE", "DATACERT"}); },
-            [&] { aut.emplace(engine, paths[2], QStringList{"IDCERERE", "DATAAUT", "DURATA", "ILNR", "ILDATA", "PVRNR"}); },
-        });
-    }
-    // The result sets no longer depend on the files: the rows are decoded
-    // outside the folder's lock.
-    std::vector<Request> requests(size_t(cereri->count()));
+    std::vector<Request> requests(size_t(cereri.count()));
     inShares<char>(requests.size(), [&](size_t first, size_t last, char&) {
         for (size_t i = first; i < last; ++i) {
             Request& r = requests[i];
             const int row = int(i);
-            r.id = qint64(cereri->number(row, 0));
-            r.state = stateOf(cereri->at(row, 4));
+            r.id = qint64(cereri.number(row, 0));
+            r.state = stateOf(cereri.at(row, 4));
             if (r.state == Request::Elsewhere)
                 continue;
-            r.type = typeOf(cereri->at(row, 3));
+            r.type = typeOf(cereri.at(row, 3));
             if (r.type == Request::Other)
                 continue;
-            r.nrcere = qint64(cereri->number(row, 1));
-            r.datacere = dayOf(cereri->at(row, 2));
-            r.valab = cereri->number(row, 5);
+            r.nrcere = qint64(cereri.number(row, 1));
+            r.datacere = dayOf(cereri.at(row, 2));
+            r.valab = cereri.number(row, 5);
         }
     });
+    return requests;
+}
+
+// The IDCERERE (first column) of every row, decoded by a few cores.
+std::vector<qint64> idsOf(const TableRead& rows)
+{
+    std::vector<qint64> ids(size_t(rows.count()));
+    inShares<char>(ids.size(), [&](size_t first, size_t last, char&) {
+        for (size_t i = first; i < last; ++i)
+            ids[i] = qint64(rows.number(int(i), 0));
+    });
+    return ids;
+}
+
+// The requests of the three tables, read side by side under the folder's
+// lock, each table decoded as soon as it is read while the others are
+// still being read, then matched.
+std::vector<Request> readRequests(const std::array<QString, 3>& paths, const QString& dataFolder, db::Engine& engine)
+{
+    std::optional<TableRead> cereri, urb, aut;
+    std::vector<Request> requests;
+    std::vector<qint64> urbIds, autIds;
+    {
+        const db::GroupReadLock steady(dataFolder);
+        readSideBySide(engine, {
+            [&] {
+                cereri.emplace(engine, paths[0], QStringList{"IDCERERE", "NRCERE", "DATACERE", "TIPCERE", "STATUT", "VALAB"});
+                requests = requestsOf(*cereri);
+            },
+            [&] {
+                urb.emplace(engine, paths[1], QStringList{"IDCERERE", "DATACERT"});
+                urbIds = idsOf(*urb);
+            },
+            [&] {
+                aut.emplace(engine, paths[2], QStringList{"IDCERERE", "DATAAUT", "DURATA", "ILNR", "ILDATA", "PVRNR"});
+                autIds = idsOf(*aut);
+            },
+        });
+    }
     RequestIndex index(requests);
-    matchRows(requests, index, *urb, &Request::urbRow, [](Request& r, const TableRead& rows, int i) {
+    matchRows(requests, index, *urb, urbIds, &Request::urbRow, [](Request& r, const TableRead& rows, int i) {
         if (r.approved(terms::RequestKind::Certificate))
             r.datacert = dayOf(rows.at(i, 1));
     });
-    matchRows(requests, index, *aut, &Request::autRow, [](Request& r, const TableRead& rows, int i) {
+    matchRows(requests, index, *aut, autIds, &Request::autRow, [](Request& r, const TableRead& rows, int i) {
         if (!r.approved(terms::RequestKind::Permit))
             return;
         r.dataaut = dayOf(rows.at(i, 1));
