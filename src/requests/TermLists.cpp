@@ -101,35 +101,6 @@ Request::State stateOf(const db::Value& v)
     return v.text == QLatin1String("aprobata") ? Request::Aprobata : Request::Elsewhere;
 }
 
-// Runs `work(first, last, share)` over [0, count) in consecutive shares, on
-// a few threads when there are enough rows to be worth one, and returns the
-// shares in order; the error of the earliest share is rethrown.
-template <typename Share, typename Work>
-std::vector<Share> inShares(size_t count, const Work& work, size_t rowsPerShare = 4096)
-{
-    const size_t cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    const size_t n = std::clamp<size_t>(count / rowsPerShare, 1, cores);
-    std::vector<Share> shares(n);
-    std::vector<std::exception_ptr> failed(n);
-    auto run = [&](size_t k) {
-        try {
-            work(count * k / n, count * (k + 1) / n, shares[k]);
-        } catch (...) {
-            failed[k] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < n; ++k)
-        threads.emplace_back(run, k);
-    run(0);
-    for (std::thread& t : threads)
-        t.join();
-    for (const auto& f : failed)
-        if (f)
-            std::rethrow_exception(f);
-    return shares;
-}
-
 // The requests by IDCERERE. URB and AUT rows are written with the CERERI row
 // of their request, so the n-th row of each mostly belongs to the n-th
 // request: that is tried first, and the index by id is built only for a
