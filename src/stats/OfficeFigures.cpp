@@ -278,23 +278,34 @@ OfficeFigures readOfficeFigures(const Program& program, const terms::TermSetting
         });
     }
 
-    // The days and ids of every request, decoded by a few cores; the other
-    // fields only for the requests the period and type take.
+    // Each document is paired with every request row of its IDCERERE, as a
+    // join on it pairs them (a blank id meets none).
+    std::unordered_map<double, std::vector<int>> requestRows;
+    for (const Read* docs : {&*certificates, &*permits})
+        for (int i = 0; i < docs->count(); ++i)
+            if (const db::Value id = docs->value(i, 0); id.kind == db::Value::Number)
+                requestRows.emplace(id.num, std::vector<int>());
+
+    // The days of every request and the rows of the documents' requests,
+    // found by a few cores; the other fields are decoded only for the
+    // requests the period and type take.
     const int n = requests->count();
     const size_t rows = static_cast<size_t>(n);
     std::vector<qint64> registeredOn(rows), paidOn(rows);
-    std::vector<double> ids(rows);
-    std::vector<char> hasId(rows);
+    using Paired = std::vector<std::pair<double, int>>;
     const qint64 from = period.from.toJulianDay(), to = period.to.toJulianDay();
-    inShares<char>(rows, [&](size_t first, size_t last, char&) {
+    const std::vector<Paired> paired = inShares<Paired>(rows, [&](size_t first, size_t last, Paired& out) {
         for (size_t i = first; i < last; ++i) {
             registeredOn[i] = requests->day(int(i), 3);
             paidOn[i] = requests->day(int(i), 5);
             const db::Value id = requests->value(int(i), 0);
-            hasId[i] = id.kind == db::Value::Number;
-            ids[i] = id.num;
+            if (id.kind == db::Value::Number && requestRows.count(id.num))
+                out.emplace_back(id.num, int(i));
         }
     });
+    for (const Paired& share : paired)
+        for (const auto& [id, row] : share)
+            requestRows[id].push_back(row);
     auto inPeriod = [&](qint64 day) { return day >= from && day <= to; };
     // As the statement's "TIPCERE = ?" compares: case and all, trailing blanks aside.
     const QStringView wanted = db::withoutTrailingBlanks(type);
@@ -322,22 +333,11 @@ OfficeFigures readOfficeFigures(const Program& program, const terms::TermSetting
         if (inPeriod(paidOn[size_t(i)]) && ofType(i))
             count.fee(requests->text(i, 1), count.monthOf(requests->date(i, 5)), bani(requests->number(i, 4)));
 
-    // Each document with every request row of its IDCERERE, as a join on
-    // it pairs them (a blank id meets none).
     struct Document {
         QString tipcere;
         QDate registered, dated;
     };
     std::vector<Document> documents;
-    std::unordered_map<double, std::vector<int>> requestRows;
-    for (const Read* docs : {&*certificates, &*permits})
-        for (int i = 0; i < docs->count(); ++i)
-            if (const db::Value id = docs->value(i, 0); id.kind == db::Value::Number)
-                requestRows.emplace(id.num, std::vector<int>());
-    for (int i = 0; i < n; ++i)
-        if (hasId[size_t(i)])
-            if (const auto it = requestRows.find(ids[size_t(i)]); it != requestRows.end())
-                it->second.push_back(i);
     auto forEachRequest = [&](const Read& docs, int row, const auto& take) {
         const db::Value id = docs.value(row, 0);
         if (id.kind != db::Value::Number)
