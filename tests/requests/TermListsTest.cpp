@@ -256,6 +256,26 @@ TEST_F(TermListsTest, KeptListsAnswerOnlyWhileTheTablesStand)
     }
 }
 
+namespace {
+
+// Rows into a table file in the order given, a few hundred a statement.
+void insertRows(const QString& file, const QString& fields, const std::vector<QVariantList>& rows)
+{
+    for (size_t at = 0; at < rows.size(); at += 300) {
+        db::Query q;
+        q.sql << QStringLiteral("INSERT INTO ") + quotedTable(file) + QStringLiteral(" (") + fields + QStringLiteral(") VALUES");
+        QStringList tuples;
+        for (size_t i = at; i < std::min(rows.size(), at + 300); ++i) {
+            tuples << QStringLiteral("(") + QStringList(rows[i].size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+            q.params += rows[i];
+        }
+        q.sql << tuples.join(QLatin1Char(','));
+        q.exec();
+    }
+}
+
+} // namespace
+
 // Enough requests for their rows to be shared out to several cores, with
 // what only a pass in row order settles: URB and AUT rows out of step in
 // places, a request with two URB rows (the later one counts), rows of no
@@ -290,6 +310,7 @@ TEST(TermListsOfManyRequests, AreThoseOfOneRequestAtATime)
     std::vector<qint64> nrcere(kRequests + 1);
     std::vector<Urb> urbRows;
     std::vector<Aut> autRows;
+    std::vector<QVariantList> cereriRows, values;
     for (int i = 1; i <= kRequests; ++i) {
         terms::RequestDates& d = dates[size_t(i)];
         d.tipcere = types[i % 4];
@@ -300,9 +321,9 @@ TEST(TermListsOfManyRequests, AreThoseOfOneRequestAtATime)
         urbRows.push_back({i, kToday.addMonths(-12).addDays(i % 40)});
         autRows.push_back({i, kToday.addMonths(-12).addDays(-(i % 20)), 12, i % 3 ? 0 : 5,
                            kToday.addMonths(-13).addDays(i % 60), i % 9 ? 0 : 2});
-        insertRow(cereri, QStringLiteral("IDCERERE, NRCERE, DATACERE, TIPCERE, STATUT, VALAB"),
-                  {i, nrcere[size_t(i)], d.datacere, d.tipcere, d.statut, d.valab});
+        cereriRows.push_back({i, nrcere[size_t(i)], d.datacere, d.tipcere, d.statut, d.valab});
     }
+    insertRows(cereri, QStringLiteral("IDCERERE, NRCERE, DATACERE, TIPCERE, STATUT, VALAB"), cereriRows);
     // Out of step: neighbours swapped here and there, a run reversed.
     for (size_t i = 5; i + 1 < urbRows.size(); i += 97)
         std::swap(urbRows[i], urbRows[i + 1]);
@@ -317,13 +338,16 @@ TEST(TermListsOfManyRequests, AreThoseOfOneRequestAtATime)
     urbRows.push_back({kRequests + 7, kToday.addMonths(-12)});
     autRows.push_back({kRequests + 9, kToday.addMonths(-12), 12, 0, {}, 0});
     for (const Urb& u : urbRows) {
-        insertRow(urb, QStringLiteral("IDCERERE, DATACERT"), {u.id, dateOrNull(u.datacert)});
+        values.push_back({u.id, dateOrNull(u.datacert)});
         if (u.id <= kRequests)
             dates[size_t(u.id)].datacert = u.datacert;
     }
+    insertRows(urb, QStringLiteral("IDCERERE, DATACERT"), values);
+    values.clear();
+    for (const Aut& a : autRows)
+        values.push_back({a.id, dateOrNull(a.dataaut), a.durata, a.ilnr, dateOrNull(a.ildata), a.pvrnr});
+    insertRows(aut, QStringLiteral("IDCERERE, DATAAUT, DURATA, ILNR, ILDATA, PVRNR"), values);
     for (const Aut& a : autRows) {
-        insertRow(aut, QStringLiteral("IDCERERE, DATAAUT, DURATA, ILNR, ILDATA, PVRNR"),
-                  {a.id, dateOrNull(a.dataaut), a.durata, a.ilnr, dateOrNull(a.ildata), a.pvrnr});
         if (a.id > kRequests)
             continue;
         terms::RequestDates& d = dates[size_t(a.id)];
