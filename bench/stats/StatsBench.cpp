@@ -30,7 +30,7 @@ bench::GeneratedProgram& folder(int requests, double* firstMs = nullptr)
     static double first = 0;
     if (size != requests) {
         f.reset();
-        f = std::make_unique<bench::GeneratedProgram>(requests, kToday);
+        f = std::make_unique<bench::GeneratedProgram>(requests, kToday, bench::GeneratedProgram::Keep::UnderBenchData);
         size = requests;
         QThread::msleep(3100);
         const terms::TermSettings settings;

@@ -22,10 +22,10 @@ void TermCount::start(const QString& dataFolder, const terms::TermSettings& sett
     auto outcome = std::make_shared<Outcome>();
     // The program's engine and folders stay with the windows: the thread
     // reads with copies and an engine that nothing else touches.
-    QThread* thread = QThread::create([outcome, dataFolder, settings, today] {
+    QThread* thread = QThread::create([outcome, reader = reader_, dataFolder, settings, today] {
         try {
             db::Engine engine;
-            outcome->lists = readTermLists(dataFolder, engine, settings, today);
+            outcome->lists = reader->read(dataFolder, engine, settings, today);
         } catch (...) {
             outcome->error = std::current_exception();
         }

@@ -34,6 +34,9 @@ public:
 
 private:
     MessagePort& messages_;
+    // Kept between the reads: the counts after a window that changed
+    // nothing come from what the last read found.
+    std::shared_ptr<TermListReader> reader_ = std::make_shared<TermListReader>();
     std::vector<QThread*> running_;
     quint64 generation_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "stats/OfficeFigures.h"
 
 #include "database/Schema.h"
+#include "database/SideBySide.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/dbengine/WriteGroup.h"
@@ -10,6 +11,9 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <unordered_map>
 
 namespace stats {
 
@@ -19,7 +23,7 @@ const QString kStandardTypes[3] = {QStringLiteral("Certificat de urbanism"),
                                    QStringLiteral("Autorizatie de construire"),
                                    QStringLiteral("Autorizatie de desfiintare")};
 
-// One SELECT narrowed to the period; its result read by column.
+// One SELECT; its result read by column.
 class Read {
 public:
     Read(const Program& program, const QStringList& sql, const QVariantList& params) : query_(program.engine())
@@ -30,6 +34,13 @@ public:
         rows_ = query_.resultSet();
     }
     int count() const { return rows_ ? rows_->rowCount() : 0; }
+    db::Value value(int row, int column) const { return rows_->value(row, column); }
+    // The Julian day, or one no period holds for a blank date.
+    qint64 day(int row, int column) const
+    {
+        const db::Value v = rows_->value(row, column);
+        return v.kind == db::Value::Date ? v.day : std::numeric_limits<qint64>::min();
+    }
     QDate date(int row, int column) const
     {
         const db::Value v = rows_->value(row, column);
@@ -235,80 +246,120 @@ OfficeFigures readOfficeFigures(const Program& program, const terms::TermSetting
     const QString cereri = quotedTable(tableFile(program, QStringLiteral("Cereri")));
     const QString urb = quotedTable(tableFile(program, QStringLiteral("Urb")));
     const QString aut = quotedTable(tableFile(program, QStringLiteral("Aut")));
-    // Every statement is narrowed by a range of one date field (and the type
-    // asked for), which the engine answers from its kept indexes instead of
-    // reading every request.
-    auto where = [&](const QString& dateField, const QString& typeField) {
-        QStringList w{QStringLiteral("WHERE %1 >= ? AND %1 <= ?").arg(dateField)};
-        if (!type.isEmpty())
-            w << QStringLiteral("AND %1 = ?").arg(typeField);
-        return w;
-    };
-    QVariantList params{period.from, period.to};
-    if (!type.isEmpty())
-        params << type;
+    const QVariantList params{period.from, period.to};
+
+    // CERERI is read once, whole (a few fields of each request): its rows
+    // serve the requests registered, the fees received and the requests of
+    // the documents alike, where three statements narrowed by a date would
+    // each scan it again. URB and AUT are narrowed by the document's date.
+    // The three are read side by side.
+    std::optional<Read> requests, certificates, permits;
+    {
+        const db::GroupReadLock steady(program.folders().dataInUse);
+        readSideBySide(program.engine(), {
+            [&] {
+                requests.emplace(program,
+                                 QStringList{QStringLiteral("SELECT IDCERERE, TIPCERE, STATUT, DATACERE, TAXA, CHITDATA, STRADA2"),
+                                             QStringLiteral("FROM ") + cereri},
+                                 QVariantList{});
+            },
+            [&] {
+                certificates.emplace(program,
+                                     QStringList{QStringLiteral("SELECT IDCERERE, DATACERT FROM ") + urb,
+                                                 QStringLiteral("WHERE DATACERT >= ? AND DATACERT <= ? AND NRCERT > 0")},
+                                     params);
+            },
+            [&] {
+                permits.emplace(program,
+                                QStringList{QStringLiteral("SELECT IDCERERE, DATAAUT, CAST(NRAUT AS CHAR(16)) FROM ") + aut,
+                                            QStringLiteral("WHERE DATAAUT >= ? AND DATAAUT <= ?")},
+                                params);
+            },
+        });
+    }
+
+    // Each document is paired with every request row of its IDCERERE, as a
+    // join on it pairs them (a blank id meets none).
+    std::unordered_map<double, std::vector<int>> requestRows;
+    for (const Read* docs : {&*certificates, &*permits})
+        for (int i = 0; i < docs->count(); ++i)
+            if (const db::Value id = docs->value(i, 0); id.kind == db::Value::Number)
+                requestRows.emplace(id.num, std::vector<int>());
+
+    // The days of every request and the rows of the documents' requests,
+    // found by a few cores; the other fields are decoded only for the
+    // requests the period and type take.
+    const int n = requests->count();
+    const size_t rows = static_cast<size_t>(n);
+    std::vector<qint64> registeredOn(rows), paidOn(rows);
+    using Paired = std::vector<std::pair<double, int>>;
+    const qint64 from = period.from.toJulianDay(), to = period.to.toJulianDay();
+    const std::vector<Paired> paired = inShares<Paired>(rows, [&](size_t first, size_t last, Paired& out) {
+        for (size_t i = first; i < last; ++i) {
+            registeredOn[i] = requests->day(int(i), 3);
+            paidOn[i] = requests->day(int(i), 5);
+            const db::Value id = requests->value(int(i), 0);
+            if (id.kind == db::Value::Number && requestRows.count(id.num))
+                out.emplace_back(id.num, int(i));
+        }
+    });
+    for (const Paired& share : paired)
+        for (const auto& [id, row] : share)
+            requestRows[id].push_back(row);
+    auto inPeriod = [&](qint64 day) { return day >= from && day <= to; };
+    // As the statement's "TIPCERE = ?" compares: case and all, trailing blanks aside.
+    const QStringView wanted = db::withoutTrailingBlanks(type);
+    auto ofType = [&](int row) { return type.isEmpty() || db::withoutTrailingBlanks(requests->text(row, 1)) == wanted; };
+
+    QHash<QString, int> streets;
+    for (int i = 0; i < n; ++i) {
+        if (!inPeriod(registeredOn[size_t(i)]) || !ofType(i))
+            continue;
+        terms::RequestDates r;
+        r.tipcere = requests->text(i, 1);
+        r.statut = requests->text(i, 2);
+        r.datacere = requests->date(i, 3);
+        count.registered(r.tipcere, count.monthOf(r.datacere));
+        count.state(r.tipcere, r, settings, today);
+        if (requests->number(i, 4) > 0 && !requests->date(i, 5).isValid()) {
+            ++f.feesWithoutReceipt;
+            f.feesWithoutReceiptBani += bani(requests->number(i, 4));
+        }
+        const QString street = requests->text(i, 6).simplified();
+        if (!street.isEmpty())
+            ++streets[street];
+    }
+    for (int i = 0; i < n; ++i)
+        if (inPeriod(paidOn[size_t(i)]) && ofType(i))
+            count.fee(requests->text(i, 1), count.monthOf(requests->date(i, 5)), bani(requests->number(i, 4)));
 
     struct Document {
         QString tipcere;
         QDate registered, dated;
     };
     std::vector<Document> documents;
-    QHash<QString, int> streets;
-    {
-        const db::GroupReadLock steady(program.folders().dataInUse);
-        const Read registered(program,
-                              QStringList{QStringLiteral("SELECT TIPCERE, STATUT, DATACERE, TAXA, CHITDATA, STRADA2"),
-                                          QStringLiteral("FROM ") + cereri} +
-                                  where(QStringLiteral("DATACERE"), QStringLiteral("TIPCERE")),
-                              params);
-        for (int i = 0; i < registered.count(); ++i) {
-            terms::RequestDates r;
-            r.tipcere = registered.text(i, 0);
-            r.statut = registered.text(i, 1);
-            r.datacere = registered.date(i, 2);
-            count.registered(r.tipcere, count.monthOf(r.datacere));
-            count.state(r.tipcere, r, settings, today);
-            if (registered.number(i, 3) > 0 && !registered.date(i, 4).isValid()) {
-                ++f.feesWithoutReceipt;
-                f.feesWithoutReceiptBani += bani(registered.number(i, 3));
-            }
-            const QString street = registered.text(i, 5).simplified();
-            if (!street.isEmpty())
-                ++streets[street];
-        }
-
-        const Read fees(program,
-                        QStringList{QStringLiteral("SELECT TIPCERE, TAXA, CHITDATA"), QStringLiteral("FROM ") + cereri} +
-                            where(QStringLiteral("CHITDATA"), QStringLiteral("TIPCERE")),
-                        params);
-        for (int i = 0; i < fees.count(); ++i)
-            count.fee(fees.text(i, 0), count.monthOf(fees.date(i, 2)), bani(fees.number(i, 1)));
-
-        const Read certificates(
-            program,
-            QStringList{QStringLiteral("SELECT C.TIPCERE, C.DATACERE, U.DATACERT"),
-                        QStringLiteral("FROM ") + urb + QStringLiteral(" U JOIN ") + cereri + QStringLiteral(" C"),
-                        QStringLiteral("ON U.IDCERERE = C.IDCERERE")} +
-                where(QStringLiteral("U.DATACERT"), QStringLiteral("C.TIPCERE")) << QStringLiteral("AND U.NRCERT > 0"),
-            params);
-        for (int i = 0; i < certificates.count(); ++i) {
-            const QString tipcere = certificates.text(i, 0);
+    auto forEachRequest = [&](const Read& docs, int row, const auto& take) {
+        const db::Value id = docs.value(row, 0);
+        if (id.kind != db::Value::Number)
+            return;
+        for (int c : requestRows[id.num])
+            if (ofType(c))
+                take(c);
+    };
+    for (int i = 0; i < certificates->count(); ++i)
+        forEachRequest(*certificates, i, [&](int c) {
+            const QString tipcere = requests->text(c, 1);
             if (terms::requestKind(tipcere) == terms::RequestKind::Certificate)
-                documents.push_back({tipcere, certificates.date(i, 1), certificates.date(i, 2)});
-        }
-
-        const Read permits(
-            program,
-            QStringList{QStringLiteral("SELECT C.TIPCERE, C.DATACERE, A.DATAAUT, CAST(A.NRAUT AS CHAR(16))"),
-                        QStringLiteral("FROM ") + aut + QStringLiteral(" A JOIN ") + cereri + QStringLiteral(" C"),
-                        QStringLiteral("ON A.IDCERERE = C.IDCERERE")} +
-                where(QStringLiteral("A.DATAAUT"), QStringLiteral("C.TIPCERE")),
-            params);
-        for (int i = 0; i < permits.count(); ++i) {
-            const QString tipcere = permits.text(i, 0);
-            if (terms::requestKind(tipcere) == terms::RequestKind::Permit && permitNumbered(permits.text(i, 3)))
-                documents.push_back({tipcere, permits.date(i, 1), permits.date(i, 2)});
-        }
+                documents.push_back({tipcere, requests->date(c, 3), certificates->date(i, 1)});
+        });
+    for (int i = 0; i < permits->count(); ++i) {
+        if (!permitNumbered(permits->text(i, 2)))
+            continue;
+        forEachRequest(*permits, i, [&](int c) {
+            const QString tipcere = requests->text(c, 1);
+            if (terms::requestKind(tipcere) == terms::RequestKind::Permit)
+                documents.push_back({tipcere, requests->date(c, 3), permits->date(i, 1)});
+        });
     }
     for (const Document& d : documents)
         count.issued(d.tipcere, count.monthOf(d.dated), d.registered, d.dated);

@@ -75,9 +75,9 @@ std::optional<double> medianOf(const std::vector<int>& days);
 // that at least 90% of the values do not exceed. Nothing for no values.
 std::optional<double> percentile90Of(const std::vector<int>& days);
 
-// Reads CERERI, URB and AUT of the data folder in use as one steady picture:
-// each table through statements narrowed to the period, never one query per
-// request. `type` empty for every type. os::Failure when a table cannot be read.
+// Reads CERERI, URB and AUT of the data folder in use as one steady picture,
+// each once (URB and AUT narrowed to the period by the document's date),
+// never one query per request. `type` empty for every type. os::Failure when a table cannot be read.
 OfficeFigures readOfficeFigures(const Program& program, const terms::TermSettings& settings, const QDate& today,
                                 const StatsPeriod& period, const QString& type);
 

@@ -3,9 +3,17 @@
 #include "admin/TermSettingsFile.h"
 #include "requests/TermLists.h"
 #include "support/Sandbox.h"
+#include "support/TableRows.h"
 #include "support/TermFolder.h"
+#include "database/Schema.h"
+#include "platform/dbengine/Engine.h"
+#include "platform/dbengine/Query.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <tuple>
 #include <gtest/gtest.h>
 
 namespace {
@@ -200,4 +208,178 @@ TEST_F(TermListsTest, ToolTakesTodayFromTheEnvironment)
     const ToolRun overridden = tool({"--data", data(), "--today", day, "--csv"}, QStringLiteral("2026-06-15"));
     EXPECT_EQ(overridden.code, 0);
     EXPECT_EQ(overridden.out, asked.out) << "--today stands before the environment";
+}
+
+// The strip's reader answers again from what it read while the three tables
+// stand as they were, and reads them again once any of them changed; a
+// table changed too lately to be told apart from a second change is never
+// kept.
+TEST_F(TermListsTest, KeptListsAnswerOnlyWhileTheTablesStand)
+{
+    const QString cereri = tableFile(box.program(), QStringLiteral("Cereri"));
+    // Times set back, so the change below moves them whatever the clock's tick.
+    for (const QString& t : {QStringLiteral("Cereri"), QStringLiteral("Urb"), QStringLiteral("Aut")}) {
+        QFile f(tableFile(box.program(), t));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    db::Engine engine;
+    TermListReader reader;
+    reader.setSettleMs(0);
+    const terms::TermSettings settings;
+    const TermLists first = reader.read(data(), engine, settings, kToday);
+    EXPECT_TRUE(reader.lastReadTables());
+    EXPECT_EQ(first.count(terms::TermList::Late), TermFolder::kLate);
+    const TermLists again = reader.read(data(), engine, settings, kToday);
+    EXPECT_FALSE(reader.lastReadTables());
+    EXPECT_EQ(termSummary(again, settings), termSummary(first, settings));
+    // Another day on the same tables: the kept requests, judged anew.
+    EXPECT_NE(termSummary(reader.read(data(), engine, settings, kToday.addDays(40)), settings),
+              termSummary(first, settings));
+    EXPECT_FALSE(reader.lastReadTables());
+
+    const qint64 late = first.of(terms::TermList::Late).front().idcerere;
+    db::Query change;
+    change.sql << QStringLiteral("UPDATE ") + quotedTable(cereri) + QStringLiteral(" SET STATUT = \"respinsa\"")
+               << QStringLiteral("WHERE IDCERERE = ?");
+    change.params << late;
+    ASSERT_EQ(change.exec(), 1);
+    const TermLists changed = reader.read(data(), engine, settings, kToday);
+    EXPECT_TRUE(reader.lastReadTables());
+    EXPECT_EQ(changed.count(terms::TermList::Late), TermFolder::kLate - 1);
+
+    TermListReader wary;
+    wary.setSettleMs(3600 * 1000);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(wary.read(data(), engine, settings, kToday).count(terms::TermList::Late), TermFolder::kLate - 1);
+        EXPECT_TRUE(wary.lastReadTables()) << "tables changed within the hour are read every time";
+    }
+}
+
+namespace {
+
+// Rows into a table file in the order given, a few hundred a statement.
+void insertRows(const QString& file, const QString& fields, const std::vector<QVariantList>& rows)
+{
+    for (size_t at = 0; at < rows.size(); at += 300) {
+        db::Query q;
+        q.sql << QStringLiteral("INSERT INTO ") + quotedTable(file) + QStringLiteral(" (") + fields + QStringLiteral(") VALUES");
+        QStringList tuples;
+        for (size_t i = at; i < std::min(rows.size(), at + 300); ++i) {
+            tuples << QStringLiteral("(") + QStringList(rows[i].size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+            q.params += rows[i];
+        }
+        q.sql << tuples.join(QLatin1Char(','));
+        q.exec();
+    }
+}
+
+} // namespace
+
+// Enough requests for their rows to be shared out to several cores, with
+// what only a pass in row order settles: URB and AUT rows out of step in
+// places, a request with two URB rows (the later one counts), rows of no
+// request, many equal terms and numbers across the shares. The lists are
+// those of one request at a time through the rule, in the order of the
+// request rows where terms, numbers and ids are all equal.
+TEST(TermListsOfManyRequests, AreThoseOfOneRequestAtATime)
+{
+    Sandbox box;
+    Program& program = box.program();
+    QDir().mkpath(program.folders().dataInUse);
+    createMissingTables(program);
+    const QString cereri = tableFile(program, QStringLiteral("Cereri"));
+    const QString urb = tableFile(program, QStringLiteral("Urb"));
+    const QString aut = tableFile(program, QStringLiteral("Aut"));
+    const QString types[] = {QStringLiteral("Certificat de urbanism"), QStringLiteral("Autorizatie de construire"),
+                             QStringLiteral("Autorizatie de desfiintare"), QStringLiteral("Altceva")};
+    const QString states[] = {QStringLiteral("in lucru"), QStringLiteral("aprobata"), QStringLiteral("respinsa")};
+    constexpr int kRequests = 9000;
+    struct Urb {
+        qint64 id;
+        QDate datacert;
+    };
+    struct Aut {
+        qint64 id;
+        QDate dataaut;
+        int durata, ilnr;
+        QDate ildata;
+        int pvrnr;
+    };
+    std::vector<terms::RequestDates> dates(kRequests + 1);
+    std::vector<qint64> nrcere(kRequests + 1);
+    std::vector<Urb> urbRows;
+    std::vector<Aut> autRows;
+    std::vector<QVariantList> cereriRows, values;
+    for (int i = 1; i <= kRequests; ++i) {
+        terms::RequestDates& d = dates[size_t(i)];
+        d.tipcere = types[i % 4];
+        d.statut = states[(i / 4) % 3];
+        d.datacere = kToday.addDays(-(i % 45));
+        d.valab = i % 7 ? 12 : 0;
+        nrcere[size_t(i)] = i % 50;
+        urbRows.push_back({i, kToday.addMonths(-12).addDays(i % 40)});
+        autRows.push_back({i, kToday.addMonths(-12).addDays(-(i % 20)), 12, i % 3 ? 0 : 5,
+                           kToday.addMonths(-13).addDays(i % 60), i % 9 ? 0 : 2});
+        cereriRows.push_back({i, nrcere[size_t(i)], d.datacere, d.tipcere, d.statut, d.valab});
+    }
+    insertRows(cereri, QStringLiteral("IDCERERE, NRCERE, DATACERE, TIPCERE, STATUT, VALAB"), cereriRows);
+    // Out of step: neighbours swapped here and there, a run reversed.
+    for (size_t i = 5; i + 1 < urbRows.size(); i += 97)
+        std::swap(urbRows[i], urbRows[i + 1]);
+    std::reverse(autRows.begin() + 4000, autRows.begin() + 4600);
+    // An early row of an approved certificate out of its place, expiring; the
+    // request's own row, later and in step, does not expire within 30 days.
+    urbRows.push_back(urbRows[200]);
+    urbRows[200] = {7996, kToday.addMonths(-12).addDays(3)};
+    // A second URB row for some requests (the later one counts) and rows of no request.
+    for (int i = 3; i <= kRequests; i += 251)
+        urbRows.push_back({i, kToday.addMonths(-12).addDays(5)});
+    urbRows.push_back({kRequests + 7, kToday.addMonths(-12)});
+    autRows.push_back({kRequests + 9, kToday.addMonths(-12), 12, 0, {}, 0});
+    for (const Urb& u : urbRows) {
+        values.push_back({u.id, dateOrNull(u.datacert)});
+        if (u.id <= kRequests)
+            dates[size_t(u.id)].datacert = u.datacert;
+    }
+    insertRows(urb, QStringLiteral("IDCERERE, DATACERT"), values);
+    values.clear();
+    for (const Aut& a : autRows)
+        values.push_back({a.id, dateOrNull(a.dataaut), a.durata, a.ilnr, dateOrNull(a.ildata), a.pvrnr});
+    insertRows(aut, QStringLiteral("IDCERERE, DATAAUT, DURATA, ILNR, ILDATA, PVRNR"), values);
+    for (const Aut& a : autRows) {
+        if (a.id > kRequests)
+            continue;
+        terms::RequestDates& d = dates[size_t(a.id)];
+        d.dataaut = a.dataaut;
+        d.durata = a.durata;
+        d.ilnr = a.ilnr;
+        d.ildata = a.ildata;
+        d.pvrnr = a.pvrnr;
+    }
+
+    const terms::TermSettings settings;
+    std::array<std::vector<TermRow>, terms::kTermListCount> want;
+    for (int i = 1; i <= kRequests; ++i) {
+        const terms::RequestDates& d = dates[size_t(i)];
+        const terms::Standing s = terms::standing(d, settings, kToday);
+        for (int e = 0; e < s.count; ++e)
+            want[size_t(s.entries[e].list)].push_back(TermRow{i, nrcere[size_t(i)], d.tipcere, d.datacere, s.entries[e]});
+    }
+    const TermLists got = readTermLists(program, settings, kToday);
+    for (size_t l = 0; l < want.size(); ++l) {
+        std::stable_sort(want[l].begin(), want[l].end(), [](const TermRow& a, const TermRow& b) {
+            return std::tie(a.entry.term, a.nrcere, a.idcerere) < std::tie(b.entry.term, b.nrcere, b.idcerere);
+        });
+        EXPECT_FALSE(want[l].empty()) << kLists[int(l)].toStdString();
+        ASSERT_EQ(got.lists[l].size(), want[l].size()) << kLists[int(l)].toStdString();
+        for (size_t r = 0; r < want[l].size(); ++r) {
+            const TermRow& a = got.lists[l][r];
+            const TermRow& b = want[l][r];
+            ASSERT_TRUE(a.idcerere == b.idcerere && a.nrcere == b.nrcere && a.tipcere == b.tipcere
+                        && a.datacere == b.datacere && a.entry.term == b.entry.term
+                        && a.entry.daysLeft == b.entry.daysLeft && a.entry.extensionBy == b.entry.extensionBy)
+                << kLists[int(l)].toStdString() << " row " << r << ": request " << a.idcerere << ", wanted " << b.idcerere;
+        }
+    }
 }

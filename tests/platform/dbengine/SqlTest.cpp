@@ -595,15 +595,20 @@ TEST_F(Sql, BigTablesGiveWhatOnePassOverTheirRowsGives)
     // field is asked for.
     struct timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(box.path("Big.dbf")).constData(), times, 0), 0);
-    QStringList withK3, ref42;
+    QStringList withK3, ref42, ref40to44;
     for (const auto& r : all) {
         if (r.x == "k3")
             withK3 << QString::number(r.id);
         if (r.ref == 42)
             ref42 << QString::number(r.id);
+        if (r.ref >= 40 && r.ref < 45 && r.x != "k3" && r.id < 29000)
+            ref40to44 << QString::number(r.id);
     }
     for (int pass = 0; pass < 3; ++pass) {
         EXPECT_EQ(rows("SELECT ID FROM " + t("Big.dbf") + " WHERE X=\"k3\""), withK3) << "pass " << pass;
         EXPECT_EQ(rows("SELECT ID FROM " + t("Big.dbf") + " WHERE REF=42"), ref42) << "pass " << pass;
+        // A range of one table's field, and a test the index does not answer.
+        EXPECT_EQ(rows("SELECT ID FROM " + t("Big.dbf") + " WHERE REF<45 AND X<>\"k3\" AND 40<=REF"), ref40to44)
+            << "pass " << pass;
     }
 }

@@ -136,6 +136,9 @@ bool safeJoinCondition(const Scope& scope, const Expr* on)
     return a != 'x' && a == typeClass(*on->args[1]) && (a == 'N' || a == 'D' || a == 'C');
 }
 
+bool rangeCandidates(FieldIndex& index, const TableData& t, int source, const std::vector<const Expr*>& tests,
+                     std::vector<quint32>& rows);
+
 // The rows of `t` that its tests (all record tests on source `source`) can
 // keep, from the table's kept index: an equality, or the range a date or
 // number field is held in. False when no test has an index to answer it.
@@ -152,7 +155,14 @@ bool indexCandidates(FieldIndex& index, const TableData& t, int source, const st
                             : index.rowsWith(t, col->field, c->raw.bytes, rows))
                 return true;
         }
-    // Bounds on one date or number field: the tightest of each side.
+    return rangeCandidates(index, t, source, tests, rows);
+}
+
+// The rows of `t` within the bounds its tests set on one date or number
+// field (the tightest of each side), from the table's kept index.
+bool rangeCandidates(FieldIndex& index, const TableData& t, int source, const std::vector<const Expr*>& tests,
+                     std::vector<quint32>& rows)
+{
     for (const Expr* first : tests) {
         const Expr* field = testedColumn(*first);
         if (!field || field->depth != 0 || field->source != source || first->kind == Expr::Like || first->kind == Expr::Ne
@@ -532,7 +542,8 @@ std::vector<qint32> Evaluator::rowsWhere(const Expr* where, const Scope& scope, 
     const bool direct = recordTests(*where, scope, outer, tests);
     auto keep = [&](const RowCtx& c) { return direct ? passes(tests, c) : test(*where, c); };
     std::vector<quint32> candidates;
-    if (indexedRows(*where, scope, outer, candidates))
+    if (indexedRows(*where, scope, outer, candidates)
+        || (direct && indexes_ && rangeCandidates(*indexes_, *scope.sources[0].data, 0, tests, candidates)))
         return scanRows(scope, 0, outer, direct, keep, &candidates);
     return scanRows(scope, 0, outer, direct, keep);
 }
