@@ -24,7 +24,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -90,7 +89,7 @@ struct Office {
         const QString base = kept.isEmpty() ? root.path() : kept;
         const QString data = base + QStringLiteral("/office");
         QDir().mkpath(data);
-        if (!QFileInfo::exists(data + QStringLiteral("/Cereri.dbf")))
+        if (QDir(data).entryList({QStringLiteral("*.dbf")}, QDir::Files).isEmpty())
             bench::generate(data, base + QStringLiteral("/same.sqlite"), requestCount());
         QString address = qEnvironmentVariable("PRM_BENCH_SERVER");
         if (address.isEmpty()) {
