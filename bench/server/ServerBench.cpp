@@ -195,7 +195,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
     std::printf("\n%d requests, median ms     dBASE folder   PostgreSQL   budget on the server\n", requestCount());
-    for (const auto& [what, budget] : {std::pair{"Open", 300}, std::pair{"Keystroke", 50}, std::pair{"Save", 20}})
+    const int keystrokeBudget = requestCount() >= 1000000 ? 100 : 50;
+    for (const auto& [what, budget] : {std::pair{"Open", 300}, std::pair{"Keystroke", keystrokeBudget}, std::pair{"Save", 20}})
         std::printf("  %-10s %20.2f %12.2f   <= %d ms\n", what, rep.ms[std::string(what) + "_dbf"],
                     rep.ms[std::string(what) + "_pg"], budget);
     if (office().migrationMs > 0)

@@ -914,14 +914,6 @@ void RegistryWindow::openListRows()
 {
     list_.open();
     openedIds_.clear();
-    const std::shared_ptr<const db::ResultSet> rows = list_.openedRows();
-    const int id = rows->columnIndex(QStringLiteral("IDCERERE"));
-    if (id >= 0) {
-        openedIds_.reserve(size_t(rows->rowCount()));
-        for (int r = 0; r < rows->rowCount(); ++r)
-            openedIds_.push_back({db::clampedWhole(rows->value(r, id).num), r});
-        std::sort(openedIds_.begin(), openedIds_.end());
-    }
     showFoundRows();
 }
 
@@ -930,6 +922,16 @@ void RegistryWindow::showFoundRows()
     if (shownSearch_.empty()) {
         list_.showAllRows();
         return;
+    }
+    // Read at the first search of the rows, not at their opening: a list on
+    // a server arrives behind its first screen.
+    const std::shared_ptr<const db::ResultSet> opened = list_.openedRows();
+    const int id = opened->columnIndex(QStringLiteral("IDCERERE"));
+    if (openedIds_.empty() && id >= 0) {
+        openedIds_.reserve(size_t(opened->rowCount()));
+        for (int r = 0; r < opened->rowCount(); ++r)
+            openedIds_.push_back({db::clampedWhole(opened->value(r, id).num), r});
+        std::sort(openedIds_.begin(), openedIds_.end());
     }
     std::vector<int> rows;
     const auto rowsOf = [this](qint64 id) {

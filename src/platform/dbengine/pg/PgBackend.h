@@ -14,6 +14,7 @@
 namespace db {
 
 class PgConnection;
+class PgReaders;
 class PgSchema;
 struct Statement;
 
@@ -69,6 +70,7 @@ private:
     int insertFromServer(Statement& s, const QVariantList& params);
 
     std::unique_ptr<PgConnection> conn_;
+    std::shared_ptr<PgReaders> readers_; // the connections the cursors read on
     std::unique_ptr<PgSchema> schema_;
     QString folder_;
     int depth_ = 0;
