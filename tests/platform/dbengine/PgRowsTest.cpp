@@ -2,13 +2,16 @@
 // both ends first, the middle by a thread behind them. Every size around the
 // pieces gives the rows the transaction's own connection gives, in order;
 // writes after the opening stay out of it; rows dropped before they all
-// arrived leave no transaction open and no connection behind.
+// arrived leave no transaction open and no connection behind. Reads under a
+// folder's GroupReadLock are one snapshot.
 #include "pg/PgAddress.h"
 #include "pg/PgBackend.h"
 #include "pg/PgConnection.h"
 #include "platform/os/Failure.h"
 #include "storage/TableData.h"
+#include "platform/dbengine/WriteGroup.h"
 #include "support/PgServer.h"
+#include "support/Sandbox.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,5 +118,33 @@ TEST_F(PgRows, MoreRowsThanTheLimitAreRefusedByTheirCount)
         EXPECT_TRUE(e.message().contains(QStringLiteral("%1 randuri").arg(kRows))) << e.message().toStdString();
     }
     EXPECT_EQ(server->select(QStringLiteral("SELECT * FROM \"Rows.dbf\""), {}, kRows)->rowCount(), kRows);
+    EXPECT_EQ(openTransactions(), 0);
+}
+
+// The reads under a GroupReadLock of a folder a server serves see one moment
+// of the server's: a row another connection changes meanwhile is read as it
+// was until the lock ends, inside a write group as the group sees it.
+TEST_F(PgRows, ReadsUnderAGroupReadLockAreOneSnapshot)
+{
+    Sandbox box;
+    db::PgBackend office(db::parsePgAddress(address), box.root());
+    const QString read = QStringLiteral("SELECT T FROM \"%1/Rows.dbf\" WHERE N = 7").arg(box.root());
+    const auto t = [&] { return db::valueToText(office.select(read, {}, db::kMaxStatementRows)->value(0, 0)); };
+    const auto change = [&](const QString& to) {
+        server->statement(QStringLiteral("UPDATE \"Rows.dbf\" SET T = ? WHERE N = 7"), {to});
+    };
+    {
+        const db::GroupReadLock steady(box.root());
+        EXPECT_EQ(t(), QString());   // every seventh text is blank
+        change(QStringLiteral("meanwhile"));
+        EXPECT_EQ(t(), QString());
+        {
+            const db::GroupReadLock nested(box.root());
+            EXPECT_EQ(t(), QString());
+        }
+        change(QStringLiteral("again"));
+        EXPECT_EQ(t(), QString()) << "the inner lock left the snapshot alone";
+    }
+    EXPECT_EQ(t(), QStringLiteral("again"));
     EXPECT_EQ(openTransactions(), 0);
 }

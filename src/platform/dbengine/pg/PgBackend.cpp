@@ -273,6 +273,27 @@ int PgBackend::insertFromServer(Statement& s, const QVariantList& params)
     return rs->rowCount();
 }
 
+bool PgBackend::beginSnapshot()
+{
+    if (snapshot_ || depth_ > 0 || conn_->inTransaction())
+        return false;
+    conn_->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    snapshot_ = true;
+    return true;
+}
+
+void PgBackend::endSnapshot()
+{
+    if (!snapshot_)
+        return;
+    snapshot_ = false;
+    try {
+        conn_->exec(QStringLiteral("COMMIT"));
+    } catch (const os::Failure&) {
+        // Nothing was written; a lost connection ended it already.
+    }
+}
+
 void PgBackend::begin()
 {
     if (depth_++ == 0) {

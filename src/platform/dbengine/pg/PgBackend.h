@@ -39,6 +39,12 @@ public:
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
 
+    // Reads that see the office at one moment: a read-only REPEATABLE READ
+    // transaction from beginSnapshot() to endSnapshot(). False, and nothing
+    // begun, when a transaction is open already: it sees one moment of its own.
+    bool beginSnapshot();
+    void endSnapshot();
+
     // The office's counter `key` (table kCountersTable of the schema): the
     // value taken, never below `floor`, and the counter left one above it.
     // Inside a transaction the counter's row stays locked until it ends.
@@ -74,6 +80,7 @@ private:
     std::unique_ptr<PgSchema> schema_;
     QString folder_;
     int depth_ = 0;
+    bool snapshot_ = false;
 };
 
 } // namespace db
