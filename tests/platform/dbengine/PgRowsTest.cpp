@@ -148,3 +148,17 @@ TEST_F(PgRows, ReadsUnderAGroupReadLockAreOneSnapshot)
     EXPECT_EQ(t(), QStringLiteral("again"));
     EXPECT_EQ(openTransactions(), 0);
 }
+
+// A reading connection kept from before the server restarted is made again
+// by the next list, which reads as before.
+TEST_F(PgRows, AListAfterTheServerRestartedReadsAsBefore)
+{
+    PgServer* pg = PgServer::shared();
+    const QString select = QStringLiteral("SELECT N FROM \"Rows.dbf\" ORDER BY N");
+    ASSERT_EQ(server->select(select, {}, db::kMaxStatementRows)->rowCount(), kRows);
+    pg->kill();
+    ASSERT_TRUE(pg->start()) << PgServer::reason().toStdString();
+    const auto rows = server->select(select, {}, db::kMaxStatementRows);
+    ASSERT_EQ(rows->rowCount(), kRows);
+    EXPECT_EQ(rows->value(kRows / 2, 0).num, kRows / 2 + 1);
+}

@@ -63,7 +63,14 @@ public:
 
     void open(const QString& sql, const PgParams& params, quint32 rowLimit)
     {
-        conn_->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        const QString begin = QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        try {
+            conn_->exec(begin);
+        } catch (const os::Failure&) {
+            // A kept connection the server dropped meanwhile (a restart)
+            // says so at its next statement; the next try connects again.
+            conn_->exec(begin);
+        }
         inTransaction_ = true;
         conn_->exec(QStringLiteral("DECLARE prm_rows SCROLL CURSOR FOR ") + sql, params);
         PgResult first = conn_->exec(fetch(kEnd));
