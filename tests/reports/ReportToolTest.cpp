@@ -211,8 +211,9 @@ TEST_F(ReportTool, ReportAndHistoryOfAnOfficeOnAServer)
     EXPECT_TRUE(QDir(shared).entryList({QStringLiteral("*.dbf")}, QDir::Files).isEmpty());
 
     const QStringList period{"--from", "01.03.2017", "--to", "31.03.2017"};
-    const QList<QStringList> commands{QStringList{"report", "AC"} + period, QStringList{"report", "CU"} + period,
-                                      {"history"}};
+    // The history first: each report the tool writes is logged at the time it runs.
+    const QList<QStringList> commands{{"history"}, QStringList{"report", "AC"} + period,
+                                      QStringList{"report", "CU"} + period};
     for (const QStringList& command : commands) {
         SCOPED_TRACE(command.join(' ').toStdString());
         const QString fromFolder = box.path(QStringLiteral("folder.xls")), fromServer = box.path(QStringLiteral("server.xls"));
