@@ -3,8 +3,8 @@
 // the search by number, reading one request (also just after a change), the regime picker, the period
 // reports, the change log), each also run on SQLite over the same rows (file
 // database, no index), with the ratios printed at the end; adding one
-// request and packing; and a few shapes as whole processes, prm2-tool sql
-// against the sqlite3 shell, so start-up is counted too.
+// request and packing. The same shapes as whole processes, start-up
+// counted, are process_bench's (ProcessBench.cpp).
 #include "RequestData.h"
 #include "MedianReporter.h"
 #include "sql/Executor.h"
@@ -17,9 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -432,107 +430,6 @@ std::vector<Shape> shapes()
     return v;
 }
 
-// ---- whole processes: prm2-tool sql against the sqlite3 shell ---------------
-
-struct ProcessShape {
-    const char* name;
-    QString ours;       // %T: CERERI
-    QString theirs;
-};
-
-double runMs(const QString& program, const QStringList& args, const QString& outFile = QString())
-{
-    QProcess p;
-    p.setStandardOutputFile(outFile.isEmpty() ? QProcess::nullDevice() : outFile);
-    QElapsedTimer t;
-    t.start();
-    p.start(program, args);
-    p.waitForFinished(600000);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        std::abort();
-    }
-    return ms;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// A folder an hour old: the files' pages are no longer in the page cache.
-void dropFromPageCache(const QStringList& files)
-{
-    for (const QString& f : files) {
-        const int fd = ::open(QFile::encodeName(f).constData(), O_RDONLY);
-        if (fd < 0)
-            continue;
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
-}
-
-void wholeProcesses()
-{
-    const QString tool = QStringLiteral(PRM_TOOL);
-    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (!QFile::exists(tool) || shell.isEmpty()) {
-        std::printf("\nwhole process: skipped (prm2-tool or the sqlite3 shell missing)\n");
-        return;
-    }
-    const auto count = [](const QString& where) { return QStringLiteral("SELECT COUNT(*) FROM %T WHERE ") + where; };
-    const auto liteCount = [](const char* where) { return QStringLiteral("SELECT COUNT(*) FROM cereri WHERE ") + QLatin1String(where); };
-    const ProcessShape list[] = {
-        {"CountYear", count(QLatin1String(kYear)), liteCount(kLiteYear)},
-        {"CountTypeYear", count(QStringLiteral("(TIPCERE=\"Certificat de urbanism\") AND ") + QLatin1String(kYear)),
-         liteCount("tipcere='Certificat de urbanism' AND datacere>='2015-01-01' AND datacere<='2015-12-31'")},
-        {"CountApplicantUser", count(QStringLiteral("SUBSEMN LIKE \"POPA%\" AND UTZ=\"ELENA\"")),
-         liteCount("subsemn LIKE 'POPA%' AND utz='ELENA'")},
-        {"CountUpperStreet", count(QStringLiteral("UPPER(STRADA2) LIKE \"%MARE%\"")), liteCount("upper(strada2) LIKE '%MARE%'")},
-        {"CountType", count(QStringLiteral("TIPCERE=\"Certificat de urbanism\"")), liteCount("tipcere='Certificat de urbanism'")},
-        {"CountNumber", count(QStringLiteral("NRCERE=123")), liteCount("nrcere=123")},
-        {"CountAll", QStringLiteral("SELECT COUNT(*) FROM %T"), QStringLiteral("SELECT COUNT(*) FROM cereri")},
-        {"MaxId", QStringLiteral("SELECT MAX(IDCERERE) FROM %T"), QStringLiteral("SELECT MAX(idcerere) FROM cereri")},
-        {"ListYear", QStringLiteral("SELECT * FROM %T WHERE ") + QLatin1String(kYear) + QStringLiteral(" ORDER BY DATACERE, NRCERE"),
-         QStringLiteral("SELECT * FROM cereri WHERE ") + QLatin1String(kLiteYear) + QStringLiteral(" ORDER BY datacere, nrcere")},
-    };
-    const QStringList files = {world().folder + QStringLiteral("/CERERI.DBF"), world().sqlite};
-    std::printf("\nwhole process, prm2-tool sql --csv vs sqlite3 -csv, median of 9 paired runs (budget <= 0.5);\n"
-                "cold: the files dropped from the page cache before each run\n");
-    std::printf("  %-20s %10s %10s %6s   %10s %10s %6s\n", "", "warm ms", "SQLite", "ratio", "cold ms", "SQLite", "ratio");
-    for (const ProcessShape& ps : list) {
-        QString ours = ps.ours;
-        ours.replace(QLatin1String("%T"), world().table("CERERI.DBF"));
-        const QString theirs = QStringLiteral("PRAGMA case_sensitive_like=ON; ") + ps.theirs + QLatin1Char(';');
-        std::vector<double> a, b, ca, cb;
-        for (int i = 0; i < 9; ++i) {
-            a.push_back(runMs(tool, {QStringLiteral("sql"), QStringLiteral("--csv"), ours}));
-            b.push_back(runMs(shell, {QStringLiteral("-csv"), world().sqlite, theirs}));
-        }
-        for (int i = 0; i < 5; ++i) {
-            dropFromPageCache(files);
-            ca.push_back(runMs(tool, {QStringLiteral("sql"), QStringLiteral("--csv"), ours}));
-            dropFromPageCache(files);
-            cb.push_back(runMs(shell, {QStringLiteral("-csv"), world().sqlite, theirs}));
-        }
-        std::printf("  %-20s %10.2f %10.2f %6.2f   %10.2f %10.2f %6.2f\n", ps.name, median(a), median(b), median(a) / median(b),
-                    median(ca), median(cb), median(ca) / median(cb));
-    }
-    // The printing alone: the whole list, warm, into a file.
-    const QString out = world().dir.path() + QStringLiteral("/list.csv");
-    std::vector<double> t;
-    for (int i = 0; i < 3; ++i)
-        t.push_back(runMs(tool, {QStringLiteral("sql"), QStringLiteral("--csv"), QStringLiteral("SELECT * FROM ") + world().table("CERERI.DBF")},
-                          out));
-    const double mb = double(QFileInfo(out).size()) / 1e6;
-    std::printf("\nCSV printing of the whole list: %.1f MB in %.0f ms, %.0f MB/s (budget >= 200)\n", mb, median(t),
-                mb / (median(t) / 1000.0));
-    QFile::remove(out);
-}
-
 using bench::rssKb;
 
 void RegistryOpenRss(benchmark::State& s)
@@ -588,6 +485,5 @@ int main(int argc, char** argv)
     if (rep.ms.count("Pack_dbf") && rep.ms.count("Pack_cp"))
         std::printf("  pack vs cp           %8.2f ms vs %8.2f ms  ratio %.2f (budget <= 2.0)\n", rep.ms["Pack_dbf"], rep.ms["Pack_cp"],
                     rep.ms["Pack_dbf"] / rep.ms["Pack_cp"]);
-    wholeProcesses();
     return 0;
 }

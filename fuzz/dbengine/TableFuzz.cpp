@@ -4,9 +4,11 @@
 #include "storage/DbfFormat.h"
 #include "sql/Executor.h"
 #include "platform/dbengine/Query.h"
+#include "platform/dbengine/RecordText.h"
 #include "platform/dbengine/ResultSet.h"
 #include "storage/TextCodec.h"
 #include <QByteArray>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <cstdint>
@@ -67,6 +69,33 @@ static void copyRows(const QString& path, const db::ResultSet& rows)
         std::abort();   // copied bytes differ from the records the values make
 }
 
+// The rows as read (the file's own records): a cell written straight from
+// its bytes must be the text of the value those bytes decode to.
+static void printStored(const QString& path)
+{
+    const auto rs = db::runSelect(QStringLiteral("SELECT * FROM \"%1\"").arg(path), {}, nullptr, db::kMaxStatementRows, true);
+    const db::RecordText stored(*rs);
+    for (int r = 0; r < rs->rowCount(); ++r)
+        for (int c = 0; c < rs->columnCount(); ++c) {
+            std::string out;
+            if (!stored.append(r, c, out))
+                continue;
+            const db::Value v = rs->value(r, c);
+            const db::ResultSet::Column& col = rs->column(c);
+            QByteArray want;
+            if (v.kind == db::Value::Text)
+                want = v.text.toUtf8();
+            else if (v.kind == db::Value::Date)
+                want = QDate::fromJulianDay(v.day).toString(QStringLiteral("dd.MM.yyyy")).toUtf8();
+            else if (v.kind == db::Value::Number)
+                want = col.decimals > 0 ? QByteArray::number(v.num, 'f', col.decimals) : QByteArray::number(qint64(v.num));
+            else if (v.kind != db::Value::Null)
+                std::abort();   // a kind written straight that it does not know
+            if (QByteArray::fromStdString(out) != want)
+                std::abort();   // the bytes printed are not the value's text
+        }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const char* bytes = reinterpret_cast<const char*>(data);
@@ -110,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 }
             }
         copyRows(path, *rs);
+        printStored(path);
     } catch (const os::Failure&) {
     }
     QFile check(path);

@@ -2,6 +2,7 @@
 #include "tool/ToolCommand.h"
 #include "platform/dbengine/Engine.h"
 #include "platform/dbengine/Query.h"
+#include "platform/dbengine/RecordText.h"
 #include "platform/dbengine/ResultSet.h"
 
 #include <QDate>
@@ -9,9 +10,12 @@
 #include <QFileInfo>
 
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +30,12 @@ public:
     RowPrinter& operator=(const RowPrinter&) = delete;
 
     void separator() { out_ += csv_ ? ',' : '\t'; }
+    // A cell written straight from its record where it can be, else decoded.
+    void cell(const db::RecordText& stored, const char* record, const db::ResultSet& rs, int row, int col)
+    {
+        if (!record || !stored.append(record, col, out_))
+            cell(rs, row, col);
+    }
     void endLine()
     {
         out_ += '\n';
@@ -132,6 +142,17 @@ private:
     std::string out_;
 };
 
+// The rows print straight from the table, which stays locked for reading
+// meanwhile (a clerk's save waits for it), only when they go to a file or
+// to nothing: a pipe or a terminal may take its time to read them.
+bool printsToAFile()
+{
+    struct stat st;
+    if (::fstat(STDOUT_FILENO, &st) != 0)
+        return false;
+    return S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && !::isatty(STDOUT_FILENO));
+}
+
 int runSql(const QStringList& arguments)
 {
     bool csv = false;
@@ -172,8 +193,10 @@ int runSql(const QStringList& arguments)
             const auto q = server ? std::make_unique<db::Query>(*server) : std::make_unique<db::Query>();
             q->sql << statement;
             q->params = params;
+            q->holdTables = printsToAFile();
             q->open();
             const auto rs = q->resultSet();
+            const db::RecordText stored(*rs);
             {
                 RowPrinter print(csv);
                 for (int c = 0; c < rs->columnCount(); ++c) {
@@ -183,15 +206,18 @@ int runSql(const QStringList& arguments)
                 }
                 print.endLine();
                 for (int r = 0; r < rs->rowCount(); ++r) {
+                    const char* record = stored.record(r);
                     for (int c = 0; c < rs->columnCount(); ++c) {
                         if (c)
                             print.separator();
-                        print.cell(*rs, r, c);
+                        print.cell(stored, record, *rs, r, c);
                     }
                     print.endLine();
                 }
             }
-            if (const int invalid = rs->invalidDates())
+            // Counted while printing where every date went straight from its bytes.
+            const std::optional<int> counted = stored.invalidDates();
+            if (const int invalid = counted ? *counted : rs->invalidDates())
                 toolError(QStringLiteral("%1 valori de data invalide din tabele au fost afisate goale (NULL).").arg(invalid));
         } else {
             const auto q = server ? std::make_unique<db::Query>(*server) : std::make_unique<db::Query>();

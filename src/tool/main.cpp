@@ -1,7 +1,10 @@
 // prm2-tool: the administrator's command line over the program's libraries.
 #include "tool/ToolCommand.h"
-
+#ifdef PRM_TOOL_DRAWS
 #include <QApplication>
+#else
+#include "tool/ToolHandOver.h"
+#endif
 #include <QCoreApplication>
 
 #include <cstring>
@@ -25,16 +28,22 @@ static int usage(bool toError)
 // own that shows nothing, only for a command that draws.
 static std::unique_ptr<QCoreApplication> application(int& argc, char** argv)
 {
+#ifdef PRM_TOOL_DRAWS
     for (const ToolCommand* c : ToolCommand::all())
         if (argc > 1 && c->draws && std::strcmp(argv[1], c->name) == 0) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
             return std::make_unique<QApplication>(argc, argv);
         }
+#endif
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 int main(int argc, char** argv)
 {
+#ifndef PRM_TOOL_DRAWS
+    if (!toolCarries(argc, argv))
+        toolHandOver(argv);
+#endif
     const std::unique_ptr<QCoreApplication> app = application(argc, argv);
     QStringList args = app->arguments().mid(1);
     if (args.isEmpty())

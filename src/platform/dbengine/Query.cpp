@@ -91,7 +91,7 @@ void Query::open()
     if (PgBackend* server = serverFor(d->engine, statementText(sql)))
         d->rs = server->select(statementText(sql), params, limit);
     else
-        d->rs = runSelect(statementText(sql), params, d->engine, limit);
+        d->rs = runSelect(statementText(sql), params, d->engine, limit, holdTables);
     d->opened = d->rs;
     reopened();
 }

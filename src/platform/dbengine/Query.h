@@ -67,6 +67,10 @@ public:
     // them; exec() refuses an INSERT ... SELECT of more rows (TooManyRows)
     // before it makes or writes any. 0 leaves the engine's own bound.
     quint32 rowLimit = 0;
+    // For rows read once and let go (a tool printing them): the result set
+    // reads the table's records where they are instead of a copy, and the
+    // table stays locked for reading until the query is closed.
+    bool holdTables = false;
     void addParam(const QVariant& v) { params.append(v); }
     void clear() { close(); sql.clear(); params.clear(); }
 

@@ -15,13 +15,20 @@ struct ToolRun {
     QString out, err;
 };
 
-ToolRun tool(const QStringList& args)
+// `intoFile`: the rows go to that file rather than through a pipe, as the
+// tool prints them then straight from the table (see printsToAFile).
+ToolRun tool(const QStringList& args, const QString& intoFile = QString())
 {
     const QString exe = qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool");
     QProcess p;
+    if (!intoFile.isEmpty())
+        p.setStandardOutputFile(intoFile);
     p.start(exe, QStringList{QStringLiteral("sql")} + args);
     p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    QString out = QString::fromUtf8(p.readAllStandardOutput());
+    if (!intoFile.isEmpty())
+        out = QString::fromUtf8(Sandbox::readFile(intoFile));
+    return {p.exitCode(), out, QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(ToolSql, RunsStatementsPrintsRowsAsCsvAndFailsWithTheMessage)
@@ -76,6 +83,59 @@ TEST(ToolSql, EveryKindOfValuePrintsAsCsvAndAsTabSeparatedText)
     }
     EXPECT_EQ(tool({"--csv", "SELECT * FROM " + t + " ORDER BY K"}).out.toStdString(), csv.toStdString());
     EXPECT_EQ(tool({"SELECT * FROM " + t + " ORDER BY K"}).out.toStdString(), tabs.toStdString());
+}
+
+// The rows of a plain query print straight from the record bytes where
+// those are already the text; bytes in any other form (written by another
+// program) print as their decoded value does. A DISTINCT of the same rows
+// decodes every value, so both must print alike.
+TEST(ToolSql, StoredBytesInAnyFormPrintAsTheirDecodedValues)
+{
+    if (!QFile::exists(qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool")))
+        GTEST_SKIP() << "prm2-tool is not built";
+    Sandbox box;
+    const QString t = QLatin1Char('"') + box.path("T.dbf") + QLatin1Char('"');
+    ASSERT_EQ(tool({"CREATE TABLE " + t + " (K DECIMAL(3,0), N DECIMAL(18,0), M DECIMAL(8,2), Z DATE, S CHAR(6))"}).code, 0);
+    // Each row's fields as stored, padded to their widths: N(18) M(8) Z(8) S(6).
+    const struct {
+        QByteArray n, m, z, s;
+    } stored[] = {
+        {"007", "+5.50", "00000000", "x"},
+        {"-0", "-0.00", "09990101", " lead"},
+        {"+5", "12.5", "20240230", "a\tb"},
+        {"1234567890123456", "1.250", "20240229", QByteArray("tail\0", 5)},
+        {"-12", "-12.00", "2024013", "caf\xe9"},
+        {"0", "0.00", "", QByteArray(6, '\0')},
+        {"12345678901234", ".5", " 9990101", "\r\n"},
+        {"5.0", "-0.01", "20241231", "\"q\""},
+        {"0012", "00.10", "20240101", "a,b"},
+    };
+    for (int k = 1; k <= int(std::size(stored)); ++k)
+        ASSERT_EQ(tool({"INSERT INTO " + t + " (K) VALUES (" + QString::number(k) + ")"}).code, 0);
+    QByteArray file = Sandbox::readFile(box.path("T.dbf"));
+    constexpr int kHeader = 32 + 5 * 32 + 1, kRecord = 1 + 3 + 18 + 8 + 8 + 6;
+    for (int r = 0; r < int(std::size(stored)); ++r) {
+        const auto& f = stored[r];
+        const QByteArray bytes = f.n.rightJustified(18, ' ') + f.m.rightJustified(8, ' ') + f.z.leftJustified(8, ' ')
+                               + f.s.leftJustified(6, ' ');
+        ASSERT_EQ(bytes.size(), kRecord - 4);
+        file.replace(kHeader + r * kRecord + 4, kRecord - 4, bytes);
+    }
+    Sandbox::writeFile(box.path("T.dbf"), file);
+    for (const char* mode : {"--csv", "--tabs"}) {
+        QStringList plain = {"SELECT * FROM " + t + " ORDER BY K"}, decoded = {"SELECT DISTINCT * FROM " + t + " ORDER BY K"};
+        if (QLatin1String(mode) == QLatin1String("--csv")) {
+            plain.prepend(mode);
+            decoded.prepend(mode);
+        }
+        const ToolRun a = tool(plain, box.path("out.txt")), piped = tool(plain), b = tool(decoded);
+        EXPECT_EQ(a.code, 0) << a.err.toStdString();
+        EXPECT_EQ(a.out.count(QLatin1Char('\n')), 1 + int(std::size(stored)) + 1) << a.out.toStdString();   // one text holds a line break
+        EXPECT_EQ(a.out.toStdString(), b.out.toStdString()) << mode;
+        EXPECT_EQ(piped.out.toStdString(), b.out.toStdString()) << mode;
+        EXPECT_EQ(a.err.toStdString(), b.err.toStdString()) << mode;
+        EXPECT_EQ(piped.err.toStdString(), b.err.toStdString()) << mode;
+    }
 }
 
 QString toolPath() { return qEnvironmentVariable("PRM_BINARY_DIR") + QStringLiteral("/bin/prm2-tool"); }

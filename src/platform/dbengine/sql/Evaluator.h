@@ -49,6 +49,10 @@ public:
     explicit Evaluator(const QVariantList& params, Engine* engine = nullptr, quint32 rowLimit = kMaxStatementRows);
 
     bool fastPaths() const { return fastPaths_; }
+    // A plain one-table SELECT then answers with rows of the table as read
+    // (the file's own records, under its lock) rather than a copy of them.
+    void keepViews() { keepViews_ = true; }
+    bool keepsViews() const { return keepViews_; }
 
     std::shared_ptr<const TableData> table(const QString& path);
     void pin(const std::shared_ptr<const TableData>& data);
@@ -80,8 +84,10 @@ public:
     // The rows of a SELECT as `count` records of `target`, output column c
     // in field `fields[c]` (INSERT ... SELECT; `table` names the target in
     // errors); more than `maxRows` rows are refused with TooManyRows.
-    std::shared_ptr<char> selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                        quint32 maxRows, quint32& count);
+    // The records go to `sink` in blocks as they are made; returns how many.
+    using RecordSink = std::function<void(const char* records, quint32 count, quint32 total)>;
+    quint32 selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table, quint32 maxRows,
+                          const RecordSink& sink);
 
     ResultSet::Column describe(const Expr& e, const Scope& scope) const;
 
@@ -135,6 +141,7 @@ private:
     quint32 rowLimit_;
     FieldIndex* indexes_ = nullptr;
     bool fastPaths_ = true;
+    bool keepViews_ = false;
     std::vector<Value> paramValues_; // the bound values, converted once
     std::map<QString, std::shared_ptr<const TableData>> tables_;
     std::map<const Select*, std::unique_ptr<SubPlan>> plans_;

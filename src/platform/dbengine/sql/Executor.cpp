@@ -2,12 +2,17 @@
 #include "sql/Evaluator.h"
 #include "sql/Parser.h"
 #include "platform/os/Failure.h"
+#include "platform/os/FileSystem.h"
 #include "storage/TableFile.h"
 #include "platform/dbengine/TablePath.h"
 #include "storage/TextCodec.h"
 #include "platform/dbengine/WriteGroup.h"
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace db {
 
@@ -70,6 +75,61 @@ bool sameRecordLayout(const DbfHeader& a, const DbfHeader& b)
     return true;
 }
 
+// The records an INSERT ... SELECT has made, waiting for the target's lock:
+// in memory up to a bound, beyond it in an unnamed file beside the table (a
+// report of twenty years makes hundreds of megabytes); all in memory where
+// the file system has no unnamed files or the folder cannot be written.
+class MadeRecords {
+public:
+    MadeRecords(const QString& folder, const QString& table) : folder_(folder), table_(table) {}
+    ~MadeRecords()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    MadeRecords(const MadeRecords&) = delete;
+    MadeRecords& operator=(const MadeRecords&) = delete;
+
+    void add(const char* records, size_t bytes, size_t totalBytes)
+    {
+        if (fd_ < 0 && totalBytes > kInMemory && !triedFile_) {
+            triedFile_ = true;
+            fd_ = ::open(QFile::encodeName(folder_).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (fd_ >= 0) {
+                write(memory_.data(), memory_.size());
+                std::vector<char>().swap(memory_);
+            }
+        }
+        if (fd_ >= 0) {
+            write(records, bytes);
+            return;
+        }
+        memory_.reserve(totalBytes);
+        memory_.insert(memory_.end(), records, records + bytes);
+    }
+    void appendTo(TableFile& file, quint32 count) const
+    {
+        if (fd_ >= 0)
+            file.appendRecordsFrom(fd_, count);
+        else
+            file.appendRecords(memory_.data(), count);
+    }
+
+private:
+    static constexpr size_t kInMemory = size_t(64) << 20;
+    void write(const char* bytes, size_t n)
+    {
+        if (!os::pwriteAll(fd_, bytes, n, size_))
+            throw os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(table_, QString::fromLocal8Bit(std::strerror(errno))));
+        size_ += off_t(n);
+    }
+    QString folder_, table_;
+    int fd_ = -1;
+    bool triedFile_ = false;
+    off_t size_ = 0;
+    std::vector<char> memory_;
+};
+
 // The new records are made in the target's layout while the tables read are
 // held, and written once those are given up, so a table may be copied into
 // itself. The layout is read before and checked again under the lock.
@@ -82,15 +142,18 @@ int insertSelected(Statement& st, const QVariantList& params, Engine* engine, qu
     checkWritten(layout, allFields(layout), path);
     const std::vector<int> fields = targetFields(st, layout, path);
     Evaluator ev(params, engine);
-    quint32 rows = 0;
-    const std::shared_ptr<char> buf = ev.selectRecords(*st.select, layout, fields, name, maxRows, rows);
+    MadeRecords made(QFileInfo(path).path(), name);
+    const size_t width = size_t(layout.recordLength);
+    const quint32 rows = ev.selectRecords(*st.select, layout, fields, name, maxRows, [&](const char* recs, quint32 n, quint32 total) {
+        made.add(recs, size_t(n) * width, size_t(total) * width);
+    });
     ev.releaseTables();
     TableFile file(st.table.path, TableFile::Mode::Write);
     if (!sameRecordLayout(file.header(), layout))
         throw os::Failure(QStringLiteral("Structura tabelei \"%1\" s-a schimbat in timpul instructiunii; nimic nu a "
                                          "fost adaugat. Reluati operatia.")
                               .arg(name));
-    file.appendRecords(buf.get(), rows);
+    made.appendTo(file, rows);
     return int(rows);
 }
 
@@ -299,13 +362,16 @@ int runDrop(Statement& st)
 
 } // namespace
 
-std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params, Engine* engine, quint32 rowLimit)
+std::shared_ptr<const ResultSet> runSelect(const QString& text, const QVariantList& params, Engine* engine, quint32 rowLimit,
+                                           bool holdTables)
 {
     Statement st = parseStatement(text);
     if (st.kind != Statement::SelectStmt)
         throw os::Failure(QStringLiteral("Doar o instructiune SELECT poate fi deschisa; celelalte se executa."));
     checkParams(st, params);
     Evaluator ev(params, engine, rowLimit);
+    if (holdTables)
+        ev.keepViews();
     return ev.select(*st.select, nullptr, nullptr);
 }
 

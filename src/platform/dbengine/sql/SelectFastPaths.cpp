@@ -130,6 +130,16 @@ std::shared_ptr<ResultSet> SelectRun::copyRecords()
 {
     const TableData& t = *scope_.sources[0].data;
     const std::vector<quint32> order = sourceRowOrder();
+    if (ev_.keepsViews()) {
+        rs_->rawMode_ = true;
+        rs_->raw_ = scope_.sources[0].data;
+        for (size_t i = 0; i < outs_.size(); ++i)
+            rs_->columns_[i].rawField = outs_[i].field;
+        rs_->recs_.resize(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            rs_->recs_[i] = quint32(rows_[order[i]]);
+        return rs_;
+    }
     // A few fields of a wide table (the act numbers of every request) are
     // copied alone, into records of their own layout: the rest of each
     // record would only be copied to be carried.

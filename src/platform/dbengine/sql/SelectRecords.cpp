@@ -7,7 +7,9 @@
 #include "platform/dbengine/Query.h"
 #include "platform/os/Failure.h"
 #include "sql/SelectRun.h"
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace db {
 
@@ -25,8 +27,42 @@ struct ColumnWrite {
 
 } // namespace
 
-std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                         quint32 maxRows, quint32& count)
+namespace {
+
+// Records are made a block at a time: a report of twenty years makes
+// hundreds of megabytes of them, which need not all be in memory at once.
+class RecordBlocks {
+public:
+    RecordBlocks(size_t width, quint32 total, const Evaluator::RecordSink& sink)
+        : width_(width), total_(total), perBlock_(quint32(std::max<size_t>(1, (size_t(4) << 20) / width))), sink_(sink)
+    {
+        block_.resize(size_t(std::min(total, perBlock_)) * width);
+    }
+    // The next record's bytes, to be filled.
+    char* next()
+    {
+        if (used_ == perBlock_)
+            flush();
+        return block_.data() + size_t(used_++) * width_;
+    }
+    void flush()
+    {
+        if (used_)
+            sink_(block_.data(), used_, total_);
+        used_ = 0;
+    }
+
+private:
+    size_t width_;
+    quint32 total_, perBlock_, used_ = 0;
+    const Evaluator::RecordSink& sink_;
+    std::vector<char> block_;
+};
+
+} // namespace
+
+quint32 SelectRun::records(const DbfHeader& target, const std::vector<int>& fields, const QString& table, quint32 maxRows,
+                           const Evaluator::RecordSink& sink)
 {
     const auto bounded = [&](size_t rows) {
         if (rows > maxRows)
@@ -50,20 +86,23 @@ std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vec
         // Groups and distinct rows are made of their values (and every row,
         // when the fast paths are off).
         const std::shared_ptr<ResultSet> rs = produce();
-        count = bounded(size_t(rs->rowCount()));
-        auto out = allocateRecords(size_t(count) * width);
-        std::memset(out.get(), ' ', size_t(count) * width);
-        for (quint32 r = 0; r < count; ++r)
+        const quint32 count = bounded(size_t(rs->rowCount()));
+        RecordBlocks out(width, count, sink);
+        for (quint32 r = 0; r < count; ++r) {
+            char* rec = out.next();
+            std::memset(rec, ' ', width);
             for (size_t c = 0; c < fields.size(); ++c)
-                encodeField(target.fields[size_t(fields[c])], codec, rs->value(int(r), int(c)), out.get() + size_t(r) * width, table);
-        return out;
+                encodeField(target.fields[size_t(fields[c])], codec, rs->value(int(r), int(c)), rec, table);
+        }
+        out.flush();
+        return count;
     }
     rows_ = ev_.sourceRows(s_, scope_, outerCtx_);
     recs_.assign(scope_.sources.size(), nullptr);
     const size_t n = recs_.size();
     // Counted before a record is made: a statement refused for its size
     // costs the joining of its rows, not their making.
-    count = bounded(rows_.size() / n);
+    const quint32 count = bounded(rows_.size() / n);
     checkResultValues(size_t(count) * std::max<size_t>(outs_.size(), 1));
     const std::vector<quint32> order = sourceRowOrder();
 
@@ -85,7 +124,7 @@ std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vec
     // The constants are written into a record every row starts from; like
     // any value they are encoded only when there is a row to write.
     std::vector<char> start(width, ' ');
-    auto out = allocateRecords(size_t(count) * width);
+    RecordBlocks out(width, count, sink);
     RowCtx ctx{&scope_, recs_.data(), outerCtx_, nullptr};
     for (quint32 i = 0; i < count; ++i) {
         setRecords(&rows_[size_t(order[i]) * n]);
@@ -93,7 +132,7 @@ std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vec
             for (const ColumnWrite& w : writes)
                 if (w.how == ColumnWrite::Constant)
                     encodeField(*w.to, codec, ev_.eval(*w.expr, ctx), start.data(), table);
-        char* rec = out.get() + size_t(i) * width;
+        char* rec = out.next();
         std::memcpy(rec, start.data(), width);
         for (const ColumnWrite& w : writes) {
             if (w.how == ColumnWrite::Constant)
@@ -110,13 +149,14 @@ std::shared_ptr<char> SelectRun::records(const DbfHeader& target, const std::vec
             encodeField(*w.to, codec, ev_.eval(*w.expr, ctx), rec, table);
         }
     }
-    return out;
+    out.flush();
+    return count;
 }
 
-std::shared_ptr<char> Evaluator::selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                               quint32 maxRows, quint32& count)
+quint32 Evaluator::selectRecords(Select& s, const DbfHeader& target, const std::vector<int>& fields, const QString& table, quint32 maxRows,
+                                 const RecordSink& sink)
 {
-    return SelectRun(*this, s, nullptr, nullptr).records(target, fields, table, maxRows, count);
+    return SelectRun(*this, s, nullptr, nullptr).records(target, fields, table, maxRows, sink);
 }
 
 } // namespace db

@@ -29,10 +29,11 @@ public:
     SelectRun(Evaluator& ev, Select& s, const Scope* outer, const RowCtx* outerCtx);
     std::shared_ptr<ResultSet> run();
     // INSERT ... SELECT (SelectRecords.cpp): the rows as records of
-    // `target`, output column c in field `fields[c]`, `count` of them;
-    // more than `maxRows` rows are refused (TooManyRows) before any record is made.
-    std::shared_ptr<char> records(const DbfHeader& target, const std::vector<int>& fields, const QString& table,
-                                  quint32 maxRows, quint32& count);
+    // `target`, output column c in field `fields[c]`, handed to `sink` in
+    // blocks; more than `maxRows` rows are refused (TooManyRows) before any
+    // record is made. Returns how many were made.
+    quint32 records(const DbfHeader& target, const std::vector<int>& fields, const QString& table, quint32 maxRows,
+                    const Evaluator::RecordSink& sink);
 
 private:
     struct Output { Expr* expr = nullptr; int source = -1, field = -1; ResultSet::Column meta; };

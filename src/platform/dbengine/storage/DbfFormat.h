@@ -85,10 +85,18 @@ std::vector<char> relayRecords(const char* records, quint32 count, const DbfHead
                                const std::vector<int>& source);
 
 // The length of `p[0..n)` without its trailing blanks, taken eight at a
-// time (most of a wide text field is padding); a few may remain.
+// time, thirty-two while it can (most of a wide text field is padding); a
+// few may remain.
 inline qsizetype trimBlankWords(const char* p, qsizetype n)
 {
     constexpr quint64 kBlanks = 0x2020202020202020ULL;
+    while (n >= 32) {
+        quint64 w[4];
+        std::memcpy(w, p + n - 32, 32);
+        if (((w[0] ^ kBlanks) | (w[1] ^ kBlanks) | (w[2] ^ kBlanks) | (w[3] ^ kBlanks)) != 0)
+            break;
+        n -= 32;
+    }
     while (n >= 8) {
         quint64 w;
         std::memcpy(&w, p + n - 8, 8);

@@ -373,6 +373,26 @@ std::shared_ptr<TableData> TableFile::readAll() const
     return t;
 }
 
+// A file no longer in the page cache (a folder an hour old) is asked for
+// whole, ahead: the cores that scan its parts fault pages far apart, and
+// the kernel's readahead, which follows one reader going forward, then
+// reads it in small pieces at a fraction of the disk's speed. A few pages
+// far apart tell whether it is cold; a warm file is left alone.
+void TableFile::readAheadWhenCold(const void* map, size_t length) const
+{
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    if (length < 64 * page)
+        return;
+    const size_t pages = length / page;
+    for (const size_t at : {size_t(0), pages / 4, pages / 2, pages * 3 / 4, pages - 1}) {
+        unsigned char resident = 0;
+        if (::mincore(const_cast<char*>(static_cast<const char*>(map)) + at * page, page, &resident) == 0 && !(resident & 1)) {
+            ::posix_fadvise(fd_, 0, off_t(length), POSIX_FADV_WILLNEED);
+            return;
+        }
+    }
+}
+
 const char* TableFile::mappedRecords()
 {
     const size_t n = size_t(header_.recordCount) * size_t(header_.recordLength);
@@ -384,6 +404,7 @@ const char* TableFile::mappedRecords()
         if (p == MAP_FAILED)
             return nullptr;
         map_ = p;
+        readAheadWhenCold(p, mapLength_);
     }
     return static_cast<const char*>(map_) + header_.headerLength;
 }
@@ -432,6 +453,25 @@ void TableFile::prepareWrite()
 
 void TableFile::appendRecords(const char* records, quint32 count)
 {
+    appendWith(count, [&](off_t at, size_t bytes) { return os::pwriteAll(fd_, records, bytes, at); });
+}
+
+void TableFile::appendRecordsFrom(int from, quint32 count)
+{
+    appendWith(count, [&](off_t at, size_t bytes) {
+        std::vector<char> block(std::min<size_t>(bytes, size_t(8) << 20));
+        for (size_t done = 0; done < bytes;) {
+            const size_t n = std::min(block.size(), bytes - done);
+            if (!os::preadAll(from, block.data(), n, off_t(done)) || !os::pwriteAll(fd_, block.data(), n, at + off_t(done)))
+                return false;
+            done += n;
+        }
+        return true;
+    });
+}
+
+void TableFile::appendWith(quint32 count, const std::function<bool(off_t at, size_t bytes)>& write)
+{
     prepareWrite();
     if (count == 0)
         return;
@@ -456,7 +496,7 @@ void TableFile::appendRecords(const char* records, quint32 count)
         os::pwriteAll(fd_, overwritten.constData(), size_t(overwritten.size()), at);
         return os::Failure(QStringLiteral("Tabela \"%1\" nu poate fi scrisa: %2.").arg(tableDisplayName(path_), why));
     };
-    if (!os::pwriteAll(fd_, records, bytes, at) || !os::pwriteAll(fd_, &kEnd, 1, at + off_t(bytes)))
+    if (!write(at, bytes) || !os::pwriteAll(fd_, &kEnd, 1, at + off_t(bytes)))
         throw undo();
     char stamp[7];
     stampCountAndDate(stamp, header_.recordCount + count);

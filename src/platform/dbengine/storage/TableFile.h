@@ -42,6 +42,9 @@ public:
     // Writes (Mode::Write). A table that still points at a production index
     // forgets it first, because this engine does not keep .mdx files current.
     void appendRecords(const char* records, quint32 count);
+    // The same for `count` records that the file `from` holds back to back
+    // from its start, copied over in blocks.
+    void appendRecordsFrom(int from, quint32 count);
     // Rewrites records in place: `runs` (first record, number of records)
     // in ascending order, their new bytes back to back in `records`. The new
     // bytes go to a redo file first, so a process killed halfway leaves
@@ -59,6 +62,9 @@ public:
     void replaceWithRuns(DbfHeader newHeader, const std::vector<std::pair<quint32, quint32>>& runs, quint32 count);
 
 private:
+    void readAheadWhenCold(const void* map, size_t length) const;
+    // appendRecords() with the records' bytes written by `write` at a position.
+    void appendWith(quint32 count, const std::function<bool(off_t at, size_t bytes)>& write);
     friend class WriteGroup;   // records and puts back the bytes a group overwrites
     void replaceUsing(DbfHeader h, quint32 count, const std::function<off_t(int, off_t)>& body);
     void open(int waitMs);

@@ -1,9 +1,11 @@
 #include "storage/TextCodec.h"
 #include "platform/os/Cp1250.h"
-#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace db {
 
@@ -98,25 +100,22 @@ TextCodec::TextCodec(const char* name)
 
 const TextCodec& TextCodec::forLanguage(unsigned char languageByte)
 {
-    // Built on first use and never changed afterwards: a cache, not state.
-    static const auto codecs = [] {
-        std::array<std::unique_ptr<TextCodec>, 256> all;
-        QHash<QByteArray, TextCodec*> byName;
-        for (int b = 0; b < 256; ++b) {
-            const char* name = codePageName(static_cast<unsigned char>(b));
-            const QByteArray n = name ? QByteArray(name) : QByteArrayLiteral("?");
-            if (!byName.contains(n)) {
-                all[size_t(b)].reset(new TextCodec(codePageName(static_cast<unsigned char>(b))));
-                byName.insert(n, all[size_t(b)].get());
-            }
-        }
-        std::array<const TextCodec*, 256> map{};
-        for (int b = 0; b < 256; ++b)
-            map[size_t(b)] = byName.value(codePageName(static_cast<unsigned char>(b)) ? QByteArray(codePageName(static_cast<unsigned char>(b)))
-                                                                                          : QByteArrayLiteral("?"));
-        return std::make_pair(std::move(all), map);
-    }();
-    return *codecs.second[languageByte];
+    // Each code page is built on its first use and never changed afterwards
+    // (a cache, not state): a run meets one or two of them, and building all
+    // thirty at once costs a command of the tool more than its statement.
+    // One object per code page: tables compare their codecs by address.
+    static std::array<std::atomic<const TextCodec*>, 256> byByte{};
+    if (const TextCodec* known = byByte[languageByte].load(std::memory_order_acquire))
+        return *known;
+    static std::mutex building;
+    static std::map<QByteArray, std::unique_ptr<TextCodec>> byName;
+    const std::lock_guard<std::mutex> hold(building);
+    const char* name = codePageName(languageByte);
+    std::unique_ptr<TextCodec>& codec = byName[name ? QByteArray(name) : QByteArrayLiteral("?")];
+    if (!codec)
+        codec.reset(new TextCodec(name));
+    byByte[languageByte].store(codec.get(), std::memory_order_release);
+    return *codec;
 }
 
 QString TextCodec::decode(const char* data, qsizetype size) const

@@ -16,6 +16,17 @@ public:
     static constexpr unsigned char kDefaultLanguage = 0xC8;
 
     bool known() const { return known_; }
+    // Whether the bytes below 0x80 stand for themselves (US-ASCII), one byte
+    // one character: such text can be copied out as UTF-8 unchanged.
+    bool keepsAscii() const
+    {
+        if (multiByte_)
+            return false;
+        for (char16_t b = 0; b < 0x80; ++b)
+            if (toUnicode_[b] != b)
+                return false;
+        return true;
+    }
     const QByteArray& name() const { return name_; }
 
     QString decode(const char* data, qsizetype size) const;
