@@ -34,6 +34,9 @@ QString StartupSequence::statusText(const Program& program)
     const os::ProgramFolders& f = program.folders();
     if (!f.openedBackup.isEmpty())
         return QStringLiteral("Lucru in salvarea: ") + QFileInfo(f.openedBackup).fileName().toUpper() + QLatin1Char('.');
+    // The shared folder of a server office holds no tables: the server is where the work goes.
+    if (program.engine().server())
+        return QStringLiteral("Lucru pe serverul: ") + program.engine().serverName();
     if (!f.worksLocally())
         return QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(f.dataInUse);
     return QStringLiteral("Lucru local.");

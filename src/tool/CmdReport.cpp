@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* kUsage = "AC|CU --data DATA_FOLDER --from DD.MM.YYYY --to DD.MM.YYYY [--scop TEXT] [--beneficiar TEXT] "
+const char* kUsage = "AC|CU --data DATA_FOLDER|postgresql://... [--shared FOLDER] --from DD.MM.YYYY --to DD.MM.YYYY [--scop TEXT] [--beneficiar TEXT] "
                      "[--order data|numar] --out FILE.xls";
 
 int usageError(const QString& why)
@@ -25,11 +25,13 @@ int usageError(const QString& why)
 int runReport(const QStringList& args)
 {
     PeriodReportRequest request;
-    QString data, from, to, out;
+    DataFolderSession::Office office{QString(), QString(), true};
+    QString from, to, out;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--data") && hasValue) data = args[++i];
+        if (a == QLatin1String("--data") && hasValue) office.data = args[++i];
+        else if (a == QLatin1String("--shared") && hasValue) office.shared = args[++i];
         else if (a == QLatin1String("--from") && hasValue) from = args[++i];
         else if (a == QLatin1String("--to") && hasValue) to = args[++i];
         else if (a == QLatin1String("--scop") && hasValue) request.scopt = args[++i];
@@ -46,7 +48,7 @@ int runReport(const QStringList& args)
             return usageError(QStringLiteral("unexpected argument '%1'").arg(a));
         }
     }
-    if (request.scope.isEmpty() || data.isEmpty() || from.isEmpty() || to.isEmpty() || out.isEmpty())
+    if (request.scope.isEmpty() || office.data.isEmpty() || from.isEmpty() || to.isEmpty() || out.isEmpty())
         return usageError(QStringLiteral("AC or CU, --data, --from, --to and --out are required"));
     request.from = QDate::fromString(from, QStringLiteral("dd.MM.yyyy"));
     request.to = QDate::fromString(to, QStringLiteral("dd.MM.yyyy"));
@@ -59,7 +61,7 @@ int runReport(const QStringList& args)
 
     if (toolOutputRefused(QStringLiteral("report"), out))
         return 1;
-    return DataFolderSession::run(QStringLiteral("report"), data, [&](Program& program) {
+    return DataFolderSession::run(QStringLiteral("report"), office, [&](Program& program) {
         TemplateExporter exporter(program);
         PeriodReport report(program, ProgressPort::none(), exporter, readTownHall(program.settings()));
         const QString written = report.produce(request, out);

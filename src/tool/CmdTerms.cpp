@@ -47,14 +47,16 @@ void printLists(const TermLists& lists, bool csv)
 
 int runTerms(const QStringList& args)
 {
-    QString data;
+    DataFolderSession::Office office{QString(), QString(), true};
     QDate today;
     bool csv = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
         if (a == QLatin1String("--data") && hasValue) {
-            data = args[++i];
+            office.data = args[++i];
+        } else if (a == QLatin1String("--shared") && hasValue) {
+            office.shared = args[++i];
         } else if (a == QLatin1String("--today") && hasValue) {
             if (!toolDate(QStringLiteral("terms"), args[++i], today))
                 return 2;
@@ -65,8 +67,8 @@ int runTerms(const QStringList& args)
             return 2;
         }
     }
-    if (data.isEmpty()) {
-        toolError(QStringLiteral("usage: prm2-tool terms --data DATA_FOLDER [--today dd.MM.yyyy] [--csv]"));
+    if (office.data.isEmpty()) {
+        toolError(QStringLiteral("usage: prm2-tool terms --data DATA_FOLDER|postgresql://... [--shared FOLDER] [--today dd.MM.yyyy] [--csv]"));
         return 2;
     }
     if (!today.isValid()) {
@@ -78,7 +80,7 @@ int runTerms(const QStringList& args)
             return 2;
         }
     }
-    return DataFolderSession::run(QStringLiteral("terms"), data, [&](Program& program) {
+    return DataFolderSession::run(QStringLiteral("terms"), office, [&](Program& program) {
         if (!today.isValid())
             today = program.clock().today();
         printLists(readTermLists(program, readTermSettings(program.settings()), today), csv);
@@ -86,7 +88,7 @@ int runTerms(const QStringList& args)
     });
 }
 
-const ToolCommand command{"terms", "--data DATA_FOLDER [--today dd.MM.yyyy] [--csv]",
+const ToolCommand command{"terms", "--data DATA_FOLDER|postgresql://... [--shared FOLDER] [--today dd.MM.yyyy] [--csv]",
                           "list the requests past or near their legal term and the documents and works to check",
                           &runTerms};
 

@@ -155,6 +155,10 @@ TEST_F(Sequence, AServerAddressWorksOnTheDatabaseWithTheSharedFolder)
     EXPECT_FALSE(rec.calls.contains(QStringLiteral("dailyPacking")));
     EXPECT_TRUE(rec.calls.contains(QStringLiteral("showMainWindow")));
     EXPECT_TRUE(QDir(shared).entryList({QStringLiteral("*.dbf")}, QDir::Files).isEmpty());
+    // The status line names the server, not the shared folder.
+    EXPECT_EQ(rec.statusTexts.last(), QStringLiteral("Lucru pe serverul: 127.0.0.1:%1/%2")
+                                          .arg(pg->port())
+                                          .arg(address.section(QLatin1Char('/'), -1)));
 }
 
 // A server that cannot be reached, or a database without the tables: the

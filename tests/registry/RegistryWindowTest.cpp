@@ -3,6 +3,7 @@
 #include "database/Schema.h"
 #include "platform/dbengine/Query.h"
 #include "platform/widgets/BandedGrid.h"
+#include "support/PgServer.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -725,5 +726,60 @@ TEST_F(NumberSearch, AnOpeningReadsTheListsAgainOnlyAfterATableChanged)
         EXPECT_GE(control<QComboBox>("AnulX")->findText(QStringLiteral("2019")), 0);
         const int last = grid()->model()->rowCount() - 1;
         EXPECT_EQ(cell(last - 1, column("Nr. act")), "9");
+    });
+}
+
+namespace {
+
+// The registry of an office on a server, with more requests than the screens
+// a list reads before the rest: the five requests above, doubled until there
+// are 10,240 (each copy numbered after the ones before).
+class RegistryOnAServer : public Registry {
+public:
+    void SetUp() override
+    {
+        PRM_REQUIRE_PG(pg);
+        const QString address = pg->freshDatabase(QStringLiteral("registry"));
+        ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+        s.program().engine().connectServer(address, s.program().folders().dataInUse);
+        Registry::SetUp();
+        const QString cereri = quotedTable(tableFile(s.program(), QStringLiteral("Cereri")));
+        db::Query q(s.program().engine());
+        for (int n = 5; n < kRequests; n *= 2) {
+            q.sql = QStringList{QStringLiteral("INSERT INTO %1 (IDCERERE, NRCERE, DATACERE, TIPCERE, SUBSEMN, STRADA2, UTZ)"
+                                               " SELECT IDCERERE + %2, NRCERE + %2, DATACERE, TIPCERE, SUBSEMN, STRADA2, UTZ"
+                                               " FROM %1")
+                                    .arg(cereri)
+                                    .arg(n)};
+            q.exec();
+        }
+    }
+    static constexpr int kRequests = 10240;
+};
+
+} // namespace
+
+TEST_F(RegistryOnAServer, CountLastRowFilterAndTitleSortOverTheWholeList)
+{
+    inRegistry([&] {
+        EXPECT_EQ(control<QLabel>("NumarCereri")->text(), QStringLiteral("10.240 cereri"));
+        // The last of the latest day: the last copy of request 5.
+        EXPECT_EQ(currentId(), kRequests);
+        EXPECT_EQ(grid()->currentIndex().row(), kRequests - 1);
+        EXPECT_EQ(cell(0, 0), QStringLiteral("POPESCU ION"));
+
+        type("StradaX", "mare");   // requests 1 and 3 and their copies
+        EXPECT_EQ(registry.requestCount(), 2 * kRequests / 5);
+        EXPECT_EQ(currentId(), kRequests - 2);
+        const QStringList street = listed();
+        EXPECT_EQ(street.count(QStringLiteral("Popa Dan")), kRequests / 5);
+
+        clickRow(7);
+        const qint64 chosen = currentId();
+        registry.sortByColumn(0);
+        EXPECT_EQ(currentId(), chosen) << "the sort keeps the current request";
+        QStringList sorted = street;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(listed(), sorted);
     });
 }

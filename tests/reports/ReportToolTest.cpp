@@ -6,6 +6,7 @@
 #include "reports/HistoryExport.h"
 #include "reports/PeriodReport.h"
 #include "reports/TemplateExporter.h"
+#include "support/PgServer.h"
 #include "support/XlsInterop.h"
 #include "support/Sandbox.h"
 
@@ -187,6 +188,49 @@ TEST_F(ReportTool, HistoryExportsTheLogNewestFirst)
     EXPECT_TRUE(cells.contains(QStringLiteral("D3=Pornire program")));
     EXPECT_TRUE(cells.contains(QStringLiteral("A3=#2")));
     EXPECT_TRUE(cells.contains(QStringLiteral("B3=%1 (date)").arg(box.clock.at.date().toString(QStringLiteral("dd.MM.yyyy")))));
+}
+
+// An office on a server: --data takes its address and --shared the shared
+// folder with its templates; the sheets are those of the same office on a
+// folder, cell by cell.
+TEST_F(ReportTool, ReportAndHistoryOfAnOfficeOnAServer)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase(QStringLiteral("report_tool"));
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    Sandbox office;
+    const QString shared = office.program().folders().dataInUse;
+    office.program().engine().connectServer(address, shared);
+    office.clock.at = box.clock.at;
+    reportfolder::prepare(office.program());
+    reportfolder::addFixtureRequests(office.program());
+    for (Sandbox* b : {&box, &office}) {
+        writeLog(b->program(), QStringLiteral("Pornire program"));
+        writeLog(b->program(), QStringLiteral("Adaugare Certificat de urbanism - POP \"ION\""));
+    }
+    EXPECT_TRUE(QDir(shared).entryList({QStringLiteral("*.dbf")}, QDir::Files).isEmpty());
+
+    const QStringList period{"--from", "01.03.2017", "--to", "31.03.2017"};
+    // The history first: each report the tool writes is logged at the time it runs.
+    const QList<QStringList> commands{{"history"}, QStringList{"report", "AC"} + period,
+                                      QStringList{"report", "CU"} + period};
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        const QString fromFolder = box.path(QStringLiteral("folder.xls")), fromServer = box.path(QStringLiteral("server.xls"));
+        const ToolRun f = tool(command + QStringList{"--data", data(), "--out", fromFolder});
+        ASSERT_EQ(f.code, 0) << f.err.toStdString();
+        const ToolRun s = tool(command + QStringList{"--data", address, "--shared", shared, "--out", fromServer});
+        ASSERT_EQ(s.code, 0) << s.err.toStdString();
+        const QStringList cells = xlsinterop::cells(fromFolder);
+        EXPECT_GT(cells.size(), 5);
+        EXPECT_EQ(xlsinterop::cells(fromServer), cells);
+    }
+    // No shared folder, no templates: the program's message, nothing written.
+    const QString out = box.path(QStringLiteral("none.xls"));
+    const ToolRun r = tool(QStringList{"report", "AC"} + period + QStringList{"--data", address, "--out", out});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Lipseste modelul de raport"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 // A log whose header claims ten million entries (a sparse file of a few

@@ -2,6 +2,7 @@
 // prm2-tool terms, against rows the fixture placed in each list.
 #include "admin/TermSettingsFile.h"
 #include "requests/TermLists.h"
+#include "support/PgServer.h"
 #include "support/Sandbox.h"
 #include "support/TableRows.h"
 #include "support/TermFolder.h"
@@ -381,5 +382,55 @@ TEST(TermListsOfManyRequests, AreThoseOfOneRequestAtATime)
                         && a.entry.daysLeft == b.entry.daysLeft && a.entry.extensionBy == b.entry.extensionBy)
                 << kLists[int(l)].toStdString() << " row " << r << ": request " << a.idcerere << ", wanted " << b.idcerere;
         }
+    }
+}
+
+// The same office on a server: --data takes its address, --shared its shared
+// folder, whose settings count as the folder's do; without --shared the
+// defaults count. A server or database that cannot serve is named.
+TEST_F(TermListsTest, ToolListsAnOfficeOnAServerAsOnItsFolder)
+{
+    PRM_REQUIRE_PG(pg);
+    const QString address = pg->freshDatabase(QStringLiteral("terms"));
+    ASSERT_FALSE(address.isEmpty()) << PgServer::reason().toStdString();
+    Sandbox office;
+    const QString shared = office.program().folders().dataInUse;
+    office.program().engine().connectServer(address, shared);
+    TermFolder::fill(office.program(), kToday);
+    EXPECT_TRUE(QDir(shared).entryList({QStringLiteral("*.dbf")}, QDir::Files).isEmpty());
+    const QStringList day{"--today", kToday.toString("dd.MM.yyyy"), "--csv"};
+
+    const ToolRun folderDefaults = tool(QStringList{"--data", data()} + day);
+    ASSERT_EQ(folderDefaults.code, 0) << folderDefaults.err.toStdString();
+    const ToolRun serverDefaults = tool(QStringList{"--data", address} + day);
+    ASSERT_EQ(serverDefaults.code, 0) << serverDefaults.err.toStdString();
+    EXPECT_EQ(serverDefaults.out, folderDefaults.out);
+
+    for (const Settings* s : {&box.program().settings(), &office.program().settings()})
+        s->writeSetting("TERMENE", "TERMENCU", "20");
+    const ToolRun folderSet = tool(QStringList{"--data", data()} + day);
+    const ToolRun serverSet = tool(QStringList{"--data", address, "--shared", shared} + day);
+    ASSERT_EQ(serverSet.code, 0) << serverSet.err.toStdString();
+    EXPECT_EQ(serverSet.out, folderSet.out);
+    EXPECT_NE(serverSet.out, serverDefaults.out) << "the shared folder's term counts";
+
+    struct Case {
+        QStringList args;
+        QString says;
+    };
+    const QString empty = pg->freshDatabase(QStringLiteral("terms_empty"));
+    const Case cases[] = {
+        {{"--data", "postgresql://permitra@127.0.0.1:1/office?connect_timeout=5"}, "127.0.0.1:1/office"},
+        {{"--data", empty}, "nu are tabela CERERI"},
+        {{"--data", address, "--shared", box.path("nowhere")}, "folderul comun"},
+        {{"--data", "postgresql://u:secret@127.0.0.1/x"}, "parola nu se scrie"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ToolRun r = tool(c.args + day);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("secret")));
+        EXPECT_TRUE(r.out.isEmpty());
     }
 }

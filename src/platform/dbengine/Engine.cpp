@@ -22,6 +22,8 @@ bool Engine::isServerAddress(const QString& setting) { return db::isServerAddres
 
 QString Engine::serverAddress() const { return server_ ? server_->connection().address().display : QString(); }
 
+QString Engine::serverName() const { return server_ ? server_->connection().address().name : QString(); }
+
 bool Engine::tableExists(const QString& path) const
 {
     if (server_ && server_->onServer(path))

@@ -54,6 +54,8 @@ public:
     // The server's postgresql:// address as the setting gave it; empty for a
     // data folder.
     QString serverAddress() const;
+    // The server as the status line names it: host[:port]/database.
+    QString serverName() const;
 
 private:
     std::unique_ptr<FieldIndex> indexes_;

@@ -106,7 +106,9 @@ private:
 };
 
 // Reads of several tables of one data folder that no group lands in the
-// middle of: while it lives, a group of any workstation waits to begin.
+// middle of: while it lives, a group of any workstation waits to begin. On a
+// folder a server serves, the reads are also one snapshot of the server's
+// (what is written there by other means stays out of them too).
 class GroupReadLock {
 public:
     explicit GroupReadLock(const QString& folder, int waitMs = WriteGroup::kWaitMs);
@@ -116,6 +118,7 @@ public:
 
 private:
     int fd_ = -1;
+    PgBackend* server_ = nullptr; // in a snapshot while the lock lives
 };
 
 } // namespace db

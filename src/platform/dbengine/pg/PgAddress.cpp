@@ -118,7 +118,8 @@ PgAddress parsePgAddress(const QString& text)
         const int n = port.toInt(&ok);
         if (!ok || n < 1 || n > 65535 || port.startsWith(QLatin1Char('+')))
             refuse(QStringLiteral("portul \"%1\" nu este un numar intre 1 si 65535").arg(port));
-        a.keywords.emplace_back(QStringLiteral("port"), QString::number(n));
+        port = QString::number(n);
+        a.keywords.emplace_back(QStringLiteral("port"), port);
     }
     a.keywords.emplace_back(QStringLiteral("dbname"), database);
 
@@ -146,6 +147,13 @@ PgAddress parsePgAddress(const QString& text)
         a.keywords.emplace_back(key, value);
     }
     a.display = t;
+    // Without a host libpq takes the service's, or the local socket.
+    QString where = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    for (const auto& [key, value] : a.keywords)
+        if (where.isEmpty() && key == QLatin1String("service"))
+            where = value;
+    a.name = (where.isEmpty() ? QStringLiteral("localhost") : where) + (port.isNull() ? QString() : QLatin1Char(':') + port)
+             + QLatin1Char('/') + database + (a.schema == QLatin1String("public") ? QString() : QLatin1Char('.') + a.schema);
     return a;
 }
 

@@ -17,6 +17,9 @@ struct PgAddress {
 
     // The address as messages show it (no secret can be in it).
     QString display;
+    // Short, for the status line: host[:port]/database, the schema after it
+    // when it is not the default one.
+    QString name;
 };
 
 // True for a text that names a server rather than a folder.

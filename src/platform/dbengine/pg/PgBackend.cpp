@@ -1,5 +1,6 @@
 #include "pg/PgBackend.h"
 #include "pg/PgConnection.h"
+#include "pg/PgRows.h"
 #include "pg/PgSchema.h"
 #include "pg/PgTranslator.h"
 #include "sql/Executor.h"
@@ -53,45 +54,11 @@ void collect(const Expr* e, std::vector<QString>& out)
         collect(*e->sub, out);
 }
 
-Value valueOf(const PgResult& r, int row, int c)
-{
-    if (r.isNull(row, c))
-        return {};
-    const QByteArray v = r.value(row, c);
-    switch (r.columnType(c)) {
-    case 1700:
-    case 20:
-    case 21:
-    case 23:
-    case 700:
-    case 701:
-        return Value::ofNumber(v.toDouble());
-    case 1082:
-        return Value::ofDate(QDate::fromString(QString::fromLatin1(v), Qt::ISODate));
-    case 16:
-        return Value::ofBool(v == "t");
-    default:
-        return Value::ofText(QString::fromUtf8(v));
-    }
-}
-
-// The rows as the server sent them: a registry of 100,000 requests decodes
-// only the cells it shows.
-class ServerRows : public ResultSet::RowSource {
-public:
-    explicit ServerRows(PgResult&& r) : r_(std::move(r)), rows_(r_.rows()) {}
-    int rows() const override { return rows_; }
-    Value value(int row, int column) const override { return valueOf(r_, row, column); }
-
-private:
-    PgResult r_;
-    int rows_;
-};
-
 } // namespace
 
 PgBackend::PgBackend(const PgAddress& address, const QString& folder)
-    : conn_(std::make_unique<PgConnection>(address)), schema_(std::make_unique<PgSchema>(*conn_, address.schema)),
+    : conn_(std::make_unique<PgConnection>(address)), readers_(std::make_shared<PgReaders>(address)),
+      schema_(std::make_unique<PgSchema>(*conn_, address.schema)),
       folder_(folder.isEmpty() ? QString() : folderKey(folder))
 {
     if (!folder_.isEmpty()) {
@@ -222,10 +189,18 @@ std::shared_ptr<const ResultSet> PgBackend::run(const Statement& s, const QVaria
                               .arg(s.paramCount)
                               .arg(params.size()));
     const PgStatement pg = translateToPg(s, params, *schema_);
+    auto rs = std::make_shared<ResultSet>();
+    // Outside a transaction the rows are read through a cursor, the first
+    // and last screens first; inside one (a write group, a snapshot of the
+    // migration's) only its own connection sees what the transaction sees.
+    if (pg.select && depth_ == 0 && !conn_->inTransaction()) {
+        rs->columns_ = pg.columns;
+        rs->source_ = pgCursorRows(readers_, pg.sql, pg.params, rowLimit);
+        return rs;
+    }
     PgResult r = conn_->exec(pg.sql, pg.params);
     if (pg.changesLayout)
         schema_->forget();
-    auto rs = std::make_shared<ResultSet>();
     if (!pg.select) {
         rs->columns_.push_back({QStringLiteral("ROWS"), 'N', 10, 0, -1});
         rs->rows_.push_back({Value::ofNumber(r.affected())});
@@ -235,7 +210,7 @@ std::shared_ptr<const ResultSet> PgBackend::run(const Statement& s, const QVaria
         throw os::Failure(
             QStringLiteral("Rezultatul are %1 randuri; cel mult %2 pot fi citite.").arg(r.rows()).arg(rowLimit));
     rs->columns_ = pg.columns;
-    rs->source_ = std::make_shared<const ServerRows>(std::move(r));
+    rs->source_ = pgRows(std::move(r));
     return rs;
 }
 
@@ -296,6 +271,27 @@ int PgBackend::insertFromServer(Statement& s, const QVariantList& params)
         runStatement(insert + rows.join(QStringLiteral(", ")), values, nullptr);
     }
     return rs->rowCount();
+}
+
+bool PgBackend::beginSnapshot()
+{
+    if (snapshot_ || depth_ > 0 || conn_->inTransaction())
+        return false;
+    conn_->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    snapshot_ = true;
+    return true;
+}
+
+void PgBackend::endSnapshot()
+{
+    if (!snapshot_)
+        return;
+    snapshot_ = false;
+    try {
+        conn_->exec(QStringLiteral("COMMIT"));
+    } catch (const os::Failure&) {
+        // Nothing was written; a lost connection ended it already.
+    }
 }
 
 void PgBackend::begin()

@@ -14,6 +14,7 @@
 namespace db {
 
 class PgConnection;
+class PgReaders;
 class PgSchema;
 struct Statement;
 
@@ -37,6 +38,12 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
+
+    // Reads that see the office at one moment: a read-only REPEATABLE READ
+    // transaction from beginSnapshot() to endSnapshot(). False, and nothing
+    // begun, when a transaction is open already: it sees one moment of its own.
+    bool beginSnapshot();
+    void endSnapshot();
 
     // The office's counter `key` (table kCountersTable of the schema): the
     // value taken, never below `floor`, and the counter left one above it.
@@ -69,9 +76,11 @@ private:
     int insertFromServer(Statement& s, const QVariantList& params);
 
     std::unique_ptr<PgConnection> conn_;
+    std::shared_ptr<PgReaders> readers_; // the connections the cursors read on
     std::unique_ptr<PgSchema> schema_;
     QString folder_;
     int depth_ = 0;
+    bool snapshot_ = false;
 };
 
 } // namespace db

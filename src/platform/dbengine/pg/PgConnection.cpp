@@ -7,6 +7,11 @@ namespace db {
 PgResult::PgResult(pg_result* r) : r_(r) {}
 PgResult::~PgResult() { PQclear(r_); }
 PgResult::PgResult(PgResult&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+PgResult& PgResult::operator=(PgResult&& o) noexcept
+{
+    std::swap(r_, o.r_);
+    return *this;
+}
 int PgResult::rows() const { return PQntuples(r_); }
 int PgResult::columns() const { return PQnfields(r_); }
 QString PgResult::columnName(int c) const { return QString::fromUtf8(PQfname(r_, c)); }
@@ -32,7 +37,10 @@ PgConnection::PgConnection(const PgAddress& address) : address_(address)
     // server's defaults are.
     keys.push_back("options");
     // The registry's list of a large office is sorted in memory, not on disk.
-    values.push_back("-c DateStyle=ISO,YMD -c client_encoding=UTF8 -c extra_float_digits=3 -c work_mem=32MB");
+    // A cursor is read to its end (pg/PgRows.h): planned for all its rows,
+    // not for the first tenth.
+    values.push_back("-c DateStyle=ISO,YMD -c client_encoding=UTF8 -c extra_float_digits=3 -c work_mem=32MB"
+                     " -c cursor_tuple_fraction=1");
     std::vector<const char*> k, v;
     for (size_t i = 0; i < keys.size(); ++i) {
         k.push_back(keys[i].constData());
@@ -91,6 +99,11 @@ PgResult PgConnection::exec(const QString& sql, const PgParams& params)
             QStringLiteral("Serverul PostgreSQL %1 a refuzat instructiunea: %2").arg(address_.display, why));
     }
     return r;
+}
+
+bool PgConnection::inTransaction() const
+{
+    return lostTransaction_ || (conn_ && PQtransactionStatus(conn_) != PQTRANS_IDLE);
 }
 
 QString PgConnection::quoteIdentifier(const QString& name)

@@ -22,6 +22,7 @@ public:
     explicit PgResult(pg_result* r);
     ~PgResult();
     PgResult(PgResult&& o) noexcept;
+    PgResult& operator=(PgResult&& o) noexcept;
     PgResult(const PgResult&) = delete;
     PgResult& operator=(const PgResult&) = delete;
 
@@ -49,6 +50,8 @@ public:
 
     PgResult exec(const QString& sql, const PgParams& params = {});
     const PgAddress& address() const { return address_; }
+    // Inside a transaction begun on this connection (however it was begun).
+    bool inTransaction() const;
     // Quoted the way PQescapeIdentifier quotes (no server round trip).
     static QString quoteIdentifier(const QString& name);
 

@@ -29,6 +29,8 @@ const IndexSpec kIndexes[] = {
     {"cereri", "idcerere", false, false}, {"cereri", "datacere", false, false, "nrcere"}, {"cereri", "nrcere", false, false},
     {"cereri", "tipcere", false, false},  {"cereri", "utz", false, false},      {"cereri", "subsemn", false, false},
     {"cereri", "strada2", true, true},    {"cereri", "cartef", true, true},    {"cereri", "subsemn", true, true},
+    // The registry's value lists: DISTINCT in order, read off the index.
+    {"cereri", "cartef", false, false},   {"cereri", "strada2", false, true},
     {"aut", "idcerere", false, false},    {"aut", "nraut", false, false},      {"urb", "idcerere", false, false},
     {"urb", "nrcert", false, false},      {"urb", "datacert", false, false},   {"regim", "idcerere", false, false},
     {"regim", "linie", true, true},       {"log", "idlog", false, false},
@@ -201,14 +203,20 @@ MigrationResult migrateFolderToServer(const QString& folder, const QString& serv
                 continue;
             const QString column = q(QLatin1String(ix.column));
             QString key = ix.upper ? QStringLiteral("(upper(%1))").arg(column) : column;
-            // In the order the registry asks for (blanks first, as the
-            // engine sorts them), so the index can give the rows in order.
-            if (ix.then && t->find(QLatin1String(ix.then)) >= 0)
-                key += QStringLiteral(" NULLS FIRST, %1 NULLS FIRST").arg(q(QLatin1String(ix.then)));
+            // In the order every statement asks for (blanks first, as the
+            // engine sorts them), so the index gives the rows in order and a
+            // cursor its first rows at once.
+            if (!ix.trigram) {
+                key += QStringLiteral(" NULLS FIRST");
+                if (ix.then && t->find(QLatin1String(ix.then)) >= 0)
+                    key += QStringLiteral(", %1 NULLS FIRST").arg(q(QLatin1String(ix.then)));
+            }
+            // The column beside its capitals: the list is read from the index alone.
+            const QString include = !ix.trigram && ix.upper ? QStringLiteral(" INCLUDE (%1)").arg(column) : QString();
             const QString indexName = QStringLiteral("%1_%2%3").arg(QLatin1String(ix.table), QLatin1String(ix.column),
                                                                    QLatin1String(ix.trigram ? "_trgm" : ""));
             conn.exec(ix.trigram ? QStringLiteral("CREATE INDEX %1 ON %2 USING gin (%3 gin_trgm_ops)").arg(q(indexName), schema.qualified(t->name), key)
-                                 : QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(q(indexName), schema.qualified(t->name), key));
+                                 : QStringLiteral("CREATE INDEX %1 ON %2 (%3)%4").arg(q(indexName), schema.qualified(t->name), key, include));
         }
         server.createCounters();
         for (const CounterSpec& c : kCounters) {

@@ -821,34 +821,50 @@ GroupReadLock::GroupReadLock(const QString& folder, int waitMs)
     // The group of this thread already keeps others out.
     if (WriteGroup::activeIn(dir))
         return;
-    for (int attempt = 0;; ++attempt) {
-        bool writable = false;
-        fd_ = openJournal(dir, &writable);
-        if (fd_ < 0)
-            return;   // a folder without the lock file and no right to make it has no groups either
-        if (!lockWaiting(fd_, false, waitMs)) {
+    [&] {
+        for (int attempt = 0;; ++attempt) {
+            bool writable = false;
+            fd_ = openJournal(dir, &writable);
+            if (fd_ < 0)
+                return;   // a folder without the lock file and no right to make it has no groups either
+            if (!lockWaiting(fd_, false, waitMs)) {
+                ::close(fd_);
+                fd_ = -1;
+                throw os::Failure(
+                    QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(dir));
+            }
+            if (!isCurrentJournal(dir, fd_)) {
+                ::close(fd_);   // set aside while we waited: the new one is locked
+                fd_ = -1;
+                --attempt;
+                continue;
+            }
+            if (!journalPending(dir) || attempt > 0)
+                return;
+            // A journal no group holds: a process died in the middle of one.
             ::close(fd_);
             fd_ = -1;
-            throw os::Failure(
-                QStringLiteral("Datele din %1 sunt scrise de alt utilizator; incercati din nou.").arg(dir));
+            WriteGroup::settle(dir, waitMs);
         }
-        if (!isCurrentJournal(dir, fd_)) {
-            ::close(fd_);   // set aside while we waited: the new one is locked
-            fd_ = -1;
-            --attempt;
-            continue;
+    }();
+    // Begun once the folder's groups are kept out: the snapshot then holds
+    // the last group whole.
+    if (PgBackend* server = PgBackend::forFolder(dir)) {
+        try {
+            if (server->beginSnapshot())
+                server_ = server;
+        } catch (...) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            throw;
         }
-        if (!journalPending(dir) || attempt > 0)
-            return;
-        // A journal no group holds: a process died in the middle of one.
-        ::close(fd_);
-        fd_ = -1;
-        WriteGroup::settle(dir, waitMs);
     }
 }
 
 GroupReadLock::~GroupReadLock()
 {
+    if (server_)
+        server_->endSnapshot();
     if (fd_ >= 0)
         ::close(fd_);
 }
