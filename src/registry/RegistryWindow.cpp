@@ -1282,7 +1282,7 @@ void RegistryWindow::readActNumbers(qint64 onlyRequest)
     });
 }
 
-registry::KeptRead& RegistryWindow::keptRead(std::optional<KeptRead>& kept, const QStringList& paths)
+db::KeptRead& RegistryWindow::keptRead(std::optional<KeptRead>& kept, const QStringList& paths)
 {
     // Another data folder (an archive opened) has tables of its own.
     if (!kept || kept->paths() != paths)

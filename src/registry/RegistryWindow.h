@@ -2,7 +2,7 @@
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/TableStamp.h"
 #include "registry/ActNumbers.h"
-#include "registry/KeptRead.h"
+#include "platform/dbengine/KeptRead.h"
 #include "registry/RegistryFilter.h"
 #include "requests/RequestStore.h"
 #include "search/SearchQuery.h"
@@ -187,7 +187,7 @@ private:
     // The act numbers (NRCERT or NRAUT) of every request, read when the list
     // is reloaded; of one request alone after it was written.
     void readActNumbers(qint64 onlyRequest = 0);
-    using KeptRead = registry::KeptRead;
+    using KeptRead = db::KeptRead;
     // `kept`, made anew for `paths` when it was of other tables.
     KeptRead& keptRead(std::optional<KeptRead>& kept, const QStringList& paths);
     // After a save of the request `id` whose CERERI row read `before` (as

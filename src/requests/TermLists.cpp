@@ -3,13 +3,13 @@
 #include "database/Schema.h"
 #include "database/SideBySide.h"
 #include "platform/dbengine/Engine.h"
+#include "platform/dbengine/KeptRead.h"
 #include "platform/dbengine/Query.h"
 #include "platform/dbengine/ResultSet.h"
 #include "platform/dbengine/WriteGroup.h"
 #include "platform/os/FileNames.h"
 #include "startup/Program.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <algorithm>
 #include <array>
@@ -314,7 +314,7 @@ TermLists listsOf(const std::vector<Request>& requests, const terms::TermSetting
 struct TermListReader::Kept {
     QString folder;
     std::array<QString, 3> paths;
-    std::array<db::TableStamp, 3> stamps;
+    std::optional<db::KeptRead> tables;
     std::vector<Request> requests;
 };
 
@@ -325,14 +325,7 @@ TermLists TermListReader::read(const QString& dataFolder, db::Engine& engine, co
                                const QDate& today)
 {
     const std::lock_guard<std::mutex> turn(lock_);
-    auto stamped = [](const std::array<QString, 3>& paths) {
-        std::array<db::TableStamp, 3> s;
-        for (size_t i = 0; i < 3; ++i)
-            s[i] = db::tableStamp(paths[i]);
-        return s;
-    };
-    // A server's tables have no files to stamp: they are read every time.
-    lastRead_ = !kept_ || kept_->folder != dataFolder || engine.server() || stamped(kept_->paths) != kept_->stamps;
+    lastRead_ = !kept_ || kept_->folder != dataFolder || !kept_->tables->current();
     if (lastRead_) {
         kept_.reset();
         auto read = std::make_unique<Kept>();
@@ -340,14 +333,11 @@ TermLists TermListReader::read(const QString& dataFolder, db::Engine& engine, co
         const QString stems[3] = {QStringLiteral("Cereri"), QStringLiteral("Urb"), QStringLiteral("Aut")};
         for (size_t i = 0; i < 3; ++i)
             read->paths[i] = os::findNoCase(dataFolder, stems[i] + QStringLiteral(".dbf"));
-        const qint64 readAt = QDateTime::currentMSecsSinceEpoch();
-        const auto before = stamped(read->paths);
-        read->requests = readRequests(read->paths, dataFolder, engine);
-        read->stamps = stamped(read->paths);
-        const bool keep = !engine.server() && read->stamps == before
-            && std::all_of(before.begin(), before.end(),
-                           [&](const db::TableStamp& s) { return db::settledWhenRead(s, readAt, settleMs_); });
-        if (!keep)
+        // A server's tables have no files to stamp: they are read every time.
+        read->tables.emplace(QStringList{read->paths[0], read->paths[1], read->paths[2]}, engine.server() != nullptr,
+                             settleMs_);
+        read->tables->read([&] { read->requests = readRequests(read->paths, dataFolder, engine); });
+        if (!read->tables->kept())
             return listsOf(read->requests, settings, today);
         kept_ = std::move(read);
     }

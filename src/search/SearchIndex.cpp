@@ -6,7 +6,6 @@
 #include "search/IndexBuilder.h"
 #include "search/SearchFields.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <cstring>
 
@@ -48,18 +47,10 @@ SearchIndex::~SearchIndex() = default;
 size_t SearchIndex::keptBytes() const { return data_ ? data_->bytes() : 0; }
 int SearchIndex::requestCount() const { return data_ ? int(data_->ids.size()) : 0; }
 
-std::array<db::TableStamp, 4> SearchIndex::stampTables() const
-{
-    std::array<db::TableStamp, 4> s;
-    for (size_t i = 0; i < 4; ++i)
-        s[i] = db::tableStamp(paths_[i]);
-    return s;
-}
-
 void SearchIndex::refresh()
 {
     lastRead_ = false;
-    if (data_ && keep_ && stampTables() == stamps_)
+    if (data_ && tables_->current())
         return;
     lastRead_ = true;
     data_.reset();
@@ -67,13 +58,9 @@ void SearchIndex::refresh()
         paths_[i] = os::findNoCase(folder_, columns::tableStem(kTables[i]) + QStringLiteral(".dbf"));
     // No request of another workstation lands in the middle of the four reads.
     db::GroupReadLock lock(folder_);
-    const qint64 readAt = QDateTime::currentMSecsSinceEpoch();
-    const auto before = stampTables();
-    auto data = std::make_unique<IndexData>(buildIndex({paths_[0], paths_[1], paths_[2], paths_[3]}));
-    stamps_ = stampTables();
-    keep_ = stamps_ == before && std::all_of(before.begin(), before.end(), [&](const db::TableStamp& s) {
-                return db::settledWhenRead(s, readAt, settleMs_);
-            });
+    tables_.emplace(QStringList{paths_[0], paths_[1], paths_[2], paths_[3]}, false, settleMs_);
+    std::unique_ptr<IndexData> data;
+    tables_->read([&] { data = std::make_unique<IndexData>(buildIndex({paths_[0], paths_[1], paths_[2], paths_[3]})); });
     data_ = std::move(data);
 }
 

@@ -9,13 +9,14 @@
 // before the read. Otherwise the tables are read again, under the folder's
 // group read lock, and that read answers: a search never gives a request
 // that is not on disk, nor misses one written by another workstation.
-#include "platform/dbengine/TableStamp.h"
+#include "platform/dbengine/KeptRead.h"
 #include "search/SearchQuery.h"
 #include "search/SearchResult.h"
 
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace search {
 
@@ -44,13 +45,11 @@ public:
 
 private:
     void refresh();
-    std::array<db::TableStamp, 4> stampTables() const;
 
     QString folder_;
     std::array<QString, 4> paths_;
-    std::array<db::TableStamp, 4> stamps_;
+    std::optional<db::KeptRead> tables_;
     std::unique_ptr<IndexData> data_;
-    bool keep_ = false;
     bool lastRead_ = false;
     int settleMs_ = db::kTrustSettleMs;
     std::vector<quint64> scratch_;

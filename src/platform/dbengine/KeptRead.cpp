@@ -1,20 +1,20 @@
-#include "registry/KeptRead.h"
+#include "platform/dbengine/KeptRead.h"
 
 #include <QDateTime>
 #include <algorithm>
 
-namespace registry {
+namespace db {
 
 KeptRead::KeptRead(QStringList paths, bool onServer, int settleMs)
     : paths_(std::move(paths)), onServer_(onServer), settleMs_(settleMs)
 {
 }
 
-std::vector<db::TableStamp> KeptRead::stamps() const
+std::vector<TableStamp> KeptRead::stamps() const
 {
-    std::vector<db::TableStamp> s;
+    std::vector<TableStamp> s;
     for (const QString& p : paths_)
-        s.push_back(db::tableStamp(p));
+        s.push_back(tableStamp(p));
     return s;
 }
 
@@ -24,12 +24,12 @@ void KeptRead::read(const std::function<void()>& read)
 {
     kept_ = false;
     const qint64 readAt = QDateTime::currentMSecsSinceEpoch();
-    const std::vector<db::TableStamp> before = stamps();
+    const std::vector<TableStamp> before = stamps();
     read();
     stamps_ = stamps();
-    kept_ = !onServer_ && stamps_ == before && std::all_of(before.begin(), before.end(), [&](const db::TableStamp& s) {
-                return db::settledWhenRead(s, readAt, settleMs_);
+    kept_ = !onServer_ && stamps_ == before && std::all_of(before.begin(), before.end(), [&](const TableStamp& s) {
+                return settledWhenRead(s, readAt, settleMs_);
             });
 }
 
-} // namespace registry
+} // namespace db

@@ -1,15 +1,16 @@
 #pragma once
-// Whether what the registry read of a few tables (its value lists, the act
-// numbers) still answers for them, by the rule the engine's kept indexes
-// follow (db::TableStamp): the files are the ones read, in the state they
-// were read in, and had settled by then. A table a server serves is never
-// answered for: its file is not where its rows change.
+// Whether what was read of a few tables (the registry's value lists and act
+// numbers, the term lists, the search's index) still answers for them, by
+// the rule the engine's kept indexes follow (TableStamp): the files are the
+// ones read, in the state they were read in, and had settled by then. A
+// table a server serves is never answered for: its file is not where its
+// rows change.
 #include "platform/dbengine/TableStamp.h"
 #include <QStringList>
 #include <functional>
 #include <vector>
 
-namespace registry {
+namespace db {
 
 class KeptRead {
 public:
@@ -19,6 +20,8 @@ public:
 
     // What was read last still holds.
     bool current() const;
+    // What was read last may be kept: nothing changed while it was read.
+    bool kept() const { return kept_; }
     // Runs `read`, and keeps what it read when no table changed meanwhile
     // and every one had settled.
     void read(const std::function<void()>& read);
@@ -26,12 +29,12 @@ public:
     const QStringList& paths() const { return paths_; }
 
 private:
-    std::vector<db::TableStamp> stamps() const;
+    std::vector<TableStamp> stamps() const;
     QStringList paths_;
     bool onServer_;
     int settleMs_;
     bool kept_ = false;
-    std::vector<db::TableStamp> stamps_;
+    std::vector<TableStamp> stamps_;
 };
 
-} // namespace registry
+} // namespace db
